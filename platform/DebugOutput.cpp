@@ -1,0 +1,41 @@
+#include "platform/DebugOutput.h"
+
+#include <QFile>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcTavex, "tavex")
+
+namespace platform {
+namespace {
+std::mutex gSinkMutex;
+DebugSink gSink;
+} // namespace
+
+void OutputDebugString(const QString& text) {
+    DebugSink sink;
+    {
+        std::lock_guard lock(gSinkMutex);
+        sink = gSink;
+    }
+    if (sink)
+        sink(text);
+    else
+        qCDebug(lcTavex).noquote() << text;
+}
+
+bool IsDebuggerPresent() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine();
+        if (line.startsWith("TracerPid:")) return line.mid(10).trimmed().toInt() != 0;
+    }
+    return false;
+}
+
+void SetDebugSink(DebugSink sink) {
+    std::lock_guard lock(gSinkMutex);
+    gSink = std::move(sink);
+}
+
+} // namespace platform

@@ -1,0 +1,68 @@
+#pragma once
+// The one place where the programs show message boxes. Tests install an
+// answerer that records what would have been shown and picks the button.
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+
+// Button sets and answers, after the classic message-box flags.
+enum MsgButtons : unsigned {
+    MB_OK = 0x01,
+    MB_CANCEL = 0x02,
+    MB_YES = 0x04,
+    MB_NO = 0x08,
+    MB_ABORT = 0x10,
+    MB_RETRY = 0x20,
+    MB_IGNORE = 0x40,
+    MB_OKCANCEL = MB_OK | MB_CANCEL,
+    MB_YESNO = MB_YES | MB_NO,
+    MB_YESNOCANCEL = MB_YES | MB_NO | MB_CANCEL,
+    MB_RETRYCANCEL = MB_RETRY | MB_CANCEL,
+    MB_ABORTRETRYIGNORE = MB_ABORT | MB_RETRY | MB_IGNORE,
+};
+
+struct MessageBoxRequest {
+    QString caption;
+    QString text;
+    MsgIcon icon = MsgIcon::None;
+    unsigned buttons = MB_OK;
+};
+
+// Shows a modal box and returns the button chosen (one MsgButtons bit).
+unsigned ShowMessageBox(const QString& text, const QString& caption, MsgIcon icon = MsgIcon::None,
+                        unsigned buttons = MB_OK);
+
+// Convenience forms used all over the programs.
+inline void ShowError(const QString& text, const QString& caption = QStringLiteral("Error")) {
+    ShowMessageBox(text, caption, MsgIcon::Error, MB_OK);
+}
+
+// Emits an audible beep (refusal of an action while busy).
+void Beep();
+
+using MessageBoxAnswerer = std::function<unsigned(const MessageBoxRequest&)>;
+void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
+
+// Test helper: records every box and answers from a queue (default: the first
+// button of the set, OK or Yes).
+class RecordingAnswerer {
+public:
+    RecordingAnswerer();
+    ~RecordingAnswerer();
+    RecordingAnswerer(const RecordingAnswerer&) = delete;
+    RecordingAnswerer& operator=(const RecordingAnswerer&) = delete;
+
+    void QueueAnswer(unsigned button) { mAnswers.push_back(button); }
+    const std::vector<MessageBoxRequest>& Boxes() const { return mBoxes; }
+    void Clear() { mBoxes.clear(); }
+
+private:
+    std::vector<MessageBoxRequest> mBoxes;
+    std::vector<unsigned> mAnswers;
+};
+
+} // namespace platform

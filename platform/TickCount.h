@@ -1,0 +1,34 @@
+#pragma once
+// Monotonic millisecond clock. Tests replace the source to drive time-outs.
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+using TickSource = std::function<uint32_t()>;
+
+// Milliseconds since an arbitrary start; wraps like a 32-bit tick count.
+uint32_t GetTickCount();
+
+// Installs a replacement clock (an empty function restores the real one).
+void SetTickSource(TickSource source);
+
+// Milliseconds elapsed from `start` to `now`, correct across the 32-bit wrap.
+inline uint32_t TicksSince(uint32_t start, uint32_t now) { return now - start; }
+
+// A manual clock for tests: installs itself on construction, restores on destruction.
+class ManualClock {
+public:
+    explicit ManualClock(uint32_t start = 1000);
+    ~ManualClock();
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+    void Advance(uint32_t ms) { mNow += ms; }
+    void Set(uint32_t now) { mNow = now; }
+    uint32_t Now() const { return mNow; }
+
+private:
+    uint32_t mNow;
+};
+
+} // namespace platform
