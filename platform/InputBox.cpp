@@ -1,0 +1,52 @@
+#include "platform/InputBox.h"
+
+#include <QApplication>
+#include <QInputDialog>
+
+namespace platform {
+namespace {
+InputBoxAnswerer gAnswerer;
+} // namespace
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
+    std::optional<QString> answer;
+    if (gAnswerer) {
+        answer = gAnswerer(InputBoxRequest{caption, prompt, value});
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        bool ok = false;
+        const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                                   QLineEdit::Normal, value, &ok);
+        if (ok) answer = text;
+    }
+    if (!answer) return false;
+    value = *answer;
+    return true;
+}
+
+QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
+    QString value = defaultValue;
+    if (!InputQuery(caption, prompt, value)) return defaultValue;
+    return value;
+}
+
+void SetInputBoxAnswerer(InputBoxAnswerer answerer) {
+    gAnswerer = std::move(answerer);
+}
+
+RecordingInputAnswerer::RecordingInputAnswerer() {
+    SetInputBoxAnswerer([this](const InputBoxRequest& r) -> std::optional<QString> {
+        mRequests.push_back(r);
+        if (!mAnswers.empty()) {
+            std::optional<QString> a = mAnswers.front();
+            mAnswers.erase(mAnswers.begin());
+            return a;
+        }
+        return r.value;
+    });
+}
+
+RecordingInputAnswerer::~RecordingInputAnswerer() {
+    SetInputBoxAnswerer({});
+}
+
+} // namespace platform
