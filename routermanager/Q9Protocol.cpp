@@ -34,7 +34,7 @@ uint8_t ObjectChecksum(const QByteArray& data) {
     return uint8_t(0x100 - sum);
 }
 
-QByteArray BuildRequest(TQ9Request command, const QByteArray& args) {
+QByteArray BuildRequest(TUSBCommand command, const QByteArray& args) {
     QByteArray out;
     out.reserve(3 + args.size());
     out.append(char(0x12));
@@ -53,30 +53,30 @@ QByteArray BuildUploadHeader(uint16_t id, uint8_t type, const QByteArray& data) 
     args.append(char((len >> 8) & 0xFF));
     args.append(char((len >> 16) & 0xFF));
     args.append(char(ObjectChecksum(data)));
-    return BuildRequest(q9_send_object, args);
+    return BuildRequest(usb_send_object, args);
 }
 
 QByteArray BuildDownloadRequest(uint16_t id) {
     QByteArray args;
     AppendWord(args, id);
-    return BuildRequest(q9_receive_object, args);
+    return BuildRequest(usb_receive_object, args);
 }
 
 QByteArray BuildDeleteRequest(uint16_t id) {
     QByteArray args;
     AppendWord(args, id);
-    return BuildRequest(q9_delete_object, args);
+    return BuildRequest(usb_delete_object, args);
 }
 
 QByteArray BuildBulkEraseRequest() {
     QByteArray args;
     for (uint8_t b : kBulkEraseGuard)
         args.append(char(b));
-    return BuildRequest(q9_bulk_erase, args);
+    return BuildRequest(usb_bulk_erase, args);
 }
 
 QByteArray BuildLogControlRequest(TQ9LogControl what) {
-    return BuildRequest(q9_log_control, QByteArray(1, char(what)));
+    return BuildRequest(usb_log_data, QByteArray(1, char(what)));
 }
 
 QString RouterStatusText(uint8_t status) {

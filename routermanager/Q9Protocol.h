@@ -3,25 +3,19 @@
 // command byte; the router answers with raw bytes whose layout depends on the
 // request. TQ9ReplyDecoder decodes the answers according to the exchange the
 // window waits for and leaves unconsumed bytes for the next block.
+#include "devlink/TavexGlobal.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 
 namespace q9 {
 
-// Request command bytes.
-enum TQ9Request : uint8_t {
-    q9_send_object = 0x01,
-    q9_receive_object = 0x02,
-    q9_delete_object = 0x03,
-    q9_bulk_erase = 0x04,
-    q9_enumerate_objects = 0x05,
-    q9_enumerate_fragments = 0x06,
-    q9_fetch_system_info = 0x07,
-    q9_memory_test = 0x0B,
-    q9_read_log = 0x0D,
-    q9_log_control = 0x0E,
-};
+// Requests use the command codes of the object-transfer command set:
+// usb_send_object 0x01, usb_receive_object 0x02, usb_delete_object 0x03,
+// usb_bulk_erase 0x04, usb_enumerate_objects 0x05, usb_enumerate_fragments
+// 0x06, usb_fetch_system_info 0x07, usb_memory_test 0x0B, usb_read_log 0x0D,
+// usb_log_data 0x0E (logging and memory-usage control).
 
 // Arguments of the logging and memory-usage control request.
 enum TQ9LogControl : uint8_t {
@@ -71,7 +65,7 @@ inline constexpr uint8_t kFirmwareSignature[4] = {0x04, 0x96, 0x5A, 0xA5};
 uint8_t ObjectChecksum(const QByteArray& data);
 
 // A request: 0x12 0x34, the command byte and its arguments.
-QByteArray BuildRequest(TQ9Request command, const QByteArray& args = QByteArray());
+QByteArray BuildRequest(TUSBCommand command, const QByteArray& args = QByteArray());
 // Upload request header (10 bytes): ID, type, 24-bit length, checksum. The
 // object bytes follow it. A length above 24 bits cannot be expressed.
 QByteArray BuildUploadHeader(uint16_t id, uint8_t type, const QByteArray& data);

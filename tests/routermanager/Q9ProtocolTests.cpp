@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-using namespace q9;
+// Inside the namespace so that the window states win over the link's
+// transfer statuses of the same names.
+namespace q9 {
 
 namespace {
 QByteArray Hex(const char* hex) {
@@ -81,11 +83,11 @@ TEST(Q9Frames, RequestsAreByteExact) {
         {BuildDownloadRequest(kSettingsObjectID), "123402 00FF"},
         {BuildDeleteRequest(0xFF01), "123403 01FF"},
         {BuildBulkEraseRequest(), "123404 A55AC33C"},
-        {BuildRequest(q9_enumerate_objects), "123405"},
-        {BuildRequest(q9_enumerate_fragments), "123406"},
-        {BuildRequest(q9_fetch_system_info), "123407"},
-        {BuildRequest(q9_memory_test), "12340B"},
-        {BuildRequest(q9_read_log), "12340D"},
+        {BuildRequest(usb_enumerate_objects), "123405"},
+        {BuildRequest(usb_enumerate_fragments), "123406"},
+        {BuildRequest(usb_fetch_system_info), "123407"},
+        {BuildRequest(usb_memory_test), "12340B"},
+        {BuildRequest(usb_read_log), "12340D"},
         {BuildLogControlRequest(LogMemoryUsage), "12340E00"},
         {BuildLogControlRequest(LogEnableComms), "12340E01"},
         {BuildLogControlRequest(LogDisableComms), "12340E02"},
@@ -336,3 +338,5 @@ TEST_F(DecoderTest, LogHeaderAndText) {
     EXPECT_EQ(dec.CommsCommand(), NoCommsCommand);
     EXPECT_EQ(sink.logs.size(), 1u);
 }
+
+} // namespace q9
