@@ -1,0 +1,76 @@
+#pragma once
+// Finding USB-serial ports and hearing about devices coming and going.
+//
+// USB-serial ports are listed from QSerialPortInfo with a hardware id made
+// from their vendor and product ids ("USB\VID_1781&PID_07DB"). Tests add
+// simulated ports (a pseudo-terminal path with a hardware id of their choice)
+// and remove them again, as if a device were plugged in and pulled out.
+//
+// DeviceMonitor turns USB arrivals and removals (libusb hot-plug, or a
+// periodic rescan where hot-plug is missing) into its DeviceChanged signal on
+// the GUI thread. After an arrival the signal comes once more a little later,
+// because the tty node of a USB-serial device appears only after its driver
+// has bound.
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class QTimer;
+
+namespace platform {
+
+struct UsbSerialPort {
+    QString portName;   // "ttyUSB0" (opens /dev/ttyUSB0) or a full path of a simulated port
+    QString hardwareId; // "USB\VID_xxxx&PID_xxxx", or what a test gave
+};
+
+// "USB\VID_xxxx&PID_xxxx" with upper-case hex digits.
+QString UsbHardwareId(uint16_t vid, uint16_t pid);
+
+// USB-serial ports in enumeration order, simulated ones after the real ones.
+QList<UsbSerialPort> ListUsbSerialPorts();
+
+// Tests: lists `path` as a USB-serial port with `hardwareId` (replacing an
+// entry of the same path) and reports an arrival; removal reports a removal.
+void AddSimulatedSerialDevice(const QString& path, const QString& hardwareId);
+void RemoveSimulatedSerialDevice(const QString& path);
+void RemoveAllSimulatedSerialDevices();
+// Tests: hide the machine's real ports so only simulated ones are listed.
+void SetRealSerialPortsHidden(bool hidden);
+
+class DeviceMonitor : public QObject {
+    Q_OBJECT
+public:
+    // The monitor of the process, created on first use (call it first on the GUI thread).
+    static DeviceMonitor* Instance();
+
+    // Any thread: a device arrived or left. Without a monitor nothing happens.
+    static void NotifyArrival();
+    static void NotifyRemoval();
+
+    // Delay of the second signal after an arrival (default 1000 ms).
+    void SetRecheckDelayMs(int ms) { mRecheckDelayMs = ms; }
+    int RecheckDelayMs() const { return mRecheckDelayMs; }
+    // True when libusb hot-plug is in use, false when the monitor rescans.
+    bool UsesHotplug() const { return mHotplug; }
+
+signals:
+    void DeviceChanged();
+
+private:
+    explicit DeviceMonitor(QObject* parent);
+    ~DeviceMonitor() override;
+    void Arrived();
+    void Removed();
+    void Rescan();
+    QStringList Snapshot() const;
+
+    bool mHotplug = false;
+    int mRecheckDelayMs = 1000;
+    QTimer* mRescanTimer = nullptr;
+    QStringList mLastSnapshot;
+};
+
+} // namespace platform
