@@ -68,7 +68,9 @@ void RemoveAllSimulatedSerialDevices() {
     gSimulated.clear();
 }
 
-void SetRealSerialPortsHidden(bool hidden) { gRealHidden = hidden; }
+void SetRealSerialPortsHidden(bool hidden) {
+    gRealHidden = hidden;
+}
 
 DeviceMonitor* DeviceMonitor::Instance() {
     std::lock_guard lock(gMonitorMutex);
@@ -102,12 +104,16 @@ DeviceMonitor::~DeviceMonitor() {
 
 void DeviceMonitor::NotifyArrival() {
     std::lock_guard lock(gMonitorMutex);
-    if (gMonitor) QMetaObject::invokeMethod(gMonitor.data(), [m = gMonitor.data()] { m->Arrived(); }, Qt::QueuedConnection);
+    if (gMonitor)
+        QMetaObject::invokeMethod(
+            gMonitor.data(), [m = gMonitor.data()] { m->Arrived(); }, Qt::QueuedConnection);
 }
 
 void DeviceMonitor::NotifyRemoval() {
     std::lock_guard lock(gMonitorMutex);
-    if (gMonitor) QMetaObject::invokeMethod(gMonitor.data(), [m = gMonitor.data()] { m->Removed(); }, Qt::QueuedConnection);
+    if (gMonitor)
+        QMetaObject::invokeMethod(
+            gMonitor.data(), [m = gMonitor.data()] { m->Removed(); }, Qt::QueuedConnection);
 }
 
 void DeviceMonitor::Arrived() {
@@ -115,7 +121,9 @@ void DeviceMonitor::Arrived() {
     QTimer::singleShot(mRecheckDelayMs, this, [this] { emit DeviceChanged(); });
 }
 
-void DeviceMonitor::Removed() { emit DeviceChanged(); }
+void DeviceMonitor::Removed() {
+    emit DeviceChanged();
+}
 
 QStringList DeviceMonitor::Snapshot() const {
     QStringList items;
@@ -125,7 +133,8 @@ QStringList DeviceMonitor::Snapshot() const {
     if (usb.Available() && usb.ListDevices(ids, code))
         for (const UsbDeviceId& id : ids)
             items.append(QStringLiteral("%1 %2:%3").arg(id.path).arg(id.vid).arg(id.pid));
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) items.append(info.systemLocation());
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        items.append(info.systemLocation());
     items.sort();
     return items;
 }

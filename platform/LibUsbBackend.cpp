@@ -17,19 +17,32 @@ namespace {
 
 int ErrnoOf(int libusbError) {
     switch (libusbError) {
-    case LIBUSB_ERROR_IO: return EIO;
-    case LIBUSB_ERROR_INVALID_PARAM: return EINVAL;
-    case LIBUSB_ERROR_ACCESS: return EACCES;
-    case LIBUSB_ERROR_NO_DEVICE: return ENODEV;
-    case LIBUSB_ERROR_NOT_FOUND: return ENOENT;
-    case LIBUSB_ERROR_BUSY: return EBUSY;
-    case LIBUSB_ERROR_TIMEOUT: return ETIMEDOUT;
-    case LIBUSB_ERROR_OVERFLOW: return EOVERFLOW;
-    case LIBUSB_ERROR_PIPE: return EPIPE;
-    case LIBUSB_ERROR_INTERRUPTED: return EINTR;
-    case LIBUSB_ERROR_NO_MEM: return ENOMEM;
-    case LIBUSB_ERROR_NOT_SUPPORTED: return EOPNOTSUPP;
-    default: return EIO;
+    case LIBUSB_ERROR_IO:
+        return EIO;
+    case LIBUSB_ERROR_INVALID_PARAM:
+        return EINVAL;
+    case LIBUSB_ERROR_ACCESS:
+        return EACCES;
+    case LIBUSB_ERROR_NO_DEVICE:
+        return ENODEV;
+    case LIBUSB_ERROR_NOT_FOUND:
+        return ENOENT;
+    case LIBUSB_ERROR_BUSY:
+        return EBUSY;
+    case LIBUSB_ERROR_TIMEOUT:
+        return ETIMEDOUT;
+    case LIBUSB_ERROR_OVERFLOW:
+        return EOVERFLOW;
+    case LIBUSB_ERROR_PIPE:
+        return EPIPE;
+    case LIBUSB_ERROR_INTERRUPTED:
+        return EINTR;
+    case LIBUSB_ERROR_NO_MEM:
+        return ENOMEM;
+    case LIBUSB_ERROR_NOT_SUPPORTED:
+        return EOPNOTSUPP;
+    default:
+        return EIO;
     }
 }
 
@@ -39,10 +52,18 @@ UsbResult ResultOf(int rc, int transferred) {
     if (rc >= 0) return r;
     r.errorCode = ErrnoOf(rc);
     switch (rc) {
-    case LIBUSB_ERROR_TIMEOUT: r.status = UsbStatus::Timeout; break;
-    case LIBUSB_ERROR_PIPE: r.status = UsbStatus::Stall; break;
-    case LIBUSB_ERROR_NO_DEVICE: r.status = UsbStatus::NoDevice; break;
-    default: r.status = UsbStatus::Error; break;
+    case LIBUSB_ERROR_TIMEOUT:
+        r.status = UsbStatus::Timeout;
+        break;
+    case LIBUSB_ERROR_PIPE:
+        r.status = UsbStatus::Stall;
+        break;
+    case LIBUSB_ERROR_NO_DEVICE:
+        r.status = UsbStatus::NoDevice;
+        break;
+    default:
+        r.status = UsbStatus::Error;
+        break;
     }
     return r;
 }
@@ -51,7 +72,8 @@ QString PathOf(libusb_device* dev) {
     uint8_t ports[8];
     const int n = libusb_get_port_numbers(dev, ports, 8);
     QStringList parts;
-    for (int i = 0; i < n; ++i) parts.append(QString::number(ports[i]));
+    for (int i = 0; i < n; ++i)
+        parts.append(QString::number(ports[i]));
     QString path = QStringLiteral("usb:%1").arg(libusb_get_bus_number(dev));
     if (n > 0)
         path += QLatin1Char('-') + parts.join(QLatin1Char('.'));
@@ -96,8 +118,9 @@ public:
 
     UsbResult BulkRead(uint8_t endpoint, char* buffer, int length, unsigned timeoutMs) override {
         int transferred = 0;
-        const int rc = libusb_bulk_transfer(mHandle, endpoint | 0x80, reinterpret_cast<unsigned char*>(buffer),
-                                            length, &transferred, timeoutMs);
+        const int rc =
+            libusb_bulk_transfer(mHandle, endpoint | 0x80, reinterpret_cast<unsigned char*>(buffer), length,
+                                 &transferred, timeoutMs);
         return ResultOf(rc, transferred);
     }
 
@@ -109,14 +132,16 @@ public:
         return ResultOf(rc, transferred);
     }
 
-    UsbResult ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, char* data,
-                              uint16_t length, unsigned timeoutMs) override {
+    UsbResult ControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                              char* data, uint16_t length, unsigned timeoutMs) override {
         const int rc = libusb_control_transfer(mHandle, requestType, request, value, index,
                                                reinterpret_cast<unsigned char*>(data), length, timeoutMs);
         return ResultOf(rc < 0 ? rc : 0, rc < 0 ? 0 : rc);
     }
 
-    UsbResult ClearHalt(uint8_t endpoint) override { return ResultOf(libusb_clear_halt(mHandle, endpoint), 0); }
+    UsbResult ClearHalt(uint8_t endpoint) override {
+        return ResultOf(libusb_clear_halt(mHandle, endpoint), 0);
+    }
 
 private:
     libusb_device_handle* mHandle;
@@ -242,7 +267,9 @@ int LIBUSB_CALL OnHotplug(libusb_context*, libusb_device*, libusb_hotplug_event 
 
 } // namespace
 
-IUsbBackend& LibUsbBackend() { return Instance(); }
+IUsbBackend& LibUsbBackend() {
+    return Instance();
+}
 
 namespace libusb_detail {
 
@@ -254,7 +281,8 @@ bool StartHotplug(std::function<void(bool arrived)> callback) {
     gHotplugCallback = std::move(callback);
     const int rc = libusb_hotplug_register_callback(
         ctx,
-        static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
+        static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
+                                          LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
         LIBUSB_HOTPLUG_NO_FLAGS, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
         OnHotplug, nullptr, &gHotplugHandle);
     if (rc != LIBUSB_SUCCESS) {

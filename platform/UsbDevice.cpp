@@ -28,13 +28,15 @@ uint32_t Get32(const QByteArray& b, int at) {
 QString Utf16Le(const QByteArray& b, int at, int byteLength) {
     QString s;
     s.reserve(byteLength / 2);
-    for (int i = 0; i + 1 < byteLength; i += 2) s.append(QChar(Get16(b, at + i)));
+    for (int i = 0; i + 1 < byteLength; i += 2)
+        s.append(QChar(Get16(b, at + i)));
     return s;
 }
 
 bool IsInterfaceGuidName(const QString& name) {
     QString n = name;
-    while (n.endsWith(QChar(0))) n.chop(1);
+    while (n.endsWith(QChar(0)))
+        n.chop(1);
     return n.compare(QLatin1String("DeviceInterfaceGUID"), Qt::CaseInsensitive) == 0 ||
            n.compare(QLatin1String("DeviceInterfaceGUIDs"), Qt::CaseInsensitive) == 0;
 }
@@ -56,16 +58,15 @@ QString CacheKey(const UsbDeviceId& id) {
 }
 
 QStringList GuidsFromTable(uint16_t vid, uint16_t pid) {
-    const QString wanted = QStringLiteral("%1:%2")
-                               .arg(vid, 4, 16, QLatin1Char('0'))
-                               .arg(pid, 4, 16, QLatin1Char('0'));
+    const QString wanted =
+        QStringLiteral("%1:%2").arg(vid, 4, 16, QLatin1Char('0')).arg(pid, 4, 16, QLatin1Char('0'));
     for (RegistryScope scope : {RegistryScope::CurrentUser, RegistryScope::LocalMachine}) {
         TRegistryKey key(scope, UsbGuidTableKey());
         for (const QString& name : key.ValueNames()) {
             if (name.compare(wanted, Qt::CaseInsensitive) != 0) continue;
             QStringList out;
-            for (const QString& part : key.ReadString(name).split(QRegularExpression(QStringLiteral("[,;\\s]+")),
-                                                                Qt::SkipEmptyParts)) {
+            for (const QString& part : key.ReadString(name).split(
+                     QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts)) {
                 const QString g = NormaliseGuid(part);
                 if (!g.isEmpty()) out.append(g);
             }
@@ -82,7 +83,9 @@ IUsbBackend& UsbBackend() {
     return b ? *b : LibUsbBackend();
 }
 
-IUsbBackend* SetUsbBackend(IUsbBackend* backend) { return gBackend.exchange(backend); }
+IUsbBackend* SetUsbBackend(IUsbBackend* backend) {
+    return gBackend.exchange(backend);
+}
 
 UsbResult ReadPipe(IUsbDevice& device, uint8_t endpoint, char* buffer, int length, unsigned timeoutMs) {
     UsbResult r = device.BulkRead(endpoint, buffer, length, timeoutMs);
@@ -94,8 +97,9 @@ UsbResult ReadPipe(IUsbDevice& device, uint8_t endpoint, char* buffer, int lengt
     return r;
 }
 
-UsbResult WritePipe(IUsbDevice& device, uint8_t endpoint, const char* data, int length, uint16_t maxPacketSize,
-                    unsigned limitMs, const std::function<bool()>& stop, unsigned stepMs) {
+UsbResult WritePipe(IUsbDevice& device, uint8_t endpoint, const char* data, int length,
+                    uint16_t maxPacketSize, unsigned limitMs, const std::function<bool()>& stop,
+                    unsigned stepMs) {
     UsbResult total;
     total.status = UsbStatus::Ok;
     const uint32_t start = GetTickCount();
@@ -138,7 +142,9 @@ UsbResult VendorRequestOut(IUsbDevice& device, uint8_t request, uint16_t value, 
     return device.ControlTransfer(0x40, request, value, index, len > 0 ? buf : nullptr, len, timeoutMs);
 }
 
-QString UsbErrorText(int errorCode) { return QString::fromLocal8Bit(std::strerror(errorCode)); }
+QString UsbErrorText(int errorCode) {
+    return QString::fromLocal8Bit(std::strerror(errorCode));
+}
 
 QByteArray MsOs20PlatformUuidBytes() {
     // {D8DD60DF-4589-4CC7-9CD2-659D9E648A9F}, first three fields little-endian.
@@ -158,8 +164,8 @@ bool ParseBosForMsOs20(const QByteArray& bos, MsOs20Info& info) {
         if (len < 3 || at + len > total) return false;
         // Platform capability: bLength, 0x10, 0x05, reserved, UUID, then the
         // capability data (windows version, set length, vendor code, alt code).
-        if (static_cast<uint8_t>(bos[at + 1]) == 0x10 && static_cast<uint8_t>(bos[at + 2]) == 0x05 && len >= 28 &&
-            bos.mid(at + 4, 16) == uuid) {
+        if (static_cast<uint8_t>(bos[at + 1]) == 0x10 && static_cast<uint8_t>(bos[at + 2]) == 0x05 &&
+            len >= 28 && bos.mid(at + 4, 16) == uuid) {
             info.totalLength = Get16(bos, at + 24);
             info.vendorCode = static_cast<uint8_t>(bos[at + 26]);
             return info.totalLength >= 10;
@@ -186,7 +192,8 @@ QStringList ParseMsOs20DescriptorSet(const QByteArray& set) {
                 const QString name = Utf16Le(set, at + 8, nameLen);
                 const int dataLen = Get16(set, at + 8 + nameLen);
                 const int dataAt = at + 10 + nameLen;
-                if (dataAt - at + dataLen <= len && (dataType == 1 || dataType == 7) && IsInterfaceGuidName(name))
+                if (dataAt - at + dataLen <= len && (dataType == 1 || dataType == 7) &&
+                    IsInterfaceGuidName(name))
                     AddGuidsFromValue(set, dataAt, dataLen, out);
             }
         }
@@ -197,7 +204,8 @@ QStringList ParseMsOs20DescriptorSet(const QByteArray& set) {
 
 QStringList ParseMsOs10ExtendedProperties(const QByteArray& d) {
     QStringList out;
-    const int size = std::min<int>(static_cast<int>(d.size()), d.size() >= 4 ? static_cast<int>(Get32(d, 0)) : 0);
+    const int size =
+        std::min<int>(static_cast<int>(d.size()), d.size() >= 4 ? static_cast<int>(Get32(d, 0)) : 0);
     if (size < 10 || Get16(d, 6) != 0x0005) return out;
     const int count = Get16(d, 8);
     int at = 10;
@@ -210,8 +218,8 @@ QStringList ParseMsOs10ExtendedProperties(const QByteArray& d) {
             const QString name = Utf16Le(d, at + 10, nameLen);
             const uint32_t dataLen = Get32(d, at + 10 + nameLen);
             const int dataAt = at + 14 + nameLen;
-            if (dataLen <= sectionSize - static_cast<uint32_t>(14 + nameLen) && (dataType == 1 || dataType == 7) &&
-                IsInterfaceGuidName(name))
+            if (dataLen <= sectionSize - static_cast<uint32_t>(14 + nameLen) &&
+                (dataType == 1 || dataType == 7) && IsInterfaceGuidName(name))
                 AddGuidsFromValue(d, dataAt, static_cast<int>(dataLen), out);
         }
         at += static_cast<int>(sectionSize);
@@ -238,7 +246,8 @@ QStringList ReadInterfaceGuids(IUsbDevice& device) {
         MsOs20Info info;
         if (r.ok() && ParseBosForMsOs20(bos.left(r.transferred), info)) {
             QByteArray set(info.totalLength, 0);
-            r = device.ControlTransfer(0xC0, info.vendorCode, 0, 0x07, set.data(), info.totalLength, kTimeout);
+            r = device.ControlTransfer(0xC0, info.vendorCode, 0, 0x07, set.data(), info.totalLength,
+                                       kTimeout);
             if (r.ok()) {
                 const QStringList guids = ParseMsOs20DescriptorSet(set.left(r.transferred));
                 if (!guids.isEmpty()) return guids;
@@ -257,8 +266,8 @@ QStringList ReadInterfaceGuids(IUsbDevice& device) {
         const uint32_t len = std::min<uint32_t>(Get32(hdr, 0), 4096);
         if (len < 10) continue;
         QByteArray all(static_cast<int>(len), 0);
-        r = device.ControlTransfer(requestType, vendorCode, 0x0000, 0x0005, all.data(), static_cast<uint16_t>(len),
-                                   kTimeout);
+        r = device.ControlTransfer(requestType, vendorCode, 0x0000, 0x0005, all.data(),
+                                   static_cast<uint16_t>(len), kTimeout);
         if (!r.ok()) continue;
         const QStringList guids = ParseMsOs10ExtendedProperties(all.left(r.transferred));
         if (!guids.isEmpty()) return guids;
@@ -274,7 +283,9 @@ QString NormaliseGuid(const QString& text) {
     return QLatin1Char('{') + m.captured(1).toUpper() + QLatin1Char('}');
 }
 
-QString UsbGuidTableKey() { return QStringLiteral("\\SOFTWARE\\Tavex\\USB\\InterfaceGUIDs"); }
+QString UsbGuidTableKey() {
+    return QStringLiteral("\\SOFTWARE\\Tavex\\USB\\InterfaceGUIDs");
+}
 
 void ClearUsbGuidCache() {
     std::lock_guard lock(gCacheMutex);
@@ -318,9 +329,8 @@ bool ListUsbDevices(QList<UsbDeviceInfo>& devices, int& errorCode) {
     // Forget devices that have gone, so the cache stays as small as the bus.
     std::lock_guard lock(gCacheMutex);
     for (auto it = gGuidCache.begin(); it != gGuidCache.end();) {
-        const bool present = std::any_of(ids.cbegin(), ids.cend(), [&](const UsbDeviceId& id) {
-            return CacheKey(id) == it.key();
-        });
+        const bool present = std::any_of(ids.cbegin(), ids.cend(),
+                                         [&](const UsbDeviceId& id) { return CacheKey(id) == it.key(); });
         it = present ? std::next(it) : gGuidCache.erase(it);
     }
     return true;

@@ -98,8 +98,9 @@ UsbResult ReadPipe(IUsbDevice& device, uint8_t endpoint, char* buffer, int lengt
 // passed, `stop` says so, or a failure. A stall is cleared and ends the write
 // with what moved. After a complete write whose length is a multiple of
 // `maxPacketSize`, a zero-length packet closes the transfer.
-UsbResult WritePipe(IUsbDevice& device, uint8_t endpoint, const char* data, int length, uint16_t maxPacketSize,
-                    unsigned limitMs, const std::function<bool()>& stop = {}, unsigned stepMs = 100);
+UsbResult WritePipe(IUsbDevice& device, uint8_t endpoint, const char* data, int length,
+                    uint16_t maxPacketSize, unsigned limitMs, const std::function<bool()>& stop = {},
+                    unsigned stepMs = 100);
 
 // Vendor request to the device, host to device (request type 0x40) with at
 // most 8 data bytes (further bytes are not sent).

@@ -1,0 +1,236 @@
+// The USB layer against the simulated device: interface GUIDs from the
+// device's descriptors or the settings table, the pipe rules, vendor
+// requests, USB-serial discovery and the device monitor.
+#include "platform/DeviceDiscovery.h"
+#include "platform/Settings.h"
+#include "platform/UsbDevice.h"
+#include "tests/peers/SimUsbDevice.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <cerrno>
+#include <gtest/gtest.h>
+
+using namespace platform;
+using peers::SimUsbBus;
+using peers::SimUsbDevice;
+
+namespace {
+
+const QString kGuid = QStringLiteral("{ABA7D289-5497-46C9-8452-DA47F96D471E}");
+
+std::unique_ptr<IUsbDevice> OpenOnly(SimUsbBus& bus, const QString& path) {
+    int stage = 0, code = 0;
+    auto d = bus.Open(path, stage, code);
+    EXPECT_TRUE(d) << stage << " " << code;
+    return d;
+}
+
+} // namespace
+
+TEST(UsbLayer, InterfaceGuidsFromDescriptorsOrSettingsTable) {
+    SimUsbBus bus;
+    auto v2 = std::make_shared<SimUsbDevice>(0x1781, 0x0800, kGuid.toLower());
+    auto v1 = std::make_shared<SimUsbDevice>(0x1781, 0x0801,
+                                             QStringLiteral("C9D99810-D54D-4506-A7C4-A7BE4B8DB164"));
+    v1->SetDescriptorStyle(SimUsbDevice::Descriptors::MsOs10);
+    auto none = std::make_shared<SimUsbDevice>(0x1781, 0x0802, QString());
+    auto other = std::make_shared<SimUsbDevice>(0x046D, 0xC077, QString());
+    bus.Plug(v2);
+    bus.Plug(v1);
+    bus.Plug(none);
+    bus.Plug(other);
+    {
+        TRegistryKey key(RegistryScope::LocalMachine, UsbGuidTableKey());
+        key.WriteString(QStringLiteral("1781:0802"), QStringLiteral("4adeb158-e69d-4b67-83ca-0f9ab11b3a73"));
+    }
+
+    QList<UsbDeviceInfo> list;
+    int code = -1;
+    ASSERT_TRUE(ListUsbDevices(list, code));
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_EQ(list[0].interfaceGuids, QStringList{kGuid});
+    EXPECT_EQ(list[1].interfaceGuids, QStringList{QStringLiteral("{C9D99810-D54D-4506-A7C4-A7BE4B8DB164}")});
+    EXPECT_EQ(list[2].interfaceGuids, QStringList{QStringLiteral("{4ADEB158-E69D-4B67-83CA-0F9AB11B3A73}")});
+    EXPECT_TRUE(list[3].interfaceGuids.isEmpty());
+    EXPECT_EQ(list[0].vid, 0x1781);
+    EXPECT_EQ(list[0].pid, 0x0800);
+
+    // Announced GUIDs are read once per device; a second scan asks nobody.
+    const int opens = bus.QueryOpens();
+    ASSERT_TRUE(ListUsbDevices(list, code));
+    EXPECT_EQ(bus.QueryOpens(), opens);
+
+    TRegistryKey(RegistryScope::LocalMachine, UsbGuidTableKey()).DeleteValue(QStringLiteral("1781:0802"));
+}
+
+TEST(UsbLayer, UnusableBusListsNothingAndListingFailureIsReported) {
+    SimUsbBus bus;
+    bus.Plug(std::make_shared<SimUsbDevice>(0x1781, 0x0800, kGuid));
+    QList<UsbDeviceInfo> list;
+    int code = 0;
+    bus.SetAvailable(false);
+    EXPECT_TRUE(ListUsbDevices(list, code));
+    EXPECT_TRUE(list.isEmpty());
+    bus.SetAvailable(true);
+    bus.FailListing(EIO);
+    EXPECT_FALSE(ListUsbDevices(list, code));
+    EXPECT_EQ(code, EIO);
+}
+
+TEST(UsbLayer, DescriptorParsersRejectDamagedInput) {
+    // A well-formed set, then damaged copies: none may crash or read outside.
+    SimUsbBus bus;
+    auto dev = std::make_shared<SimUsbDevice>(0x1781, 0x0800, kGuid);
+    auto h = OpenOnly(bus, bus.Plug(dev));
+    QByteArray bos(64, 0), set(512, 0);
+    UsbResult r = h->ControlTransfer(0x80, 6, 0x0F00, 0, bos.data(), 64, 100);
+    ASSERT_TRUE(r.ok());
+    bos.truncate(r.transferred);
+    MsOs20Info info;
+    ASSERT_TRUE(ParseBosForMsOs20(bos, info));
+    r = h->ControlTransfer(0xC0, info.vendorCode, 0, 7, set.data(), info.totalLength, 100);
+    ASSERT_TRUE(r.ok());
+    set.truncate(r.transferred);
+    EXPECT_EQ(ParseMsOs20DescriptorSet(set), QStringList{kGuid});
+
+    for (int cut = 0; cut < set.size(); ++cut)
+        EXPECT_NO_FATAL_FAILURE(ParseMsOs20DescriptorSet(set.left(cut)));
+    for (int cut = 0; cut < bos.size(); ++cut) {
+        MsOs20Info i2;
+        ParseBosForMsOs20(bos.left(cut), i2);
+    }
+    QByteArray badLen = set;
+    badLen[30] = char(0xFF); // registry property claiming far more than the set holds
+    badLen[31] = char(0xFF);
+    EXPECT_TRUE(ParseMsOs20DescriptorSet(badLen).isEmpty());
+    QByteArray zeroLen = set;
+    zeroLen[10] = 0; // a descriptor of length 0 would loop forever
+    zeroLen[11] = 0;
+    EXPECT_TRUE(ParseMsOs20DescriptorSet(zeroLen).isEmpty());
+    QByteArray ext(10, 0);
+    ext[0] = 10, ext[6] = 5, ext[8] = char(0xFF); // 255 sections announced, none present
+    EXPECT_TRUE(ParseMsOs10ExtendedProperties(ext).isEmpty());
+    EXPECT_EQ(NormaliseGuid(QStringLiteral(" aba7d289-5497-46c9-8452-da47f96d471e ")), kGuid);
+    EXPECT_TRUE(NormaliseGuid(QStringLiteral("{ABA7D289-5497-46C9-8452}")).isEmpty());
+}
+
+TEST(UsbLayer, ReadPipeKeepsBytesOfTimedOutTransferAndClearsStall) {
+    SimUsbBus bus;
+    auto dev = std::make_shared<SimUsbDevice>(0x1781, 0x0800, kGuid);
+    auto h = OpenOnly(bus, bus.Plug(dev));
+    char buf[1024];
+
+    UsbResult r = ReadPipe(*h, 0x82, buf, sizeof buf, 20);
+    EXPECT_EQ(r.status, UsbStatus::Timeout);
+    EXPECT_EQ(r.transferred, 0);
+
+    dev->SetReadsTimeOutAfterData(0x82, true);
+    dev->SendData("abc");
+    r = ReadPipe(*h, 0x82, buf, sizeof buf, 20);
+    EXPECT_EQ(r.status, UsbStatus::Timeout);
+    ASSERT_EQ(r.transferred, 3);
+    EXPECT_EQ(QByteArray(buf, 3), "abc");
+
+    dev->SetReadsTimeOutAfterData(0x82, false);
+    dev->Stall(0x82);
+    r = ReadPipe(*h, 0x82, buf, sizeof buf, 20);
+    EXPECT_EQ(r.status, UsbStatus::Timeout); // cleared, the caller just reads again
+    EXPECT_EQ(dev->ClearHaltCount(0x82), 1);
+    dev->SendData("xy");
+    r = ReadPipe(*h, 0x82, buf, sizeof buf, 20);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.transferred, 2);
+
+    dev->FailNext(0x82, EIO);
+    r = ReadPipe(*h, 0x82, buf, sizeof buf, 20);
+    EXPECT_EQ(r.status, UsbStatus::Error);
+    EXPECT_EQ(r.errorCode, EIO);
+    dev->Disappear();
+    EXPECT_EQ(ReadPipe(*h, 0x82, buf, sizeof buf, 20).status, UsbStatus::NoDevice);
+}
+
+TEST(UsbLayer, WritePipeTerminatesFullPacketsAndHonoursLimits) {
+    SimUsbBus bus;
+    auto dev = std::make_shared<SimUsbDevice>(0x1781, 0x0800, kGuid);
+    auto h = OpenOnly(bus, bus.Plug(dev));
+    const QByteArray full(128, 'a'), part(100, 'b');
+
+    EXPECT_TRUE(WritePipe(*h, 0x01, full.constData(), full.size(), 64, 1000).ok());
+    EXPECT_TRUE(WritePipe(*h, 0x01, part.constData(), part.size(), 64, 1000).ok());
+    EXPECT_EQ(dev->TransferSizes(0x01), (QList<int>{128, 0, 100})); // zero-length packet after 128 only
+    EXPECT_EQ(dev->Received(0x01), full + part);
+
+    // A device that takes nothing: the write ends at its limit, or at once when told to stop.
+    dev->SetWritesBlocked(0x01, true);
+    UsbResult r = WritePipe(*h, 0x01, part.constData(), part.size(), 64, 60, {}, 20);
+    EXPECT_EQ(r.status, UsbStatus::Timeout);
+    EXPECT_EQ(r.transferred, 0);
+    bool stop = true;
+    r = WritePipe(
+        *h, 0x01, part.constData(), part.size(), 64, 100000, [&] { return stop; }, 10);
+    EXPECT_EQ(r.status, UsbStatus::Timeout);
+    dev->SetWritesBlocked(0x01, false);
+
+    dev->Stall(0x01);
+    r = WritePipe(*h, 0x01, part.constData(), part.size(), 64, 1000);
+    EXPECT_EQ(r.status, UsbStatus::Stall);
+    EXPECT_EQ(dev->ClearHaltCount(0x01), 1);
+    EXPECT_TRUE(WritePipe(*h, 0x01, part.constData(), part.size(), 64, 1000).ok());
+}
+
+TEST(UsbLayer, VendorRequestSendsAtMostEightBytes) {
+    SimUsbBus bus;
+    auto dev = std::make_shared<SimUsbDevice>(0x1781, 0x0800, kGuid);
+    auto h = OpenOnly(bus, bus.Plug(dev));
+    EXPECT_TRUE(VendorRequestOut(*h, 0x15, 0x1234, 0x0002, QByteArray("0123456789AB")).ok());
+    EXPECT_TRUE(VendorRequestOut(*h, 0x17, 0, 0, QByteArray()).ok());
+    const auto reqs = dev->VendorRequests();
+    ASSERT_EQ(reqs.size(), 2);
+    EXPECT_EQ(reqs[0].requestType, 0x40);
+    EXPECT_EQ(reqs[0].request, 0x15);
+    EXPECT_EQ(reqs[0].value, 0x1234);
+    EXPECT_EQ(reqs[0].index, 0x0002);
+    EXPECT_EQ(reqs[0].data, QByteArray("01234567"));
+    EXPECT_TRUE(reqs[1].data.isEmpty());
+    dev->SetControlFails(true);
+    EXPECT_FALSE(VendorRequestOut(*h, 0x15, 0, 0, QByteArray()).ok());
+}
+
+TEST(UsbLayer, SimulatedSerialPortsAreListedAndMonitorReportsArrivalTwice) {
+    DeviceMonitor* monitor = DeviceMonitor::Instance();
+    ASSERT_NE(monitor, nullptr);
+    monitor->SetRecheckDelayMs(50);
+    QSignalSpy spy(monitor, &DeviceMonitor::DeviceChanged);
+
+    EXPECT_EQ(UsbHardwareId(0x1781, 0x07db), QStringLiteral("USB\\VID_1781&PID_07DB"));
+    SetRealSerialPortsHidden(true);
+    AddSimulatedSerialDevice(QStringLiteral("/dev/pts/77"), UsbHardwareId(0x1781, 0x07DB));
+    const auto ports = ListUsbSerialPorts();
+    ASSERT_EQ(ports.size(), 1);
+    EXPECT_EQ(ports[0].portName, QStringLiteral("/dev/pts/77"));
+    EXPECT_EQ(ports[0].hardwareId, QStringLiteral("USB\\VID_1781&PID_07DB"));
+
+    // The arrival comes at once and once more after the re-check delay.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return spy.count() >= 2; }, 3000));
+    RemoveSimulatedSerialDevice(QStringLiteral("/dev/pts/77"));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return spy.count() >= 3; }, 3000));
+    EXPECT_TRUE(ListUsbSerialPorts().isEmpty());
+    SetRealSerialPortsHidden(false);
+    monitor->SetRecheckDelayMs(1000);
+}
+
+TEST(UsbLayer, LibUsbBackendAnswersWithoutDevices) {
+    // On a machine without a USB bus the backend says so and lists nothing.
+    IUsbBackend& real = LibUsbBackend();
+    QList<UsbDeviceId> ids;
+    int code = 0;
+    if (real.Available()) {
+        EXPECT_TRUE(real.ListDevices(ids, code));
+    } else {
+        EXPECT_FALSE(real.ListDevices(ids, code));
+    }
+    int stage = 0;
+    EXPECT_EQ(real.Open(QStringLiteral("usb:250-9.9.9"), stage, code), nullptr);
+    EXPECT_EQ(stage, 1);
+}
