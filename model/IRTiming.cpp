@@ -1,0 +1,248 @@
+#include "model/IRTiming.h"
+
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+void TIRTiming::ClearIDPairs() {
+    for (auto& p : PeriodIDPairs)
+        p.Clear();
+}
+
+int TIRTiming::GetEndPos(bool firstWord) const {
+    int i = 0;
+    while (i < PeriodIDPairCount) {
+        const TPeriodIDPair& p = PeriodIDPairs[i];
+        if (p.OnPeriodID == 15) {
+            // An on time can never use a word-end ID: this pair and the two
+            // after it are passed over.
+            i += 2;
+            if (i > PeriodIDPairCount) return -1;
+        } else if (OneWord() || firstWord) {
+            if (p.IsWordEnd()) return i;
+        } else if (p.OffPeriodID == 15) {
+            return i;
+        }
+        ++i;
+    }
+    return -1;
+}
+
+bool TIRTiming::IsPeriodUsed(int id, int endPos) const {
+    for (int i = 0; i <= endPos && i < PeriodIDPairCount; ++i) {
+        if (PeriodIDPairs[i].OnPeriodID == id || PeriodIDPairs[i].OffPeriodID == id) return true;
+    }
+    return false;
+}
+
+namespace irtiming {
+
+long double RoundEven(long double v) {
+    return std::nearbyint(v);
+}
+
+long double ModulationFrequency(uint16_t period) {
+    if (period == 0) return 0;
+    return 1.0L / (period * TickSeconds);
+}
+
+uint16_t ModulationPeriodForFrequency(long double hz) {
+    if (hz == 0) return 0;
+    if (!std::isfinite(hz) || hz < 0) throw EIRTimingError(QStringLiteral("Invalid carrier frequency."));
+    const long double period = RoundEven(1.0L / (hz * TickSeconds));
+    // 0 would mean "unmodulated" and 0xFFFF "undefined": neither can stand
+    // for a real carrier.
+    if (period < 1 || period >= UndefinedModulationPeriod)
+        throw EIRTimingError(QStringLiteral("A carrier frequency of %1 Hz cannot be represented "
+                                            "(possible range %2 Hz to %3 Hz).")
+                                 .arg(double(hz), 0, 'f', 1)
+                                 .arg(double(ModulationFrequency(UndefinedModulationPeriod - 1)), 0, 'f', 1)
+                                 .arg(double(ModulationFrequency(1)), 0, 'f', 0));
+    return uint16_t(period);
+}
+
+static long double UnitSeconds(int id) {
+    return id >= 14 ? LongUnitSeconds : ShortUnitSeconds;
+}
+
+long double PeriodLengthSeconds(int id, uint16_t raw) {
+    return raw * UnitSeconds(id);
+}
+
+uint16_t PeriodLengthRaw(int id, long double seconds) {
+    const long double raw = RoundEven(seconds / UnitSeconds(id));
+    if (!std::isfinite(raw) || raw < 0 || raw > 0xFFFF)
+        throw EIRTimingError(
+            QStringLiteral("A period length of %1 s cannot be represented.").arg(double(seconds)));
+    return uint16_t(raw);
+}
+
+QString PeriodLengthsString(const TIRTiming& t) {
+    const int e = t.GetEndPos(false);
+    QString s;
+    s.reserve(16 * 5);
+    for (int id = 0; id < PeriodLengthCount; ++id) {
+        if (id > 0) s += QLatin1Char(',');
+        if (t.IsPeriodUsed(id, e))
+            s += QString::number(t.PeriodLengths[id]);
+        else
+            s += QLatin1Char('0');
+    }
+    return s;
+}
+
+static int ParseInt(QStringView s, bool* ok) {
+    // Leading blanks, an optional sign, then decimal digits or "$"/"0x" hex.
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == QLatin1Char(' '))
+        ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))) {
+        neg = s[i] == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i < s.size() && s[i] == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == QLatin1Char('0') &&
+               (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size()) {
+        *ok = false;
+        return 0;
+    }
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0 || d >= base) {
+            *ok = false;
+            return 0;
+        }
+        v = v * base + d;
+        if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1) {
+            *ok = false;
+            return 0;
+        }
+    }
+    if (neg) v = -v;
+    if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) {
+        *ok = false;
+        return 0;
+    }
+    *ok = true;
+    return int(v);
+}
+
+int StrToInt(const QString& s) {
+    bool ok = false;
+    const int v = ParseInt(s, &ok);
+    if (!ok) throw EIRTimingError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    return v;
+}
+
+int StrToIntDef(const QString& s, int def) {
+    bool ok = false;
+    const int v = ParseInt(s, &ok);
+    return ok ? v : def;
+}
+
+TPeriodLengths ParsePeriodLengths(const QString& s) {
+    TPeriodLengths lengths{};
+    qsizetype start = 0;
+    for (int id = 0; id < PeriodLengthCount; ++id) {
+        QString value;
+        if (start <= s.size()) {
+            qsizetype comma = s.indexOf(QLatin1Char(','), start);
+            if (comma < 0) comma = s.size();
+            value = s.mid(start, comma - start);
+            start = comma + 1;
+        }
+        // A missing value is an empty text, which is not an integer.
+        lengths[id] = uint16_t(StrToInt(value));
+    }
+    return lengths;
+}
+
+QString PeriodIDPairsString(const TIRTiming& t) {
+    if (t.IsEmpty()) return {};
+    const int e = t.GetEndPos(false);
+    if (e < 0) return {};
+    static const char digits[] = "0123456789ABCDEF";
+    QString s(3 * e + 2, QLatin1Char(','));
+    for (int i = 0; i <= e; ++i) {
+        s[3 * i] = QLatin1Char(digits[t.PeriodIDPairs[i].OnPeriodID & 15]);
+        s[3 * i + 1] = QLatin1Char(digits[t.PeriodIDPairs[i].OffPeriodID & 15]);
+    }
+    return s;
+}
+
+static TPeriodID HexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return TPeriodID(u - '0');
+    if (u >= 'A' && u <= 'F') return TPeriodID(u - 'A' + 10);
+    if (u >= 'a' && u <= 'f') return TPeriodID(u - 'a' + 10);
+    return 0;
+}
+
+TPeriodIDPairs ParsePeriodIDPairs(const QString& s) {
+    TPeriodIDPairs pairs{};
+    // p is the 0-based position of a pair's on digit.
+    for (qsizetype p = 0, k = 0; s.size() > p + 1 && k < PeriodIDPairCount; p += 3, ++k) {
+        pairs[k].OnPeriodID = HexDigit(s[p]);
+        pairs[k].OffPeriodID = HexDigit(s[p + 1]);
+    }
+    return pairs;
+}
+
+QString Status(const TIRTiming& t) {
+    try {
+        if (t.IsEmpty()) return QStringLiteral("Undefined");
+        bool used14 = false, used15 = false;
+        for (int i = 0; i < PeriodIDPairCount; ++i) {
+            const TPeriodIDPair& p = t.PeriodIDPairs[i];
+            const auto fail = [i](const char* msg) {
+                return QStringLiteral("Cycle ") + QString::number(i + 1) + QLatin1String(msg);
+            };
+            if (t.PeriodLengths[p.OnPeriodID & 15] == 0) return fail(": on time has zero length");
+            if (p.OnPeriodID == 14 || p.OnPeriodID == 15)
+                return fail(": ID 14 or 15 cannot be used for on time");
+            if (t.PeriodLengths[p.OffPeriodID & 15] == 0) return fail(": off time has zero length");
+            if (p.OffPeriodID == 14) {
+                if (used14) return fail(": ID 14 already used");
+                used14 = true;
+            }
+            if (p.OffPeriodID == 15) {
+                if (!used14) return fail(": ID 14 must be used before 15");
+                if (used15) return fail(": ID 15 already used");
+                used15 = true;
+            }
+        }
+        if (used15 && t.OneWord()) return QStringLiteral("Two words found but format specifies one");
+        if (!used15) {
+            if (!used14) return QStringLiteral("No word endings (ID 14 or 15)");
+            if (!t.OneWord()) return QStringLiteral("One word found but format specifies two");
+        }
+        if (t.GetEndPos(false) < 3) return QStringLiteral("Too short to have meaning");
+        return QStringLiteral("OK");
+    } catch (const std::exception& e) {
+        return QStringLiteral("Error evaluating status: ") + QString::fromStdString(e.what());
+    }
+}
+
+bool Match(const TIRTiming& a, const TIRTiming& b) {
+    return a.ModulationPeriod == b.ModulationPeriod && a.Format == b.Format &&
+           PeriodLengthsString(a) == PeriodLengthsString(b) &&
+           PeriodIDPairsString(a) == PeriodIDPairsString(b);
+}
+
+} // namespace irtiming

@@ -1,0 +1,344 @@
+#include "model/IRHexCode.h"
+#include "model/TavexIRCodes.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace irtiming;
+
+namespace {
+
+QString ErrorOf(TIRTiming& t, const QString& text) {
+    try {
+        SetHexCode(t, text);
+    } catch (const EIRTimingError& e) {
+        return e.Text();
+    }
+    return QStringLiteral("(no error)");
+}
+
+QString HexErrorOf(const TIRTiming& t) {
+    try {
+        GetHexCode(t);
+    } catch (const EIRTimingError& e) {
+        return e.Text();
+    }
+    return QStringLiteral("(no error)");
+}
+
+// A hex code of `pairs` pairs, all on 0x10 and off 0x20, the last off 0x200.
+QString Code(int k1, int k2, int words) {
+    QStringList w{QStringLiteral("0000"), QStringLiteral("006D"),
+                  QStringLiteral("%1").arg(k1, 4, 16, QLatin1Char('0')),
+                  QStringLiteral("%1").arg(k2, 4, 16, QLatin1Char('0'))};
+    for (int i = 0; i < words; ++i)
+        w << (i % 2 == 0 ? QStringLiteral("0010") : QStringLiteral("0020"));
+    w.last() = QStringLiteral("0200");
+    return w.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// Real-world learned codes: what the import makes of them, and the text they
+// give back. The expected values come from an independent model of the same
+// arithmetic in 64-bit-mantissa floating point.
+TEST(IRHexCode, RealWorldCodes) {
+    struct Case {
+        const char* name;
+        const char* hex;
+        int period;
+        int format;
+        const char* lengths;
+        const char* pairs;
+        const char* back;
+    };
+    const Case cases[] = {
+        {"NEC, once part and repeat part",
+         "0000 006D 0022 0002 0157 00AC 0015 0016 0015 0016 0015 0041 0015 0016 0015 0016 0015 0016 0015 "
+         "0016 0015 0016 0015 0041 0015 0041 0015 0016 0015 0041 0015 0041 0015 0041 0015 0041 0015 0041 "
+         "0015 0016 0015 0016 0015 0016 0015 0041 0015 0016 0015 0016 0015 0016 0015 0016 0015 0041 0015 "
+         "0041 0015 0041 0015 0016 0015 0041 0015 0041 0015 0041 0015 0041 0015 0689 0157 0056 0015 0E94",
+         316, 1, "27058,13569,1682,5128,6784,0,0,0,0,0,0,0,0,0,515,1150",
+         "01,22,22,23,22,22,22,22,22,23,23,22,23,23,23,23,23,22,22,22,23,22,22,22,22,23,23,23,22,23,23,23,23,"
+         "2E,04,2F",
+         "0000 006D 0022 0002 0157 00AC 0015 0015 0015 0015 0015 0041 0015 0015 0015 0015 0015 0015 0015 "
+         "0015 0015 0015 0015 0041 0015 0041 0015 0015 0015 0041 0015 0041 0015 0041 0015 0041 0015 0041 "
+         "0015 0015 0015 0015 0015 0015 0015 0041 0015 0015 0015 0015 0015 0015 0015 0015 0015 0041 0015 "
+         "0041 0015 0041 0015 0015 0015 0041 0015 0041 0015 0041 0015 0041 0015 0687 0157 0056 0015 0E94"},
+        {"Sony, three frames in one part",
+         "0000 0067 0000 0027 0060 0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 "
+         "0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 03C0 0060 0018 0030 0018 0018 0018 0030 0018 "
+         "0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 03C0 0060 "
+         "0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 "
+         "0018 0018 0018 0018 0018 03C0",
+         298, 2, "7156,1789,3578,65535,0,0,0,0,0,0,0,0,0,0,279,279",
+         "01,21,11,21,11,21,11,11,21,11,11,11,1E,01,21,11,21,11,21,11,11,21,11,11,11,13,01,21,11,21,11,21,11,"
+         "11,21,11,11,11,1F",
+         "0000 0067 0000 0027 0060 0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 "
+         "0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 03BE 0060 0018 0030 0018 0018 0018 0030 0018 "
+         "0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 036F 0060 "
+         "0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 "
+         "0018 0018 0018 0018 0018 03BE"},
+        {"RC5, repeated part only",
+         "0000 0073 0000 000B 0020 0020 0040 0020 0020 0020 0020 0020 0020 0020 0020 0020 0020 0040 0040 "
+         "0020 0020 0020 0020 0040 0020 0C8C",
+         333, 0, "2663,5327,0,0,0,0,0,0,0,0,0,0,0,0,1044,0", "00,10,00,00,00,00,01,10,00,01,0E",
+         "0000 0073 0000 000B 0020 0020 0040 0020 0020 0020 0020 0020 0020 0020 0020 0020 0020 0040 0040 "
+         "0020 0020 0020 0020 0040 0020 0C8B"},
+        {"RC5, once part only",
+         "0000 0073 000B 0000 0020 0020 0040 0020 0020 0020 0020 0020 0020 0020 0020 0020 0020 0040 0040 "
+         "0020 0020 0020 0020 0040 0020 0C8C",
+         333, 0, "2663,5327,0,0,0,0,0,0,0,0,0,0,0,0,1044,0", "00,10,00,00,00,00,01,10,00,01,0E",
+         "0000 0073 0000 000B 0020 0020 0040 0020 0020 0020 0020 0020 0020 0020 0020 0020 0020 0040 0040 "
+         "0020 0020 0020 0020 0040 0020 0C8B"},
+        {"Part example", "0000 006D 0000 0001 0010 0020", 316, 0, "1262,0,0,0,0,0,0,0,0,0,0,0,0,0,9,0", "0E",
+         "0000 006D 0000 0001 0010 001D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIRTiming t;
+        t.Repeats = 3;
+        ASSERT_EQ(SetHexCode(t, QString::fromLatin1(c.hex)), HexCodeResult::Loaded);
+        EXPECT_EQ(t.ModulationPeriod, c.period);
+        EXPECT_EQ(int(t.Format), c.format);
+        EXPECT_EQ(t.Repeats, 3);
+        EXPECT_EQ(PeriodLengthsString(t), c.lengths);
+        EXPECT_EQ(PeriodIDPairsString(t), c.pairs);
+        const QString back = GetHexCode(t);
+        EXPECT_EQ(back, c.back);
+        // A second trip keeps carrier, format and pairs.
+        TIRTiming again;
+        SetHexCode(again, back);
+        EXPECT_EQ(again.ModulationPeriod, t.ModulationPeriod);
+        EXPECT_EQ(again.Format, t.Format);
+        EXPECT_EQ(PeriodIDPairsString(again), PeriodIDPairsString(t));
+    }
+}
+
+// A gap inside a word that is longer than the 16-bit length table can hold
+// is kept at the longest length the table holds (21.8 ms), not wrapped round
+// to a short pause that would merge the frames.
+TEST(IRHexCode, LongInnerGapKeepsItsPlace) {
+    TIRTiming t;
+    // Sony-style, three frames: the second gap (0x3C0 periods of 24.85 µs,
+    // 23.9 ms) is not a word end.
+    QStringList w{"0000", "0067", "0000", "0009"};
+    for (int frame = 0; frame < 3; ++frame)
+        w << "0060"
+          << "0018"
+          << "0030"
+          << "0018"
+          << "0018" << (frame == 2 ? "0400" : "03C0");
+    SetHexCode(t, w.join(' '));
+    EXPECT_EQ(t.Format, RepeatBothWords);
+    EXPECT_EQ(PeriodIDPairsString(t), "01,21,1E,01,21,13,01,21,1F");
+    EXPECT_EQ(t.PeriodLengths[3], 0xFFFF);
+}
+
+TEST(IRHexCode, GeneratedCodesGiveTheirHexCode) {
+    const TIRTiming standby = TavexCode(-1, vxStandbyCmd, AmpCommand);
+    EXPECT_EQ(
+        GetHexCode(standby),
+        "0000 005E 0000 0025 002C 0084 002C 002C 002C 002C 002C 0058 002C 002C 002C 002C 002C 002C 002C 002C "
+        "002C 002C 002C 002C 002C 002C 002C 0058 002C 0058 002C 0058 002C 0058 002C 0058 002C 0058 002C 0058 "
+        "002C 0058 002C 0058 002C 002C 002C 002C 002C 002C 002C 002C 002C 002C 002C 0058 002C 002C 002C 002C "
+        "002C 0058 002C 0058 002C 0058 002C 0058 002C 0058 002C 0058 002C 002C 002C 002C 002C 0296");
+    const TIRTiming volUp = TavexCode(5, vxVolUpCmd, PreampCommand);
+    EXPECT_EQ(GetHexCode(volUp),
+              "0000 005E 0000 001D 002C 0084 002C 002C 002C 002C 002C 0058 002C 002C 002C 002C 002C 002C "
+              "002C 0058 002C 002C 002C 002C 002C 002C 002C 0058 002C 002C 002C 0058 002C 002C 002C 002C "
+              "002C 002C 002C 0058 002C 002C 002C 0058 002C 0058 002C 002C 002C 0058 002C 002C 002C 0058 "
+              "002C 002C 002C 0058 002C 002C 002C 0DCA");
+    // Read back, the generated code keeps its carrier and its shape.
+    TIRTiming t;
+    SetHexCode(t, GetHexCode(standby));
+    EXPECT_EQ(t.ModulationPeriod, 272);
+    EXPECT_EQ(t.GetEndPos(false), 36);
+    EXPECT_EQ(Status(t), "OK");
+}
+
+TEST(IRHexCode, ShapeAndCountErrors) {
+    TIRTiming t;
+    // Fewer than five words: ignored, nothing changes.
+    EXPECT_EQ(SetHexCode(t, QStringLiteral("0000 006D 0000 0001")), HexCodeResult::Ignored);
+    EXPECT_TRUE(t.IsEmpty());
+    // Lower-case digits and surrounding blanks and control characters are fine.
+    EXPECT_EQ(SetHexCode(t, QStringLiteral("\t 0000 006d 0000 0001 0010 0020\r\n")), HexCodeResult::Loaded);
+    EXPECT_EQ(t.ModulationPeriod, 316);
+    EXPECT_EQ(t.PeriodLengths[0], 1262);
+    EXPECT_EQ(t.PeriodLengths[14], 9);
+
+    const TIRTiming before = t;
+    struct Case {
+        QString text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {QStringLiteral("000 0006D 0000 0001 0010 0020"), "Invalid hex code string."},
+        {QStringLiteral("0000 006D 0000 0001 0010 002G"), "Invalid hex code string."},
+        {QStringLiteral("0000 006D  0000 0001 0010 0020"), "Invalid hex code string."},
+        {QStringLiteral("0000 006D 0000 0000 0010 0020"), "Stream has zero length"},
+        {QStringLiteral("0000 006D 0001 0001 0010 0020"), "Invalid Total number of tokens detected."},
+        {QStringLiteral("0000 006D 0000 0002 0010 0020"), "Invalid Total number of tokens detected."},
+        {Code(100, 59, 2 * 159), "Hex code is too long."},
+        {Code(0, 159, 2 * 159), "Hex code is too long."},
+        // A carrier word that gives no real carrier period.
+        {QStringLiteral("0000 0000 0000 0001 0010 0020"),
+         "The carrier frequency word 0000 of the hex code cannot be represented."},
+        {QStringLiteral("0000 586E 0000 0001 0010 0020"),
+         "The carrier frequency word 586E of the hex code cannot be represented."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf(t, c.text), c.error) << c.text.toStdString();
+        EXPECT_TRUE(Match(t, before));
+    }
+    // The limit allows 158 pairs; the highest carrier word still fits.
+    EXPECT_EQ(SetHexCode(t, Code(100, 58, 2 * 158)), HexCodeResult::Loaded);
+    EXPECT_EQ(t.Format, RepeatWord2);
+    EXPECT_EQ(t.GetEndPos(true), 99);
+    EXPECT_EQ(t.GetEndPos(false), 157);
+    EXPECT_EQ(SetHexCode(t, QStringLiteral("0000 586D 0000 0001 0001 0020")), HexCodeResult::Loaded);
+    EXPECT_EQ(t.ModulationPeriod, 65533);
+}
+
+TEST(IRHexCode, OnePartCodeSplitsAtALongInnerGap) {
+    // With F = 0x6D a period is 26.3 µs: 304 periods are 7994 µs, 305 are 8020 µs.
+    TIRTiming t;
+    SetHexCode(t, QStringLiteral("0000 006D 0000 0003 0010 0130 0010 0020 0010 0400"));
+    EXPECT_EQ(t.Format, RepeatWord1);
+    EXPECT_EQ(PeriodIDPairsString(t), "01,02,0E");
+    SetHexCode(t, QStringLiteral("0000 006D 0000 0003 0010 0131 0010 0020 0010 0400"));
+    EXPECT_EQ(t.Format, RepeatBothWords);
+    EXPECT_EQ(PeriodIDPairsString(t), "0E,01,0F");
+    EXPECT_EQ(t.PeriodLengths[14], 24061 / 256); // round(305 × 0.723738 × 109) div 256
+    // The last off time is never the split point.
+    SetHexCode(t, QStringLiteral("0000 006D 0003 0000 0010 0020 0010 0020 0010 4000"));
+    EXPECT_EQ(t.Format, RepeatWord1);
+    EXPECT_EQ(t.GetEndPos(false), 2);
+}
+
+TEST(IRHexCode, CarrierWordRounding) {
+    struct Case {
+        uint16_t period;
+        const char* word;
+    };
+    // Periods whose quotient by 2.894952 lies closest to a half.
+    const Case cases[] = {
+        {316, "006D"},   {272, "005E"},  {31513, "2A86"}, {15226, "148B"},
+        {47800, "4080"}, {1061, "016F"}, {65534, "586D"},
+    };
+    for (const Case& c : cases) {
+        TIRTiming t;
+        t.ModulationPeriod = c.period;
+        t.PeriodLengths[14] = 1;
+        EXPECT_EQ(GetHexCode(t).mid(5, 4), c.word) << c.period;
+    }
+}
+
+TEST(IRHexCode, StreamsTheTextCannotHold) {
+    TIRTiming t;
+    EXPECT_EQ(GetHexCode(t), "");
+    t.ModulationPeriod = 0;
+    t.PeriodLengths = {10, 20};
+    t.PeriodIDPairs[0] = {0, 1};
+    EXPECT_EQ(HexErrorOf(t), "Hex code unavailable for non-modulated IR codes.");
+    // Period 1 gives carrier word 0: no division by it.
+    t.ModulationPeriod = 1;
+    EXPECT_EQ(HexErrorOf(t), "Hex code unavailable: the carrier frequency is too high for the hex code.");
+    // A burst of 21.8 ms at carrier word 1 needs five digits.
+    t.ModulationPeriod = 3;
+    t.PeriodLengths[1] = 65535;
+    t.PeriodIDPairs[1] = {0, 14};
+    t.PeriodLengths[14] = 1;
+    const QString tooWide = QStringLiteral(
+        "Hex code unavailable: a value of the IR stream does not fit in four hexadecimal digits.");
+    EXPECT_EQ(HexErrorOf(t), tooWide);
+    t.PeriodLengths[1] = 20;
+    EXPECT_EQ(GetHexCode(t), "0000 0001 0000 0002 000E 001C 000E 0162");
+    // A two-word format whose second word never ends: the repeated count
+    // would be negative.
+    t.Format = RepeatWord2;
+    EXPECT_EQ(HexErrorOf(t), tooWide);
+}
+
+TEST(IRPeriodsLoadHelper, FindIDTolerance) {
+    TIRPeriodsLoadHelper c;
+    EXPECT_EQ(c.FindID(1000), 0);
+    EXPECT_EQ(c.FindID(1060), 0); // 1060 - 1060 div 16 = 994
+    EXPECT_EQ(c.GetPeriodLength(0), 1030u);
+    TIRPeriodsLoadHelper d;
+    EXPECT_EQ(d.FindID(1000), 0);
+    EXPECT_EQ(d.FindID(1070), 1); // 1070 - 1070 div 16 = 1004
+    // Fourteen distinct lengths fit; the fifteenth does not.
+    TIRPeriodsLoadHelper e;
+    uint32_t l = 100;
+    for (int i = 0; i < 14; ++i, l = l * 3 / 2)
+        EXPECT_EQ(e.FindID(l), i);
+    try {
+        e.FindID(l);
+        ADD_FAILURE();
+    } catch (const EIRTimingError& err) {
+        EXPECT_EQ(err.Text(), "Too many different period lengths in infra-red stream.");
+    }
+    // No more than 160 pairs.
+    TIRPeriodsLoadHelper f;
+    for (int i = 0; i < 160; ++i)
+        f.AddOnOffPeriod(100, 200, false);
+    EXPECT_THROW(f.AddOnOffPeriod(100, 200, false), EIRTimingError);
+}
+
+TEST(IRPeriodsLoadHelper, WordEnds) {
+    TIRPeriodsLoadHelper c;
+    c.AddOnOffPeriod(100, 200, false);
+    c.AddOnOffPeriod(100, 60000, true);
+    c.AddOnOffPeriod(100, 200, false);
+    c.AddOnOffPeriod(100, 90000, true);
+    EXPECT_EQ(c.PeriodIDPairs[1].OffPeriodID, 14);
+    EXPECT_EQ(c.PeriodIDPairs[3].OffPeriodID, 15);
+    EXPECT_EQ(c.GetPeriodLength(14), 60000u / 256);
+    EXPECT_EQ(c.GetPeriodLength(15), 90000u / 256);
+    // A gap beyond the word-end table's reach stays the longest it holds.
+    TIRPeriodsLoadHelper d;
+    d.AddOnOffPeriod(100, 20000000, true);
+    EXPECT_EQ(d.GetPeriodLength(14), 0xFFFFu);
+}
+
+TEST(IRPeriodsLoadHelper, FixFirstWordEnding) {
+    // Two words of which only the final gap was recognised: the longest inner
+    // gap becomes the first word end when it is at least half the final one.
+    auto collect = [](uint32_t innerGap) {
+        TIRPeriodsLoadHelper c;
+        for (int i = 0; i < 3; ++i)
+            c.AddOnOffPeriod(100, 200, false);
+        c.AddOnOffPeriod(100, innerGap, false);
+        for (int i = 0; i < 3; ++i)
+            c.AddOnOffPeriod(100, 200, false);
+        c.AddOnOffPeriod(100, 60000, true);
+        c.FixFirstWordEnding();
+        return c;
+    };
+    TIRPeriodsLoadHelper c = collect(30000);
+    EXPECT_EQ(c.GetPeriodLength(15), 234u);
+    EXPECT_EQ(c.GetPeriodLength(14), 30000u / 256);
+    EXPECT_EQ(c.PeriodIDPairs[3].OffPeriodID, 14);
+    EXPECT_EQ(c.PeriodIDPairs[7].OffPeriodID, 15);
+    EXPECT_EQ(c.GetPeriodLength(2), 0u);
+    TIRTiming t;
+    t.ModulationPeriod = 316;
+    t.Format = RepeatBothWords;
+    c.LoadStream(t);
+    EXPECT_EQ(t.GetEndPos(true), 3);
+    EXPECT_EQ(t.GetEndPos(false), 7);
+
+    c = collect(29000); // shorter than half of 234 × 256
+    EXPECT_EQ(c.GetPeriodLength(15), 0u);
+    EXPECT_EQ(c.PeriodIDPairs[3].OffPeriodID, 2);
+}
+
+TEST(IRHexCode, ClipboardShape) {
+    EXPECT_TRUE(LooksLikeHexCode(QStringLiteral(" 0000 006D\r\n")));
+    EXPECT_TRUE(LooksLikeHexCode(QStringLiteral("abcd")));
+    EXPECT_FALSE(LooksLikeHexCode(QStringLiteral("abc")));
+    EXPECT_FALSE(LooksLikeHexCode(QStringLiteral("0000-006D")));
+    EXPECT_FALSE(LooksLikeHexCode(QStringLiteral("Hello world")));
+}
