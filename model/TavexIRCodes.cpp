@@ -1,15 +1,16 @@
 #include "model/TavexIRCodes.h"
 
+#include "devlink/TavexGlobal.h"
+
 #include <QByteArray>
 
 namespace {
 
 // Bus source code of source n (1..16).
 int SourceCode(int n) {
-    static const uint8_t codes[8] = {5, 6, 7, 3, 0, 1, 2, 4};
-    return n <= 8 ? codes[n - 1] : n - 1;
+    return SortedSources[n - 1];
 }
-constexpr int MediaSourceCode = 0x12;
+constexpr int MediaSourceCode = SourceMediaPlayer;
 
 struct CommandEntry {
     QString name;
@@ -71,15 +72,6 @@ bool IsPreampType(TTavexCommandType type) {
     return type == PreampCommand || type == DorodavPreampCommand;
 }
 
-// The zone byte of the bus: 0xFF for all zones, 0x40 marks a preamplifier
-// output of zones 0..31, zones 32..95 use the two top bits as the bank.
-uint8_t ZoneByte(int zone, bool preamp) {
-    if (zone < 0) return 0xFF;
-    if (zone <= 31) return uint8_t(zone | (preamp ? 0x40 : 0));
-    if (zone <= 63) return uint8_t(0x80 + (zone - 32));
-    return uint8_t(0xC0 + (zone - 64));
-}
-
 // Lengths of the generated code (units of 1/3 µs, ID 14 in units of 256/3 µs).
 constexpr uint16_t BurstLength = 3000;
 constexpr uint16_t LeadInLength = 9000;
@@ -103,7 +95,7 @@ QString TavexFunctionName(TTavexCommand command) {
     return InTable(command) ? Table()[command].name : QString();
 }
 
-bool TavexFunctionUseful(TTavexCommand command, int zone, TTavexCommandType commandType) {
+bool TavexFunctionUseful(TTavexCommand command, TOptionalZone zone, TTavexCommandType commandType) {
     switch (commandType) {
     case VideoSwitcherCommand:
         return (command >= vxSrc1Cmd && command <= vxSrc16Cmd) ||
@@ -142,11 +134,11 @@ int TavexCommandClassID(TTavexCommand command) {
     return InTable(command) ? Table()[command].classID : 0;
 }
 
-QByteArray TavexCodeBytes(int zone, TTavexCommand command, TTavexCommandType commandType) {
+QByteArray TavexCodeBytes(TOptionalZone zone, TTavexCommand command, TTavexCommandType commandType) {
     QByteArray bytes;
     const CommandEntry* e = InTable(command) ? &Table()[command] : nullptr;
     bytes.append(char(e ? e->header : 0));
-    bytes.append(char(ZoneByte(zone, IsPreampType(commandType))));
+    bytes.append(char(EncodeZone(zone, IsPreampType(commandType), false)));
     if (e) {
         for (int i = 0; i < e->byteCount; ++i)
             bytes.append(char(e->bytes[i]));
@@ -158,7 +150,7 @@ QByteArray TavexCodeBytes(int zone, TTavexCommand command, TTavexCommandType com
     return bytes;
 }
 
-TIRTiming TavexCode(int zone, TTavexCommand command, TTavexCommandType commandType) {
+TIRTiming TavexCode(TOptionalZone zone, TTavexCommand command, TTavexCommandType commandType) {
     TIRTiming t;
     ResetTiming(t);
     t.PeriodLengths[0] = BurstLength;
@@ -183,7 +175,7 @@ TIRTiming TavexCode(int zone, TTavexCommand command, TTavexCommandType commandTy
     return t;
 }
 
-QString TavexCategory(int zone, TTavexCommandType commandType) {
+QString TavexCategory(TOptionalZone zone, TTavexCommandType commandType) {
     const QString z = QString::number(zone);
     if (commandType == DorodavAmpCommand || commandType == DorodavPreampCommand) {
         if (zone == -1) return QStringLiteral("QZB-3.6, all zones");
@@ -201,7 +193,7 @@ QString TavexCategory(int zone, TTavexCommandType commandType) {
     return QStringLiteral("Tavex, zone ") + z;
 }
 
-TIRTiming TavexCodeOld(int zone, int command) {
+TIRTiming TavexCodeOld(TOptionalZone zone, int command) {
     TIRTiming t;
     ResetTiming(t);
     t.PeriodLengths[0] = 3000;
@@ -249,7 +241,7 @@ QString Swt7CommandName(TSwt7Cmd command) {
     }
 }
 
-QString Swt7Category(int zone) {
+QString Swt7Category(TOptionalZone zone) {
     return QStringLiteral("Tavex Swt7, zone ") + QString::number(zone);
 }
 

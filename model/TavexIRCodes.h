@@ -1,6 +1,7 @@
 #pragma once
 // The maker's own IR code: the vocabulary of generated commands, which
 // combinations are offered, and the timing of the generated codes.
+#include "devlink/TavexGlobal.h"
 #include "model/IRTiming.h"
 
 #include <bitset>
@@ -117,7 +118,7 @@ constexpr TSwt7Cmd Swt7LastCmd = 92;
 
 QString TavexFunctionName(TTavexCommand command);
 // Whether a generated code of this combination is offered.
-bool TavexFunctionUseful(TTavexCommand command, int zone, TTavexCommandType commandType);
+bool TavexFunctionUseful(TTavexCommand command, TOptionalZone zone, TTavexCommandType commandType);
 
 namespace irtiming {
 
@@ -126,15 +127,15 @@ namespace irtiming {
 int TavexCommandClassID(TTavexCommand command);
 // The bytes of a generated code before its checksum: header, zone byte and
 // the command bytes.
-QByteArray TavexCodeBytes(int zone, TTavexCommand command, TTavexCommandType commandType);
+QByteArray TavexCodeBytes(TOptionalZone zone, TTavexCommand command, TTavexCommandType commandType);
 // Timing of the generated code (carrier 272 ticks, one repeated word).
-TIRTiming TavexCode(int zone, TTavexCommand command, TTavexCommandType commandType);
-QString TavexCategory(int zone, TTavexCommandType commandType);
+TIRTiming TavexCode(TOptionalZone zone, TTavexCommand command, TTavexCommandType commandType);
+QString TavexCategory(TOptionalZone zone, TTavexCommandType commandType);
 
 // The relay module's older code.
-TIRTiming TavexCodeOld(int zone, int command);
+TIRTiming TavexCodeOld(TOptionalZone zone, int command);
 QString Swt7CommandName(TSwt7Cmd command);
-QString Swt7Category(int zone);
+QString Swt7Category(TOptionalZone zone);
 
 // The bytes of a generated code as hexadecimal text, without its checksum.
 QString TavexStr(const TIRTiming& t);
