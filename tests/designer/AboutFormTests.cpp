@@ -1,0 +1,79 @@
+#include "designer/shell/AboutForm.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AboutForm, VersionTextShowsReleaseOnlyWhenNotZero) {
+    struct Case {
+        const char* version;
+        const char* text;
+    } cases[] = {{"4.2.0", "Vovure Vozozuz 4.2"},
+                 {"4.2.1", "Vovure Vozozuz 4.2.1"},
+                 {"4.2", "Vovure Vozozuz 4.2"},
+                 {"3.10.0.7", "Vovure Vozozuz 3.10"},
+                 {"garbage", "Vovure Vozozuz"}};
+    for (const auto& c : cases) {
+        QWidget owner;
+        auto* about = new TfrmAbout(&owner);
+        about->lblAppName->setText(QStringLiteral("Vovure Vozozuz"));
+        about->ApplyVersion(QString::fromLatin1(c.version), 0);
+        EXPECT_EQ(about->lblAppName->text(), QString::fromLatin1(c.text)) << c.version;
+        EXPECT_TRUE(about->lblBeta->isHidden());
+    }
+}
+
+TEST(AboutForm, BuildFlagsShowTheBetaLabel) {
+    QWidget owner;
+    auto* a = new TfrmAbout(&owner);
+    a->lblAppName->setText(QStringLiteral("X"));
+    a->ApplyVersion(QStringLiteral("1.0.0"), TfrmAbout::VersionPreRelease);
+    EXPECT_FALSE(a->lblBeta->isHidden());
+    EXPECT_EQ(a->lblBeta->text(), QStringLiteral("Beta"));
+    auto* b = new TfrmAbout(&owner);
+    b->ApplyVersion(QStringLiteral("1.0.0"), TfrmAbout::VersionPrivateBuild);
+    EXPECT_EQ(b->lblBeta->text(), QStringLiteral("Private build"));
+}
+
+TEST(AboutForm, ShowsTheBuildVersionAndHidesItsButton) {
+    QWidget owner;
+    auto* a = new TfrmAbout(&owner);
+    EXPECT_TRUE(a->lblAppName->text().startsWith(QStringLiteral("Vovure Vozozuz ")));
+    EXPECT_EQ(a->size(), QSize(360, 480));
+    EXPECT_GE(a->btnOK->x(), a->width());
+    EXPECT_TRUE(a->btnOK->isDefault());
+}
+
+TEST(AboutForm, ClosesByOkEscapeOrClickFadingOutAndFreesItself) {
+    QWidget owner;
+    owner.show();
+    enum How { Ok, Escape, Click };
+    for (How how : {Ok, Escape, Click}) {
+        QPointer<TfrmAbout> about = new TfrmAbout(&owner);
+        about->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+        if (how == Ok) about->btnOK->click();
+        if (how == Escape) QTest::keyClick(about, Qt::Key_Escape);
+        if (how == Click) QTest::mousePress(about->Image, Qt::LeftButton);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return about.isNull(); }, 2000)) << how;
+    }
+}
+
+TEST(AboutForm, EachAboutIsANewModelessWindow) {
+    QWidget owner;
+    QPointer<TfrmAbout> a = new TfrmAbout(&owner);
+    QPointer<TfrmAbout> b = new TfrmAbout(&owner);
+    a->show();
+    b->show();
+    EXPECT_NE(a.data(), b.data());
+    EXPECT_FALSE(a->isModal());
+    EXPECT_EQ(a->parentWidget(), &owner);
+}
+
+} // namespace
