@@ -1,0 +1,163 @@
+#include "ampcontrol/forms/AmpCtrlSupport.h"
+
+namespace ampctrl {
+
+QString NormalisePort(const QString& stored) {
+    if (stored.isEmpty() || stored == QLatin1String("0")) return QStringLiteral("USB");
+    if (stored.size() == 1) return QStringLiteral("COM") + stored;
+    return stored;
+}
+
+QString HelpFilePath(const QString& executablePath) {
+    if (executablePath.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        return executablePath.left(executablePath.size() - 4) + QStringLiteral(" Help.pdf");
+    return executablePath + QStringLiteral(" Help.pdf");
+}
+
+namespace {
+
+int DayOfWeek0(const QDate& d) {
+    return d.dayOfWeek() % 7;
+} // Qt: 1 = Monday .. 7 = Sunday
+
+// Transition at `atUtc`, written in the local time that was in force before it.
+TTransitionDate TransitionDate(const QTimeZone& zone, const QDateTime& atUtc) {
+    const int before = zone.offsetFromUtc(atUtc.addSecs(-1));
+    const QDateTime local = atUtc.toUTC().addSecs(before);
+    const QDate d = local.date();
+    TTransitionDate t;
+    t.Month = d.month();
+    t.DayOfWeek = DayOfWeek0(d);
+    t.Day = d.day() + 7 > d.daysInMonth() ? 5 : (d.day() - 1) / 7 + 1;
+    t.Hour = local.time().hour();
+    t.Minute = local.time().minute();
+    return t;
+}
+
+} // namespace
+
+TTimeZoneInformation TimeZoneInformation(const QTimeZone& zone, const QDateTime& utcNow, bool& daylightNow) {
+    TTimeZoneInformation tzi;
+    daylightNow = false;
+    if (!zone.isValid()) return tzi;
+    tzi.Bias = -zone.standardTimeOffset(utcNow) / 60;
+    daylightNow = zone.isDaylightTime(utcNow);
+    if (!zone.hasDaylightTime()) return tzi;
+    const int year = utcNow.toUTC().date().year();
+    const QDateTime from(QDate(year, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime to(QDate(year + 1, 1, 1), QTime(0, 0), Qt::UTC);
+    for (const auto& tr : zone.transitions(from, to)) {
+        if (tr.daylightTimeOffset > 0) {
+            tzi.DaylightDate = TransitionDate(zone, tr.atUtc);
+            tzi.DaylightBias = -tr.daylightTimeOffset / 60;
+        } else {
+            tzi.StandardDate = TransitionDate(zone, tr.atUtc);
+        }
+    }
+    tzi.Known = tzi.StandardDate.Month != 0 && tzi.DaylightDate.Month != 0;
+    if (!tzi.Known) {
+        tzi.StandardDate = {};
+        tzi.DaylightDate = {};
+        tzi.DaylightBias = 0;
+    }
+    return tzi;
+}
+
+TClockCommands BuildClockCommands(const QDateTime& localNow, const TTimeZoneInformation& tzi,
+                                  bool daylightNow) {
+    const QDate date = localNow.date();
+    const QTime time = localNow.time();
+    int hour = time.hour();
+    const int minute = time.minute();
+    int second = time.second();
+    const int dow = DayOfWeek0(date);
+    if (time.msec() >= 500 && second != 59) ++second;
+
+    TTransitionDate std = tzi.StandardDate;
+    if (!tzi.Known) std.Month = 0;
+    const int stdOffset = -(tzi.Bias + tzi.StandardBias);
+    const int dstOffset = -(tzi.Bias + tzi.DaylightBias);
+    if (std.Month != 0) {
+        if (std.Hour == 0) {
+            std.Hour = 24;
+            std.DayOfWeek = (std.DayOfWeek == 0 ? 7 : std.DayOfWeek) - 1;
+        }
+        std.Hour += tzi.DaylightBias / 60;
+        // A daylight bias of two hours or more can pass midnight: keep the hour
+        // a valid byte on the previous day rather than a wrapped value.
+        while (std.Hour < 0) {
+            std.Hour += 24;
+            std.DayOfWeek = (std.DayOfWeek + 6) % 7;
+        }
+    }
+    const TTransitionDate& dst = tzi.DaylightDate;
+    auto hi = [](int v) { return (v >> 8) & 0xFF; };
+    auto lo = [](int v) { return v & 0xFF; };
+    const int year = date.year() - 2000;
+
+    TClockCommands c;
+    c.TimeZone = {hi(stdOffset),
+                  lo(stdOffset),
+                  hi(dstOffset),
+                  lo(dstOffset),
+                  std.Month,
+                  std.Day,
+                  std.DayOfWeek,
+                  std.Hour & 0xFF,
+                  dst.Month,
+                  dst.Day,
+                  dst.DayOfWeek,
+                  dst.Hour,
+                  hour + (daylightNow ? 0x80 : 0),
+                  minute,
+                  second,
+                  dow,
+                  date.day(),
+                  date.month(),
+                  year & 0xFF};
+    c.Date = {date.day(), date.month(), year & 0xFF, dow};
+    c.Time = {hour & 0x1F, minute, second, dow};
+    return c;
+}
+
+QString DeviceErrorText(const TCommandData& data) {
+    static const char* const texts[] = {nullptr,
+                                        "No acknowledge on expansion bus",
+                                        "SCL line stuck low",
+                                        "SDA line stuck low",
+                                        "Expansion bus is not free",
+                                        "Internal overflow in amplifier",
+                                        "Buffer overflow in amplifier",
+                                        "Receive aborted",
+                                        "Expansion bus receive error"};
+    if (data.empty()) return QString();
+    const int code = data[0] & 0xFF;
+    QString s = (code >= 1 && code <= 8) ? QString::fromLatin1(texts[code])
+                                         : QStringLiteral("Unknown error ") + QString::number(code);
+    if (data.size() >= 2) {
+        s += QStringLiteral(" (") + QString::number(data[1] & 0xFF);
+        if (data.size() >= 4)
+            s += QStringLiteral(", ") + QString::number((data[2] & 0xFF) * 256 + (data[3] & 0xFF));
+        s += QLatin1Char(')');
+    }
+    return s;
+}
+
+QString USBStatusErrorText(int code) {
+    switch (code) {
+    case 1:
+        return QStringLiteral("Communications error");
+    case 2:
+        return QStringLiteral("Memory error");
+    case 3:
+        return QStringLiteral("Object non-existant error");
+    case 4:
+        return QStringLiteral("Timeout");
+    case 5:
+        return QStringLiteral("Unknown command");
+    default:
+        return QStringLiteral("Unknown error ") + QString::number(code);
+    }
+}
+
+} // namespace ampctrl

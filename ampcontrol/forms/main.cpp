@@ -1,0 +1,19 @@
+// The amplifier control program ZCS.
+#include "ampcontrol/forms/MainForm.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const QString argument = args.size() > 1 ? args[1] : QString();
+    // A second start hands its argument to the running instance and ends.
+    platform::TSingleInstance instance(QString::fromLatin1(ZCSInstanceName));
+    if (!instance.Start(argument)) return 0;
+    QApplication::setApplicationDisplayName(QStringLiteral("Tavex Music Centre 3.2"));
+    auto* form = new TAmpCtrlMainForm;
+    InstallHandOver(instance);
+    form->show();
+    return app.exec();
+}
