@@ -1,0 +1,143 @@
+// Command-line parsing of the device link: 1 MB of random valid lines delivered
+// once as one buffer and once in 1 KiB blocks, against a reference that only
+// splits the same bytes at line feeds with memchr. Prints both ratios.
+#include "devlink/TavexBusComms.h"
+#include "devlink/TavexBusForm.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <map>
+#include <random>
+
+namespace {
+
+// Hands the link whatever was put in `pending`, as a receive thread would.
+class BenchTransport : public TBusTransport {
+public:
+    using TBusTransport::TBusTransport;
+    bool IsActive() const override { return true; }
+    bool TakeReceived(int, QByteArray& out) override {
+        out.append(pending);
+        pending.clear();
+        return true;
+    }
+    bool Close() override { return true; }
+    QByteArray pending;
+};
+
+class CountingForm : public TTavexBusForm {
+public:
+    void ProcessCommand(const TCommandPacket& p) override { count += 1 + p.Data.size(); }
+    size_t count = 0;
+};
+
+const QByteArray& Lines() {
+    static const QByteArray data = [] {
+        std::mt19937 rng(12345);
+        QByteArray d;
+        const char* hex = "0123456789ABCDEF";
+        while (d.size() < 1000000) {
+            const int bytes = 2 + int(rng() % 20); // command, zone, 0..19 data bytes
+            for (int i = 0; i < bytes; ++i) {
+                const unsigned b = rng() & 0xFF;
+                d.append(hex[b >> 4]);
+                d.append(hex[b & 15]);
+            }
+            d.append("\r\n");
+        }
+        return d;
+    }();
+    return data;
+}
+
+struct Rig {
+    Rig() {
+        TTavexBusComms::SetTransportFactory(TransportSerial,
+                                            [this](TTavexBusComms& l, const QString&, TCommsDeviceType) {
+                                                TTransportOpenResult r;
+                                                auto t = std::make_unique<BenchTransport>(l);
+                                                transport = t.get();
+                                                r.Transport = std::move(t);
+                                                return r;
+                                            });
+        link = new TTavexBusComms(QStringLiteral("bench"), &form);
+    }
+    ~Rig() { form.Disconnect(); }
+    void Deliver(const char* p, qsizetype n) {
+        transport->pending.append(p, n);
+        link->RXEvent(PipeSerial);
+    }
+    CountingForm form;
+    TTavexBusComms* link = nullptr;
+    BenchTransport* transport = nullptr;
+};
+
+void BM_Reference_memchr(benchmark::State& state) {
+    const QByteArray& d = Lines();
+    for (auto _ : state) {
+        size_t lines = 0;
+        const char* p = d.constData();
+        const char* end = p + d.size();
+        while (const void* hit = std::memchr(p, '\n', size_t(end - p))) {
+            ++lines;
+            p = static_cast<const char*>(hit) + 1;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * d.size());
+}
+
+void BM_Parse_OneBuffer(benchmark::State& state) {
+    const QByteArray& d = Lines();
+    Rig rig;
+    for (auto _ : state)
+        rig.Deliver(d.constData(), d.size());
+    benchmark::DoNotOptimize(rig.form.count);
+    state.SetBytesProcessed(int64_t(state.iterations()) * d.size());
+}
+
+void BM_Parse_1KiBBlocks(benchmark::State& state) {
+    const QByteArray& d = Lines();
+    Rig rig;
+    for (auto _ : state) {
+        for (qsizetype off = 0; off < d.size(); off += 1024)
+            rig.Deliver(d.constData() + off, std::min<qsizetype>(1024, d.size() - off));
+    }
+    benchmark::DoNotOptimize(rig.form.count);
+    state.SetBytesProcessed(int64_t(state.iterations()) * d.size());
+}
+
+BENCHMARK(BM_Reference_memchr)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse_OneBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse_1KiBBlocks)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.times;
+    const double ref = t["BM_Reference_memchr"], one = t["BM_Parse_OneBuffer"],
+                 blocks = t["BM_Parse_1KiBBlocks"];
+    if (ref > 0 && one > 0 && blocks > 0) {
+        std::printf(
+            "\nParser throughput / reference throughput: one buffer 1/%.1f, 1 KiB blocks 1/%.1f (goal: at "
+            "least 1/20)\n",
+            one / ref, blocks / ref);
+        std::printf("1 KiB blocks / one buffer time: %.2f (goal: within 0.80 .. 1.20)\n", blocks / one);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,823 @@
+#include "devlink/TavexBusComms.h"
+
+#include "devlink/TavexBusForm.h"
+#include "platform/DebugOutput.h"
+#include "platform/EventPump.h"
+#include "platform/MessageBox.h"
+#include "platform/TickCount.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <bitset>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+// Opening functions of the real transports (TransportSerial.cpp, TransportTcp.cpp,
+// and the USB transport).
+TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& path, TCommsDeviceType type);
+TTransportOpenResult OpenTcpTransport(TTavexBusComms& link, const QString& path, TCommsDeviceType type);
+TTransportOpenResult OpenWinUSBTransport(TTavexBusComms& link, const QString& path, TCommsDeviceType type);
+TUSBDeviceList SearchPresentUSBDevices(const TCommsDeviceTypes& types);
+
+namespace {
+
+std::mutex gSeamMutex;
+TTransportFactory gFactories[3];
+TUSBDeviceSearch gUSBSearch;
+
+TTransportFactory FactoryFor(TTransportKind kind) {
+    {
+        std::lock_guard lock(gSeamMutex);
+        if (gFactories[kind]) return gFactories[kind];
+    }
+    switch (kind) {
+    case TransportSerial:
+        return OpenSerialTransport;
+    case TransportTCP:
+        return OpenTcpTransport;
+    case TransportWinUSB:
+    default:
+        return OpenWinUSBTransport;
+    }
+}
+
+// -1: not yet decided (asks the debugger probe on first use).
+std::atomic<int> gTrace{-1};
+
+constexpr uint32_t EchoWindowMs = 5000;
+
+// Commands whose data are secrets (user accounts, media servers, the unlock
+// code); their replies carry the same data.
+bool IsSecretCommand(uint8_t cmd) {
+    const uint8_t c = cmd & 0x7F;
+    return c == 0x3B || c == 0x45 || c == 0x42;
+}
+
+struct HexTable {
+    int8_t v[256];
+    constexpr HexTable() : v() {
+        for (int i = 0; i < 256; ++i)
+            v[i] = -1;
+        for (int i = 0; i < 10; ++i)
+            v['0' + i] = static_cast<int8_t>(i);
+        for (int i = 0; i < 6; ++i) {
+            v['A' + i] = static_cast<int8_t>(10 + i);
+            v['a' + i] = static_cast<int8_t>(10 + i);
+        }
+    }
+};
+constexpr HexTable kHex;
+
+// Two hex digits; -1 when either is not a hex digit.
+inline int HexByte(const char* p) {
+    const int hi = kHex.v[static_cast<uint8_t>(p[0])];
+    const int lo = kHex.v[static_cast<uint8_t>(p[1])];
+    return (hi < 0 || lo < 0) ? -1 : (hi << 4) | lo;
+}
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendHex(QByteArray& out, uint8_t b) {
+    out.append(kHexDigits[b >> 4]);
+    out.append(kHexDigits[b & 0x0F]);
+}
+
+} // namespace
+
+// Keeps the link alive while a call that reaches users or pumps events runs; the
+// outermost guard deletes a link whose last user left meanwhile.
+class TBusBusyGuard {
+public:
+    explicit TBusBusyGuard(TTavexBusComms* link) : mLink(link) { ++mLink->mBusy; }
+    ~TBusBusyGuard() {
+        if (--mLink->mBusy == 0 && mLink->mReleasePending && mLink->mUsers.isEmpty()) delete mLink;
+    }
+    TBusBusyGuard(const TBusBusyGuard&) = delete;
+    TBusBusyGuard& operator=(const TBusBusyGuard&) = delete;
+
+private:
+    TTavexBusComms* mLink;
+};
+
+// ---------------------------------------------------------------------------
+// Construction and users
+
+void TTavexBusComms::CommonInit(TTavexBusForm* owner) {
+    for (auto& p : mCommandsRecentlySent)
+        p = TCommandPacket{};
+    mOwner = owner;
+    mReceiver = new TBusEventReceiver(this);
+    mReceiver->SetOwner(owner);
+}
+
+void TTavexBusComms::FinishConstruction(TTavexBusForm* owner) {
+    AddUser(owner);
+}
+
+TTavexBusComms::TTavexBusComms(const QString& device, TTavexBusForm* owner) {
+    CommonInit(owner);
+    mSelectedCommsInterface = RS232Interface;
+    mSelectedDeviceTypes.Clear();
+    SetDevicePath(device, true);
+    FinishConstruction(owner);
+}
+
+TTavexBusComms::TTavexBusComms(const TCommsDeviceTypes& usbDeviceTypes, TTavexBusForm* owner) {
+    CommonInit(owner);
+    mSelectedCommsInterface = USBInterface;
+    SetSelectedDeviceTypes(usbDeviceTypes);
+    FinishConstruction(owner);
+}
+
+TTavexBusComms::TTavexBusComms(TCommsInterface commsInterface, const TCommsDeviceTypes& deviceTypes,
+                               const QString& devicePath, TTavexBusForm* owner) {
+    CommonInit(owner);
+    mSelectedCommsInterface = commsInterface;
+    mSelectedDeviceTypes = deviceTypes;
+    if (!devicePath.isEmpty())
+        SetDevicePath(devicePath, true);
+    else
+        CheckConnections();
+    FinishConstruction(owner);
+}
+
+TTavexBusComms::~TTavexBusComms() {
+    CloseDevice();
+    // Users still listed lose their link (they would otherwise point at a dead one).
+    for (TTavexBusForm* f : mUsers)
+        if (f->mBusComms == this) f->mBusComms = nullptr;
+    mUsers.clear();
+    mReceiver->DetachLink();
+    if (mReceiver->Dispatching())
+        mReceiver->deleteLater();
+    else
+        delete mReceiver;
+}
+
+void TTavexBusComms::AddUser(TTavexBusForm* form) {
+    if (!form) return;
+    if (!mUsers.contains(form)) mUsers.append(form);
+    form->mBusComms = this;
+}
+
+void TTavexBusComms::RemoveUser(TTavexBusForm* form) {
+    mUsers.removeAll(form);
+    if (mOwner == form) mOwner = nullptr;
+}
+
+void TTavexBusComms::Release() {
+    if (mBusy > 0)
+        mReleasePending = true;
+    else
+        delete this;
+}
+
+QObject* TTavexBusComms::EventReceiver() const {
+    return mReceiver;
+}
+
+void TTavexBusComms::PostConnectionEvent() {
+    if (mOwner) PostBusEvent(mReceiver, BusEvent_Connection);
+}
+
+// ---------------------------------------------------------------------------
+// Seams
+
+TTransportFactory TTavexBusComms::SetTransportFactory(TTransportKind kind, TTransportFactory factory) {
+    std::lock_guard lock(gSeamMutex);
+    TTransportFactory old = std::move(gFactories[kind]);
+    gFactories[kind] = std::move(factory);
+    return old;
+}
+
+TUSBDeviceSearch TTavexBusComms::SetUSBDeviceSearch(TUSBDeviceSearch search) {
+    std::lock_guard lock(gSeamMutex);
+    TUSBDeviceSearch old = std::move(gUSBSearch);
+    gUSBSearch = std::move(search);
+    return old;
+}
+
+bool TTavexBusComms::TraceEnabled() {
+    int t = gTrace.load();
+    if (t < 0) {
+        t = platform::IsDebuggerPresent() ? 1 : 0;
+        gTrace.store(t);
+    }
+    return t == 1;
+}
+
+void TTavexBusComms::SetTraceEnabled(bool on) {
+    gTrace.store(on ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Connection state
+
+bool TTavexBusComms::GetConnected() const {
+    return mTransport && mTransport->IsActive();
+}
+
+void TTavexBusComms::SetConnected(bool value) {
+    if (GetConnected() == value) return;
+    if (!value) {
+        CloseDevice();
+        return;
+    }
+    if (!mSelectedDeviceTypes.IsEmpty() && mSelectedCommsInterface == USBInterface) {
+        if (!mDevicePath.isEmpty() && GetUSBDeviceIndex() >= 0) SetDevicePath(mDevicePath, true);
+        const TUSBDeviceList devices = mUSBDevices;
+        for (const auto& d : devices)
+            if (SetDevicePath(d.Path, false)) break;
+    } else {
+        SetDevicePath(mDevicePath, true);
+    }
+}
+
+bool TTavexBusComms::CheckConnections() {
+    if (mSelectedDeviceTypes.IsEmpty()) return false;
+    if (mSelectedCommsInterface != USBInterface) {
+        if (GetConnected()) return false;
+        SetConnected(true);
+        return true;
+    }
+    const int oldIndex = GetUSBDeviceIndex();
+    SearchUSBDevices();
+    if (!mUSBDevices.isEmpty()) {
+        if (!mDevicePath.isEmpty() && GetUSBDeviceIndex() < 0) SetConnected(false);
+        if (GetConnected()) return GetUSBDeviceIndex() != oldIndex;
+        SetConnected(true);
+        return true;
+    }
+    if (!GetConnected()) return false;
+    SetConnected(false);
+    return true;
+}
+
+bool TTavexBusComms::SetDevicePath(const QString& path, bool showErrors) {
+    CloseDevice();
+    mDevicePath = path;
+    TCommsDeviceType type = NoCommsDevice;
+    if (mSelectedCommsInterface == RS232Interface) {
+        type = RS232Device;
+    } else if (mSelectedCommsInterface == USBInterface && !mSelectedDeviceTypes.IsEmpty()) {
+        const int i = GetUSBDeviceIndex();
+        if (i >= 0) type = mUSBDevices[i].Type;
+    }
+    if (path.isEmpty()) return GetConnected();
+
+    if (mSelectedCommsInterface == EthernetInterface) {
+        if (!OpenTransport(TransportTCP, path, NoCommsDevice, showErrors)) return false;
+        mConnectedCommsInterface = EthernetInterface;
+        mConnectedDeviceType = NoCommsDevice;
+    } else if (DeviceTypeIsSerial(type)) {
+        if (!OpenTransport(TransportSerial, path, type, showErrors)) return false;
+        mConnectedCommsInterface = DeviceTypeIsUSBSerial(type) ? USBInterface : RS232Interface;
+        mConnectedDeviceType = type;
+    } else {
+        if (!OpenTransport(TransportWinUSB, path, type, showErrors)) return false;
+        mConnectedCommsInterface = USBInterface;
+        mConnectedDeviceType = type;
+    }
+    return GetConnected();
+}
+
+bool TTavexBusComms::OpenTransport(TTransportKind kind, const QString& path, TCommsDeviceType type,
+                                   bool showErrors) {
+    ++mTransportGeneration; // threads of the new transport stamp their events with it
+    TTransportFactory factory = FactoryFor(kind);
+    TTransportOpenResult r = factory(*this, path, type);
+    if (!r.Transport) {
+        if (!r.AlreadyReported) ReportOpenError(r.Message, r.ErrorCode, showErrors);
+        return false;
+    }
+    mTransport = std::move(r.Transport);
+    return true;
+}
+
+void TTavexBusComms::CloseDevice() {
+    if (mTransport) {
+        // The field is cleared first, so nothing new reaches a closing transport.
+        std::unique_ptr<TBusTransport> t = std::move(mTransport);
+        const bool closed = t->Close();
+        t.reset();
+        if (!closed)
+            platform::ShowMessageBox(QStringLiteral("Error closing device"), QStringLiteral("Error"),
+                                     platform::MsgIcon::Error, platform::MB_OK);
+    }
+    mRawData.clear();
+    mScanOffset = 0;
+    mDiscardNoticeWritten = false;
+    mNotificationData.clear();
+    mConnectedCommsInterface = NoCommsInterface;
+    mConnectedDeviceType = NoCommsDevice;
+}
+
+void TTavexBusComms::SetSelectedCommsInterface(TCommsInterface value) {
+    if (mSelectedCommsInterface == value) return;
+    SetConnected(false);
+    mDevicePath.clear();
+    mSelectedCommsInterface = value;
+    CheckConnections();
+    SetConnected(true);
+}
+
+void TTavexBusComms::SetSelectedDeviceTypes(const TCommsDeviceTypes& value) {
+    if (mSelectedDeviceTypes == value) return;
+    mSelectedDeviceTypes = value;
+    if (mSelectedCommsInterface != USBInterface) return;
+    SearchUSBDevices();
+    if (!mUSBDevices.isEmpty()) {
+        const TUSBDeviceList devices = mUSBDevices;
+        for (const auto& d : devices)
+            if (SetDevicePath(d.Path, false)) break;
+    } else {
+        SetDevicePath(QString());
+    }
+}
+
+void TTavexBusComms::SearchUSBDevices() {
+    mUSBDevices.clear();
+    if (mSelectedDeviceTypes.IsEmpty()) return;
+    TUSBDeviceSearch search;
+    {
+        std::lock_guard lock(gSeamMutex);
+        search = gUSBSearch;
+    }
+    mUSBDevices = search ? search(mSelectedDeviceTypes) : SearchPresentUSBDevices(mSelectedDeviceTypes);
+}
+
+void TTavexBusComms::SetUSBDeviceIndex(int index) {
+    if (index != GetUSBDeviceIndex()) SetDevicePath(GetUSBDevicePath(index), true);
+}
+
+int TTavexBusComms::GetUSBDeviceIndex() const {
+    for (int i = 0; i < mUSBDevices.size(); ++i)
+        if (mUSBDevices[i].Path.compare(mDevicePath, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QString TTavexBusComms::GetUSBDevicePath(int index) const {
+    return (index >= 0 && index < mUSBDevices.size()) ? mUSBDevices[index].Path : QString();
+}
+
+TCommsDeviceType TTavexBusComms::GetUSBDeviceType(int index) const {
+    return (index >= 0 && index < mUSBDevices.size()) ? mUSBDevices[index].Type : NoCommsDevice;
+}
+
+TCommsDeviceType TTavexBusComms::GetConnectedUSBDeviceType() const {
+    return mConnectedCommsInterface == USBInterface ? mConnectedDeviceType : NoCommsDevice;
+}
+
+void TTavexBusComms::SetConnectedDeviceType(TCommsDeviceType value) {
+    mConnectedDeviceType = NoCommsDevice;
+    bool allowed = false;
+    switch (mSelectedCommsInterface) {
+    case RS232Interface:
+        allowed = value == RS232Device || value == TavexAmp || value == DorodavAmp ||
+                  value == VideoSwitch_V8 || value == TavexAmp_620MV || value == TavexAmp_310M;
+        break;
+    case USBInterface:
+        allowed = value >= TavexAmp && value <= TavexAmp_310M;
+        break;
+    case EthernetInterface:
+        allowed = value == TavexAmp_620MV || value == TavexAmp_310M;
+        break;
+    default:
+        break;
+    }
+    if (allowed) mConnectedDeviceType = value;
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+void TTavexBusComms::Send(const TTXItem& item) {
+    if (GetConnected() && mSelectedCommsInterface != EthernetInterface && mTransport->HasTransmitThread())
+        mTransport->Send(item);
+}
+
+void TTavexBusComms::SendRaw(const QByteArray& rawData) {
+    if (rawData.isEmpty()) return;
+    TTXItem item;
+    item.RawData = rawData;
+    Send(item);
+}
+
+QByteArray TTavexBusComms::CommandLine(const TCommandPacket& packet) {
+    QByteArray line;
+    line.reserve(static_cast<qsizetype>(6 + 2 * packet.Data.size()));
+    AppendHex(line, packet.Cmd);
+    AppendHex(line, packet.Zone);
+    for (int32_t v : packet.Data)
+        AppendHex(line, static_cast<uint8_t>(v & 0xFF));
+    line.append("\r\n");
+    return line;
+}
+
+void TTavexBusComms::SendCmd(const TCommandPacket& packet) {
+    if (!GetConnected()) return;
+    const QByteArray line = CommandLine(packet);
+    TraceSend(packet);
+    if (mSelectedCommsInterface == EthernetInterface) {
+        if (mTransport && mTransport->IsActive()) mTransport->WriteStream(line);
+        return; // TCP packets are not recorded: TCP links never echo
+    }
+    if (mTransport->HasCommandPipe()) {
+        TTXItem item;
+        item.RawData = line;
+        if (GetConnected()) mTransport->SendCommandPipe(item);
+    } else {
+        SendUSBCommand(usb_tavex_cmd_num_bytes, static_cast<uint16_t>(line.size()), 0, QByteArray(), true);
+        SendRaw(line);
+    }
+    for (int i = static_cast<int>(mCommandsRecentlySent.size()) - 1; i > 0; --i)
+        mCommandsRecentlySent[i] = std::move(mCommandsRecentlySent[i - 1]);
+    mCommandsRecentlySent[0] = packet;
+    UpdateRecentCmds();
+}
+
+void TTavexBusComms::AckCmd(const TCommandPacket& packet) {
+    TCommandPacket ack = packet;
+    ack.Cmd = static_cast<uint8_t>(packet.Cmd + 0x80);
+    SendCmd(ack);
+}
+
+void TTavexBusComms::SendKeypress(uint8_t zone, uint8_t key, uint8_t repeats) {
+    SendCmd(BuildCommandPacket(cmdDoKeypressOnKeypad, zone, {(repeats * 32) | key}));
+}
+
+void TTavexBusComms::SendXON() {
+    SendRaw(QByteArray(1, '\x11'));
+}
+
+void TTavexBusComms::SendXOFF() {
+    SendRaw(QByteArray(1, '\x13'));
+}
+
+bool TTavexBusComms::Sending() const {
+    return GetConnected() && mTransport->HasTransmitThread() && mTransport->TXQueueLength() > 0;
+}
+
+void TTavexBusComms::SendUSBCommand(TUSBCommand command, uint16_t wValue, uint16_t wIndex,
+                                    const QByteArray& data, bool wait) {
+    if (wait) {
+        const uint32_t start = platform::GetTickCount();
+        // At most 50 steps as well, so a stopped test clock cannot hold the loop.
+        for (int n = 0; n < 50 && Sending() && platform::TicksSince(start, platform::GetTickCount()) < 500;
+             ++n)
+            QThread::msleep(10);
+    }
+    TTXItem item;
+    item.USBCommand = command;
+    item.wValue = wValue;
+    item.wIndex = wIndex;
+    item.RawData = data;
+    Send(item);
+}
+
+// ---------------------------------------------------------------------------
+// Receiving
+
+void TTavexBusComms::RXEvent(int pipeId) {
+    TBusBusyGuard guard(this);
+    if (!mTransport) return;
+    if (pipeId == PipeUSBNotify) {
+        RXNotificationEvent();
+        return;
+    }
+    QByteArray bytes;
+    if (!mTransport->TakeReceived(pipeId, bytes)) return; // no receive thread for that pipe
+    mRawData.append(bytes);
+    ProcessReceived(pipeId);
+}
+
+void TTavexBusComms::RXNotificationEvent() {
+    // Notification records are cut and delivered by the USB notification path;
+    // here the bytes are only taken from the receiving thread.
+    QByteArray bytes;
+    if (mTransport->TakeReceived(PipeUSBNotify, bytes)) mNotificationData.append(bytes);
+}
+
+void TTavexBusComms::StreamDataReceived(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    TBusBusyGuard guard(this);
+    mRawData.append(bytes);
+    ProcessReceived(-1);
+}
+
+void TTavexBusComms::ProcessReceived(int pipeId) {
+    ++mRawDataProcessCount;
+    if (mRawDataProcessCount == 1) {
+        QByteArray work = std::move(mRawData);
+        mRawData = QByteArray();
+        qsizetype scan = mScanOffset;
+        for (;;) {
+            const bool parse = pipeId < 0 || (DeviceTypeParsesCommandLines(mConnectedDeviceType) &&
+                                              !mForceRawProcessing && pipeId != PipeUSBData);
+            if (parse) {
+                const qsizetype consumed = ParseCommandLines(work, scan);
+                if (consumed > 0) work.remove(0, consumed);
+                LimitPendingLine(work, scan);
+            } else {
+                ProcessRawData(work);
+                scan = 0;
+            }
+            if (!mRawData.isEmpty()) { // bytes that arrived meanwhile
+                work.append(mRawData);
+                mRawData.clear();
+                continue;
+            }
+            mRawData = std::move(work);
+            mScanOffset = scan;
+            break;
+        }
+    }
+    --mRawDataProcessCount;
+}
+
+void TTavexBusComms::LimitPendingLine(QByteArray& remainder, qsizetype& scan) {
+    if (remainder.size() <= MaxPendingLineBytes) {
+        if (remainder.isEmpty()) mDiscardNoticeWritten = false;
+        return;
+    }
+    if (!mDiscardNoticeWritten) {
+        platform::OutputDebugString(
+            QStringLiteral("Discarded %1 received bytes without a line feed").arg(remainder.size()));
+        mDiscardNoticeWritten = true;
+    }
+    remainder.clear();
+    scan = 0;
+}
+
+namespace {
+
+// One parsed line of a batch: its data bytes live in the batch's byte arena.
+struct ParsedLine {
+    uint8_t cmd;
+    uint8_t zone;
+    uint32_t offset;
+    uint32_t count;
+};
+
+// Marks the packets that a later packet of the same batch replaces: volume, bass,
+// treble and balance (0x04..0x07) count only once per command and zone byte.
+template <typename CmdAt, typename ZoneAt>
+void MarkReplaced(qsizetype n, CmdAt cmdAt, ZoneAt zoneAt, std::vector<bool>& skip) {
+    skip.assign(static_cast<size_t>(n), false);
+    std::bitset<4 * 256> later;
+    for (qsizetype k = n - 1; k >= 0; --k) {
+        const uint8_t c = cmdAt(k);
+        if (c >= cmdVolume && c <= cmdBalance) {
+            const size_t key = static_cast<size_t>(c - cmdVolume) * 256 + zoneAt(k);
+            if (later.test(key))
+                skip[static_cast<size_t>(k)] = true;
+            else
+                later.set(key);
+        }
+    }
+}
+
+} // namespace
+
+qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& scanFrom) {
+    const char* d = buf.constData();
+    const qsizetype n = buf.size();
+    qsizetype lineStart = 0;
+    qsizetype searchFrom = std::min(scanFrom, n);
+    // The batch is kept compact (line records and one byte arena) and turned into
+    // packets one at a time while it is delivered.
+    std::vector<ParsedLine> lines;
+    std::vector<uint8_t> arena;
+    // A line is at least 5 bytes and holds at most one data byte per 2 bytes.
+    lines.reserve(static_cast<size_t>((n - searchFrom) / 8 + 1));
+    arena.reserve(static_cast<size_t>((n - searchFrom) / 2 + 1));
+    while (searchFrom < n) {
+        const void* hit = std::memchr(d + searchFrom, '\n', static_cast<size_t>(n - searchFrom));
+        if (!hit) break;
+        const qsizetype lf = static_cast<const char*>(hit) - d;
+        const qsizetype len = lf - lineStart; // characters before the line feed
+        if (len >= 4) {
+            const char* s = d + lineStart;
+            const int cmd = HexByte(s);
+            const int zone = HexByte(s + 2);
+            if (cmd >= 0 && zone >= 0) {
+                const qsizetype count = (len - 4) / 2; // a CR or one odd character is ignored
+                const size_t at = arena.size();
+                arena.resize(at + static_cast<size_t>(count));
+                bool ok = true;
+                for (qsizetype i = 0; i < count; ++i) {
+                    const int v = HexByte(s + 4 + 2 * i);
+                    if (v < 0) {
+                        ok = false;
+                        break;
+                    }
+                    arena[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+                }
+                if (ok)
+                    lines.push_back({static_cast<uint8_t>(cmd), static_cast<uint8_t>(zone),
+                                     static_cast<uint32_t>(at), static_cast<uint32_t>(count)});
+                else
+                    arena.resize(at); // malformed line: dropped
+            }
+        }
+        lineStart = lf + 1;
+        searchFrom = lineStart;
+    }
+    scanFrom = n - lineStart;
+    if (lineStart > 0) mDiscardNoticeWritten = false;
+    if (!lines.empty()) {
+        const qsizetype count = static_cast<qsizetype>(lines.size());
+        std::vector<bool> skip;
+        MarkReplaced(
+            count, [&](qsizetype k) { return lines[size_t(k)].cmd; },
+            [&](qsizetype k) { return lines[size_t(k)].zone; }, skip);
+        const uint32_t now = platform::GetTickCount();
+        TCommandPacket p;
+        p.Timestamp = now;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (skip[k]) continue;
+            const ParsedLine& l = lines[k];
+            p.Cmd = l.cmd;
+            p.Zone = l.zone;
+            p.Data.assign(arena.begin() + l.offset, arena.begin() + l.offset + l.count);
+            ProcessCommandAt(p, now);
+        }
+    }
+    return lineStart;
+}
+
+int TTavexBusComms::ProcessRawTavexCommandString(const QString& received) {
+    TBusBusyGuard guard(this);
+    const QByteArray bytes = received.toLatin1();
+    qsizetype scan = 0;
+    return static_cast<int>(ParseCommandLines(bytes, scan));
+}
+
+void TTavexBusComms::ProcessCommands(const QList<TCommandPacket>& packets) {
+    TBusBusyGuard guard(this);
+    std::vector<bool> skip;
+    MarkReplaced(
+        packets.size(), [&](qsizetype k) { return packets[k].Cmd; },
+        [&](qsizetype k) { return packets[k].Zone; }, skip);
+    for (qsizetype k = 0; k < packets.size(); ++k)
+        if (!skip[static_cast<size_t>(k)]) ProcessCommand(packets[k]);
+}
+
+bool TTavexBusComms::ExpectEcho() const {
+    if (mSelectedCommsInterface == EthernetInterface) return false;
+    if (mSelectedCommsInterface != USBInterface) return true;
+    return DeviceTypeEchoesOnUSB(mConnectedDeviceType);
+}
+
+void TTavexBusComms::ProcessCommand(const TCommandPacket& packet) {
+    ProcessCommandAt(packet, platform::GetTickCount());
+}
+
+void TTavexBusComms::UpdateRecentCmds() {
+    mRecentCmds.reset();
+    for (const auto& e : mCommandsRecentlySent)
+        if (e.Cmd != 0) mRecentCmds.set(e.Cmd);
+}
+
+void TTavexBusComms::ProcessCommandAt(const TCommandPacket& packet, uint32_t now) {
+    TBusBusyGuard guard(this);
+    const bool outerEcho = mProcessingEcho;
+    ++mInProcessCmd;
+    mProcessingEcho = false;
+    // Only a command code present in the recent list can be an echo.
+    if (mRecentCmds.test(packet.Cmd) && ExpectEcho()) {
+        for (auto& e : mCommandsRecentlySent) {
+            if (platform::TicksSince(e.Timestamp, now) > EchoWindowMs) break;
+            // Entries already matched (command cleared) never match again.
+            if (e.Cmd == 0 || e.Cmd != packet.Cmd || e.Zone != packet.Zone ||
+                e.Data.size() != packet.Data.size())
+                continue;
+            bool same = true;
+            // Compared as the bytes on the wire: a sent element of 300 comes back as 0x2C.
+            for (size_t i = 0; i < e.Data.size() && same; ++i)
+                same = (e.Data[i] & 0xFF) == (packet.Data[i] & 0xFF);
+            if (same) {
+                mProcessingEcho = true;
+                e.Cmd = 0;
+                UpdateRecentCmds();
+                break;
+            }
+        }
+    }
+    if (!mProcessingEcho) mTimeLastCommand = now;
+    TraceReceive(packet, mProcessingEcho);
+    for (int i = 0; i < mUsers.size();) {
+        TTavexBusForm* f = mUsers[i];
+        f->ProcessCommand(packet);
+        if (i < mUsers.size() && mUsers[i] == f) ++i;
+    }
+    --mInProcessCmd;
+    if (mInProcessCmd > 0) mProcessingEcho = outerEcho; // the outer delivery goes on with its own flag
+}
+
+void TTavexBusComms::ProcessRawData(QByteArray& data) {
+    TBusBusyGuard guard(this);
+    mLastRX = platform::GetTickCount();
+    for (int i = 0; i < mUsers.size();) {
+        TTavexBusForm* f = mUsers[i];
+        if (f->ProcessRawData(data)) return;
+        if (i < mUsers.size() && mUsers[i] == f) ++i;
+    }
+    data.clear();
+}
+
+bool TTavexBusComms::ProcessNotification(TUSBNotification notification, const QByteArray& data) {
+    TBusBusyGuard guard(this);
+    for (int i = 0; i < mUsers.size();) {
+        TTavexBusForm* f = mUsers[i];
+        if (f->ProcessNotification(notification, data)) return true;
+        if (i < mUsers.size() && mUsers[i] == f) ++i;
+    }
+    return false;
+}
+
+void TTavexBusComms::FlushRawData() {
+    mRawData.clear();
+    mScanOffset = 0;
+    if (mTransport) mTransport->FlushDriverData();
+}
+
+// ---------------------------------------------------------------------------
+// Waiting
+
+bool TTavexBusComms::WaitUntilEchoReceived(uint32_t timeout) {
+    if (!ExpectEcho()) return true;
+    TBusBusyGuard guard(this);
+    const uint32_t start = platform::GetTickCount();
+    for (;;) {
+        if (platform::TicksSince(start, platform::GetTickCount()) > timeout) return false;
+        platform::SleepPumping(10);
+        if (mCommandsRecentlySent[0].Cmd == 0) return true;
+    }
+}
+
+void TTavexBusComms::WaitForCommands(uint32_t timeout, bool commandsExpected) {
+    TBusBusyGuard guard(this);
+    if (commandsExpected) mTimeLastCommand = platform::GetTickCount();
+    for (;;) {
+        if (platform::TicksSince(mTimeLastCommand, platform::GetTickCount()) >= timeout) return;
+        platform::SleepPumping(10);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Errors and trace
+
+bool TTavexBusComms::CallOnError(const QString& text) {
+    bool handled = false;
+    if (mOnError) mOnError(text, handled);
+    return handled;
+}
+
+QString TTavexBusComms::ReportOpenError(const QString& message, int errorCode, bool showErrors) {
+    const QString text = message + QStringLiteral("\r\n\r\nError: ") + SystemErrorText(errorCode) +
+                         QStringLiteral(" (") + QString::number(errorCode) + QStringLiteral(")");
+    const bool handled = CallOnError(text);
+    if (!handled && showErrors)
+        platform::ShowMessageBox(text, QStringLiteral("Error"), platform::MsgIcon::Error, platform::MB_OK);
+    return text;
+}
+
+void TTavexBusComms::TraceSend(const TCommandPacket& packet) const {
+    if (!TraceEnabled()) return;
+    QByteArray t;
+    AppendHex(t, packet.Cmd);
+    t.append(',');
+    AppendHex(t, packet.Zone);
+    if (IsSecretCommand(packet.Cmd)) {
+        t.append(" (" + QByteArray::number(static_cast<qulonglong>(packet.Data.size())) + " data bytes)");
+    } else {
+        for (int32_t v : packet.Data) {
+            t.append(',');
+            AppendHex(t, static_cast<uint8_t>(v & 0xFF));
+        }
+    }
+    platform::OutputDebugString(QString::number(platform::GetTickCount()) + QStringLiteral(" Send: ") +
+                                QString::fromLatin1(t));
+}
+
+void TTavexBusComms::TraceReceive(const TCommandPacket& packet, bool echo) const {
+    if (!TraceEnabled()) return;
+    QByteArray t;
+    AppendHex(t, packet.Cmd);
+    t.append(',');
+    AppendHex(t, packet.Zone);
+    if (IsSecretCommand(packet.Cmd)) {
+        t.append(" (" + QByteArray::number(static_cast<qulonglong>(packet.Data.size())) + " data bytes)");
+    } else {
+        for (int32_t v : packet.Data) {
+            t.append(',');
+            AppendHex(t, static_cast<uint8_t>(v & 0xFF));
+        }
+    }
+    if (echo) t.append(" (echo)");
+    platform::OutputDebugString(QString::number(platform::GetTickCount()) + QStringLiteral(" Receive: ") +
+                                QString::fromLatin1(t));
+}
