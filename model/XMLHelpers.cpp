@@ -1,0 +1,148 @@
+#include "model/XMLHelpers.h"
+
+#include "model/Exceptions.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <sstream>
+
+namespace {
+QByteArray Utf8(const QString& s) {
+    return s.toUtf8();
+}
+
+struct TByteWriter : pugi::xml_writer {
+    QByteArray bytes;
+    void write(const void* data, size_t size) override {
+        bytes.append(static_cast<const char*>(data), qsizetype(size));
+    }
+};
+
+void AppendTextContent(pugi::xml_node node, QByteArray& out) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            out.append(child.value());
+        else if (child.type() == pugi::node_element)
+            AppendTextContent(child, out);
+    }
+}
+} // namespace
+
+pugi::xml_node AddXMLDOMElement(pugi::xml_node Parent, const QString& Name) {
+    QByteArray indent("\r\n");
+    for (pugi::xml_node n = Parent.parent(); n; n = n.parent())
+        indent.append('\t');
+    Parent.append_child(pugi::node_pcdata).set_value(indent.constData());
+    pugi::xml_node element = Parent.append_child(Utf8(Name).constData());
+    if (!element) throw EXMLError(QStringLiteral("Cannot add element ") + Name);
+    return element;
+}
+
+pugi::xml_node GetXMLDOMNode(pugi::xml_node Parent, const QString& Name, bool Required) {
+    const QByteArray name = Utf8(Name);
+    for (pugi::xml_node child = Parent.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && name == child.name()) return child;
+    if (Required) throw EXMLError(Name + QStringLiteral(" element not found"));
+    return {};
+}
+
+QString GetXMLDOMNodeText(pugi::xml_node Parent, const QString& Name, bool Required) {
+    pugi::xml_node node = GetXMLDOMNode(Parent, Name, Required);
+    return node ? GetNodeTextContent(node) : QString();
+}
+
+QString GetNodeTextContent(pugi::xml_node Node) {
+    QByteArray out;
+    if (Node.type() == pugi::node_pcdata || Node.type() == pugi::node_cdata)
+        out = Node.value();
+    else
+        AppendTextContent(Node, out);
+    return QString::fromUtf8(out);
+}
+
+QString GetElementText(pugi::xml_node Element) {
+    pugi::xml_node first = Element.first_child();
+    if (first && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+        return QString::fromUtf8(first.value());
+    return {};
+}
+
+void SetXMLAttribute(pugi::xml_node Element, const char* Name, const QString& Value) {
+    pugi::xml_attribute a = Element.attribute(Name);
+    if (!a) a = Element.append_attribute(Name);
+    a.set_value(Utf8(Value).constData());
+}
+
+QString GetXMLAttribute(pugi::xml_node Element, const char* Name) {
+    return QString::fromUtf8(Element.attribute(Name).value());
+}
+
+bool HasXMLAttribute(pugi::xml_node Element, const char* Name) {
+    return bool(Element.attribute(Name));
+}
+
+void SetElementText(pugi::xml_node Element, const QString& Text) {
+    Element.text().set(Utf8(Text).constData());
+}
+
+QString XMLNodeName(pugi::xml_node Node) {
+    return QString::fromUtf8(Node.name());
+}
+
+pugi::xml_node NewXMLDocument(pugi::xml_document& Document, const QString& RootName) {
+    Document.reset();
+    pugi::xml_node pi = Document.append_child(pugi::node_pi);
+    pi.set_name("xml");
+    pi.set_value("version='1.0'");
+    return Document.append_child(Utf8(RootName).constData());
+}
+
+QByteArray XMLDocumentBytes(const pugi::xml_document& Document) {
+    // Top-level nodes each on their own line, as the system has always written them.
+    TByteWriter writer;
+    for (pugi::xml_node n = Document.first_child(); n; n = n.next_sibling()) {
+        n.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        writer.bytes.append("\r\n");
+    }
+    return writer.bytes;
+}
+
+void SaveXMLDocument(const pugi::xml_document& Document, const QString& FileName) {
+    const QByteArray bytes = XMLDocumentBytes(Document);
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EXMLError(file.errorString());
+}
+
+TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray& Data) {
+    TXMLParseResult r;
+    const pugi::xml_parse_result pr =
+        Document.load_buffer(Data.constData(), size_t(Data.size()), pugi::parse_default, pugi::encoding_auto);
+    if (pr) {
+        r.Ok = true;
+        return r;
+    }
+    r.Reason = QString::fromUtf8(pr.description());
+    // Line and position from the byte offset of the error.
+    const qsizetype offset = qBound<qsizetype>(0, qsizetype(pr.offset), Data.size());
+    r.Line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < offset; ++i)
+        if (Data[i] == '\n') {
+            ++r.Line;
+            lineStart = i + 1;
+        }
+    r.Position = int(QString::fromUtf8(Data.mid(lineStart, offset - lineStart)).size()) + 1;
+    return r;
+}
+
+TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TXMLParseResult r;
+        r.Reason = file.errorString();
+        Document.reset();
+        return r;
+    }
+    return ParseXMLDocument(Document, file.readAll());
+}

@@ -1,0 +1,47 @@
+#pragma once
+// XML helpers on pugixml. Every document the system writes is shaped the same
+// way: it starts with <?xml version='1.0'?> and CR LF; each element is
+// preceded by CR LF and one TAB per ancestor of its parent (children of the
+// root get one TAB); the end tag of an element with children follows its
+// last child directly; the file ends with CR LF. Readers accept any other
+// whitespace and both <a/> and <a />.
+#include <QByteArray>
+#include <QString>
+#include <pugixml.hpp>
+
+// Appends indentation and a new child element Name to Parent; returns it.
+pugi::xml_node AddXMLDOMElement(pugi::xml_node Parent, const QString& Name);
+// First child of Parent named Name (exact); with Required, a missing child
+// raises EXMLError(Name + " element not found"), else gives an empty node.
+pugi::xml_node GetXMLDOMNode(pugi::xml_node Parent, const QString& Name, bool Required);
+// Text content (all descendant text) of that child, or empty text.
+QString GetXMLDOMNodeText(pugi::xml_node Parent, const QString& Name, bool Required);
+// Value of Element's first child when that is text; else empty text.
+QString GetElementText(pugi::xml_node Element);
+// Text content of a node: all descendant text in document order.
+QString GetNodeTextContent(pugi::xml_node Node);
+
+// Attribute and text access in QString terms.
+void SetXMLAttribute(pugi::xml_node Element, const char* Name, const QString& Value);
+QString GetXMLAttribute(pugi::xml_node Element, const char* Name);
+bool HasXMLAttribute(pugi::xml_node Element, const char* Name);
+void SetElementText(pugi::xml_node Element, const QString& Text);
+QString XMLNodeName(pugi::xml_node Node);
+
+// Starts a new document: the declaration and the root element RootName.
+pugi::xml_node NewXMLDocument(pugi::xml_document& Document, const QString& RootName);
+// The document's bytes as written to files (UTF-8).
+QByteArray XMLDocumentBytes(const pugi::xml_document& Document);
+// Writes the document to FileName through a temporary file that replaces the
+// target only when the whole write succeeded. Raises EXMLError on failure.
+void SaveXMLDocument(const pugi::xml_document& Document, const QString& FileName);
+
+struct TXMLParseResult {
+    bool Ok = false;
+    QString Reason;   // the parser's description
+    int Line = 0;     // 1-based
+    int Position = 0; // 1-based position in the line
+};
+// Parses bytes / a file into Document.
+TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray& Data);
+TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& FileName);

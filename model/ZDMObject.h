@@ -1,0 +1,274 @@
+#pragma once
+// The base of every model object: owner, name, GUID, revision, change flags,
+// update nesting, the change report to the owner and undo recording of
+// published properties.
+//
+// Declaring a model class (the one way; see tests/model/ExampleModelClass.h):
+//
+//     class TLamp : public TZDMObject {
+//         Q_OBJECT
+//         Q_CLASSINFO("ClassGUID", "{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}")
+//         TAVEX_MODEL_OBJECT(TLamp)
+//         Q_PROPERTY(int Level READ GetLevel WRITE SetLevel)
+//     public:
+//         explicit TLamp(TZDMObject* Owner = nullptr) : TZDMObject(Owner) {}
+//         int GetLevel() const { return mLevel; }
+//         void SetLevel(int Value) {              // the setter rule
+//             if (Value == mLevel) return;
+//             Updating("Level");                  // old value recorded for undo
+//             mLevel = Value;
+//             Updated();                          // report up to the document
+//         }
+//     private:
+//         int mLevel = 0;
+//     };
+//     ...
+//     RegisterZDMObjectClass<TLamp>();            // at package initialisation
+//
+// - `Q_OBJECT` and `TAVEX_MODEL_OBJECT(Class)` in every class (abstract ones
+//   too); `Q_CLASSINFO("ClassGUID", ...)` in every class stored in files
+//   (braced, upper-case; a class without one inherits its base's GUID).
+// - Every changeable value is a `Q_PROPERTY` with READ and WRITE: undo reads
+//   and restores values through it by name.
+// - Top-level documents add `Q_CLASSINFO("SubComponent", "false")`.
+// - The virtual constructor is `Class(TZDMObject* Owner)`.
+// - Class-level operations: `TLamp::StaticClass()->GetClassGUID()` etc.;
+//   applet classes name functions with `static QString ClassFunctionName(uint32_t)`.
+// - A class that overrides `Updated(TZDMObject*)` adds `using TZDMObject::Updated;`
+//   so that the plain `Updated()` stays visible.
+// - Objects have no Qt parent: owners and undo entries free them.
+#include "model/Exceptions.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+
+class TZDMObject;
+class TZDMObjectList;
+class TZDMClass;
+
+// Class reference: the class descriptor the registry keeps.
+using TZDMObjectClass = const TZDMClass*;
+
+// The all-zero GUID: no GUID, or no object in a reference.
+inline constexpr QUuid NoGUID{};
+
+// Registry text form: braces around 8-4-4-4-12 upper-case hex digits.
+QString GUIDToString(const QUuid& guid);
+// Parses the braced text form (either letter case); anything else raises
+// EConvertError and never reads as NoGUID.
+QUuid StringToGUID(const QString& text);
+bool IsGUIDText(const QString& text);
+
+using TUpdateEvent = std::function<void(TZDMObject* Sender)>;
+using TNotifyEvent = std::function<void(TZDMObject* Sender)>;
+
+// True for classes whose objects are parts of their owner (the default);
+// top-level documents declare Q_CLASSINFO("SubComponent", "false").
+bool IsSubComponentClass(const QMetaObject* meta);
+
+// One per model class: the class-level operations beside its QMetaObject.
+class TZDMClass {
+public:
+    virtual ~TZDMClass() = default;
+    TZDMClass(const TZDMClass&) = delete;
+    TZDMClass& operator=(const TZDMClass&) = delete;
+
+    const QMetaObject* MetaObject() const { return mMeta; }
+    QString GetClassName() const { return QString::fromLatin1(mMeta->className()); }
+    QUuid GetClassGUID() const { return mGUID; }
+    bool IsSubComponent() const { return mSubComponent; }
+    virtual QString GetFunctionName(uint32_t FunctionID) const = 0;
+    // The virtual constructor; raises EAbstractError for abstract classes.
+    virtual TZDMObject* Create(TZDMObject* Owner) const = 0;
+
+    // "Inherits from" (a class inherits from itself).
+    bool InheritsFrom(const QMetaObject* other) const { return mMeta->inherits(other); }
+    bool InheritsFrom(TZDMObjectClass other) const { return other && InheritsFrom(other->MetaObject()); }
+
+protected:
+    explicit TZDMClass(const QMetaObject* meta);
+
+private:
+    const QMetaObject* mMeta;
+    QUuid mGUID;
+    bool mSubComponent;
+};
+
+// The descriptor of class T. A hierarchy that needs more class-level
+// operations derives its own descriptor base from TZDMClass, a template from
+// TZDMClassOf<T, ThatBase>, and names it in its root class with
+// `template <class T> using TDescriptor = ThatTemplate<T>;`.
+template <class T, class Base = TZDMClass> class TZDMClassOf : public Base {
+public:
+    TZDMClassOf() : Base(&T::staticMetaObject) {}
+    QString GetFunctionName(uint32_t FunctionID) const override { return T::ClassFunctionName(FunctionID); }
+    TZDMObject* Create(TZDMObject* Owner) const override {
+        if constexpr (std::is_abstract_v<T> || !std::is_constructible_v<T, TZDMObject*>) {
+            (void)Owner;
+            throw EAbstractError(QStringLiteral("Abstract error: %1 cannot be created")
+                                     .arg(QString::fromLatin1(T::staticMetaObject.className())));
+        } else {
+            return new T(Owner);
+        }
+    }
+};
+
+#define TAVEX_MODEL_OBJECT(Class)                                                                            \
+public:                                                                                                      \
+    static TZDMObjectClass StaticClass() {                                                                   \
+        static const Class::TDescriptor<Class> descriptor;                                                   \
+        return &descriptor;                                                                                  \
+    }                                                                                                        \
+    TZDMObjectClass GetClass() const override {                                                              \
+        return Class::StaticClass();                                                                         \
+    }                                                                                                        \
+                                                                                                             \
+private:
+
+class TZDMObject : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ GetName WRITE SetName)
+    Q_PROPERTY(QString GUIDString READ GetGUIDString WRITE SetGUIDString)
+    Q_PROPERTY(QString NameRaw READ NameRaw WRITE SetNameRaw)
+
+public:
+    template <class T> using TDescriptor = TZDMClassOf<T>;
+    static TZDMObjectClass StaticClass();
+    virtual TZDMObjectClass GetClass() const;
+    static QString ClassFunctionName(uint32_t) { return {}; }
+
+    explicit TZDMObject(TZDMObject* Owner = nullptr);
+    ~TZDMObject() override;
+
+    // Class-level operations reached from an instance.
+    QString GetClassName() const;
+    QUuid GetClassGUID() const;
+    bool IsSubComponent() const;
+    QString GetFunctionName(uint32_t FunctionID) const;
+
+    // Copying: Dest.Assign(Source) asks Source.AssignTo(Dest).
+    virtual void Assign(const QObject* Source);
+    virtual void AssignTo(QObject* Dest) const;
+
+    virtual QString GetName() const { return mName; }
+    virtual void SetName(const QString& Value);
+    const QString& NameRaw() const { return mName; }
+    void SetNameRaw(const QString& Value);
+    bool HasName() const { return !mName.isEmpty(); }
+
+    virtual bool GetModified() const { return mModified; }
+    void SetModified(bool Value) { mModified = Value; }
+    bool Added() const { return mAdded; }
+    void SetAdded(bool Value) { mAdded = Value; }
+    bool Removed() const { return mRemoved; }
+    void SetRemoved(bool Value) { mRemoved = Value; }
+    void ClearChangeFlags();
+
+    // Child containers: the list that holds (or would hold) objects like Child.
+    virtual TZDMObjectList* GetChildList(const TZDMObject* Child) const;
+    virtual void DeleteChild(TZDMObject* Child);
+    virtual void MoveChild(TZDMObject* Child, int NewIndex);
+    virtual bool IsReadOnly() const;
+
+    // Change report. Overrides add `using TZDMObject::Updated;`.
+    void Updated() { Updated(this); }
+    virtual void Updated(TZDMObject* Source);
+    void BeginUpdate() { ++mUpdateCount; }
+    void EndUpdate(bool Update = true);
+    int UpdateCount() const { return mUpdateCount; }
+
+    virtual void Amend(const TZDMObject* aObject);
+
+    TZDMObject* Owner() const { return mOwner; }
+    const TUpdateEvent& OnUpdate() const { return mOnUpdate; }
+    void SetOnUpdate(TUpdateEvent Event) { mOnUpdate = std::move(Event); }
+    const TNotifyEvent& OnDestroy() const { return mOnDestroy; }
+    void SetOnDestroy(TNotifyEvent Event) { mOnDestroy = std::move(Event); }
+    // Calls OnDestroy: when the object leaves the model (also when an undo
+    // entry keeps it alive) and when it is freed.
+    void BeforeDestruction();
+
+    QUuid GetGUID() const { return mGUID; }
+    void SetGUID(const QUuid& G);
+    QString GetGUIDString() const { return GUIDToString(mGUID); }
+    void SetGUIDString(const QString& S);
+    void AssignNewGUID();
+    // Revision as a date-time in days since 1899-12-30 (UTC).
+    double Revision() const { return mRevision; }
+    void SetRevision(double Value) { mRevision = Value; }
+    void NewRevision();
+
+    void Delete();
+    void Move(int NewIndex);
+    int GetIndex() const;
+    int GetChildIndex(const TZDMObject* Child) const;
+    TZDMObject* GetSibling(const TZDMObject* Reference, int Index) const;
+    int GetSiblingCount(const TZDMObject* Reference) const;
+    // A new object of the same class owned by Owner, assigned from this one;
+    // the caller owns it.
+    TZDMObject* GetClone(TZDMObject* Owner) const;
+
+    void CopyToClipboard();
+    void CutToClipboard();
+
+    // Undo recording (see ZDMUndo.h).
+    bool UndoEnabled() const;
+    // Records the current value of the published property PropName before a
+    // setter changes it; with ToOwner the owner records instead. Always marks
+    // the object modified.
+    void Updating(const char* PropName, bool ToOwner = false);
+
+    // Set once an undo entry refers to this object; its destruction then
+    // purges the protocols. Objects that never recorded (worker-thread
+    // loaders) never touch them.
+    void MarkUndoReferenced() { mUndoReferenced.store(true, std::memory_order_relaxed); }
+    bool IsUndoReferenced() const { return mUndoReferenced.load(std::memory_order_relaxed); }
+
+private:
+    TUpdateEvent mOnUpdate;
+    int mUpdateCount = 0;
+    QString mName;
+    TZDMObject* mOwner = nullptr;
+    TNotifyEvent mOnDestroy;
+    QUuid mGUID;
+    double mRevision = 0;
+    bool mAdded = false;
+    bool mModified = false;
+    bool mRemoved = false;
+    std::atomic<bool> mUndoReferenced{false};
+};
+
+// Current UTC time as a date-time in days since 1899-12-30.
+double NowUTCAsDateTime();
+
+// Class registry.
+void RegisterZDMObjectClass(TZDMObjectClass AClass);
+template <class T> void RegisterZDMObjectClass() {
+    static_assert(std::is_base_of_v<TZDMObject, T>, "model classes derive from TZDMObject");
+    // A class that forgot TAVEX_MODEL_OBJECT or Q_OBJECT would register its base.
+    if (T::StaticClass()->MetaObject() != &T::staticMetaObject)
+        qFatal("%s lacks Q_OBJECT or TAVEX_MODEL_OBJECT", T::staticMetaObject.className());
+    RegisterZDMObjectClass(T::StaticClass());
+}
+// Registers every entry that is a model class, in list order.
+void RegisterZDMObjectClasses(const QList<TZDMObjectClass>& List);
+TZDMObjectClass GetZDMObjectClass(const QUuid& GUID);
+// Parses Text as a braced GUID (EConvertError when malformed) and looks it up.
+TZDMObjectClass GetZDMObjectClass(const QString& Text);
+// The registered classes in registration order; null before the first registration.
+const QList<TZDMObjectClass>* GetRegisteredZDMClasses();
+// Tests only: forget every registration.
+void ResetZDMClassRegistryForTests();
+
+// In-process clipboard slot for model objects.
+extern bool CutClipboardObject;
+TZDMObject* GetClipboardObject();
+void ReleaseClipboardObject();
+bool CheckOriginalClipboardObjectOwner(const TZDMObject* Obj);

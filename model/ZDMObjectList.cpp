@@ -1,0 +1,279 @@
+#include "model/ZDMObjectList.h"
+
+#include "model/ZDMUndo.h"
+
+namespace {
+constexpr int MaxListSize = 0x7FFFFFF; // the count limit; capacity stays below 0x8000000
+
+[[noreturn]] void ListError(const char* what, int value) {
+    throw EListError(QStringLiteral("List %1 out of bounds (%2)").arg(QLatin1String(what)).arg(value));
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+bool TZDMObjectListEnumerator::MoveNext() {
+    if (mIndex < mList->Count() - 1) {
+        ++mIndex;
+        return true;
+    }
+    return false;
+}
+
+TZDMObject* TZDMObjectListEnumerator::Current() const {
+    return mList->Get(mIndex);
+}
+
+// ---------------------------------------------------------------------------
+
+TZDMObjectList::TZDMObjectList(bool OwnsObjects, TZDMObject* Owner)
+    : mOwnsObjects(OwnsObjects), mOwner(Owner) {}
+
+TZDMObjectList::~TZDMObjectList() {
+    // Owned items are freed without undo entries (entries for a list that is
+    // going away would be purged at once, and recording them would empty
+    // Redo); items of a non-owning list may be gone already and are not touched.
+    mUpdateOwner = false;
+    mDestroying = true;
+    if (mOwnsObjects)
+        Clear();
+    else
+        mCount = 0;
+    if (mUndoReferenced.load(std::memory_order_relaxed)) {
+        Undo->RemoveChangesAffectingObject(this);
+        Redo->RemoveChangesAffectingObject(this);
+    }
+}
+
+bool TZDMObjectList::UndoEnabled() const {
+    return !mDestroying && mOwner && mOwner->UndoEnabled();
+}
+
+void TZDMObjectList::CheckIndex(int Index, int Max) const {
+    if (Index < 0 || Index > Max) ListError("index", Index);
+}
+
+void TZDMObjectList::Grow() {
+    const int cap = Capacity();
+    int delta = cap > 64 ? cap / 4 : (cap > 8 ? 16 : 4);
+    SetCapacity(cap + delta);
+}
+
+void TZDMObjectList::SetCapacity(int NewCapacity) {
+    if (NewCapacity < mCount || NewCapacity > MaxListSize) ListError("capacity", NewCapacity);
+    mList.resize(NewCapacity, nullptr);
+}
+
+void TZDMObjectList::SetCount(int NewCount) {
+    if (NewCount < 0 || NewCount > MaxListSize) ListError("count", NewCount);
+    if (NewCount > Capacity()) SetCapacity(NewCount);
+    if (NewCount > mCount) {
+        std::fill(mList.begin() + mCount, mList.begin() + NewCount, nullptr);
+        mCount = NewCount;
+    } else {
+        for (int i = mCount - 1; i >= NewCount; --i)
+            Delete(i);
+    }
+}
+
+int TZDMObjectList::Add(TZDMObject* Item) {
+    const int index = mCount;
+    if (mCount == Capacity()) Grow();
+    mList[index] = Item;
+    ++mCount;
+    if (Item) Notify(Item, lnAdded, index);
+    return index;
+}
+
+void TZDMObjectList::Insert(int Index, TZDMObject* Item) {
+    CheckIndex(Index, mCount);
+    if (mCount == Capacity()) Grow();
+    for (int i = mCount; i > Index; --i)
+        mList[i] = mList[i - 1];
+    mList[Index] = Item;
+    ++mCount;
+    if (Item) Notify(Item, lnAdded, Index);
+}
+
+void TZDMObjectList::Delete(int Index) {
+    CheckIndex(Index, mCount - 1);
+    TZDMObject* item = mList[Index];
+    for (int i = Index; i < mCount - 1; ++i)
+        mList[i] = mList[i + 1];
+    --mCount;
+    mList[mCount] = nullptr;
+    if (item) Notify(item, lnDeleted, Index);
+}
+
+int TZDMObjectList::Remove(TZDMObject* Item) {
+    const int i = IndexOf(Item);
+    if (i >= 0) Delete(i);
+    return i;
+}
+
+void TZDMObjectList::Clear() {
+    SetCount(0);
+    SetCapacity(0);
+}
+
+TZDMObject* TZDMObjectList::Get(int Index) const {
+    CheckIndex(Index, mCount - 1);
+    return mList[Index];
+}
+
+void TZDMObjectList::Put(int Index, TZDMObject* Item) {
+    CheckIndex(Index, mCount - 1);
+    TZDMObject* old = mList[Index];
+    if (old == Item) return;
+    mList[Index] = Item;
+    if (old) Notify(old, lnDeleted, Index);
+    if (Item) Notify(Item, lnAdded, Index);
+}
+
+int TZDMObjectList::IndexOf(const TZDMObject* Item) const {
+    for (int i = 0; i < mCount; ++i)
+        if (mList[i] == Item) return i;
+    return -1;
+}
+
+void TZDMObjectList::Move(int CurIndex, int NewIndex) {
+    if (CurIndex == NewIndex) return;
+    CheckIndex(NewIndex, mCount - 1);
+    CheckIndex(CurIndex, mCount - 1);
+    TZDMObject* item = mList[CurIndex];
+    mList.remove(CurIndex);
+    mList.insert(NewIndex, item);
+    if (UndoEnabled()) RecordChange(new TMovedListItem(this, NewIndex, CurIndex));
+    if (item && item->Owner()) item->Owner()->SetModified(true);
+    if (mUpdateOwner && mOwner) {
+        mOwner->SetModified(true);
+        mOwner->Updated();
+    }
+}
+
+void TZDMObjectList::Assign(const TZDMObjectList& List) {
+    if (&List == this) return;
+    mList = List.mList;
+    mCount = List.mCount;
+}
+
+void TZDMObjectList::Sort(const TZDMObjectCompare& Compare) {
+    if (mCount < 2) return;
+    TZDMObjectCompare cmp = Compare;
+    if (!cmp) {
+        cmp = [](const TZDMObject* a, const TZDMObject* b) {
+            const QString na = a ? a->GetName() : QString();
+            const QString nb = b ? b->GetName() : QString();
+            return QString::localeAwareCompare(na.toCaseFolded(), nb.toCaseFolded());
+        };
+    }
+    // Classic in-place quicksort (not stable).
+    std::function<void(int, int)> quickSort = [&](int L, int R) {
+        int i;
+        do {
+            i = L;
+            int j = R;
+            TZDMObject* pivot = mList[(L + R) / 2];
+            do {
+                while (cmp(mList[i], pivot) < 0)
+                    ++i;
+                while (cmp(mList[j], pivot) > 0)
+                    --j;
+                if (i <= j) {
+                    std::swap(mList[i], mList[j]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (L < j) quickSort(L, j);
+            L = i;
+        } while (i < R);
+    };
+    quickSort(0, mCount - 1);
+}
+
+void TZDMObjectList::Notify(TZDMObject* Item, TListNotification Action, int Index) {
+    if (Action == lnAdded) {
+        if (UndoEnabled()) RecordChange(new TAddedListItem(this, Index));
+        Item->SetAdded(true);
+    } else {
+        if (mOwnsObjects && !UndoEnabled()) {
+            if (Item->Owner()) Item->Owner()->SetModified(true);
+            delete Item;
+            return;
+        }
+        if (mOwnsObjects) {
+            Item->BeforeDestruction();
+            RecordChange(new TDeletedListItem(this, Index, Item, true));
+        } else if (UndoEnabled()) {
+            RecordChange(new TDeletedListItem(this, Index, Item, false));
+        }
+        Item->SetRemoved(true);
+    }
+    if (Item->Owner()) Item->Owner()->SetModified(true);
+    if (mUpdateOwner && mOwner) {
+        mOwner->SetModified(true);
+        mOwner->Updated();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TTreeList
+
+TTreeList::~TTreeList() {
+    Clear();
+}
+
+TTreeList* TTreeList::AddTreeNode() {
+    auto* node = new TTreeList(mOwnsObjects);
+    mItems.append(node);
+    return node;
+}
+
+void TTreeList::FreeItem(const Item& item) {
+    if (auto node = std::get_if<TTreeList*>(&item))
+        delete *node;
+    else if (mOwnsObjects)
+        delete std::get<TZDMObject*>(item);
+}
+
+void TTreeList::Delete(int Index) {
+    if (Index < 0 || Index >= mItems.size()) ListError("index", Index);
+    const Item item = mItems.takeAt(Index);
+    FreeItem(item);
+}
+
+void TTreeList::Clear() {
+    while (!mItems.isEmpty())
+        Delete(int(mItems.size()) - 1);
+}
+
+QString TTreeList::GetText() const {
+    QString result;
+    bool isList = false;
+    bool first = true;
+    for (const Item& item : mItems) {
+        QString contribution;
+        if (auto obj = std::get_if<TZDMObject*>(&item)) {
+            if (!*obj) continue;
+            contribution = QLatin1Char('"') + (*obj)->GetName() + QLatin1Char('"');
+        } else {
+            TTreeList* node = std::get<TTreeList*>(item);
+            if (!node || node->Count() == 0) continue;
+            contribution = node->GetText();
+        }
+        if (first) {
+            result = contribution;
+            first = false;
+        } else {
+            result += QStringLiteral(", ") + contribution;
+            isList = true;
+        }
+    }
+    if (isList) result = QLatin1Char('(') + result + QLatin1Char(')');
+    if (auto assoc = qobject_cast<TZDMObject*>(mAssociatedObject)) {
+        const QString name = QLatin1Char('"') + assoc->GetName() + QLatin1Char('"');
+        result = result.isEmpty() ? name : name + QStringLiteral(" => ") + result;
+    }
+    return result;
+}

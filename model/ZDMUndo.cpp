@@ -1,0 +1,549 @@
+#include "model/ZDMUndo.h"
+
+#include "model/ZDMObjectList.h"
+#include "platform/DebugOutput.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMetaProperty>
+#include <QSequentialIterable>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace {
+std::recursive_mutex gUndoMutex;
+std::atomic<int> gUndoDisableCount{1};
+std::atomic<int> gSavePointDisableCount{0};
+
+// Wait cursor while a protocol reverts (only where there is a GUI).
+class TWaitCursor {
+public:
+    TWaitCursor() : mActive(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (mActive) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TWaitCursor() {
+        if (mActive) QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool mActive;
+};
+
+QMetaProperty FindProperty(const QObject* object, const QByteArray& name) {
+    const QMetaObject* meta = object->metaObject();
+    const int i = meta->indexOfProperty(name.constData());
+    return i >= 0 ? meta->property(i) : QMetaProperty();
+}
+
+void WriteProperty(QObject* object, const QByteArray& name, const QVariant& value) {
+    QMetaProperty p = FindProperty(object, name);
+    if (!p.isValid() || !p.write(object, value))
+        platform::OutputDebugString(QStringLiteral("Cannot restore property ") + QString::fromLatin1(name));
+}
+
+bool IsModelClass(const QMetaObject* meta) {
+    return meta && meta->inherits(&TZDMObject::staticMetaObject);
+}
+
+enum class Kind {
+    Ordinal,
+    AnsiString,
+    UnicodeString,
+    Variant,
+    DynamicArray,
+    SubObject,
+    Reference,
+    Unsupported
+};
+
+Kind PropertyKind(const QMetaProperty& p) {
+    if (p.isEnumType() || p.isFlagType()) return Kind::Ordinal;
+    const QMetaType mt = p.metaType();
+    switch (mt.id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::QChar:
+    case QMetaType::Char16:
+    case QMetaType::Char32:
+        return Kind::Ordinal;
+    case QMetaType::QByteArray:
+        return Kind::AnsiString;
+    case QMetaType::QString:
+        return Kind::UnicodeString;
+    case QMetaType::UnknownType:
+    case QMetaType::Void:
+    case QMetaType::VoidStar:
+    case QMetaType::QObjectStar:
+        break;
+    default:
+        if (mt.flags() & QMetaType::IsEnumeration) return Kind::Ordinal;
+        if (mt.flags() & QMetaType::PointerToQObject) {
+            const QMetaObject* declared = mt.metaObject();
+            if (IsModelClass(declared))
+                return IsSubComponentClass(declared) ? Kind::SubObject : Kind::Reference;
+            return Kind::SubObject;
+        }
+        if (mt.flags() & QMetaType::IsPointer) return Kind::Unsupported;
+        if (QMetaType::canView(mt, QMetaType::fromType<QSequentialIterable>())) return Kind::DynamicArray;
+        return Kind::Variant;
+    }
+    if (mt.id() == QMetaType::QObjectStar) return Kind::SubObject;
+    return Kind::Unsupported;
+}
+
+QObject* ReadObjectProperty(const QObject* object, const QMetaProperty& p) {
+    const QVariant v = p.read(object);
+    if (!v.isValid()) return nullptr;
+    QObject* result = nullptr;
+    if (v.metaType().flags() & QMetaType::PointerToQObject)
+        result = *static_cast<QObject* const*>(v.constData());
+    return result;
+}
+
+void WriteObjectProperty(QObject* object, const QByteArray& name, QObject* value) {
+    QMetaProperty p = FindProperty(object, name);
+    if (!p.isValid()) return;
+    // A pointer of the property's declared type; null when the value is not one.
+    QObject* typed = value;
+    if (value && p.metaType().metaObject() && !value->metaObject()->inherits(p.metaType().metaObject()))
+        typed = nullptr;
+    const QVariant v(p.metaType(), &typed);
+    if (!p.write(object, v))
+        platform::OutputDebugString(QStringLiteral("Cannot restore property ") + QString::fromLatin1(name));
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Process-wide protocols and counters
+
+namespace {
+TUndo* NewProtocol() {
+    return new TUndo;
+} // never freed: entries may outlive static destruction
+} // namespace
+TUndo* const Undo = NewProtocol();
+TUndo* const Redo = NewProtocol();
+
+void RecordChange(TChangeProtocolEntry* Change) {
+    std::lock_guard lock(gUndoMutex);
+    if (!Undo->Undoing()) {
+        Undo->Add(Change);
+        if (!Redo->Undoing()) Redo->Empty();
+    } else {
+        Redo->Add(Change);
+    }
+}
+
+void DisableUndo() {
+    ++gUndoDisableCount;
+}
+
+void EnableUndo(bool Clear) {
+    int result = --gUndoDisableCount;
+    if (result < 0) {
+        ++gUndoDisableCount;
+        result = 0;
+    }
+    if (Clear && result <= 0) {
+        Undo->Empty();
+        Redo->Empty();
+    }
+}
+
+int UndoDisableCount() {
+    return gUndoDisableCount.load();
+}
+
+void DisableSavePoints() {
+    ++gSavePointDisableCount;
+}
+
+void EnableSavePoints() {
+    int v = gSavePointDisableCount.load();
+    while (v > 0 && !gSavePointDisableCount.compare_exchange_weak(v, v - 1)) {
+    }
+}
+
+bool SavePointsEnabled() {
+    return gSavePointDisableCount.load() == 0;
+}
+
+void MaintainUndo() {
+    Undo->Maintain();
+    Redo->Maintain();
+}
+
+// ---------------------------------------------------------------------------
+// TZDMObject::Updating
+
+void TZDMObject::Updating(const char* PropName, bool ToOwner) {
+    if (UndoEnabled() && !IsReadOnly()) {
+        if (ToOwner) {
+            if (mOwner) mOwner->Updating(PropName, false);
+        } else {
+            const QByteArray name(PropName);
+            QMetaProperty p = FindProperty(this, name);
+            if (!p.isValid() || !p.isWritable()) {
+                platform::OutputDebugString(QStringLiteral("Unpublished property ") +
+                                            QString::fromLatin1(name));
+            } else {
+                TChangeProtocolEntry* entry = nullptr;
+                switch (PropertyKind(p)) {
+                case Kind::Ordinal:
+                    entry = new TChangedOrdProperty(this, name);
+                    break;
+                case Kind::AnsiString:
+                    entry = new TChangedAnsiStringProperty(this, name);
+                    break;
+                case Kind::UnicodeString:
+                    entry = new TChangedUnicodeStringProperty(this, name);
+                    break;
+                case Kind::Variant:
+                    entry = new TChangedVariantProperty(this, name);
+                    break;
+                case Kind::DynamicArray:
+                    entry = new TChangedDynamicArrayProperty(this, name);
+                    break;
+                case Kind::SubObject:
+                    entry = new TChangedSubObjectProperty(this, name);
+                    break;
+                case Kind::Reference:
+                    entry = new TChangedObjectReferenceProperty(this, name);
+                    break;
+                case Kind::Unsupported:
+                    platform::OutputDebugString(QStringLiteral("Unsupported property type: ") +
+                                                QString::fromLatin1(name));
+                    break;
+                }
+                if (entry) RecordChange(entry);
+            }
+        }
+    }
+    mModified = true;
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+TChangedProperty::TChangedProperty(TZDMObject* Object, const QByteArray& PropertyName)
+    : TChangeProtocolEntry(Object), mObject(Object), mPropertyName(PropertyName) {
+    Object->MarkUndoReferenced();
+}
+
+TChangedValueProperty::TChangedValueProperty(TZDMObject* Object, const QByteArray& PropertyName)
+    : TChangedProperty(Object, PropertyName) {
+    mPrevValue = FindProperty(Object, PropertyName).read(Object);
+}
+
+void TChangedValueProperty::Revert() {
+    WriteProperty(mObject, mPropertyName, mPrevValue);
+}
+
+TChangedDynamicArrayProperty::TChangedDynamicArrayProperty(TZDMObject* Object, const QByteArray& PropertyName)
+    : TChangedValueProperty(Object, PropertyName) {
+    QSequentialIterable it;
+    if (QMetaType::view(mPrevValue.metaType(), mPrevValue.data(), QMetaType::fromType<QSequentialIterable>(),
+                        &it) &&
+        it.size() == 0)
+        mPrevValue = QVariant(); // null: the array was empty
+}
+
+void TChangedDynamicArrayProperty::Revert() {
+    if (mPrevValue.isNull()) {
+        const QMetaProperty p = FindProperty(mObject, mPropertyName);
+        WriteProperty(mObject, mPropertyName, QVariant(p.metaType()));
+    } else {
+        TChangedValueProperty::Revert();
+    }
+}
+
+TChangedObjectReferenceProperty::TChangedObjectReferenceProperty(TZDMObject* Object,
+                                                                 const QByteArray& PropertyName)
+    : TChangedProperty(Object, PropertyName) {
+    QObject* ref = ReadObjectProperty(Object, FindProperty(Object, PropertyName));
+    mPrevReferencedObject = ref;
+    mHadReference = ref != nullptr;
+}
+
+void TChangedObjectReferenceProperty::Revert() {
+    if (Neutralised()) {
+        platform::OutputDebugString(QStringLiteral("Referenced object of ") +
+                                    QString::fromLatin1(mPropertyName) + QStringLiteral(" no longer exists"));
+        return;
+    }
+    WriteObjectProperty(mObject, mPropertyName, mPrevReferencedObject.data());
+}
+
+TChangedSubObjectProperty::TChangedSubObjectProperty(TZDMObject* Object, const QByteArray& PropertyName)
+    : TChangedProperty(Object, PropertyName) {
+    mSubObjectPersist = TObjectSnapshot::Take(ReadObjectProperty(Object, FindProperty(Object, PropertyName)));
+}
+
+void TChangedSubObjectProperty::Revert() {
+    std::unique_ptr<QObject> temp(mSubObjectPersist->Rebuild());
+    WriteObjectProperty(mObject, mPropertyName, temp.get()); // the setter copies
+}
+
+// ---------------------------------------------------------------------------
+// Snapshots
+
+std::unique_ptr<TObjectSnapshot> TObjectSnapshot::Take(const QObject* Object) {
+    auto snap = std::make_unique<TObjectSnapshot>();
+    if (!Object) return snap;
+    if (auto model = qobject_cast<const TZDMObject*>(Object))
+        snap->ModelClass = model->GetClass();
+    else
+        snap->PlainClass = Object->metaObject();
+    if (auto persist = qobject_cast<const IStreamPersist*>(Object)) {
+        snap->StreamData = persist->SaveToBytes();
+        return snap;
+    }
+    const QMetaObject* meta = Object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        if (!p.isStored() || !p.isWritable() || !p.isReadable()) continue;
+        Value v;
+        v.Name = p.name();
+        switch (PropertyKind(p)) {
+        case Kind::SubObject:
+            v.Nested = Take(ReadObjectProperty(Object, p));
+            break;
+        case Kind::Reference: {
+            QObject* ref = ReadObjectProperty(Object, p);
+            v.IsReference = true;
+            v.Reference = ref;
+            v.HadReference = ref != nullptr;
+            break;
+        }
+        case Kind::Unsupported:
+            platform::OutputDebugString(QStringLiteral("Unsupported property type: ") +
+                                        QString::fromLatin1(v.Name));
+            continue;
+        default:
+            v.Plain = p.read(Object);
+            break;
+        }
+        snap->Values.push_back(std::move(v));
+    }
+    return snap;
+}
+
+QObject* TObjectSnapshot::Rebuild() const {
+    if (!ModelClass && !PlainClass) return nullptr;
+    QObject* object = nullptr;
+    if (ModelClass) {
+        object = ModelClass->Create(nullptr);
+    } else {
+        object = PlainClass->newInstance();
+        if (!object)
+            throw ETavexError(QStringLiteral("Cannot construct ") +
+                              QString::fromLatin1(PlainClass->className()));
+    }
+    std::unique_ptr<QObject> guard(object);
+    if (auto persist = qobject_cast<IStreamPersist*>(object)) {
+        persist->LoadFromBytes(StreamData);
+        return guard.release();
+    }
+    for (const Value& v : Values) {
+        if (v.Nested) {
+            std::unique_ptr<QObject> nested(v.Nested->Rebuild());
+            WriteObjectProperty(object, v.Name, nested.get());
+        } else if (v.IsReference) {
+            // A reference whose object is gone restores as none.
+            WriteObjectProperty(object, v.Name, v.Reference.data());
+        } else {
+            WriteProperty(object, v.Name, v.Plain);
+        }
+    }
+    return guard.release();
+}
+
+// ---------------------------------------------------------------------------
+// List entries
+
+TChangedListItem::TChangedListItem(TZDMObjectList* List, int ListIndex)
+    : TChangeProtocolEntry(List), mList(List), mListIndex(ListIndex) {
+    List->MarkUndoReferenced();
+}
+
+TZDMObject* TAddedListItem::AddedItem() const {
+    return mList->Get(mListIndex);
+}
+
+void TAddedListItem::Revert() {
+    TZDMObject* owner = mList->Owner();
+    if (mListIndex >= mList->Count()) {
+        // The item went meanwhile with an entry that could not be undone.
+        platform::OutputDebugString(QStringLiteral("Added list item no longer exists"));
+        return;
+    }
+    mList->Delete(mListIndex);
+    if (owner) owner->Updated();
+}
+
+TDeletedListItem::TDeletedListItem(TZDMObjectList* List, int ListIndex, TZDMObject* DeletedObject,
+                                   bool OwnsObject)
+    : TChangedListItem(List, ListIndex), mDeletedObject(DeletedObject), mOwnsObject(OwnsObject) {}
+
+TDeletedListItem::~TDeletedListItem() {
+    if (mOwnsObject) delete mDeletedObject.data();
+}
+
+void TDeletedListItem::Revert() {
+    TZDMObject* object = mDeletedObject.data();
+    if (!object) {
+        // Only a non-owning entry can lose its object: it was freed elsewhere.
+        platform::OutputDebugString(QStringLiteral("Deleted list item no longer exists"));
+        mOwnsObject = false;
+        return;
+    }
+    mList->Insert(mListIndex, object);
+    if (TZDMObject* owner = object->Owner()) owner->Updated();
+    mDeletedObject = nullptr;
+    mOwnsObject = false;
+}
+
+TZDMObject* TMovedListItem::MovedItem() const {
+    return mList->Get(mListIndex);
+}
+
+void TMovedListItem::Revert() {
+    if (mListIndex >= mList->Count() || mOriginalIndex >= mList->Count()) {
+        platform::OutputDebugString(QStringLiteral("Moved list item no longer exists"));
+        return;
+    }
+    TZDMObject* item = mList->Get(mListIndex);
+    TZDMObject* owner = item ? item->Owner() : nullptr;
+    mList->Move(mListIndex, mOriginalIndex);
+    if (owner) owner->Updated();
+}
+
+// ---------------------------------------------------------------------------
+// TUndo
+
+TUndo::~TUndo() {
+    Empty();
+}
+
+void TUndo::Add(TChangeProtocolEntry* Change) {
+    std::lock_guard lock(gUndoMutex);
+    mChanges.push_back(Change);
+}
+
+int TUndo::Count() const {
+    std::lock_guard lock(gUndoMutex);
+    return int(mChanges.size());
+}
+
+TChangeProtocolEntry* TUndo::GetChange(int Index) const {
+    std::lock_guard lock(gUndoMutex);
+    if (Index < 0 || Index >= int(mChanges.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    return mChanges[size_t(Index)];
+}
+
+TChangeProtocolEntry* TUndo::FirstChange() const {
+    std::lock_guard lock(gUndoMutex);
+    return mChanges.empty() ? nullptr : mChanges.front();
+}
+
+TChangeProtocolEntry* TUndo::LastChange() const {
+    std::lock_guard lock(gUndoMutex);
+    return mChanges.empty() ? nullptr : mChanges.back();
+}
+
+bool TUndo::CanRevert() const {
+    std::lock_guard lock(gUndoMutex);
+    return !mChanges.empty();
+}
+
+void TUndo::Empty() {
+    std::lock_guard lock(gUndoMutex);
+    // Take the entries out first: freeing one may free objects whose
+    // destructors purge this protocol again.
+    std::vector<TChangeProtocolEntry*> taken;
+    taken.swap(mChanges);
+    for (TChangeProtocolEntry* e : taken) {
+        if (e == mReverting)
+            mRevertingDropped = true;
+        else
+            delete e;
+    }
+}
+
+int TUndo::NumSavePoints() const {
+    std::lock_guard lock(gUndoMutex);
+    return int(std::count_if(mChanges.begin(), mChanges.end(), [](auto* e) { return e->SavePoint(); }));
+}
+
+void TUndo::Revert() {
+    std::lock_guard lock(gUndoMutex);
+    if (mChanges.empty()) return;
+    mUndoing = true;
+    TWaitCursor cursor;
+    try {
+        while (!mChanges.empty()) {
+            TChangeProtocolEntry* e = mChanges.back();
+            mReverting = e;
+            mRevertingDropped = false;
+            e->Revert();
+            mReverting = nullptr;
+            auto it = std::find(mChanges.begin(), mChanges.end(), e);
+            if (it != mChanges.end()) mChanges.erase(it);
+            delete e;
+            if (mChanges.empty() || mChanges.back()->SavePoint()) break;
+        }
+    } catch (...) {
+        // The failing entry stays, unless a destruction during its revert
+        // already took it out of the protocol.
+        if (mReverting && mRevertingDropped) delete mReverting;
+        mReverting = nullptr;
+        mUndoing = false;
+        throw;
+    }
+    mUndoing = false;
+}
+
+void TUndo::Maintain() {
+    std::lock_guard lock(gUndoMutex);
+    if (mChanges.empty()) return;
+    try {
+        if (SavePointsEnabled() && !mChanges.back()->SavePoint()) mChanges.back()->SetSavePoint(true);
+        if (NumSavePoints() > 50) {
+            while (!mChanges.empty()) {
+                TChangeProtocolEntry* e = mChanges.front();
+                mChanges.erase(mChanges.begin());
+                const bool savePoint = e->SavePoint();
+                delete e;
+                if (savePoint) break;
+            }
+        }
+    } catch (const std::exception& e) {
+        platform::OutputDebugString(ExceptionClassName(e) + QStringLiteral(" in TUndo.Maintain: ") +
+                                    ExceptionMessage(e));
+    }
+}
+
+void TUndo::RemoveChangesAffectingObject(const void* AffectedObject) {
+    std::lock_guard lock(gUndoMutex);
+    std::vector<TChangeProtocolEntry*> taken;
+    for (auto it = mChanges.rbegin(); it != mChanges.rend(); ++it)
+        if ((*it)->AffectedKey() == AffectedObject) taken.push_back(*it);
+    if (taken.empty()) return;
+    mChanges.erase(std::remove_if(mChanges.begin(), mChanges.end(),
+                                  [&](auto* e) { return e->AffectedKey() == AffectedObject; }),
+                   mChanges.end());
+    for (TChangeProtocolEntry* e : taken) {
+        if (e == mReverting)
+            mRevertingDropped = true; // freed by Revert once it returns
+        else
+            delete e;
+    }
+}

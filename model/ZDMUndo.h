@@ -1,0 +1,242 @@
+#pragma once
+// Undo and redo: two process-wide protocols of change entries, grouped by
+// save points. Every setter records through TZDMObject::Updating, every list
+// change through TZDMObjectList; Undo->Revert() puts one group back and
+// records the reverse changes in Redo.
+//
+// No entry outlives what it refers to: destroying a model object or list
+// removes the entries it is the affected object of, and entries that only
+// refer to an object (a deleted list item, an object reference, an object
+// inside a snapshot) hold it weakly and do nothing once it is gone.
+//
+// Threads: recording happens on the GUI thread only (elsewhere UndoEnabled()
+// is False); the protocols are guarded by one recursive lock, so that an
+// object destroyed on a worker thread after it recorded cannot race them.
+#include "model/ZDMObject.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class TZDMObjectList;
+
+class TChangeProtocolEntry {
+public:
+    virtual ~TChangeProtocolEntry() = default;
+    TChangeProtocolEntry(const TChangeProtocolEntry&) = delete;
+    TChangeProtocolEntry& operator=(const TChangeProtocolEntry&) = delete;
+
+    // The model object or TZDMObjectList the entry belongs to (identity only).
+    const void* AffectedKey() const { return mAffected; }
+    bool SavePoint() const { return mSavePoint; }
+    void SetSavePoint(bool Value) { mSavePoint = Value; }
+    virtual void Revert() = 0;
+
+protected:
+    explicit TChangeProtocolEntry(const void* affected) : mAffected(affected) {}
+
+private:
+    const void* mAffected;
+    bool mSavePoint = false;
+};
+
+// Property entries: created before the setter stores the new value.
+class TChangedProperty : public TChangeProtocolEntry {
+public:
+    TZDMObject* AffectedObject() const { return mObject; }
+    const QByteArray& PropertyName() const { return mPropertyName; }
+
+protected:
+    TChangedProperty(TZDMObject* Object, const QByteArray& PropertyName);
+    TZDMObject* mObject;
+    QByteArray mPropertyName;
+};
+
+// Entries that restore a value read through the property.
+class TChangedValueProperty : public TChangedProperty {
+public:
+    const QVariant& PrevValue() const { return mPrevValue; }
+    void Revert() override;
+
+protected:
+    TChangedValueProperty(TZDMObject* Object, const QByteArray& PropertyName);
+    QVariant mPrevValue;
+};
+
+// Ordinals: integers, booleans, characters, enumerations, flags.
+class TChangedOrdProperty : public TChangedValueProperty {
+public:
+    TChangedOrdProperty(TZDMObject* Object, const QByteArray& PropertyName)
+        : TChangedValueProperty(Object, PropertyName) {}
+};
+// 8-bit strings (QByteArray).
+class TChangedAnsiStringProperty : public TChangedValueProperty {
+public:
+    TChangedAnsiStringProperty(TZDMObject* Object, const QByteArray& PropertyName)
+        : TChangedValueProperty(Object, PropertyName) {}
+};
+// Text (QString).
+class TChangedUnicodeStringProperty : public TChangedValueProperty {
+public:
+    TChangedUnicodeStringProperty(TZDMObject* Object, const QByteArray& PropertyName)
+        : TChangedValueProperty(Object, PropertyName) {}
+};
+// Floating point, 64-bit integers, variants and other value types.
+class TChangedVariantProperty : public TChangedValueProperty {
+public:
+    TChangedVariantProperty(TZDMObject* Object, const QByteArray& PropertyName)
+        : TChangedValueProperty(Object, PropertyName) {}
+};
+// Sequences (QList<T>, QStringList); an empty one is kept as null.
+class TChangedDynamicArrayProperty : public TChangedValueProperty {
+public:
+    TChangedDynamicArrayProperty(TZDMObject* Object, const QByteArray& PropertyName);
+    void Revert() override;
+};
+
+// A reference to a model object owned elsewhere.
+class TChangedObjectReferenceProperty : public TChangedProperty {
+public:
+    TChangedObjectReferenceProperty(TZDMObject* Object, const QByteArray& PropertyName);
+    QObject* PrevReferencedObject() const { return mPrevReferencedObject.data(); }
+    // Once the referenced object is gone the entry restores nothing.
+    bool Neutralised() const { return mHadReference && mPrevReferencedObject.isNull(); }
+    void Revert() override;
+
+private:
+    QPointer<QObject> mPrevReferencedObject;
+    bool mHadReference = false;
+};
+
+// In-memory copy of an owned sub-object (process-local, never stored).
+struct TObjectSnapshot {
+    // Exactly one of these names the class; both null: no object.
+    TZDMObjectClass ModelClass = nullptr;
+    const QMetaObject* PlainClass = nullptr;
+    QByteArray StreamData; // objects with IStreamPersist
+    struct Value {
+        QByteArray Name;
+        QVariant Plain;                          // value kinds
+        std::unique_ptr<TObjectSnapshot> Nested; // owned sub-objects
+        QPointer<QObject> Reference;             // references to model objects
+        bool IsReference = false;
+        bool HadReference = false;
+    };
+    std::vector<Value> Values;
+
+    static std::unique_ptr<TObjectSnapshot> Take(const QObject* Object);
+    // A new object with the snapshot's content (caller frees it); null for
+    // "no object". Raises "Cannot construct " + class name.
+    QObject* Rebuild() const;
+};
+
+class TChangedSubObjectProperty : public TChangedProperty {
+public:
+    TChangedSubObjectProperty(TZDMObject* Object, const QByteArray& PropertyName);
+    const TObjectSnapshot& Snapshot() const { return *mSubObjectPersist; }
+    void Revert() override;
+
+private:
+    std::unique_ptr<TObjectSnapshot> mSubObjectPersist;
+};
+
+class TChangedListItem : public TChangeProtocolEntry {
+public:
+    TZDMObjectList* List() const { return mList; }
+    int ListIndex() const { return mListIndex; }
+
+protected:
+    TChangedListItem(TZDMObjectList* List, int ListIndex);
+    TZDMObjectList* mList;
+    int mListIndex;
+};
+
+class TAddedListItem : public TChangedListItem {
+public:
+    TAddedListItem(TZDMObjectList* List, int ListIndex) : TChangedListItem(List, ListIndex) {}
+    TZDMObject* AddedItem() const;
+    void Revert() override;
+};
+
+class TDeletedListItem : public TChangedListItem {
+public:
+    TDeletedListItem(TZDMObjectList* List, int ListIndex, TZDMObject* DeletedObject, bool OwnsObject);
+    ~TDeletedListItem() override;
+    TZDMObject* DeletedObject() const { return mDeletedObject.data(); }
+    bool OwnsObject() const { return mOwnsObject; }
+    void Revert() override;
+
+private:
+    QPointer<TZDMObject> mDeletedObject;
+    bool mOwnsObject;
+};
+
+class TMovedListItem : public TChangedListItem {
+public:
+    TMovedListItem(TZDMObjectList* List, int NewIndex, int OriginalIndex)
+        : TChangedListItem(List, NewIndex), mOriginalIndex(OriginalIndex) {}
+    TZDMObject* MovedItem() const;
+    int OriginalIndex() const { return mOriginalIndex; }
+    void Revert() override;
+
+private:
+    int mOriginalIndex;
+};
+
+class TUndo {
+public:
+    TUndo() = default;
+    ~TUndo();
+    TUndo(const TUndo&) = delete;
+    TUndo& operator=(const TUndo&) = delete;
+
+    void Add(TChangeProtocolEntry* Change);
+    int Count() const;
+    TChangeProtocolEntry* GetChange(int Index) const;
+    TChangeProtocolEntry* FirstChange() const;
+    TChangeProtocolEntry* LastChange() const;
+    bool CanRevert() const;
+    void Empty();
+    int NumSavePoints() const;
+    // Reverts the newest group (back to the previous save point).
+    void Revert();
+    // Closes the current group and keeps at most 50 groups.
+    void Maintain();
+    void RemoveChangesAffectingObject(const void* AffectedObject);
+    bool Undoing() const { return mUndoing; }
+
+private:
+    std::vector<TChangeProtocolEntry*> mChanges;
+    bool mUndoing = false;
+    TChangeProtocolEntry* mReverting = nullptr;
+    bool mRevertingDropped = false;
+};
+
+extern TUndo* const Undo;
+extern TUndo* const Redo;
+
+// Appends a new entry to Undo (or to Redo while Undo reverts); a change made
+// outside a redo empties Redo. Takes ownership.
+void RecordChange(TChangeProtocolEntry* Change);
+
+// Undo is off while the disable counter is above 0; it starts at 1.
+void DisableUndo();
+void EnableUndo(bool Clear);
+int UndoDisableCount();
+void DisableSavePoints();
+void EnableSavePoints();
+bool SavePointsEnabled();
+void MaintainUndo();
+
+// Objects that save and load themselves as bytes (used by snapshots).
+class IStreamPersist {
+public:
+    virtual ~IStreamPersist() = default;
+    virtual QByteArray SaveToBytes() const = 0;
+    virtual void LoadFromBytes(const QByteArray& Data) = 0;
+};
+#define IStreamPersist_iid "{B8CD12A3-267A-11D4-83DA-00C04F60B2DD}"
+Q_DECLARE_INTERFACE(IStreamPersist, IStreamPersist_iid)

@@ -1,0 +1,130 @@
+// Model object list: growth, index errors, notifications, sort, enumeration;
+// the tree list text.
+#include "tests/model/ExampleModelClass.h"
+#include "tests/model/ModelTestSupport.h"
+
+using ObjectList = UndoOnTest;
+
+TEST_F(ObjectList, CapacityGrowsInTheFixedSteps) {
+    TLamp lamp;
+    TZDMObjectList list(false, nullptr);
+    std::vector<int> seen;
+    for (int i = 0; i < 77; ++i) {
+        list.Add(&lamp);
+        if (seen.empty() || seen.back() != list.Capacity()) seen.push_back(list.Capacity());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{4, 8, 12, 28, 44, 60, 76, 95}));
+    EXPECT_THROW(list.SetCapacity(10), EListError);
+    EXPECT_THROW(list.SetCount(-1), EListError);
+    EXPECT_THROW(list.SetCount(0x8000000), EListError);
+    list.SetCount(80);
+    EXPECT_EQ(list.Get(79), nullptr);
+    list.Clear();
+    EXPECT_EQ(list.Capacity(), 0);
+}
+
+TEST_F(ObjectList, IndexErrorsNameTheIndexAndChangeNothing) {
+    TLamp a, b, c;
+    TZDMObjectList list(false, nullptr);
+    list.Add(&a);
+    list.Add(&b);
+    list.Add(&c);
+    try {
+        list.Get(3);
+        FAIL();
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (3)"));
+    }
+    EXPECT_THROW(list.Insert(4, &a), EListError);
+    EXPECT_THROW(list.Delete(-1), EListError);
+    EXPECT_THROW(list.Put(3, &a), EListError);
+    EXPECT_THROW(list.Move(0, 3), EListError);
+    list.Move(2, 2);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Get(2), &c);
+    EXPECT_EQ(list.Remove(&b), 1);
+    EXPECT_EQ(list.Remove(&b), -1);
+}
+
+TEST_F(ObjectList, NotificationsSetFlagsAndUpdateOwner) {
+    TExampleDocument doc;
+    doc.ClearChangeFlags();
+    doc.mReports = 0;
+    TLamp* lamp = doc.AddLamp();
+    EXPECT_TRUE(lamp->Added());
+    EXPECT_TRUE(doc.GetModified());
+    EXPECT_EQ(doc.mReports, 1);
+
+    // Without UpdateOwner the owner is marked but not told.
+    doc.mReports = 0;
+    auto* fav = new TLamp(&doc);
+    doc.Favourites().Add(fav);
+    EXPECT_EQ(doc.mReports, 0);
+    doc.Favourites().Remove(fav);
+    EXPECT_TRUE(fav->Removed());
+    Undo->Empty();
+    delete fav;
+}
+
+TEST_F(ObjectList, SortIgnoresCaseByDefaultAndTakesAComparison) {
+    TZDMObjectList list(true, nullptr);
+    for (const char* n : {"Charlie", "alpha", "bravo", "Delta", "ALPHA"}) {
+        auto* l = new TLamp;
+        l->SetName(QString::fromLatin1(n));
+        list.Add(l);
+    }
+    list.Sort();
+    QStringList names;
+    for (TZDMObject* o : list)
+        names << o->GetName().toLower();
+    EXPECT_EQ(names, (QStringList{"alpha", "alpha", "bravo", "charlie", "delta"}));
+
+    list.Sort([](const TZDMObject* a, const TZDMObject* b) { return b->GetName().compare(a->GetName()); });
+    EXPECT_EQ(list.Get(0)->GetName(), QStringLiteral("bravo"));
+    EXPECT_EQ(list.Get(4)->GetName(), QStringLiteral("ALPHA"));
+}
+
+TEST_F(ObjectList, EnumeratorAndAssign) {
+    TLamp a, b;
+    TZDMObjectList list(false, nullptr);
+    auto empty = list.GetEnumerator();
+    EXPECT_FALSE(empty.MoveNext());
+    list.Add(&a);
+    list.Add(&b);
+    auto en = list.GetEnumerator();
+    ASSERT_TRUE(en.MoveNext());
+    EXPECT_EQ(en.Current(), &a);
+    ASSERT_TRUE(en.MoveNext());
+    EXPECT_EQ(en.Current(), &b);
+    EXPECT_FALSE(en.MoveNext());
+
+    TZDMObjectList copy(false, nullptr);
+    copy.Assign(list);
+    EXPECT_EQ(copy.Count(), 2);
+    EXPECT_EQ(copy.Get(1), &b);
+    EXPECT_EQ(copy.GetAs<TLamp>(0), &a);
+}
+
+TEST(TreeList, TextShowsWhatRefersToWhat) {
+    TLamp a, b, c, d;
+    a.SetName(QStringLiteral("A"));
+    b.SetName(QStringLiteral("B"));
+    c.SetName(QStringLiteral("C"));
+    d.SetName(QStringLiteral("D"));
+    TTreeList tree(false);
+    tree.SetAssociatedObject(&a);
+    EXPECT_EQ(tree.GetText(), QStringLiteral("\"A\""));
+    tree.Add(&b);
+    EXPECT_EQ(tree.GetText(), QStringLiteral("\"A\" => \"B\""));
+    TTreeList* node = tree.AddTreeNode();
+    node->SetAssociatedObject(&c);
+    node->Add(&d);
+    tree.AddTreeNode(); // empty: contributes nothing
+    EXPECT_EQ(tree.GetText(), QStringLiteral("\"A\" => (\"B\", \"C\" => \"D\")"));
+    tree.Delete(1); // nested tree lists are freed even when objects are not owned
+    EXPECT_EQ(tree.Count(), 2);
+
+    TTreeList owning;
+    owning.Add(new TLamp);
+    owning.AddTreeNode()->Add(new TLamp);
+}

@@ -1,0 +1,390 @@
+// Undo and redo: every entry kind, groups, the 50-group limit, the disable
+// counter, and no entry ever touching a freed object.
+#include "tests/model/ExampleModelClass.h"
+#include "tests/model/ModelTestSupport.h"
+
+#include <QThread>
+#include <thread>
+
+using UndoRedo = UndoOnTest;
+
+namespace {
+void Idle() {
+    MaintainUndo();
+}
+} // namespace
+
+TEST_F(UndoRedo, EachPropertyKindRecordsItsEntryAndReverts) {
+    TExampleDocument doc, other;
+    TLamp* lamp = doc.AddLamp();
+    lamp->SetTags({QStringLiteral("x")});
+    lamp->SetLibrary(&other);
+    Undo->Empty();
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> restored;
+        std::function<bool(TChangeProtocolEntry*)> kind;
+    };
+    const std::vector<Case> cases = {
+        {"ordinal", [&] { lamp->SetLevel(3); }, [&] { return lamp->GetLevel() == 0; },
+         [](auto e) { return dynamic_cast<TChangedOrdProperty*>(e) != nullptr; }},
+        {"enumeration", [&] { lamp->SetMode(TLamp::Mode_Dim); },
+         [&] { return lamp->GetMode() == TLamp::Mode_Off; },
+         [](auto e) { return dynamic_cast<TChangedOrdProperty*>(e) != nullptr; }},
+        {"text", [&] { lamp->SetLabel(QStringLiteral("é")); }, [&] { return lamp->GetLabel().isEmpty(); },
+         [](auto e) { return dynamic_cast<TChangedUnicodeStringProperty*>(e) != nullptr; }},
+        {"bytes", [&] { lamp->SetCode("\x01\x02"); }, [&] { return lamp->GetCode().isEmpty(); },
+         [](auto e) { return dynamic_cast<TChangedAnsiStringProperty*>(e) != nullptr; }},
+        {"float", [&] { lamp->SetRatio(0.25); }, [&] { return lamp->GetRatio() == 0; },
+         [](auto e) { return dynamic_cast<TChangedVariantProperty*>(e) != nullptr; }},
+        {"array",
+         [&] {
+             lamp->SetTags({QStringLiteral("y"), QStringLiteral("z")});
+         },
+         [&] { return lamp->GetTags() == QStringList{QStringLiteral("x")}; },
+         [](auto e) { return dynamic_cast<TChangedDynamicArrayProperty*>(e) != nullptr; }},
+        {"reference", [&] { lamp->SetLibrary(&doc); }, [&] { return lamp->GetLibrary() == &other; },
+         [](auto e) { return dynamic_cast<TChangedObjectReferenceProperty*>(e) != nullptr; }},
+        {"name", [&] { lamp->SetName(QStringLiteral("N")); }, [&] { return lamp->GetName().isEmpty(); },
+         [](auto e) { return dynamic_cast<TChangedUnicodeStringProperty*>(e) != nullptr; }},
+        {"guid", [&] { lamp->AssignNewGUID(); }, [&] { return lamp->GetGUID() == NoGUID; },
+         [](auto e) { return dynamic_cast<TChangedUnicodeStringProperty*>(e) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ASSERT_EQ(Undo->Count(), 1);
+        EXPECT_TRUE(c.kind(Undo->LastChange()));
+        Idle();
+        Undo->Revert();
+        EXPECT_TRUE(c.restored());
+        EXPECT_EQ(Undo->Count(), 0);
+        EXPECT_EQ(Redo->Count(), 1) << "the reverse change lands in Redo";
+        Idle();
+        Redo->Revert();
+        EXPECT_FALSE(c.restored()) << "redo applies the change again";
+        Undo->Empty();
+        Redo->Empty();
+    }
+}
+
+TEST_F(UndoRedo, EmptyArrayIsKeptAsNullAndRestoredEmpty) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp();
+    lamp->SetTags({QStringLiteral("a")});
+    auto* e = dynamic_cast<TChangedDynamicArrayProperty*>(Undo->LastChange());
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->PrevValue().isNull());
+    Undo->Revert();
+    EXPECT_TRUE(lamp->GetTags().isEmpty());
+}
+
+TEST_F(UndoRedo, SubObjectSnapshotRestoresWholeSubObject) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp();
+    Undo->Empty();
+    DisableUndo();
+    lamp->GetShade()->SetColour(QStringLiteral("blue"));
+    lamp->GetShade()->SetOpacity(40);
+    EnableUndo(false);
+
+    TShade replacement;
+    replacement.SetColour(QStringLiteral("green"));
+    replacement.SetOpacity(80);
+    lamp->SetShade(&replacement);
+    ASSERT_EQ(Undo->Count(), 1);
+    auto* e = dynamic_cast<TChangedSubObjectProperty*>(Undo->LastChange());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Snapshot().ModelClass, TShade::StaticClass());
+    EXPECT_EQ(lamp->GetShade()->GetColour(), QStringLiteral("green"));
+
+    Undo->Revert();
+    EXPECT_EQ(lamp->GetShade()->GetColour(), QStringLiteral("blue"));
+    EXPECT_EQ(lamp->GetShade()->GetOpacity(), 40);
+    Idle();
+    Redo->Revert();
+    EXPECT_EQ(lamp->GetShade()->GetColour(), QStringLiteral("green"));
+    EXPECT_EQ(lamp->GetShade()->GetOpacity(), 80);
+}
+
+TEST_F(UndoRedo, UnpublishedPropertyIsReportedAndNotRecorded) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp();
+    Undo->Empty();
+    lamp->Updating("NoSuchProperty");
+    EXPECT_EQ(Undo->Count(), 0);
+    EXPECT_TRUE(mDebug.contains(QStringLiteral("Unpublished property NoSuchProperty")));
+    EXPECT_TRUE(lamp->GetModified());
+    // ToOwner: the owner records instead, under its own property.
+    lamp->Updating("NameRaw", true);
+    ASSERT_EQ(Undo->Count(), 1);
+    EXPECT_EQ(static_cast<TChangedProperty*>(Undo->LastChange())->AffectedObject(), &doc);
+}
+
+TEST_F(UndoRedo, GroupsRedoLifetimeAndNewChanges) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp(QStringLiteral("Old"));
+    Undo->Empty();
+
+    lamp->SetName(QStringLiteral("New"));
+    lamp->SetLevel(1);
+    Idle();
+    lamp->SetLevel(2);
+    Idle();
+    EXPECT_EQ(Undo->NumSavePoints(), 2);
+
+    Undo->Revert(); // the newest group only
+    EXPECT_EQ(lamp->GetLevel(), 1);
+    EXPECT_EQ(lamp->GetName(), QStringLiteral("New"));
+    Undo->Revert();
+    EXPECT_EQ(lamp->GetLevel(), 0);
+    EXPECT_EQ(lamp->GetName(), QStringLiteral("Old"));
+    EXPECT_EQ(Redo->Count(), 3);
+    Idle(); // closes the redo group: everything reverted since the last idle
+    Redo->Revert();
+    EXPECT_EQ(lamp->GetLevel(), 2);
+    EXPECT_EQ(lamp->GetName(), QStringLiteral("New"));
+    EXPECT_FALSE(Redo->CanRevert());
+
+    Undo->Revert();
+    Idle();
+    EXPECT_TRUE(Redo->CanRevert());
+    Redo->Revert(); // a change made by a redo keeps the redo history
+    Undo->Revert();
+    Idle();
+    EXPECT_TRUE(Redo->CanRevert());
+    lamp->SetLevel(9); // a new change ends it
+    EXPECT_FALSE(Redo->CanRevert());
+}
+
+TEST_F(UndoRedo, FiftyGroupLimitTrimsOneGroupPerIdle) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp();
+    Undo->Empty();
+    for (int i = 1; i <= 51; ++i) {
+        lamp->SetLevel(i);
+        if (i == 1) lamp->SetRatio(1); // the oldest group has two entries
+        Idle();
+    }
+    EXPECT_EQ(Undo->NumSavePoints(), 50);
+    EXPECT_EQ(Undo->Count(), 50);
+    auto* oldest = dynamic_cast<TChangedOrdProperty*>(Undo->FirstChange());
+    ASSERT_TRUE(oldest);
+    EXPECT_EQ(oldest->PrevValue().toInt(), 1);
+}
+
+TEST_F(UndoRedo, SavePointsDisabledJoinChangesIntoOneGroup) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp();
+    Undo->Empty();
+    DisableSavePoints();
+    lamp->SetLevel(1);
+    Idle();
+    lamp->SetLevel(2);
+    Idle();
+    EXPECT_EQ(Undo->NumSavePoints(), 0);
+    EnableSavePoints();
+    EnableSavePoints(); // never below 0
+    EXPECT_TRUE(SavePointsEnabled());
+    Idle();
+    Undo->Revert();
+    EXPECT_EQ(lamp->GetLevel(), 0);
+}
+
+TEST_F(UndoRedo, DisableCounterClampsAndClears) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp();
+    lamp->SetLevel(1);
+    EnableUndo(true); // already on: stays at 0, empties
+    EXPECT_EQ(UndoDisableCount(), 0);
+    EXPECT_FALSE(Undo->CanRevert());
+
+    lamp->SetLevel(2);
+    DisableUndo();
+    DisableUndo();
+    lamp->SetLevel(3);
+    EXPECT_EQ(Undo->Count(), 1) << "nothing recorded while off";
+    EnableUndo(true);
+    EXPECT_EQ(UndoDisableCount(), 1);
+    EXPECT_EQ(Undo->Count(), 1) << "still off: nothing emptied";
+    EnableUndo(true);
+    EXPECT_EQ(UndoDisableCount(), 0);
+    EXPECT_EQ(Undo->Count(), 0);
+}
+
+TEST_F(UndoRedo, ListInsertRemoveMoveAndPut) {
+    TExampleDocument doc;
+    TLamp* a = doc.AddLamp(QStringLiteral("A"));
+    TLamp* b = doc.AddLamp(QStringLiteral("B"));
+    TLamp* c = doc.AddLamp(QStringLiteral("C"));
+    Undo->Empty();
+    Idle();
+
+    // Delete keeps the very object alive in the entry; undo puts it back.
+    int destroyCalls = 0;
+    b->SetOnDestroy([&](TZDMObject*) { ++destroyCalls; });
+    b->Delete();
+    EXPECT_EQ(destroyCalls, 1);
+    EXPECT_EQ(doc.Lamps().Count(), 2);
+    EXPECT_TRUE(b->Removed());
+    auto* del = dynamic_cast<TDeletedListItem*>(Undo->LastChange());
+    ASSERT_TRUE(del);
+    EXPECT_TRUE(del->OwnsObject());
+    Idle();
+    Undo->Revert();
+    ASSERT_EQ(doc.Lamps().Count(), 3);
+    EXPECT_EQ(doc.Lamps().Get(1), b);
+    b->SetOnDestroy({});
+
+    // Move and its undo.
+    c->Move(0);
+    EXPECT_TRUE(dynamic_cast<TMovedListItem*>(Undo->LastChange()));
+    Idle();
+    Undo->Revert();
+    EXPECT_EQ(doc.Lamps().IndexOf(c), 2);
+
+    // Insert and its undo (which deletes: the entry in Redo keeps the object).
+    auto* d = new TLamp(&doc);
+    doc.Lamps().Insert(1, d);
+    EXPECT_TRUE(dynamic_cast<TAddedListItem*>(Undo->LastChange()));
+    EXPECT_TRUE(d->Added());
+    Idle();
+    Undo->Revert();
+    EXPECT_EQ(doc.Lamps().IndexOf(d), -1);
+    Idle();
+    Redo->Revert();
+    EXPECT_EQ(doc.Lamps().IndexOf(d), 1);
+
+    // Put with the same item does nothing; another item: delete + add entries.
+    Undo->Empty();
+    doc.Lamps().Put(0, a);
+    EXPECT_EQ(Undo->Count(), 0);
+    auto* e = new TLamp(&doc);
+    doc.Lamps().Put(0, e);
+    ASSERT_EQ(Undo->Count(), 2);
+    EXPECT_TRUE(dynamic_cast<TDeletedListItem*>(Undo->GetChange(0)));
+    EXPECT_TRUE(dynamic_cast<TAddedListItem*>(Undo->GetChange(1)));
+    Undo->Revert();
+    EXPECT_EQ(doc.Lamps().Get(0), a);
+}
+
+TEST_F(UndoRedo, OwningListWithUndoOffFreesAtOnceAndOwnerlessListsNeverRecord) {
+    TExampleDocument doc;
+    TLamp* a = doc.AddLamp();
+    Undo->Empty();
+    QPointer<TLamp> watch(a);
+    DisableUndo();
+    a->Delete();
+    EnableUndo(false);
+    EXPECT_TRUE(watch.isNull());
+
+    TZDMObjectList free(true, nullptr);
+    free.Add(new TLamp(&doc));
+    free.Delete(0);
+    EXPECT_EQ(Undo->Count(), 0);
+}
+
+TEST_F(UndoRedo, EmptyingTheProtocolFreesKeptObjects) {
+    TExampleDocument doc;
+    TLamp* a = doc.AddLamp();
+    QPointer<TLamp> watch(a);
+    a->Delete();
+    EXPECT_FALSE(watch.isNull());
+    Undo->Empty();
+    EXPECT_TRUE(watch.isNull());
+}
+
+// Destroying an object that entries refer to, then undoing: the entries are
+// gone or do nothing (run under the sanitizers).
+TEST_F(UndoRedo, FreedObjectsAreNeverTouched) {
+    auto doc = std::make_unique<TExampleDocument>();
+    TLamp* lamp = doc->AddLamp();
+    lamp->SetLevel(5); // affected object: the lamp
+    Idle();
+    doc->Lamps().Move(0, 0);
+    doc->AddLamp(); // affected: the list
+    Idle();
+    doc.reset();
+    EXPECT_EQ(Undo->Count(), 0) << "every entry of the document and its lamps is dropped";
+    Undo->Revert();
+
+    // A referenced object freed while an entry still refers to it.
+    TExampleDocument holder;
+    TLamp* l = holder.AddLamp();
+    auto* library = new TExampleDocument;
+    l->SetLibrary(library);
+    Idle();
+    l->SetLibrary(nullptr);
+    Idle();
+    delete library;
+    Undo->Revert(); // neutralised: nothing is written
+    EXPECT_EQ(l->GetLibrary(), nullptr);
+    Undo->Revert(); // the entry that set the reference from none still works
+    EXPECT_EQ(l->GetLibrary(), nullptr);
+
+    // A non-owning list's deleted item freed elsewhere.
+    auto* fav = new TLamp(&holder);
+    holder.Favourites().Add(fav);
+    Idle();
+    holder.Favourites().Remove(fav);
+    Idle();
+    delete fav;
+    Undo->Revert();
+    EXPECT_EQ(holder.Favourites().Count(), 0);
+    Undo->Revert(); // the add entry names a slot that no longer exists: nothing happens
+    EXPECT_EQ(holder.Favourites().Count(), 0);
+    EXPECT_FALSE(Undo->CanRevert() && Undo->LastChange()->AffectedKey() == &holder.Favourites());
+}
+
+namespace {
+// An entry whose revert frees its own affected object.
+class TFreeingEntry : public TChangeProtocolEntry {
+public:
+    explicit TFreeingEntry(TLamp* lamp) : TChangeProtocolEntry(lamp), mLamp(lamp) {
+        lamp->MarkUndoReferenced();
+    }
+    void Revert() override { delete mLamp; }
+
+private:
+    TLamp* mLamp;
+};
+} // namespace
+
+TEST_F(UndoRedo, ObjectFreedDuringItsOwnRevertIsFreedOnce) {
+    TExampleDocument doc;
+    TLamp* keep = doc.AddLamp();
+    Undo->Empty();
+    keep->SetLevel(1);
+    Idle();
+    auto* doomed = new TLamp(&doc);
+    RecordChange(new TFreeingEntry(doomed));
+    EXPECT_EQ(Undo->Count(), 2);
+    Undo->Revert();
+    EXPECT_EQ(Undo->Count(), 1);
+    Undo->Revert();
+    EXPECT_EQ(keep->GetLevel(), 0);
+}
+
+TEST_F(UndoRedo, WorkerThreadObjectsNeverTouchTheProtocols) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp();
+    Undo->Empty();
+    lamp->SetLevel(1);
+    ASSERT_EQ(Undo->Count(), 1);
+    // Undo is on, yet objects made and freed on another thread record nothing.
+    std::thread worker([] {
+        for (int i = 0; i < 200; ++i) {
+            TExampleDocument d;
+            TLamp* l = d.AddLamp();
+            l->SetLevel(i);
+            l->SetName(QStringLiteral("x"));
+            l->Delete();
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        lamp->SetLevel(i + 2);
+    worker.join();
+    EXPECT_EQ(Undo->Count(), 201);
+}
