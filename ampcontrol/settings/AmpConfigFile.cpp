@@ -48,7 +48,7 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
     }
     for (int g = 0; g < ZoneGroupCount; ++g) {
         TZoneGroup* group = GetZoneGroup(g);
-        if (group->mZones.none()) continue;
+        if (group->mZones.IsEmpty()) continue;
         group->Save(AddElement(root, "zone_group"));
     }
     for (int p = 0; p < PresetCount; ++p) {
@@ -62,7 +62,8 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
             preset->ZoneSettingsOf(z)->Save(ze);
         }
     }
-    if (mAvailableSettings.test(PresetPagePreset2Setting)) AddIntegerElement(root, "page_preset2", mPagePreset2);
+    if (mAvailableSettings.test(PresetPagePreset2Setting))
+        AddIntegerElement(root, "page_preset2", mPagePreset2);
     for (int n = 1; n <= 12; ++n) {
         const TSetting setting = static_cast<TSetting>(SourceGainSetting1 + n - 1);
         if (!mAvailableSettings.test(setting)) continue;
@@ -80,12 +81,14 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
     // replaces an older file only once it has been written completely.
     QSaveFile file(filename);
     if (!file.open(QIODevice::WriteOnly))
-        throw ESettingsError(QStringLiteral("Cannot create file \"%1\". %2").arg(filename, file.errorString()));
+        throw ESettingsError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(filename, file.errorString()));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(writer.out.data(), static_cast<qint64>(writer.out.size())) !=
             static_cast<qint64>(writer.out.size()) ||
         !file.commit())
-        throw ESettingsError(QStringLiteral("Cannot write file \"%1\". %2").arg(filename, file.errorString()));
+        throw ESettingsError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(filename, file.errorString()));
     QFile::setPermissions(filename, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
@@ -100,7 +103,8 @@ bool TTavexAmpSettings::FileOpen(const QString& filename) {
                                         pugi::parse_default | pugi::parse_ws_pcdata_single)
                       : pugi::xml_parse_result{};
     if (!file.isOpen() || !parsed || !doc.document_element()) {
-        platform::ShowMessageBox(QStringLiteral("Error loading file"), QStringLiteral("Error"), platform::MsgIcon::Error);
+        platform::ShowMessageBox(QStringLiteral("Error loading file"), QStringLiteral("Error"),
+                                 platform::MsgIcon::Error);
         return false;
     }
 
@@ -144,10 +148,12 @@ void TTavexAmpSettings::LoadDocument(const pugi::xml_document& doc) {
                 if (zone >= 0 && zone < ZoneCount) preset->ZoneSettingsOf(static_cast<int>(zone))->Load(ze);
             }
         } else if (name == "page_preset2") {
-            SetPagePreset2(static_cast<TPreset>(CheckRange(StrToIntDef(ElementText(e), 1), 0, 15, "page_preset2")));
+            SetPagePreset2(
+                static_cast<TPreset>(CheckRange(StrToIntDef(ElementText(e), 1), 0, 15, "page_preset2")));
         } else if (name == "source_gain") {
             const TSource source = SourceFromName(AttributeText(e, "name"));
-            const int gain = static_cast<int>(CheckRange(StrToIntDef(ElementText(e), 0), -128, 127, "source_gain"));
+            const int gain =
+                static_cast<int>(CheckRange(StrToIntDef(ElementText(e), 0), -128, 127, "source_gain"));
             // Only S1 .. S12 carry a gain; other names are passed over.
             if (static_cast<int>(source) < 12) SetSourceGain(source, gain);
         } else if (name == "unit") {
@@ -173,7 +179,8 @@ void TTavexAmpSettings::TakeOver(TTavexAmpSettings& staged) {
         if (p) p->SetRoot(this);
     for (auto& p : mPresetSettings)
         if (p) p->SetRoot(this);
-    for (auto& u : mUnitSettings) u->SetRoot(this);
+    for (auto& u : mUnitSettings)
+        u->SetRoot(this);
     ReportLoaded();
 }
 
@@ -187,12 +194,13 @@ void TTavexAmpSettings::ReportLoaded() {
         if (!labels || labels->mAvailableSettings.none()) continue;
         labels->SaveLabels();
         for (int s = LabelAmpSetting; s <= 55; ++s)
-            if (labels->mAvailableSettings.test(s)) FireZoneSettingChange(static_cast<TSetting>(s), labels->mZone);
+            if (labels->mAvailableSettings.test(s))
+                FireZoneSettingChange(static_cast<TSetting>(s), labels->mZone);
     }
     for (auto& g : mZoneGroups) {
         if (!g) continue;
         for (int z = 0; z < ZoneCount; ++z)
-            if (g->mZones.test(z)) FireZoneSettingChange(ZoneLinkSetting, z);
+            if (g->mZones.Contains(z)) FireZoneSettingChange(ZoneLinkSetting, z);
     }
     for (auto& preset : mPresetSettings) {
         if (!preset) continue;

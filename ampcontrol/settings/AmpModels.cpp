@@ -9,9 +9,13 @@ std::vector<uint8_t> LockCode;
 
 namespace {
 
-bool IsByte(int v) { return v >= 0 && v <= 255; }
+bool IsByte(int v) {
+    return v >= 0 && v <= 255;
+}
 
-bool Serves(const TAmplifierInformation& info, int zone) { return zone >= 0 && zone <= 95 && info.Zones.test(zone); }
+bool Serves(const TAmplifierInformation& info, int zone) {
+    return zone >= 0 && zone <= 95 && info.Zones.Contains(zone);
+}
 
 } // namespace
 
@@ -25,8 +29,8 @@ TAmpSubTypes PlaySoundAmpSubTypes() {
 
 QString AmpSubTypeName(TAmpSubType type) {
     static const char* const kNames[AmpSubTypeCount] = {
-        "unknown", "vx16e",    "vx26e",      "vx46e",    "VX4860/VX4862", "VX4860",
-        "VX4862",  "QZB-3.6",  "461/462-AV", "VX-620MV", "VX-310M",       "Vantage 740M-DA"};
+        "unknown", "vx16e",   "vx26e",      "vx46e",    "VX4860/VX4862", "VX4860",
+        "VX4862",  "QZB-3.6", "461/462-AV", "VX-620MV", "VX-310M",       "Vantage 740M-DA"};
     const int t = static_cast<int>(type);
     return t < AmpSubTypeCount ? QString::fromLatin1(kNames[t]) : QString::fromLatin1(kNames[0]);
 }
@@ -51,26 +55,49 @@ bool ProcessDeviceInformation(uint8_t zone, const TCommandData& data) {
     entry->SerialNumber = serial;
     entry->Version = static_cast<uint8_t>(data[1]);
     const int z = GetDecodedZone(zone);
-    if (z >= 0 && z <= 95) entry->Zones.set(static_cast<size_t>(z));
+    if (z >= 0 && z <= 95) entry->Zones.Include(z);
 
     const int m = data[2];
     if (m & 0x80) {
         switch (m) {
-        case 0x80: entry->AmpSubType = vx4860; break;
-        case 0x81: entry->AmpSubType = vx4862; break;
-        case 0x82: entry->AmpSubType = qzb_3_6; break;
-        case 0x83: entry->AmpSubType = vx461_462; break;
-        case 0x84: entry->AmpSubType = vx_620MV; break;
-        case 0x85: entry->AmpSubType = Vantage_740M_DA; break;
-        case 0x86: entry->AmpSubType = vx_310M; break;
-        default: entry->AmpSubType = unknown_amp_type; break;
+        case 0x80:
+            entry->AmpSubType = vx4860;
+            break;
+        case 0x81:
+            entry->AmpSubType = vx4862;
+            break;
+        case 0x82:
+            entry->AmpSubType = qzb_3_6;
+            break;
+        case 0x83:
+            entry->AmpSubType = vx461_462;
+            break;
+        case 0x84:
+            entry->AmpSubType = vx_620MV;
+            break;
+        case 0x85:
+            entry->AmpSubType = Vantage_740M_DA;
+            break;
+        case 0x86:
+            entry->AmpSubType = vx_310M;
+            break;
+        default:
+            entry->AmpSubType = unknown_amp_type;
+            break;
         }
     } else {
         switch (m & 3) {
-        case 0: entry->AmpSubType = vx16e; break;
-        case 1: entry->AmpSubType = vx26e; break;
-        case 2: entry->AmpSubType = (m & 4) ? vx48k : vx46e; break;
-        default: break; // keeps the model it had
+        case 0:
+            entry->AmpSubType = vx16e;
+            break;
+        case 1:
+            entry->AmpSubType = vx26e;
+            break;
+        case 2:
+            entry->AmpSubType = (m & 4) ? vx48k : vx46e;
+            break;
+        default:
+            break; // keeps the model it had
         }
     }
     return true;
@@ -95,8 +122,10 @@ bool ProcessExtDeviceInformation(const TCommandData& data, TTavexAmpSettings* se
         a.FirmwareMajor = static_cast<uint8_t>(data[4]);
         a.FirmwareMinor = static_cast<uint8_t>(data[5]);
         a.FirmwareBeta = static_cast<uint8_t>(data[6]);
-        for (int b = 0; b < 4; ++b) a.ip_address[b] = static_cast<uint8_t>(data[9 + b]);
-        for (int b = 0; b < 6; ++b) a.mac_address[b] = static_cast<uint8_t>(data[13 + b]);
+        for (int b = 0; b < 4; ++b)
+            a.ip_address[b] = static_cast<uint8_t>(data[9 + b]);
+        for (int b = 0; b < 6; ++b)
+            a.mac_address[b] = static_cast<uint8_t>(data[13 + b]);
         a.manufacture_year = static_cast<uint16_t>(data[19]);
         a.manufacture_month = static_cast<uint8_t>(data[20]);
         a.manufacture_day = static_cast<uint8_t>(data[21]);
@@ -105,7 +134,7 @@ bool ProcessExtDeviceInformation(const TCommandData& data, TTavexAmpSettings* se
             const TZoneSet zones = a.Zones;
             if (settings)
                 for (int z = 0; z <= 95; ++z)
-                    if (zones.test(z)) settings->GetZoneSettings(z)->NotifySetting(LockedSetting);
+                    if (zones.Contains(z)) settings->GetZoneSettings(z)->NotifySetting(LockedSetting);
         }
         if (ipDiffers && settings) settings->GetUnitSettings(serial)->RequestSetting(NetworkSetting);
         result = true;
@@ -132,7 +161,9 @@ QString AmplifierDescription(const TAmplifierInformation& info) {
     return s;
 }
 
-int AmplifierMaxZone(const TAmplifierInformation& info) { return info.AmpSubType >= vx_620MV ? 95 : 31; }
+int AmplifierMaxZone(const TAmplifierInformation& info) {
+    return info.AmpSubType >= vx_620MV ? 95 : 31;
+}
 
 bool HasPreampOutputs(const TAmplifierInformation& info) {
     return info.AmpSubType >= vx48k && info.AmpSubType <= vx461_462;
@@ -140,27 +171,39 @@ bool HasPreampOutputs(const TAmplifierInformation& info) {
 
 int AmplifierSourceCount(const TAmplifierInformation& info) {
     switch (info.AmpSubType) {
-    case unknown_amp_type: return 8;
+    case unknown_amp_type:
+        return 8;
     case vx16e:
     case vx26e:
-    case vx46e: return 4;
-    case vx_620MV: return 11;
-    case vx_310M: return 6;
-    case Vantage_740M_DA: return 15;
-    default: return 8;
+    case vx46e:
+        return 4;
+    case vx_620MV:
+        return 11;
+    case vx_310M:
+        return 6;
+    case Vantage_740M_DA:
+        return 15;
+    default:
+        return 8;
     }
 }
 
 uint32_t AmplifierSourceMask(const TAmplifierInformation& info) {
     switch (info.AmpSubType) {
-    case unknown_amp_type: return 0;
+    case unknown_amp_type:
+        return 0;
     case vx16e:
     case vx26e:
-    case vx46e: return 0x0F;
-    case vx_620MV: return 0x400FF;
-    case vx_310M: return 0xEB;
-    case Vantage_740M_DA: return 0x40FFF;
-    default: return 0xFF;
+    case vx46e:
+        return 0x0F;
+    case vx_620MV:
+        return 0x400FF;
+    case vx_310M:
+        return 0xEB;
+    case Vantage_740M_DA:
+        return 0x40FFF;
+    default:
+        return 0xFF;
     }
 }
 
@@ -197,13 +240,15 @@ TAmpSubTypes ZoneAmpSubTypes(int zone) {
 
 TAmpSubTypes AllAmpSubTypes() {
     TAmpSubTypes set;
-    for (const auto& a : Amplifiers) set.set(a.AmpSubType);
+    for (const auto& a : Amplifiers)
+        set.set(a.AmpSubType);
     return set;
 }
 
 TZoneSet AllAmplifierZones() {
     TZoneSet zones;
-    for (const auto& a : Amplifiers) zones |= a.Zones;
+    for (const auto& a : Amplifiers)
+        zones += a.Zones;
     return zones;
 }
 
@@ -250,7 +295,8 @@ bool ZoneHasAudioDelay(int zone) {
 bool ZoneHasGain(int zone) {
     for (const auto& a : Amplifiers) {
         if (!Serves(a, zone)) continue;
-        if ((a.AmpSubType == vx_620MV || a.AmpSubType == vx_310M) && a.FirmwareMajor * 256 + a.FirmwareMinor >= 265)
+        if ((a.AmpSubType == vx_620MV || a.AmpSubType == vx_310M) &&
+            a.FirmwareMajor * 256 + a.FirmwareMinor >= 265)
             return true;
     }
     return false;

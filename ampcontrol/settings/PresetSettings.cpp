@@ -14,7 +14,9 @@ bool ValidMacroItem(int zone, int key, int repeats) {
 }
 
 // Quarter-hour code of the DND window: hour * 4 + minute div 15.
-int QuarterHours(const QTime& t) { return t.hour() * 4 + t.minute() / 15; }
+int QuarterHours(const QTime& t) {
+    return t.hour() * 4 + t.minute() / 15;
+}
 
 } // namespace
 
@@ -136,12 +138,12 @@ void TPresetSettings::ProcessPresetBlock(const TCommandData& data) {
     TZoneSet amp;
     TZoneSet preamp;
     for (int z = 0; z < 32; ++z) {
-        if (data[11 - z / 8] & (1 << (z % 8))) amp.set(z);
-        if (data[7 - z / 8] & (1 << (z % 8))) preamp.set(z);
+        if (data[11 - z / 8] & (1 << (z % 8))) amp.Include(z);
+        if (data[7 - z / 8] & (1 << (z % 8))) preamp.Include(z);
     }
     if (n >= 24) {
         for (int z = 32; z <= 95; ++z)
-            if (data[23 - (z - 32) / 8] & (1 << (z % 8))) amp.set(z);
+            if (data[23 - (z - 32) / 8] & (1 << (z % 8))) amp.Include(z);
         const int sound = data[15];
         SetSoundSelection(sound & 0x03);
         SetPlaySoundOnContactClosure((sound & 0x04) != 0);
@@ -154,7 +156,8 @@ void TPresetSettings::ProcessPresetBlock(const TCommandData& data) {
         // A code above 95 stands for no time of day; that end stays as it was.
         if (data[12] <= 95) SetDNDTimeFrom(QTime(data[12] / 4, (data[12] % 4) * 15));
         if (data[13] <= 95) SetDNDTimeTo(QTime(data[13] / 4, (data[13] % 4) * 15));
-        SetDNDSubstitutePreset(data[14] >= 2 && data[14] <= 15 ? static_cast<TPreset>(data[14]) : PresetDefault);
+        SetDNDSubstitutePreset(data[14] >= 2 && data[14] <= 15 ? static_cast<TPreset>(data[14])
+                                                               : PresetDefault);
     }
 }
 
@@ -171,7 +174,8 @@ void TPresetSettings::SendSetting(TPresetSetting setting) {
                 platform::OutputDebugString(QStringLiteral("Macro keypress out of range, not sent"));
                 continue;
             }
-            mRoot->SendAmpCommand(0x0B, item.Zone, false, TCommandData{item.Repeats * 32 + (item.Key & 0x1F)});
+            mRoot->SendAmpCommand(0x0B, item.Zone, false,
+                                  TCommandData{item.Repeats * 32 + (item.Key & 0x1F)});
         }
     } else if (setting >= PresetMacroEnableSetting && setting <= PresetEnableSoundLoopingSetting) {
         TCommandData data(24, 0);
@@ -180,16 +184,17 @@ void TPresetSettings::SendSetting(TPresetSetting setting) {
         data[2] = mAlarmTime.minute();
         data[3] = static_cast<int>(mAlarmDays.to_ulong()) | (mAlarmEnable ? 0 : 0x80);
         for (int z = 0; z < 32; ++z) {
-            if (mEnabledZonesPreamp.test(z)) data[7 - z / 8] |= 1 << (z % 8);
-            if (mEnabledZonesAmp.test(z)) data[11 - z / 8] |= 1 << (z % 8);
+            if (mEnabledZonesPreamp.Contains(z)) data[7 - z / 8] |= 1 << (z % 8);
+            if (mEnabledZonesAmp.Contains(z)) data[11 - z / 8] |= 1 << (z % 8);
         }
         for (int z = 32; z <= 95; ++z)
-            if (mEnabledZonesAmp.test(z)) data[23 - (z - 32) / 8] |= 1 << (z % 8);
+            if (mEnabledZonesAmp.Contains(z)) data[23 - (z - 32) / 8] |= 1 << (z % 8);
         data[12] = QuarterHours(mDNDTime_from);
         data[13] = QuarterHours(mDNDTime_to);
         data[14] = mDNDSubstitutePreset;
         data[15] = (mSoundSelection & 0x03) | (mPlaySoundOnContactClosure ? 0x04 : 0) |
-                   (mEnableSoundOnCommand ? 0x08 : 0) | (mEnableSoundLooping ? 0x10 : 0) | (mMacro.empty() ? 0x20 : 0);
+                   (mEnableSoundOnCommand ? 0x08 : 0) | (mEnableSoundLooping ? 0x10 : 0) |
+                   (mMacro.empty() ? 0x20 : 0);
         mRoot->SendAmpCommand(0x1B, -1, false, data);
     } else if (setting == PartyModeSelectSetting) {
         mRoot->SendAmpCommand(0x36, -1, false, TCommandData{mPartyModeSelect ? 1 : 0});
@@ -260,8 +265,8 @@ void TPresetSettings::Load(pugi::xml_node parent) {
                 const int zone = static_cast<int>(
                     CheckRange(StrToInt(ElementText(FindElement(item, "zone", true))), 0, 95, "zone"));
                 const bool preamp = TextToBool(ElementText(FindElement(item, "preamp_zone", true)));
-                const int key =
-                    static_cast<int>(CheckRange(StrToInt(ElementText(FindElement(item, "key", true))), 0, 31, "key"));
+                const int key = static_cast<int>(
+                    CheckRange(StrToInt(ElementText(FindElement(item, "key", true))), 0, 31, "key"));
                 const int repeats = static_cast<int>(
                     CheckRange(StrToInt(ElementText(FindElement(item, "repeats", true))), 0, 7, "repeats"));
                 AddMacroKeypress(zone, preamp, repeats, key, false);
@@ -288,8 +293,8 @@ void TPresetSettings::Load(pugi::xml_node parent) {
                 if (c.type() != pugi::node_element) continue;
                 const std::string_view cn = c.name();
                 if (cn == "substitute_preset")
-                    SetDNDSubstitutePreset(
-                        static_cast<TPreset>(CheckRange(StrToInt(ElementText(c)), 0, 15, "substitute_preset")));
+                    SetDNDSubstitutePreset(static_cast<TPreset>(
+                        CheckRange(StrToInt(ElementText(c)), 0, 15, "substitute_preset")));
                 else if (cn == "time_from")
                     SetDNDTimeFrom(TextToTime(ElementText(c)));
                 else if (cn == "time_to")

@@ -99,11 +99,21 @@ using TZoneLabelSetting = TSetting;
 using TPresetSetting = TSetting;
 using TUnitSetting = TSetting;
 
-constexpr bool IsGlobalSetting(int s) { return s >= PresetModeSetting && s <= PartyModeConfigSetting; }
-constexpr bool IsZoneSetting(int s) { return s >= ZoneLinkSetting && s <= ExtDeviceInfoSetting; }
-constexpr bool IsZoneLabelSetting(int s) { return s >= LabelAmpSetting && s <= SourceLabelSetting12; }
-constexpr bool IsPresetSetting(int s) { return s >= PresetLabelSetting && s <= PartyModeSelectSetting; }
-constexpr bool IsUnitSetting(int s) { return s >= ZoneAssignmentsSetting && s <= UserAccountsSetting; }
+constexpr bool IsGlobalSetting(int s) {
+    return s >= PresetModeSetting && s <= PartyModeConfigSetting;
+}
+constexpr bool IsZoneSetting(int s) {
+    return s >= ZoneLinkSetting && s <= ExtDeviceInfoSetting;
+}
+constexpr bool IsZoneLabelSetting(int s) {
+    return s >= LabelAmpSetting && s <= SourceLabelSetting12;
+}
+constexpr bool IsPresetSetting(int s) {
+    return s >= PresetLabelSetting && s <= PartyModeSelectSetting;
+}
+constexpr bool IsUnitSetting(int s) {
+    return s >= ZoneAssignmentsSetting && s <= UserAccountsSetting;
+}
 
 // One bit per setting. The zone labels also keep the bits 54 and 55 for the
 // labels of the sources with ordinals 12 and 13.

@@ -9,7 +9,9 @@ namespace {
 
 const char* const kDayNames[7] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 
-QByteArray Utf8(const QString& s) { return s.toUtf8(); }
+QByteArray Utf8(const QString& s) {
+    return s.toUtf8();
+}
 
 void CollectDescendants(pugi::xml_node node, const char* tagName, std::vector<pugi::xml_node>& found) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
@@ -25,7 +27,8 @@ void CollectDescendants(pugi::xml_node node, const char* tagName, std::vector<pu
 
 pugi::xml_node AddElement(pugi::xml_node parent, const char* tagName) {
     int depth = 0;
-    for (pugi::xml_node p = parent.parent(); p; p = p.parent()) ++depth;
+    for (pugi::xml_node p = parent.parent(); p; p = p.parent())
+        ++depth;
     std::string indent = "\r\n";
     indent.append(static_cast<size_t>(depth), '\t');
     parent.append_child(pugi::node_pcdata).set_value(indent.c_str());
@@ -72,7 +75,9 @@ QString ElementText(pugi::xml_node element) {
     return text;
 }
 
-QString NodeName(pugi::xml_node node) { return QString::fromUtf8(node.name()); }
+QString NodeName(pugi::xml_node node) {
+    return QString::fromUtf8(node.name());
+}
 
 qint64 RequiredIntAttribute(pugi::xml_node element, const char* name) {
     pugi::xml_attribute attr = element.attribute(name);
@@ -110,13 +115,16 @@ qint64 StrToIntDef(const QString& text, qint64 def) {
 }
 
 qint64 CheckRange(qint64 value, qint64 lo, qint64 hi, const char* what) {
-    if (value < lo || value > hi) throw ESettingsError(QString::fromUtf8(what) + QStringLiteral(" out of range"));
+    if (value < lo || value > hi)
+        throw ESettingsError(QString::fromUtf8(what) + QStringLiteral(" out of range"));
     return value;
 }
 
 QString TimeToText(const QTime& time) {
     const QTime t = time.isValid() ? time : QTime(0, 0);
-    return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
 QTime TextToTime(const QString& text) {
@@ -136,14 +144,17 @@ QTime TextToTime(const QString& text) {
 QString TrimLabel(const QString& text) {
     qsizetype first = 0;
     qsizetype last = text.size() - 1;
-    while (first <= last && text.at(first).unicode() <= 0x20) ++first;
-    while (last >= first && text.at(last).unicode() <= 0x20) --last;
+    while (first <= last && text.at(first).unicode() <= 0x20)
+        ++first;
+    while (last >= first && text.at(last).unicode() <= 0x20)
+        --last;
     return text.mid(first, last - first + 1);
 }
 
 QString BytesToLabel(int first, int last, const TCommandData& data) {
     if (first > last) return QString();
-    if (first < 0 || last >= static_cast<int>(data.size())) throw ESettingsError(QStringLiteral("Range check error"));
+    if (first < 0 || last >= static_cast<int>(data.size()))
+        throw ESettingsError(QStringLiteral("Range check error"));
     QByteArray bytes;
     bytes.reserve(last - first + 1);
     for (int i = first; i <= last; ++i) {
@@ -157,7 +168,8 @@ QString BytesToLabel(int first, int last, const TCommandData& data) {
 void LabelToBytes(const QString& label, TCommandData& data) {
     const QByteArray bytes = label.toUtf8();
     data.clear();
-    for (char c : bytes) data.push_back(static_cast<uint8_t>(c));
+    for (char c : bytes)
+        data.push_back(static_cast<uint8_t>(c));
 }
 
 // --- sources ----------------------------------------------------------------
@@ -204,7 +216,7 @@ void SplitFirst(QString& text, QChar separator, QString& token) {
 QString ZoneSetToText(const TZoneSet& zones) {
     QStringList parts;
     for (int z = 0; z <= 95; ++z)
-        if (zones.test(z)) parts << QString::number(z);
+        if (zones.Contains(z)) parts << QString::number(z);
     return parts.join(QLatin1Char(','));
 }
 
@@ -216,7 +228,7 @@ TZoneSet TextToZoneSet(const QString& text) {
         SplitFirst(rest, QLatin1Char(','), token);
         const qint64 z = StrToInt(token);
         if (z < 0 || z > 95) throw ESettingsError(QStringLiteral("Range check error"));
-        zones.set(static_cast<size_t>(z));
+        zones.Include(static_cast<int>(z));
     }
     return zones;
 }
@@ -224,7 +236,7 @@ TZoneSet TextToZoneSet(const QString& text) {
 QString SourceSetToText(const TSourceSet& sources) {
     QStringList parts;
     for (int s = 0; s <= SourceUnknown; ++s)
-        if (sources.test(s)) parts << SourceName(s);
+        if (sources.Contains(static_cast<TSource>(s))) parts << SourceName(s);
     return parts.join(QLatin1Char(','));
 }
 
@@ -236,7 +248,7 @@ TSourceSet TextToSourceSet(const QString& text) {
         SplitFirst(rest, QLatin1Char(','), token);
         for (int s = 0; s <= SourceUnknown; ++s) {
             if (SourceName(s) == token) {
-                sources.set(static_cast<size_t>(s));
+                sources.Include(static_cast<TSource>(s));
                 break;
             }
         }
@@ -247,7 +259,7 @@ TSourceSet TextToSourceSet(const QString& text) {
 QString PresetSetToText(const TPresetSet& presets) {
     QStringList parts;
     for (int p = 0; p <= 15; ++p)
-        if (presets.test(p)) parts << QString::number(p - 1);
+        if (presets.Contains(static_cast<TPreset>(p))) parts << QString::number(p - 1);
     return parts.join(QLatin1Char(','));
 }
 
@@ -258,7 +270,7 @@ TPresetSet TextToPresetSet(const QString& text) {
     while (!rest.isEmpty()) {
         SplitFirst(rest, QLatin1Char(','), token);
         const qint64 p = StrToInt(token) + 1;
-        if (p >= 0 && p <= 15) presets.set(static_cast<size_t>(p));
+        if (p >= 0 && p <= 15) presets.Include(static_cast<TPreset>(p));
     }
     return presets;
 }

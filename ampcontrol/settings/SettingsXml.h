@@ -44,7 +44,9 @@ void SetAttribute(pugi::xml_node element, const char* name, const QString& value
 void SetAttribute(pugi::xml_node element, const char* name, qint64 value);
 
 // Boolean text of the file: exactly "on" is true.
-inline bool TextToBool(const QString& text) { return text == QLatin1String("on"); }
+inline bool TextToBool(const QString& text) {
+    return text == QLatin1String("on");
+}
 
 // --- numbers ----------------------------------------------------------------
 
@@ -73,7 +75,9 @@ QString BytesToLabel(int first, int last, const TCommandData& data);
 void LabelToBytes(const QString& label, TCommandData& data);
 
 // A byte read as two's complement.
-inline int SignedByte(int v) { return v < 128 ? v : v - 256; }
+inline int SignedByte(int v) {
+    return v < 128 ? v : v - 256;
+}
 
 // --- sources ----------------------------------------------------------------
 

@@ -34,12 +34,17 @@ TTavexAmpSettings::TTavexAmpSettings(QObject* parent) : QObject(parent) {}
 
 TTavexAmpSettings::TTavexAmpSettings(StagingTag) : mStaging(true) {}
 
-TTavexAmpSettings::~TTavexAmpSettings() { Clear(); }
+TTavexAmpSettings::~TTavexAmpSettings() {
+    Clear();
+}
 
 void TTavexAmpSettings::Clear() {
-    for (auto& p : mZoneLabels) p.reset();
-    for (auto& p : mZoneGroups) p.reset();
-    for (auto& p : mPresetSettings) p.reset();
+    for (auto& p : mZoneLabels)
+        p.reset();
+    for (auto& p : mZoneGroups)
+        p.reset();
+    for (auto& p : mPresetSettings)
+        p.reset();
     for (int s = 0; s < SourceUnknown; ++s) {
         mSourceGains[s] = 0;
         mSourceClips[s] = false;
@@ -49,7 +54,8 @@ void TTavexAmpSettings::Clear() {
 }
 
 void TTavexAmpSettings::Disconnect() {
-    for (int s = 0; s < SourceCount; ++s) SetSourceClip(static_cast<TSource>(s), false);
+    for (int s = 0; s < SourceCount; ++s)
+        SetSourceClip(static_cast<TSource>(s), false);
 }
 
 // --- members ----------------------------------------------------------------
@@ -92,7 +98,7 @@ TZoneGroup* TTavexAmpSettings::FindZoneGroup(int zone) {
     if (zone < -1 || zone > 95) return nullptr;
     for (int i = 0; i < ZoneGroupCount; ++i) {
         TZoneGroup* g = GetZoneGroup(i);
-        if (zone >= 0 ? g->mZones.test(zone) : g->mZones.none()) return g;
+        if (zone >= 0 ? g->mZones.Contains(zone) : g->mZones.IsEmpty()) return g;
     }
     return nullptr;
 }
@@ -105,7 +111,9 @@ bool TTavexAmpSettings::GetSourceClip(TSource source) const {
     return source < SourceCount ? mSourceClips[source] : false;
 }
 
-bool TTavexAmpSettings::GetPartyModeSelect() { return GetCurrentPresetSettings()->mPartyModeSelect; }
+bool TTavexAmpSettings::GetPartyModeSelect() {
+    return GetCurrentPresetSettings()->mPartyModeSelect;
+}
 
 // --- setters ----------------------------------------------------------------
 
@@ -136,12 +144,15 @@ void TTavexAmpSettings::SetSourceClip(TSource source, bool clip) {
     NotifySettingChange(SourceClipState);
 }
 
-void TTavexAmpSettings::SetPartyModeSelect(bool value) { GetCurrentPresetSettings()->SetPartyModeSelection(value); }
+void TTavexAmpSettings::SetPartyModeSelect(bool value) {
+    GetCurrentPresetSettings()->SetPartyModeSelection(value);
+}
 
 // --- reporting --------------------------------------------------------------
 
 void TTavexAmpSettings::NotifySettingChange(TSetting setting) {
-    for (int z = 0; z < ZoneCount; ++z) FireZoneSettingChange(setting, z);
+    for (int z = 0; z < ZoneCount; ++z)
+        FireZoneSettingChange(setting, z);
     if (IsGlobalSetting(setting)) mAvailableSettings.set(setting);
 }
 
@@ -169,9 +180,10 @@ void TTavexAmpSettings::SendAmpCommand(uint8_t command, int zone, bool preamp, c
     }
     for (int v : data) {
         if (v < -128 || v > 255) {
-            platform::OutputDebugString(QStringLiteral("Command 0x%1 with data value %2 out of range; not sent")
-                                            .arg(command, 2, 16, QLatin1Char('0'))
-                                            .arg(v));
+            platform::OutputDebugString(
+                QStringLiteral("Command 0x%1 with data value %2 out of range; not sent")
+                    .arg(command, 2, 16, QLatin1Char('0'))
+                    .arg(v));
             return;
         }
     }
@@ -213,8 +225,10 @@ void TTavexAmpSettings::ProcessCommand(uint8_t command, uint8_t zone, const TCom
         }
         // Copy the list: a subscriber may create units while one decodes.
         std::vector<TUnitSettings*> units;
-        for (const auto& u : mUnitSettings) units.push_back(u.get());
-        for (TUnitSettings* u : units) u->ProcessCommand(command, true, true, data);
+        for (const auto& u : mUnitSettings)
+            units.push_back(u.get());
+        for (TUnitSettings* u : units)
+            u->ProcessCommand(command, true, true, data);
     } else {
         const bool preampFlag = IsPreampZone(zone);
         const bool pageFlag = IsPagePresetZone(zone);
@@ -224,19 +238,22 @@ void TTavexAmpSettings::ProcessCommand(uint8_t command, uint8_t zone, const TCom
             GetPresetZoneSettings(target, z)->ProcessCommand(command, !preampFlag, preampFlag, data);
             GetZoneLabels(z)->ProcessCommand(command, !preampFlag, preampFlag, data);
             if (command == 0x1F && n >= 1)
-                GetCurrentPresetSettings()->AddMacroKeypress(z, preampFlag, data[0] >> 5, data[0] & 0x1F, false);
+                GetCurrentPresetSettings()->AddMacroKeypress(z, preampFlag, data[0] >> 5, data[0] & 0x1F,
+                                                             false);
         }
     }
 
     switch (command) {
     case 0x1B: // preset parameters
-        if (n >= 1 && data[0] <= 15) GetPresetSettings(static_cast<TPreset>(data[0]))->ProcessPresetBlock(data);
+        if (n >= 1 && data[0] <= 15)
+            GetPresetSettings(static_cast<TPreset>(data[0]))->ProcessPresetBlock(data);
         break;
     case 0x1E: // preset select and status
         if (n >= 1) {
             if ((data[0] & 0x80) == 0)
                 SetPresetMode((data[0] & 0x1F) == 16 ? mPagePreset2 : static_cast<TPreset>(data[0] & 0x0F));
-            if (n >= 2 && data[1] != mPresetStatus && data[1] <= 15) SetPresetStatus(static_cast<TPreset>(data[1]));
+            if (n >= 2 && data[1] != mPresetStatus && data[1] <= 15)
+                SetPresetStatus(static_cast<TPreset>(data[1]));
         }
         break;
     case 0x2A: // preset name
@@ -259,7 +276,8 @@ void TTavexAmpSettings::ProcessCommand(uint8_t command, uint8_t zone, const TCom
     case 0x36: // party-mode select
         if (n >= 1) SetPartyModeSelect(data[0] == 1);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -269,7 +287,8 @@ void TTavexAmpSettings::ProcessLinkZoneCommand(const TCommandData& data) {
     const int flags = data[0];
     const int start = (flags & 0x80) ? 5 : 1;
     std::vector<int> zones;
-    for (int i = start; i < n; ++i) zones.push_back(data[i]);
+    for (int i = start; i < n; ++i)
+        zones.push_back(data[i]);
     for (int z : zones) {
         if (z > 95) continue;
         if (TZoneGroup* g = FindZoneGroup(z)) g->RemoveZone(z);

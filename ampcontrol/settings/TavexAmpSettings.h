@@ -34,7 +34,6 @@ public:
     static constexpr int ZoneCount = 96;
     static constexpr int ZoneGroupCount = 48;
     static constexpr int PresetCount = 16;
-    static constexpr int SourceCount = 20;
 
     explicit TTavexAmpSettings(QObject* parent = nullptr);
     ~TTavexAmpSettings() override;
@@ -76,7 +75,9 @@ public:
 
     // Decodes one received packet (not an echo of the program's own).
     void ProcessCommand(uint8_t command, uint8_t zone, const TCommandData& data);
-    void ProcessCommand(const TCommandPacket& packet) { ProcessCommand(packet.Cmd, packet.Zone, packet.Data); }
+    void ProcessCommand(const TCommandPacket& packet) {
+        ProcessCommand(packet.Cmd, packet.Zone, packet.Data);
+    }
     void ProcessLinkZoneCommand(const TCommandData& data);
 
     void SendSetting(TGlobalSetting setting);

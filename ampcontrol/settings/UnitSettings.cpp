@@ -11,7 +11,8 @@ namespace {
 void AppendText(TCommandData& data, const QString& text) {
     TCommandData bytes;
     LabelToBytes(text, bytes);
-    for (int b : bytes) data.push_back(b);
+    for (int b : bytes)
+        data.push_back(b);
 }
 
 int FindZero(const TCommandData& data, int from) {
@@ -46,7 +47,9 @@ std::vector<int> DottedQuadToBytes(const QString& text) {
     return bytes;
 }
 
-QString BytesToDottedQuad(int a, int b, int c, int d) { return QStringLiteral("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d); }
+QString BytesToDottedQuad(int a, int b, int c, int d) {
+    return QStringLiteral("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d);
+}
 
 void TUnitSettings::NotifyUnitSettingChange(TUnitSetting setting) {
     mAvailableSettings.set(setting);
@@ -72,7 +75,8 @@ void TUnitSettings::SetUserAccounts(const TUserAccounts& value) {
 
 void TUnitSettings::Send(uint8_t command, const TCommandData& data) {
     TCommandData packet = Header();
-    for (int b : data) packet.push_back(b);
+    for (int b : data)
+        packet.push_back(b);
     mRoot->SendAmpCommand(command, -1, false, packet);
 }
 
@@ -152,23 +156,23 @@ void TUnitSettings::ProcessCommand(uint8_t command, bool, bool, const TCommandDa
                 TUserAccount& u = list[static_cast<size_t>(index)];
                 u.Username = BytesToLabel(3, z1, data);
                 u.Password = BytesToLabel(z1 + 1, z2, data);
-                u.Zones.reset();
+                u.Zones.Clear();
                 if (z2 + 1 < n && data[z2 + 1] == 1) {
                     if (z2 + 13 < n)
                         for (int z = 0; z <= 95; ++z)
-                            if (data[z2 + 2 + 11 - z / 8] & (1 << (z % 8))) u.Zones.set(z);
+                            if (data[z2 + 2 + 11 - z / 8] & (1 << (z % 8))) u.Zones.Include(z);
                     if (z2 + 16 < n) {
-                        u.Sources.reset();
+                        u.Sources.Clear();
                         const int mask = (data[z2 + 14] << 16) | (data[z2 + 15] << 8) | data[z2 + 16];
                         for (int b = 0; b < 16; ++b)
-                            if (mask & (1 << b)) u.Sources.set(SortedSources[b]);
-                        if (mask & (1 << 18)) u.Sources.set(SourceMediaPlayer);
+                            if (mask & (1 << b)) u.Sources.Include(SortedSources[b]);
+                        if (mask & (1 << 18)) u.Sources.Include(SourceMediaPlayer);
                     }
                     if (z2 + 18 < n) {
-                        u.Presets.reset();
+                        u.Presets.Clear();
                         const int mask = (data[z2 + 17] << 8) | data[z2 + 18];
                         for (int k = 0; k < 14; ++k)
-                            if (mask & (1 << k)) u.Presets.set(Preset1 + k);
+                            if (mask & (1 << k)) u.Presets.Include(static_cast<TPreset>(Preset1 + k));
                     }
                     if (z2 + 19 < n) u.SettingsPageAccess = (data[z2 + 19] & 1) != 0;
                 }
@@ -177,7 +181,8 @@ void TUnitSettings::ProcessCommand(uint8_t command, bool, bool, const TCommandDa
         SetUserAccounts(list);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -188,7 +193,8 @@ void TUnitSettings::SendSetting(TUnitSetting setting) {
     switch (setting) {
     case ZoneAssignmentsSetting: {
         TCommandData data;
-        for (uint8_t z : mZoneAssignments) data.push_back(z);
+        for (uint8_t z : mZoneAssignments)
+            data.push_back(z);
         Send(0x2E, data);
         break;
     }
@@ -200,9 +206,11 @@ void TUnitSettings::SendSetting(TUnitSetting setting) {
         AppendText(m2, s.TimeServerName);
         TCommandData m3{3, (s.StaticIP ? 1 : 0) | (s.GetInternetTime ? 2 : 0)};
         for (const QString* a : {&s.IPAddress, &s.SubnetMask, &s.DNS, &s.DefaultRouter})
-            for (int b : DottedQuadToBytes(*a)) m3.push_back(b);
+            for (int b : DottedQuadToBytes(*a))
+                m3.push_back(b);
         TCommandData m4{4};
-        for (int b : DottedQuadToBytes(s.KNXIPAddress)) m4.push_back(b);
+        for (int b : DottedQuadToBytes(s.KNXIPAddress))
+            m4.push_back(b);
         m4.push_back(s.KNXInterfaceType);
         Send(0x3A, m1);
         Send(0x3A, m2);
@@ -245,18 +253,19 @@ void TUnitSettings::SendSetting(TUnitSetting setting) {
             d.push_back(1); // layout of the rest of the item
             int zoneMask[12] = {};
             for (int z = 0; z <= 95; ++z)
-                if (u.Zones.test(z)) zoneMask[11 - z / 8] |= 1 << (z % 8);
-            for (int b : zoneMask) d.push_back(b);
+                if (u.Zones.Contains(z)) zoneMask[11 - z / 8] |= 1 << (z % 8);
+            for (int b : zoneMask)
+                d.push_back(b);
             int sources = 0;
             for (int b = 0; b < 16; ++b)
-                if (u.Sources.test(SortedSources[b])) sources |= 1 << b;
-            if (u.Sources.test(SourceMediaPlayer)) sources |= 1 << 18;
+                if (u.Sources.Contains(SortedSources[b])) sources |= 1 << b;
+            if (u.Sources.Contains(SourceMediaPlayer)) sources |= 1 << 18;
             d.push_back((sources >> 16) & 0xFF);
             d.push_back((sources >> 8) & 0xFF);
             d.push_back(sources & 0xFF);
             int presets = 0;
             for (int k = 0; k < 14; ++k)
-                if (u.Presets.test(Preset1 + k)) presets |= 1 << k;
+                if (u.Presets.Contains(static_cast<TPreset>(Preset1 + k))) presets |= 1 << k;
             d.push_back((presets >> 8) & 0xFF);
             d.push_back(presets & 0xFF);
             d.push_back(u.SettingsPageAccess ? 1 : 0);
@@ -265,19 +274,28 @@ void TUnitSettings::SendSetting(TUnitSetting setting) {
         Send(0x45, TCommandData{static_cast<int>(list.size())});
         break;
     }
-    default: break; // IR routing is kept by its own window
+    default:
+        break; // IR routing is kept by its own window
     }
 }
 
 void TUnitSettings::RequestSetting(TUnitSetting setting) {
     switch (setting) {
-    case ZoneAssignmentsSetting: mRoot->SendAmpCommand(0x2F, -1, false, Header()); break;
-    case NetworkSetting:
-        for (int m = 0x81; m <= 0x84; ++m) Send(0x3A, TCommandData{m});
+    case ZoneAssignmentsSetting:
+        mRoot->SendAmpCommand(0x2F, -1, false, Header());
         break;
-    case MediaServersSetting: Send(0x3B, TCommandData{0xFF}); break;
-    case UserAccountsSetting: Send(0x45, TCommandData{0xFF}); break;
-    default: break;
+    case NetworkSetting:
+        for (int m = 0x81; m <= 0x84; ++m)
+            Send(0x3A, TCommandData{m});
+        break;
+    case MediaServersSetting:
+        Send(0x3B, TCommandData{0xFF});
+        break;
+    case UserAccountsSetting:
+        Send(0x45, TCommandData{0xFF});
+        break;
+    default:
+        break;
     }
 }
 
@@ -324,7 +342,8 @@ void TUnitSettings::Save(pugi::xml_node parent) const {
             SetAttribute(u, "zones", ZoneSetToText(a.Zones));
             SetAttribute(u, "sources", SourceSetToText(a.Sources));
             SetAttribute(u, "presets", PresetSetToText(a.Presets));
-            SetAttribute(u, "settings_page_enable", a.SettingsPageAccess ? QStringLiteral("on") : QStringLiteral("off"));
+            SetAttribute(u, "settings_page_enable",
+                         a.SettingsPageAccess ? QStringLiteral("on") : QStringLiteral("off"));
         }
     }
 }
@@ -344,7 +363,8 @@ void CheckElementChild(pugi::xml_node parent, pugi::xml_node child) {
 }
 
 void CheckCount(pugi::xml_node parent, qint64 count, qint64 length) {
-    if (count >= length) throw ESettingsError(NodeName(parent) + QStringLiteral(" holds more entries than its length"));
+    if (count >= length)
+        throw ESettingsError(NodeName(parent) + QStringLiteral(" holds more entries than its length"));
 }
 
 } // namespace
@@ -392,7 +412,8 @@ void TUnitSettings::Load(pugi::xml_node parent) {
                 else if (cn == "knx_ip_address")
                     s.KNXIPAddress = text;
                 else if (cn == "knx_interface_type")
-                    s.KNXInterfaceType = static_cast<uint8_t>(CheckRange(StrToInt(text), 0, 255, "knx_interface_type"));
+                    s.KNXInterfaceType =
+                        static_cast<uint8_t>(CheckRange(StrToInt(text), 0, 255, "knx_interface_type"));
             }
             SetNetworkSettings(s);
         } else if (name == "media_servers") {

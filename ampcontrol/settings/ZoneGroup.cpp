@@ -23,17 +23,17 @@ void TZoneGroup::SetLinkStandby(bool value, bool sync) {
 }
 
 void TZoneGroup::AddZone(int newZone, bool sync) {
-    if (newZone < 0 || newZone > 95 || mZones.test(newZone)) return;
+    if (newZone < 0 || newZone > 95 || mZones.Contains(newZone)) return;
     if (TZoneGroup* old = mRoot->FindZoneGroup(newZone)) old->RemoveZone(newZone, sync);
-    mZones.set(newZone);
+    mZones.Include(newZone);
     sync ? Synchronise(mZones) : ReportLinks(mZones);
 }
 
 void TZoneGroup::RemoveZone(int zone, bool sync) {
-    if (zone < 0 || zone > 95 || !mZones.test(zone)) return;
+    if (zone < 0 || zone > 95 || !mZones.Contains(zone)) return;
     const TZoneSet previous = mZones;
-    mZones.reset(zone);
-    if (mZones.count() == 1) mZones.reset();
+    mZones.Exclude(zone);
+    if (mZones.Count() == 1) mZones.Clear();
     sync ? Synchronise(previous) : ReportLinks(previous);
 }
 
@@ -41,30 +41,30 @@ void TZoneGroup::SetZones(const TZoneSet& zones, bool sync) {
     if (zones == mZones) return;
     const TZoneSet previous = mZones;
     for (int z = 0; z <= 95; ++z) {
-        if (!zones.test(z)) continue;
+        if (!zones.Contains(z)) continue;
         if (TZoneGroup* g = mRoot->FindZoneGroup(z)) {
             if (g == this) {
-                mZones.reset(z);
-                if (mZones.count() == 1) mZones.reset();
+                mZones.Exclude(z);
+                if (mZones.Count() == 1) mZones.Clear();
             } else {
                 g->RemoveZone(z, sync);
             }
         }
     }
     mZones = zones;
-    if (mZones.count() == 1) mZones.reset();
+    if (mZones.Count() == 1) mZones.Clear();
     sync ? Synchronise(previous) : ReportLinks(previous);
 }
 
 void TZoneGroup::ReportLinks(const TZoneSet& zones) {
     for (int z = 0; z <= 95; ++z)
-        if (zones.test(z)) mRoot->FireZoneSettingChange(ZoneLinkSetting, z);
+        if (zones.Contains(z)) mRoot->FireZoneSettingChange(ZoneLinkSetting, z);
 }
 
 void TZoneGroup::Synchronise(const TZoneSet& zones) {
     TZoneSettings* leader = nullptr;
     for (int z = 0; z <= 95; ++z) {
-        if (!zones.test(z)) continue;
+        if (!zones.Contains(z)) continue;
         mRoot->FireZoneSettingChange(ZoneLinkSetting, z);
         TZoneSettings* zs = mRoot->GetPresetZoneSettings(mRoot->mPresetMode, z);
         if (!leader) {
@@ -88,7 +88,7 @@ void TZoneGroup::Synchronise(const TZoneSet& zones) {
 
 void TZoneGroup::SetSource(TSource newSource) {
     for (int z = 0; z <= 95; ++z) {
-        if (!mZones.test(z)) continue;
+        if (!mZones.Contains(z)) continue;
         TZoneSettings* zs = mRoot->GetPresetZoneSettings(mRoot->mPresetMode, z);
         zs->mSource = newSource;
         zs->NotifySetting(SourceSetting);
@@ -97,13 +97,20 @@ void TZoneGroup::SetSource(TSource newSource) {
 
 void TZoneGroup::SetIntegerSetting(TZoneSetting setting, int value) {
     for (int z = 0; z <= 95; ++z) {
-        if (!mZones.test(z)) continue;
+        if (!mZones.Contains(z)) continue;
         TZoneSettings* zs = mRoot->GetPresetZoneSettings(mRoot->mPresetMode, z);
         switch (setting) {
-        case TrackOffsetSetting: zs->mTrackOffset = value; break;
-        case VolumeAmpSetting: zs->mVolumeAmp = value; break;
-        case VolumePreampSetting: zs->mVolumePreamp = value; break;
-        default: break;
+        case TrackOffsetSetting:
+            zs->mTrackOffset = value;
+            break;
+        case VolumeAmpSetting:
+            zs->mVolumeAmp = value;
+            break;
+        case VolumePreampSetting:
+            zs->mVolumePreamp = value;
+            break;
+        default:
+            break;
         }
         zs->NotifySetting(setting);
     }
@@ -111,15 +118,26 @@ void TZoneGroup::SetIntegerSetting(TZoneSetting setting, int value) {
 
 void TZoneGroup::SetBooleanSetting(TZoneSetting setting, bool value) {
     for (int z = 0; z <= 95; ++z) {
-        if (!mZones.test(z)) continue;
+        if (!mZones.Contains(z)) continue;
         TZoneSettings* zs = mRoot->GetPresetZoneSettings(mRoot->mPresetMode, z);
         switch (setting) {
-        case IndependentSetting: zs->mIndependent = value; break;
-        case StandbyOnAmpSetting: zs->mStandbyOnAmp = value; break;
-        case StandbyOnPreampSetting: zs->mStandbyOnPreamp = value; break;
-        case MuteAmpSetting: zs->mMuteAmp = value; break;
-        case MutePreampSetting: zs->mMutePreamp = value; break;
-        default: break;
+        case IndependentSetting:
+            zs->mIndependent = value;
+            break;
+        case StandbyOnAmpSetting:
+            zs->mStandbyOnAmp = value;
+            break;
+        case StandbyOnPreampSetting:
+            zs->mStandbyOnPreamp = value;
+            break;
+        case MuteAmpSetting:
+            zs->mMuteAmp = value;
+            break;
+        case MutePreampSetting:
+            zs->mMutePreamp = value;
+            break;
+        default:
+            break;
         }
         zs->NotifySetting(setting);
     }

@@ -19,7 +19,7 @@ public:
     void AddZone(int newZone, bool sync = true);
     void RemoveZone(int zone, bool sync = true);
     void SetZones(const TZoneSet& zones, bool sync = true);
-    int ZoneCount() const { return static_cast<int>(mZones.count()); }
+    int ZoneCount() const { return static_cast<int>(mZones.Count()); }
 
     // Apply one value to every member of the current preset and report it.
     void SetSource(TSource newSource);

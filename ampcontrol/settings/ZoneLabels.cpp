@@ -7,7 +7,9 @@
 
 namespace {
 
-QString CacheKey(int zone) { return QStringLiteral("\\SOFTWARE\\Tavex\\ZCS\\Zone%1").arg(zone); }
+QString CacheKey(int zone) {
+    return QStringLiteral("\\SOFTWARE\\Tavex\\ZCS\\Zone%1").arg(zone);
+}
 
 } // namespace
 
@@ -57,7 +59,9 @@ void TZoneLabels::SetLabelAmp(const QString& label) {
     if (!mLabelPreamp.isEmpty() && !ZoneHasPreampOutputs(mZone)) SetLabelPreamp(QString());
 }
 
-void TZoneLabels::SetLabelPreamp(const QString& label) { SetZoneLabel(mLabelPreamp, LabelPreampSetting, label); }
+void TZoneLabels::SetLabelPreamp(const QString& label) {
+    SetZoneLabel(mLabelPreamp, LabelPreampSetting, label);
+}
 
 void TZoneLabels::SetSourceLabels(TSource source, const QString& shortLabel, const QString& label,
                                   bool labelOptional) {
@@ -119,7 +123,8 @@ void TZoneLabels::SendSetting(TZoneLabelSetting setting) {
         const TSource source = static_cast<TSource>(SourceOfLabelSetting(setting));
         QString text = QChar(static_cast<char16_t>(source));
         QString shortLabel = GetShortSourceLabel(source);
-        while (shortLabel.size() < 3) shortLabel += QChar(u'\0');
+        while (shortLabel.size() < 3)
+            shortLabel += QChar(u'\0');
         text += shortLabel + GetSourceLabel(source);
         LabelToBytes(text, data);
         mRoot->SendAmpCommand(0x29, -1, false, data);

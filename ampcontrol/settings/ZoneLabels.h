@@ -9,11 +9,13 @@
 
 class TTavexAmpSettings;
 
-using TSourceLabels = std::array<QString, 20>;
-
 // Label setting of a source: 42 + its ordinal.
-inline TSetting LabelSettingOfSource(TSource source) { return static_cast<TSetting>(42 + static_cast<int>(source)); }
-inline int SourceOfLabelSetting(TSetting setting) { return static_cast<int>(setting) - 42; }
+inline TSetting LabelSettingOfSource(TSource source) {
+    return static_cast<TSetting>(42 + static_cast<int>(source));
+}
+inline int SourceOfLabelSetting(TSetting setting) {
+    return static_cast<int>(setting) - 42;
+}
 
 class TZoneLabels {
 public:

@@ -9,14 +9,18 @@
 
 namespace {
 
-bool IsByte(int v) { return v >= 0 && v <= 255; }
+bool IsByte(int v) {
+    return v >= 0 && v <= 255;
+}
 
 } // namespace
 
 TZoneSettings::TZoneSettings(TTavexAmpSettings* root, TPreset presetMode, int zone)
     : mZone(zone), mPresetMode(presetMode), mRoot(root) {}
 
-TZoneGroup* TZoneSettings::Group() const { return mRoot->FindZoneGroup(mZone); }
+TZoneGroup* TZoneSettings::Group() const {
+    return mRoot->FindZoneGroup(mZone);
+}
 
 void TZoneSettings::Refresh() {
     for (int s = ZoneLinkSetting; s <= ExtDeviceInfoSetting; ++s)
@@ -53,15 +57,32 @@ void TZoneSettings::SetIntegerSetting(TZoneSetting setting, int value) {
         mVolumePreamp = value;
         if (IsVolumeLinked()) Group()->SetIntegerSetting(setting, value);
         break;
-    case BassSetting: mBass = value; break;
-    case TrebleSetting: mTreble = value; break;
-    case GainSetting: mGain = value; break;
-    case BalanceAmpSetting: mBalanceAmp = value; break;
-    case BalancePreampSetting: mBalancePreamp = value; break;
-    case MaxVolumeAmpSetting: mMaxVolumeAmp = value; break;
-    case MaxVolumePreampSetting: mMaxVolumePreamp = value; break;
-    case AudioDelaySetting: mAudioDelay = value; break;
-    default: break;
+    case BassSetting:
+        mBass = value;
+        break;
+    case TrebleSetting:
+        mTreble = value;
+        break;
+    case GainSetting:
+        mGain = value;
+        break;
+    case BalanceAmpSetting:
+        mBalanceAmp = value;
+        break;
+    case BalancePreampSetting:
+        mBalancePreamp = value;
+        break;
+    case MaxVolumeAmpSetting:
+        mMaxVolumeAmp = value;
+        break;
+    case MaxVolumePreampSetting:
+        mMaxVolumePreamp = value;
+        break;
+    case AudioDelaySetting:
+        mAudioDelay = value;
+        break;
+    default:
+        break;
     }
     NotifySetting(setting);
 }
@@ -97,23 +118,30 @@ void TZoneSettings::SetBooleanSetting(TZoneSetting setting, bool value) {
         mMutePreamp = value;
         if (IsVolumeLinked()) Group()->SetBooleanSetting(setting, value);
         break;
-    case LoudnessSetting: mLoudness = value; break;
-    case PreampDrivesAmpOnSetting: mPreampDrivesAmpOn = value; break;
-    case PlaySoundSetting: mPlaySound = value; break;
-    default: break;
+    case LoudnessSetting:
+        mLoudness = value;
+        break;
+    case PreampDrivesAmpOnSetting:
+        mPreampDrivesAmpOn = value;
+        break;
+    case PlaySoundSetting:
+        mPlaySound = value;
+        break;
+    default:
+        break;
     }
     NotifySetting(setting);
 }
 
 bool TZoneSettings::GetLocked() const {
     for (const auto& a : Amplifiers)
-        if (a.Zones.test(mZone)) return a.locked;
+        if (a.Zones.Contains(mZone)) return a.locked;
     return false;
 }
 
 void TZoneSettings::SetLocked(bool value) {
     for (auto& a : Amplifiers)
-        if (a.Zones.test(mZone)) a.locked = value;
+        if (a.Zones.Contains(mZone)) a.locked = value;
     NotifySetting(LockedSetting);
 }
 
@@ -131,15 +159,15 @@ bool TZoneSettings::IsStandbyLinked() const {
 }
 bool TZoneSettings::IsSourceLinked(int toZone) const {
     const TZoneGroup* g = Group();
-    return g && g->mLinkSource && toZone >= 0 && toZone <= 95 && g->mZones.test(toZone);
+    return g && g->mLinkSource && toZone >= 0 && toZone <= 95 && g->mZones.Contains(toZone);
 }
 bool TZoneSettings::IsVolumeLinked(int toZone) const {
     const TZoneGroup* g = Group();
-    return g && g->mLinkVolume && toZone >= 0 && toZone <= 95 && g->mZones.test(toZone);
+    return g && g->mLinkVolume && toZone >= 0 && toZone <= 95 && g->mZones.Contains(toZone);
 }
 bool TZoneSettings::IsStandbyLinked(int toZone) const {
     const TZoneGroup* g = Group();
-    return g && g->mLinkStandby && toZone >= 0 && toZone <= 95 && g->mZones.test(toZone);
+    return g && g->mLinkStandby && toZone >= 0 && toZone <= 95 && g->mZones.Contains(toZone);
 }
 
 // --- decoding ---------------------------------------------------------------
@@ -195,8 +223,12 @@ void TZoneSettings::ProcessCommand(uint8_t command, bool amp, bool preamp, const
             if (!mIndependent) SetIntegerSetting(VolumeAmpSetting, mVolumePreamp - mTrackOffset);
         }
         break;
-    case 0x05: SetIntegerSetting(BassSetting, SignedByte(d0)); break;
-    case 0x06: SetIntegerSetting(TrebleSetting, SignedByte(d0)); break;
+    case 0x05:
+        SetIntegerSetting(BassSetting, SignedByte(d0));
+        break;
+    case 0x06:
+        SetIntegerSetting(TrebleSetting, SignedByte(d0));
+        break;
     case 0x07:
         if (amp) SetIntegerSetting(BalanceAmpSetting, SignedByte(d0));
         if (preamp) SetIntegerSetting(BalancePreampSetting, SignedByte(d0));
@@ -240,12 +272,14 @@ void TZoneSettings::ProcessCommand(uint8_t command, bool amp, bool preamp, const
             SetBooleanSetting(StandbyOnPreampSetting, mStandbyOnAmp);
         }
         break;
-    case 0x31: SetIntegerSetting(AudioDelaySetting, d0); break;
+    case 0x31:
+        SetIntegerSetting(AudioDelaySetting, d0);
+        break;
     case 0x42: { // lock state
         if (n < 3) break;
         const int serial = data[0] * 256 + data[1];
         for (size_t i = 0; i < Amplifiers.size(); ++i) {
-            if (Amplifiers[i].SerialNumber != serial || !Amplifiers[i].Zones.test(mZone)) continue;
+            if (Amplifiers[i].SerialNumber != serial || !Amplifiers[i].Zones.Contains(mZone)) continue;
             if (data[2] == 1)
                 SetLocked(true);
             else if (data[2] == 2)
@@ -253,11 +287,14 @@ void TZoneSettings::ProcessCommand(uint8_t command, bool amp, bool preamp, const
         }
         break;
     }
-    case 0x44: SetIntegerSetting(GainSetting, SignedByte(d0)); break;
+    case 0x44:
+        SetIntegerSetting(GainSetting, SignedByte(d0));
+        break;
     case 0xB9:
         if (ProcessExtDeviceInformation(data, mRoot)) NotifySetting(ExtDeviceInfoSetting);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -284,14 +321,17 @@ void TZoneSettings::SendSetting(TZoneSetting setting) {
             mRoot->SendAmpCommand(0x30, -1, false, TCommandData{0x00, mZone});
             mRoot->SendAmpCommand(0x0F, mZone, false, TCommandData{0xFF});
         } else {
-            const int flags = (g->mLinkSource ? 0x01 : 0) | (g->mLinkVolume ? 0x02 : 0) | (g->mLinkStandby ? 0x04 : 0);
+            const int flags =
+                (g->mLinkSource ? 0x01 : 0) | (g->mLinkVolume ? 0x02 : 0) | (g->mLinkStandby ? 0x04 : 0);
             TCommandData data{flags};
             std::vector<int> members;
             for (int z = 0; z <= 95; ++z)
-                if (g->mZones.test(z)) members.push_back(z);
-            for (int z : members) data.push_back(z);
+                if (g->mZones.Contains(z)) members.push_back(z);
+            for (int z : members)
+                data.push_back(z);
             mRoot->SendAmpCommand(0x30, -1, false, data);
-            if (members.size() == 2) mRoot->SendAmpCommand(0x0F, members[0], false, TCommandData{members[1], flags});
+            if (members.size() == 2)
+                mRoot->SendAmpCommand(0x0F, members[0], false, TCommandData{members[1], flags});
         }
         break;
     }
@@ -302,45 +342,78 @@ void TZoneSettings::SendSetting(TZoneSetting setting) {
         else
             SendByte(0x1D, false, mTrackOffset, true);
         break;
-    case SourceSetting: SendByte(0x03, false, mSource, false); break;
-    case BassSetting: SendByte(0x05, false, mBass, true); break;
-    case TrebleSetting: SendByte(0x06, false, mTreble, true); break;
-    case GainSetting: SendByte(0x44, false, mGain, true); break;
-    case BalanceAmpSetting: SendByte(0x07, false, mBalanceAmp, true); break;
-    case BalancePreampSetting: SendByte(0x07, true, mBalancePreamp, true); break;
-    case VolumeAmpSetting: SendByte(0x04, false, mVolumeAmp, false); break;
-    case VolumePreampSetting: SendByte(0x04, true, mVolumePreamp, false); break;
-    case MaxVolumeAmpSetting: SendByte(0x0D, false, mMaxVolumeAmp, false); break;
-    case MaxVolumePreampSetting: SendByte(0x0D, true, mMaxVolumePreamp, false); break;
+    case SourceSetting:
+        SendByte(0x03, false, mSource, false);
+        break;
+    case BassSetting:
+        SendByte(0x05, false, mBass, true);
+        break;
+    case TrebleSetting:
+        SendByte(0x06, false, mTreble, true);
+        break;
+    case GainSetting:
+        SendByte(0x44, false, mGain, true);
+        break;
+    case BalanceAmpSetting:
+        SendByte(0x07, false, mBalanceAmp, true);
+        break;
+    case BalancePreampSetting:
+        SendByte(0x07, true, mBalancePreamp, true);
+        break;
+    case VolumeAmpSetting:
+        SendByte(0x04, false, mVolumeAmp, false);
+        break;
+    case VolumePreampSetting:
+        SendByte(0x04, true, mVolumePreamp, false);
+        break;
+    case MaxVolumeAmpSetting:
+        SendByte(0x0D, false, mMaxVolumeAmp, false);
+        break;
+    case MaxVolumePreampSetting:
+        SendByte(0x0D, true, mMaxVolumePreamp, false);
+        break;
     case LoudnessSetting:
     case PreampDrivesAmpOnSetting:
     case PlaySoundSetting: {
         int features = 0x20 | (mLoudness ? 0x01 : 0) | (mPreampDrivesAmpOn ? 0x10 : 0);
-        if ((ZoneAmpSubTypes(mZone) & PlaySoundAmpSubTypes()).any()) features |= 0x80 | (mPlaySound ? 0x40 : 0);
+        if ((ZoneAmpSubTypes(mZone) & PlaySoundAmpSubTypes()).any())
+            features |= 0x80 | (mPlaySound ? 0x40 : 0);
         SendByte(0x0C, false, features, false);
         break;
     }
-    case StandbyOnAmpSetting: SendByte(0x01, false, mStandbyOnAmp ? 1 : 0, false); break;
-    case StandbyOnPreampSetting: SendByte(0x01, true, mStandbyOnPreamp ? 1 : 0, false); break;
-    case MuteAmpSetting: SendByte(0x02, false, mMuteAmp ? 0 : 1, false); break;
-    case MutePreampSetting: SendByte(0x02, true, mMutePreamp ? 0 : 1, false); break;
-    case AudioDelaySetting: SendByte(0x31, false, mAudioDelay, false); break;
+    case StandbyOnAmpSetting:
+        SendByte(0x01, false, mStandbyOnAmp ? 1 : 0, false);
+        break;
+    case StandbyOnPreampSetting:
+        SendByte(0x01, true, mStandbyOnPreamp ? 1 : 0, false);
+        break;
+    case MuteAmpSetting:
+        SendByte(0x02, false, mMuteAmp ? 0 : 1, false);
+        break;
+    case MutePreampSetting:
+        SendByte(0x02, true, mMutePreamp ? 0 : 1, false);
+        break;
+    case AudioDelaySetting:
+        SendByte(0x31, false, mAudioDelay, false);
+        break;
     case LockedSetting: {
         // Copy first: a send may run code that changes the list.
         const std::vector<TAmplifierInformation> amps = Amplifiers;
         for (const auto& a : amps) {
-            if (!a.Zones.test(mZone)) continue;
+            if (!a.Zones.Contains(mZone)) continue;
             const int hi = a.SerialNumber >> 8;
             const int lo = a.SerialNumber & 0xFF;
             if (a.locked)
                 mRoot->SendAmpCommand(0x42, -1, false, TCommandData{hi, lo, 1});
             else if (LockCode.size() >= 4)
-                mRoot->SendAmpCommand(0x42, -1, false,
-                                      TCommandData{hi, lo, 2, LockCode[0], LockCode[1], LockCode[2], LockCode[3]});
+                mRoot->SendAmpCommand(
+                    0x42, -1, false,
+                    TCommandData{hi, lo, 2, LockCode[0], LockCode[1], LockCode[2], LockCode[3]});
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -370,7 +443,9 @@ void TZoneSettings::Save(pugi::xml_node parent) const {
     if (has(AudioDelaySetting)) AddIntegerElement(parent, "audio_delay", mAudioDelay);
 }
 
-void TZoneSettings::StoreLoaded(TZoneSetting setting) { NotifySetting(setting); }
+void TZoneSettings::StoreLoaded(TZoneSetting setting) {
+    NotifySetting(setting);
+}
 
 void TZoneSettings::Load(pugi::xml_node parent) {
     mAvailableSettings.reset();
