@@ -288,12 +288,12 @@ void TTavexAmpSettings::ProcessLinkZoneCommand(const TCommandData& data) {
     const int start = (flags & 0x80) ? 5 : 1;
     std::vector<int> zones;
     for (int i = start; i < n; ++i)
-        zones.push_back(data[i]);
+        if (data[i] <= 95) zones.push_back(data[i]);
     for (int z : zones) {
-        if (z > 95) continue;
         if (TZoneGroup* g = FindZoneGroup(z)) g->RemoveZone(z);
         GetZoneSettings(z)->mAvailableSettings.set(ZoneLinkSetting);
     }
+    // A group needs two zones; a list with only one valid zone forms none.
     if (zones.size() >= 2) {
         TZoneGroup* g = FindZoneGroup(-1);
         if (!g) return;
@@ -301,6 +301,6 @@ void TTavexAmpSettings::ProcessLinkZoneCommand(const TCommandData& data) {
         g->SetLinkVolume((flags & 0x02) != 0);
         g->SetLinkStandby((flags & 0x04) != 0);
         for (int z : zones)
-            if (z <= 95) g->AddZone(z);
+            g->AddZone(z);
     }
 }
