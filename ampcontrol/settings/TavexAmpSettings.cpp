@@ -8,6 +8,7 @@
 #include "ampcontrol/settings/ZoneLabels.h"
 #include "ampcontrol/settings/ZoneSettings.h"
 #include "platform/DebugOutput.h"
+#include "platform/Settings.h"
 
 TTavexAmpSettings* AmpSettings = nullptr;
 
@@ -36,6 +37,13 @@ TTavexAmpSettings::TTavexAmpSettings(StagingTag) : mStaging(true) {}
 
 TTavexAmpSettings::~TTavexAmpSettings() {
     Clear();
+}
+
+platform::TRegistryKey& TTavexAmpSettings::LabelCache() {
+    if (!mLabelCache)
+        mLabelCache = std::make_unique<platform::TRegistryKey>(platform::RegistryScope::CurrentUser,
+                                                               QStringLiteral("\\SOFTWARE\\Tavex\\ZCS"));
+    return *mLabelCache;
 }
 
 void TTavexAmpSettings::Clear() {

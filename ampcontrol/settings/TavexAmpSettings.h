@@ -19,6 +19,10 @@ class xml_document;
 class xml_node;
 } // namespace pugi
 
+namespace platform {
+class TRegistryKey;
+} // namespace platform
+
 class TZoneSettings;
 class TZoneLabels;
 class TPresetSettings;
@@ -101,6 +105,11 @@ public:
     // cache untouched and reports nothing.
     bool IsStaging() const { return mStaging; }
 
+    // The per-user cache of zone and source labels (\SOFTWARE\Tavex\ZCS). It
+    // stays open with the model, so label reports write to memory and reach
+    // the disk once the event loop runs or the model ends.
+    platform::TRegistryKey& LabelCache();
+
     TPreset mPresetStatus = PresetDefault;
     TPreset mPresetMode = PresetDefault;
     TPreset mPagePreset2 = PresetPagePreset;
@@ -129,6 +138,7 @@ private:
     std::array<std::unique_ptr<TZoneGroup>, ZoneGroupCount> mZoneGroups;
     std::array<std::unique_ptr<TPresetSettings>, PresetCount> mPresetSettings;
     bool mStaging = false;
+    std::unique_ptr<platform::TRegistryKey> mLabelCache;
 };
 
 // The program's one settings model.

@@ -7,19 +7,21 @@
 
 namespace {
 
+// Values of the key \SOFTWARE\Tavex\ZCS\Zone<n>, relative to the program's key.
 QString CacheKey(int zone) {
-    return QStringLiteral("\\SOFTWARE\\Tavex\\ZCS\\Zone%1").arg(zone);
+    return QStringLiteral("Zone%1/").arg(zone);
 }
 
 } // namespace
 
 TZoneLabels::TZoneLabels(TTavexAmpSettings* root, int zone) : mZone(zone), mRoot(root) {
-    platform::TRegistryKey key(platform::RegistryScope::CurrentUser, CacheKey(zone));
-    mLabelAmp = key.ReadString(QStringLiteral("LabelA"));
-    mLabelPreamp = key.ReadString(QStringLiteral("LabelP"));
+    platform::TRegistryKey& cache = mRoot->LabelCache();
+    const QString key = CacheKey(zone);
+    mLabelAmp = cache.ReadString(key + QStringLiteral("LabelA"));
+    mLabelPreamp = cache.ReadString(key + QStringLiteral("LabelP"));
     for (int s = 0; s < SourceUnknown; ++s) {
-        mShortSourceLabels[s] = key.ReadString(QStringLiteral("ShortSourceLabel%1").arg(s));
-        mSourceLabels[s] = key.ReadString(QStringLiteral("SourceLabel%1").arg(s));
+        mShortSourceLabels[s] = cache.ReadString(key + QStringLiteral("ShortSourceLabel%1").arg(s));
+        mSourceLabels[s] = cache.ReadString(key + QStringLiteral("SourceLabel%1").arg(s));
     }
 }
 
@@ -27,14 +29,14 @@ void TZoneLabels::SaveLabels() const {
     // A model that only collects a file being read leaves the cache alone; the
     // live model writes it when it takes the labels over.
     if (mRoot->IsStaging()) return;
-    platform::TRegistryKey key(platform::RegistryScope::CurrentUser, CacheKey(mZone));
-    key.WriteString(QStringLiteral("LabelA"), mLabelAmp);
-    key.WriteString(QStringLiteral("LabelP"), mLabelPreamp);
+    platform::TRegistryKey& cache = mRoot->LabelCache();
+    const QString key = CacheKey(mZone);
+    cache.WriteString(key + QStringLiteral("LabelA"), mLabelAmp);
+    cache.WriteString(key + QStringLiteral("LabelP"), mLabelPreamp);
     for (int s = 0; s < SourceUnknown; ++s) {
-        key.WriteString(QStringLiteral("ShortSourceLabel%1").arg(s), mShortSourceLabels[s]);
-        key.WriteString(QStringLiteral("SourceLabel%1").arg(s), mSourceLabels[s]);
+        cache.WriteString(key + QStringLiteral("ShortSourceLabel%1").arg(s), mShortSourceLabels[s]);
+        cache.WriteString(key + QStringLiteral("SourceLabel%1").arg(s), mSourceLabels[s]);
     }
-    key.Flush();
 }
 
 void TZoneLabels::NotifyLabelSetting(TSetting setting) {

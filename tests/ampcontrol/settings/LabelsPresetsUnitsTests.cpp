@@ -1,6 +1,10 @@
 // Zone and source labels with their per-user cache, presets, unit settings.
 #include "AmpTestSupport.h"
 
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+
 namespace {
 
 using namespace amptest;
@@ -41,6 +45,12 @@ TEST_F(ZoneLabelsTest, ReportCutToTheAmplifiersLengthKeepsTheLongerLabel) {
     EXPECT_EQ(key.ReadString(QStringLiteral("LabelA")), QStringLiteral("Kitchen"));
     EXPECT_TRUE(key.ValueExists(QStringLiteral("SourceLabel18")));
     EXPECT_FALSE(key.ValueExists(QStringLiteral("SourceLabel19")));
+    // The cache reaches the disk once the event loop runs.
+    const QString conf = testsupport::SettingsRoot() + QStringLiteral("/user/Tavex/ZCS.conf");
+    EXPECT_TRUE(testsupport::WaitFor([&conf] {
+        QFile f(conf);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("LabelA=Kitchen");
+    }));
 }
 
 TEST_F(ZoneLabelsTest, NoAmplifierStoresNoLabel) {
