@@ -339,6 +339,9 @@ void TZoneSettings::SendSetting(TZoneSetting setting) {
     case TrackOffsetSetting:
         if (mIndependent)
             SendByte(0x1D, false, 0x80, false);
+        else if (mTrackOffset == -128) // its byte 0x80 would switch the zone to independent
+            platform::OutputDebugString(
+                QStringLiteral("Zone %1: track offset -128 cannot be sent").arg(mZone));
         else
             SendByte(0x1D, false, mTrackOffset, true);
         break;

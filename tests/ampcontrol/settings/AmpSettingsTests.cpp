@@ -258,8 +258,10 @@ TEST_F(ZoneSettingsTest, PlaySoundBitOnlyForModelsThatKnowIt) {
 TEST_F(ZoneSettingsTest, RefusesValuesThatWouldWrap) {
     zone()->SetIntegerSetting(VolumeAmpSetting, 300);
     zone()->SetIntegerSetting(BassSetting, -129);
+    zone()->SetIntegerSetting(TrackOffsetSetting, -128); // would read back as "independent"
     zone()->SendSetting(VolumeAmpSetting);
     zone()->SendSetting(BassSetting);
+    zone()->SendSetting(TrackOffsetSetting);
     EXPECT_TRUE(sent.empty());
 }
 
