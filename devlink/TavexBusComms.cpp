@@ -1,6 +1,7 @@
 #include "devlink/TavexBusComms.h"
 
 #include "devlink/TavexBusForm.h"
+#include "devlink/UsbNotificationParser.h"
 #include "platform/DebugOutput.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
@@ -493,13 +494,6 @@ void TTavexBusComms::RXEvent(int pipeId) {
     ProcessReceived(pipeId);
 }
 
-void TTavexBusComms::RXNotificationEvent() {
-    // Notification records are cut and delivered by the USB notification path;
-    // here the bytes are only taken from the receiving thread.
-    QByteArray bytes;
-    if (mTransport->TakeReceived(PipeUSBNotify, bytes)) mNotificationData.append(bytes);
-}
-
 void TTavexBusComms::StreamDataReceived(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
     TBusBusyGuard guard(this);
@@ -820,4 +814,85 @@ void TTavexBusComms::TraceReceive(const TCommandPacket& packet, bool echo) const
     if (echo) t.append(" (echo)");
     platform::OutputDebugString(QString::number(platform::GetTickCount()) + QStringLiteral(" Receive: ") +
                                 QString::fromLatin1(t));
+}
+
+// ---------------------------------------------------------------------------
+// USB object transfers and the notification pipe
+
+void TTavexBusComms::SetUSBCommandStatus(TUSBCommandStatus newStatus,
+                                         std::shared_ptr<TIUSBCommandUser> user) {
+    if (newStatus != mUSBCommandStatus) {
+        const TUSBCommandStatus old = mUSBCommandStatus;
+        if (std::shared_ptr<TIUSBCommandUser> registered = mUSBCommandUser)
+            registered->USBCommandStatusChanged(this, newStatus, old);
+        mUSBCommandStatus = newStatus;
+    }
+    if (newStatus != NoUSBCommand)
+        mUSBCommandUser = std::move(user);
+    else
+        mUSBCommandUser.reset();
+}
+
+bool TTavexBusComms::WaitUSBCommandResponse(uint32_t timeout, bool canIgnoreError) {
+    TBusBusyGuard guard(this);
+    bool result = true;
+    mLastRX = platform::GetTickCount();
+    while (mUSBCommandStatus != NoUSBCommand) {
+        platform::SleepPumping(10);
+        if (mUSBCommandStatus == NoUSBCommand) break;
+        if (platform::TicksSince(mLastRX, platform::GetTickCount()) < timeout) {
+            if (!GetConnected()) {
+                mUSBCommandResult = USBCommand_Failure;
+                SetUSBCommandStatus(NoUSBCommand, nullptr);
+                result = false;
+                platform::ShowMessageBox(QStringLiteral("Connection lost."), QStringLiteral("Error"),
+                                         platform::MsgIcon::Warning, platform::MB_OK);
+            }
+        } else {
+            mUSBCommandResult = USBCommand_Failure;
+            SetUSBCommandStatus(NoUSBCommand, nullptr);
+            result = false;
+            if (!canIgnoreError) {
+                platform::ShowMessageBox(QStringLiteral("Timeout waiting for response."),
+                                         QStringLiteral("Error"), platform::MsgIcon::Warning,
+                                         platform::MB_OK);
+            } else if (platform::ShowMessageBox(
+                           QStringLiteral("Timeout waiting for response.\r\n\r\nTry to continue?"),
+                           QStringLiteral("Error"), platform::MsgIcon::Question,
+                           platform::MB_YESNO) == platform::MB_YES) {
+                result = true;
+            }
+        }
+    }
+    return result;
+}
+
+void TTavexBusComms::RXNotificationEvent() {
+    QByteArray bytes;
+    if (!mTransport->TakeReceived(PipeUSBNotify, bytes)) return;
+    mNotificationData.append(bytes);
+    ++mNotificationDataProcessCount;
+    if (mNotificationDataProcessCount == 1) {
+        const quint64 generation = mTransportGeneration;
+        QByteArray work = std::move(mNotificationData);
+        mNotificationData = QByteArray();
+        for (;;) {
+            std::vector<TCommandPacket> batch;
+            ParseUSBNotifications(
+                work, [this](TUSBNotification n, const QByteArray& data) { ProcessNotification(n, data); },
+                batch);
+            if (!batch.empty()) ProcessCommands(QList<TCommandPacket>(batch.begin(), batch.end()));
+            // A user may have closed or reopened the link meanwhile: the bytes
+            // of the old device are dropped.
+            if (generation != mTransportGeneration || !mTransport) {
+                work.clear();
+                break;
+            }
+            if (mNotificationData.isEmpty()) break;
+            work.append(mNotificationData);
+            mNotificationData = QByteArray();
+        }
+        if (generation == mTransportGeneration && mTransport) mNotificationData = std::move(work);
+    }
+    --mNotificationDataProcessCount;
 }

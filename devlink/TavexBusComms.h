@@ -218,6 +218,18 @@ public:
     bool WaitUntilEchoReceived(uint32_t timeout);
     void WaitForCommands(uint32_t timeout, bool commandsExpected);
 
+    // --- USB object transfers
+    // Changes the transfer state: the registered user (if any) is told of a
+    // change first; then `user` is registered unless the state is NoUSBCommand,
+    // which releases the registration.
+    void SetUSBCommandStatus(TUSBCommandStatus newStatus, std::shared_ptr<TIUSBCommandUser> user);
+    // Waits (10 ms sleeps with event processing) until the state returns to
+    // NoUSBCommand. `timeout` is an inactivity limit: every raw-data delivery
+    // renews it. Time-out or a lost connection end the transfer with
+    // USBCommand_Failure and a box; with `canIgnoreError` the user may choose to
+    // continue (True). True when the state ended without these failures.
+    bool WaitUSBCommandResponse(uint32_t timeout, bool canIgnoreError);
+
     // --- error reporting
     const TCommsError& OnError() const { return mOnError; }
     void SetOnError(TCommsError handler) { mOnError = std::move(handler); }

@@ -19,7 +19,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 pids=()
 names=()
 for exe in "$BUILD"/fuzz_*; do
-  [ -x "$exe" ] || continue
+  [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=$(basename "$exe")
   corpus="$BUILD/corpus/${name#fuzz_}"
   mkdir -p "$corpus" "$BUILD/artifacts"
