@@ -40,6 +40,8 @@ TAVEX_DECLARE_ERROR(EListError, ETavexError)
 TAVEX_DECLARE_ERROR(EAbstractError, ETavexError)
 // Truncated or corrupt byte streams.
 TAVEX_DECLARE_ERROR(EReadError, ETavexError)
+// Integer arithmetic overflow.
+TAVEX_DECLARE_ERROR(EIntOverflow, ETavexError)
 // XML documents: missing elements, parse and write failures.
 TAVEX_DECLARE_ERROR(EXMLError, ETavexError)
 

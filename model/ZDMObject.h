@@ -162,6 +162,8 @@ public:
     const QString& NameRaw() const { return mName; }
     void SetNameRaw(const QString& Value);
     bool HasName() const { return !mName.isEmpty(); }
+    // Stores the name field directly: no undo entry, no report (loaders, Init).
+    void SetNameField(const QString& Value) { mName = Value; }
 
     virtual bool GetModified() const { return mModified; }
     void SetModified(bool Value) { mModified = Value; }

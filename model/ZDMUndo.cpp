@@ -1,5 +1,6 @@
 #include "model/ZDMUndo.h"
 
+#include "model/WaitCursor.h"
 #include "model/ZDMObjectList.h"
 #include "platform/DebugOutput.h"
 
@@ -15,20 +16,6 @@ namespace {
 std::recursive_mutex gUndoMutex;
 std::atomic<int> gUndoDisableCount{1};
 std::atomic<int> gSavePointDisableCount{0};
-
-// Wait cursor while a protocol reverts (only where there is a GUI).
-class TWaitCursor {
-public:
-    TWaitCursor() : mActive(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (mActive) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~TWaitCursor() {
-        if (mActive) QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool mActive;
-};
 
 QMetaProperty FindProperty(const QObject* object, const QByteArray& name) {
     const QMetaObject* meta = object->metaObject();

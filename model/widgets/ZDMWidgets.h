@@ -20,3 +20,9 @@ void SetListItemZDMObject(QListWidgetItem* Item, TZDMObject* Object);
 TZDMObject* GetZDMObjectFromListItem(const QListWidgetItem* Item);
 // The group number of Item; -1 for no item or an item without a group.
 int GetGroupID(const QListWidgetItem* Item);
+
+class QWidget;
+// Paints a section header with Caption into PaintBox (call from its paint
+// event): the style's header section, the caption single-line, vertically
+// centred, elided, 4 pixels in from the sides.
+void ThemedHeaderPaint(QWidget* PaintBox, const QString& Caption);

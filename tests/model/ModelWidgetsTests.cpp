@@ -2,6 +2,7 @@
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "tests/model/ExampleModelClass.h"
+#include "tests/support/TestSupport.h"
 
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -43,4 +44,155 @@ TEST(ModelWidgets, ListItemAccessors) {
     item->setData(ZDMGroupRole, 3);
     EXPECT_EQ(GetGroupID(item), 3);
     EXPECT_EQ(ColorDialog, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Popup-list forwarding, menu merging, dock captions, section headers.
+
+#include "model/widgets/CaptionedDock.h"
+#include "model/widgets/MenuMerge.h"
+#include "model/widgets/PopupListEx.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+namespace {
+// Records the popup notifications it receives, in order.
+class RecordingWidget : public QWidget {
+public:
+    std::vector<int> events;
+    std::vector<QAction*> items;
+    bool actionRanBeforeCommand = false;
+    bool* actionRan = nullptr;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == PopupCommandEvent) {
+            items.push_back(static_cast<TPopupCommandEvent*>(e)->Item());
+            actionRanBeforeCommand = actionRan && *actionRan;
+        }
+        if (e->type() >= PopupMenuClosedEvent && e->type() <= PopupCommandEvent) events.push_back(e->type());
+        return QWidget::event(e);
+    }
+};
+} // namespace
+
+TEST(ModelWidgets, PopupCommandReachesTheOwningControlBeforeTheActionRuns) {
+    InstallPopupListEx();
+    InstallPopupListEx();
+    RecordingWidget window;
+    window.resize(200, 200);
+    auto* control = new RecordingWidget;
+    control->setParent(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    QMenu popup(control);
+    bool ran = false;
+    control->actionRan = &ran;
+    QAction* first = popup.addAction(QStringLiteral("First"));
+    QAction* second = popup.addAction(QStringLiteral("Second"));
+    QObject::connect(second, &QAction::triggered, [&] { ran = true; });
+    popup.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    QTest::mouseClick(&popup, Qt::LeftButton, {}, popup.actionGeometry(second).center());
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(control->items.size(), 1u);
+    EXPECT_EQ(control->items[0], second);
+    EXPECT_FALSE(control->actionRanBeforeCommand);
+    EXPECT_NE(MenuCommandID(first), MenuCommandID(second));
+    EXPECT_EQ(MenuCommandID(second), MenuCommandID(second));
+    // The active window heard the loop open and the popup close.
+    EXPECT_EQ(window.events,
+              (std::vector<int>{MenuLoopEnteredEvent, PopupMenuClosedEvent, MenuLoopLeftEvent}));
+}
+
+TEST(ModelWidgets, MergeAndUnmergeMenusByCaptionAndGroupIndex) {
+    QMainWindow main, designerA, designerB;
+    QMenu* tools = main.menuBar()->addMenu(QStringLiteral("&Tools"));
+    QAction* own = tools->addAction(QStringLiteral("Options"));
+    own->setProperty("GroupIndex", 5);
+    QMenu* toolsA = designerA.menuBar()->addMenu(QStringLiteral("T&ools"));
+    QAction* a1 = toolsA->addAction(QStringLiteral("A1"));
+    QAction* a2 = toolsA->addAction(QStringLiteral("A2"));
+    a2->setProperty("GroupIndex", 9);
+    designerA.menuBar()->addMenu(QStringLiteral("Nowhere"))->addAction(QStringLiteral("skipped"));
+    QMenu* toolsB = designerB.menuBar()->addMenu(QStringLiteral("Tools"));
+    QAction* b1 = toolsB->addAction(QStringLiteral("B1"));
+
+    MergeMenus(main.menuBar(), designerA.menuBar());
+    MergeMenus(main.menuBar(), designerB.menuBar());
+    EXPECT_EQ(tools->actions(), (QList<QAction*>{a1, b1, own, a2}));
+    EXPECT_EQ(main.menuBar()->actions().size(), 1) << "a menu without a same-captioned target is skipped";
+
+    int clicks = 0;
+    QObject::connect(a1, &QAction::triggered, [&] { ++clicks; });
+    tools->actions()[0]->trigger(); // choosing the merged entry runs the designer's handler
+    EXPECT_EQ(clicks, 1);
+
+    UnmergeMenus(main.menuBar(), designerA.menuBar());
+    EXPECT_EQ(tools->actions(), (QList<QAction*>{b1, own}));
+    EXPECT_EQ(toolsA->actions(), (QList<QAction*>{a1, a2})) << "the designer keeps its own menu";
+    EXPECT_EQ(StripAccessKeys(QStringLiteral("&Save && Close")), QStringLiteral("Save & Close"));
+}
+
+TEST(ModelWidgets, DockCaptionShowsCloseButtonAndFocus) {
+    QMainWindow main;
+    auto* central = new QWidget;
+    central->setFocusPolicy(Qt::StrongFocus);
+    main.setCentralWidget(central);
+    auto* dock = new TCaptionedDockWidget(QStringLiteral("Library"), &main);
+    auto* content = new QWidget;
+    content->setWindowTitle(QStringLiteral("Command library"));
+    auto* edit = new QWidget(content);
+    edit->setFocusPolicy(Qt::StrongFocus);
+    dock->setWidget(content);
+    main.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    main.resize(400, 300);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    auto* bar = qobject_cast<TDockCaptionBar*>(dock->titleBarWidget());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(ApplyDockCaption(dock), bar);
+    EXPECT_EQ(bar->height(), TDockCaptionBar::GrabberSize());
+    EXPECT_EQ(bar->GetParentFormState().Caption, QStringLiteral("Command library"));
+    EXPECT_TRUE(bar->HasCloseButton());
+    const QPoint closeCentre = bar->CloseButtonRect().center();
+    EXPECT_EQ(bar->DockCaptionHitTest(closeCentre), HTCLOSE);
+    EXPECT_EQ(bar->DockCaptionHitTest(QPoint(5, bar->height() / 2)), HTCAPTION);
+
+    central->setFocus();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !bar->GetParentFormState().Focused; }, 2000));
+    edit->setFocus();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return bar->GetParentFormState().Focused; }, 2000));
+    EXPECT_NE(bar->GetParentFormState().StartColor, QColor());
+    EXPECT_FALSE(bar->grab().isNull());
+
+    dock->setFeatures(dock->features() & ~QDockWidget::DockWidgetClosable);
+    EXPECT_FALSE(bar->HasCloseButton());
+    EXPECT_EQ(bar->DockCaptionHitTest(closeCentre), HTCAPTION);
+    dock->setFeatures(dock->features() | QDockWidget::DockWidgetClosable);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->CloseButtonRect().center());
+    EXPECT_FALSE(dock->isVisible());
+}
+
+TEST(ModelWidgets, ThemedHeaderPaintDrawsTheCaption) {
+    class HeaderBox : public QWidget {
+    protected:
+        void paintEvent(QPaintEvent*) override { ThemedHeaderPaint(this, QStringLiteral("Properties")); }
+    } box;
+    box.resize(160, 24);
+    const QImage plain = [&] {
+        QWidget empty;
+        empty.resize(160, 24);
+        return empty.grab().toImage();
+    }();
+    const QImage painted = box.grab().toImage();
+    EXPECT_NE(painted, plain);
+    ThemedHeaderPaint(nullptr, QString()); // no box: nothing
 }

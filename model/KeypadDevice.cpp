@@ -1,0 +1,220 @@
+#include "model/KeypadDevice.h"
+
+#include "model/Utils.h"
+#include "model/WaitCursor.h"
+#include "model/XMLHelpers.h"
+#include "model/ZDMUndo.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+IKeypadClient* KeypadClient = nullptr;
+
+namespace {
+[[noreturn]] void Abstract(const TKeypadDevice* self, const char* what) {
+    throw EAbstractError(
+        QStringLiteral("Abstract error: %1.%2").arg(self->GetClassName(), QLatin1String(what)));
+}
+} // namespace
+
+TKeypadDevice::TKeypadDevice(TZDMObject*) : TZDMObject(nullptr) {}
+
+void TKeypadDevice::SetNeedsSaving(bool Value) {
+    mNeedsSaving = Value;
+    mNeedsAutoSaving = Value;
+}
+
+bool TKeypadDevice::GetEmpty() const {
+    Abstract(this, "GetEmpty");
+}
+void TKeypadDevice::Save(pugi::xml_node) {
+    Abstract(this, "Save");
+}
+void TKeypadDevice::Load(pugi::xml_node) {
+    Abstract(this, "Load");
+}
+TUSBCommandResult TKeypadDevice::Upload() {
+    Abstract(this, "Upload");
+}
+TUSBCommandResult TKeypadDevice::Download() {
+    Abstract(this, "Download");
+}
+TUSBCommandResult TKeypadDevice::Verify() {
+    Abstract(this, "Verify");
+}
+void TKeypadDevice::Connect() {
+    Abstract(this, "Connect");
+}
+void TKeypadDevice::Disconnect() {
+    Abstract(this, "Disconnect");
+}
+void TKeypadDevice::ExternalInstanceChange(TZDMObject*) {
+    Abstract(this, "ExternalInstanceChange");
+}
+int TKeypadDevice::GetMemoryUsage() {
+    Abstract(this, "GetMemoryUsage");
+}
+
+void TKeypadDevice::Init() {
+    SetNameField(QString());
+    Purge();
+}
+
+void TKeypadDevice::Updated(TZDMObject* Source) {
+    TZDMObject::Updated(Source);
+    Changed();
+}
+
+void TKeypadDevice::Changed() {
+    if (Undo->Undoing()) return;
+    if (!mNeedsSaving) {
+        Updating("NeedsSaving");
+        SetNeedsSaving(true);
+    }
+    if (!mNeedsAutoSaving) {
+        Updating("NeedsAutoSaving");
+        mNeedsAutoSaving = true;
+    }
+}
+
+void TKeypadDevice::Clear() {
+    if (OnClearing) OnClearing(this);
+    DisableUndo();
+    BeginUpdate();
+    try {
+        Init();
+    } catch (...) {
+        EndUpdate();
+        EnableUndo(true);
+        throw;
+    }
+    EndUpdate();
+    EnableUndo(true);
+    SetNeedsSaving(false);
+    if (OnClear) OnClear(this);
+}
+
+bool TKeypadDevice::CanClose(bool MustClose) {
+    if (!mNeedsSaving) return true;
+    const unsigned buttons = MustClose ? platform::MB_YESNO : platform::MB_YESNOCANCEL;
+    const unsigned answer = platform::ShowMessageBox(
+        QStringLiteral("Save configuration?"), QStringLiteral("Save"), platform::MsgIcon::Question, buttons);
+    switch (answer) {
+    case platform::MB_CANCEL:
+        return false;
+    case platform::MB_YES:
+        if (!FileSave()) return false;
+        SetNeedsSaving(false);
+        return true;
+    case platform::MB_NO:
+        SetNeedsSaving(false);
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool TKeypadDevice::HasUsableFileName() const {
+    return HasName() && QFileInfo(GetName()).absoluteDir().exists();
+}
+
+void TKeypadDevice::BuildDocument(pugi::xml_document& Document) {
+    pugi::xml_node root = NewXMLDocument(Document, QStringLiteral("keypad_configuration"));
+    Save(root);
+}
+
+void TKeypadDevice::WriteDocument(const pugi::xml_document& Document, const QString& Path) {
+    try {
+        SaveXMLDocument(Document, Path); // a temporary file replaces the target only when complete
+    } catch (ETavexError& e) {
+        e.SetMessage(e.Message() + QStringLiteral(" while saving ") + Path);
+        throw;
+    }
+}
+
+bool TKeypadDevice::FileSave() {
+    if (!HasUsableFileName() && KeypadClient) KeypadClient->SaveAs(this);
+    if (!HasUsableFileName()) return false;
+    TWaitCursor cursor;
+    pugi::xml_document document;
+    BuildDocument(document);
+    WriteDocument(document, GetName());
+    SetNeedsSaving(false);
+    return true;
+}
+
+QString TKeypadDevice::AutoSaveFileName(const QString& Name, const QTime& Time) {
+    const QString stamp = QLatin1Char('_') + Time.toString(QStringLiteral("HHmmss"));
+    if (Name.isEmpty()) return QStringLiteral("unnamed") + stamp + QStringLiteral(".keycfg");
+    const QString file = QFileInfo(Name).fileName();
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) return {};
+    return file.left(dot) + stamp + file.mid(dot);
+}
+
+bool TKeypadDevice::FileAutoSave() {
+    TWaitCursor cursor;
+    pugi::xml_document document;
+    BuildDocument(document);
+    const QString file = AutoSaveFileName(GetName(), QTime::currentTime());
+    if (file.isEmpty()) return false;
+    const QString path = GetAutoSaveDir() + QLatin1Char('/') + file;
+    WriteDocument(document, path);
+    mNeedsAutoSaving = false;
+    return true;
+}
+
+bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QString& Name) {
+    if (OnLoading) OnLoading(this);
+    // Keep what the document was, so that a load that fails never leaves a
+    // half-loaded document under the new name.
+    const QString previousName = GetName();
+    const bool previousSaving = mNeedsSaving, previousAutoSaving = mNeedsAutoSaving;
+    pugi::xml_document previous;
+    bool havePrevious = true;
+    try {
+        BuildDocument(previous);
+    } catch (...) {
+        havePrevious = false;
+    }
+
+    DisableUndo();
+    BeginUpdate();
+    try {
+        SetName(Name);
+        Load(DOMDocument.document_element());
+    } catch (...) {
+        bool restored = false;
+        if (havePrevious) {
+            try {
+                Init();
+                SetNameField(previousName);
+                Load(previous.document_element());
+                restored = true;
+            } catch (...) {
+            }
+        }
+        if (!restored) {
+            try {
+                Init();
+            } catch (...) {
+            }
+        }
+        EndUpdate();
+        EnableUndo(true);
+        if (restored) {
+            mNeedsSaving = previousSaving;
+            mNeedsAutoSaving = previousAutoSaving;
+        } else {
+            SetNeedsSaving(false);
+        }
+        throw;
+    }
+    EndUpdate();
+    EnableUndo(true);
+    SetNeedsSaving(false);
+    mNeedsAutoSaving = true; // a freshly loaded document is autosaved once
+    if (OnLoad) OnLoad(this);
+    return true;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The abstract configuration document: one keypad or panel configuration that
+// a designer window edits and that is stored as a *.keycfg file (root element
+// "keypad_configuration"). It is the root of its object tree, tracks whether
+// it needs saving and autosaving (both flags recorded for undo together with
+// the change that set them), and declares the device operations each
+// configuration class implements. Also the interfaces between documents,
+// designer windows and the designer's main window.
+#include "devlink/TavexGlobal.h"
+#include "model/DesignerInterfaces.h"
+#include "model/ZDMObject.h"
+
+#include <QByteArray>
+#include <QTime>
+#include <pugixml.hpp>
+
+class TKeypadDevice;
+class TCommandObject;
+class QWidget;
+
+// Class reference of a configuration document class.
+using TKeypadDeviceClass = TZDMObjectClass;
+
+enum tKeypadZoneType : uint8_t { AmpZone, PreampZone, BothZones };
+
+// Services the designer's main window offers to documents.
+class IKeypadClient {
+public:
+    virtual ~IKeypadClient() = default;
+    virtual int GetProgressPosition() = 0;
+    virtual void SetProgressPosition(int Position) = 0;
+    virtual int GetProgressMax() = 0;
+    virtual void SetProgressMax(int Max) = 0;
+    // The designer's default object of that class (the standard sound), else null.
+    virtual TZDMObject* GetDefaultObject(TZDMObjectClass ObjectClass) = 0;
+    // Shows the text in the status bar; returns the text it replaced.
+    virtual QString ShowStatus(const QString& sStatus) = 0;
+    // Queued only when the connected device's document class derives from DeviceClass.
+    virtual void SendUSBCommand(TUSBCommand Command, uint16_t wValue, uint16_t wIndex, const QByteArray& Data,
+                                TKeypadDeviceClass DeviceClass) = 0;
+    virtual void SendRaw(const QByteArray& Data, TKeypadDeviceClass DeviceClass) = 0;
+    virtual void FlushRawData() = 0;
+    virtual bool IsLegacyBusDevice() = 0;
+    virtual bool GetConnected() = 0;
+    virtual void SetConnected(bool Value) = 0;
+    virtual void BeginOperation(int MaxSteps, bool ShowCancel) = 0;
+    virtual void EndOperation() = 0;
+    // Lets the user choose a file name for the document (stored in its Name).
+    virtual void SaveAs(TKeypadDevice* Keypad) = 0;
+    virtual bool IsKeypadConnected(TKeypadDevice* Keypad) = 0;
+};
+#define IKeypadClient_iid "{326CA57D-9793-4169-8553-B159B150ECC1}"
+Q_DECLARE_INTERFACE(IKeypadClient, IKeypadClient_iid)
+
+// What every designer window offers to the main window.
+class IKeypadDesigner {
+public:
+    virtual ~IKeypadDesigner() = default;
+    virtual TKeypadDevice* GetKeypad() = 0;
+    virtual TZDMObject* GetSelectedObject() = 0;
+    virtual void SelectObject(TZDMObject* Object) = 0;
+    virtual void NewDesignerWindow() = 0;
+    virtual QWidget* GetForm() = 0;
+    virtual void AddObjectToDesigner(TZDMObject* Object) = 0;
+    // A refusal has told the user why.
+    virtual bool CanAddCommand(TCommandObject* Command) = 0;
+};
+#define IKeypadDesigner_iid "{4814AE44-EE52-4263-A8B4-21EA38242142}"
+Q_DECLARE_INTERFACE(IKeypadDesigner, IKeypadDesigner_iid)
+
+// The one IKeypadClient of the process (the designer's main window while it
+// exists); documents test it for null first.
+extern IKeypadClient* KeypadClient;
+
+class TKeypadDevice : public TZDMObject {
+    Q_OBJECT
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TKeypadDevice)
+    Q_PROPERTY(bool NeedsSaving READ NeedsSaving WRITE SetNeedsSaving)
+    Q_PROPERTY(bool NeedsAutoSaving READ NeedsAutoSaving WRITE SetNeedsAutoSaving)
+
+public:
+    // Documents are roots; the owner is ignored.
+    explicit TKeypadDevice(TZDMObject* Owner = nullptr);
+
+    bool NeedsSaving() const { return mNeedsSaving; }
+    // Sets both flags.
+    void SetNeedsSaving(bool Value);
+    bool NeedsAutoSaving() const { return mNeedsAutoSaving; }
+    void SetNeedsAutoSaving(bool Value) { mNeedsAutoSaving = Value; }
+
+    TNotifyEvent OnClearing, OnLoading, OnClear, OnLoad;
+
+    bool Empty() const { return GetEmpty(); }
+    virtual bool GetEmpty() const;
+    // Writes / reads the body as children of the "keypad_configuration" element.
+    virtual void Save(pugi::xml_node Root);
+    virtual void Load(pugi::xml_node Root);
+    // Makes the document new: clears the name, then Purge; subclasses set defaults.
+    virtual void Init();
+    virtual void Purge() {}
+    virtual TUSBCommandResult Upload();
+    virtual TUSBCommandResult Download();
+    virtual TUSBCommandResult Verify();
+    virtual void Connect();
+    virtual void Disconnect();
+    // An object outside the document (a library command) changed.
+    virtual void ExternalInstanceChange(TZDMObject* ZDMObject);
+    virtual bool IsFirmwareOld() { return false; }
+    virtual bool IsFirmwardIncompatible() { return false; }
+    virtual bool IsIncompatible() { return false; }
+    virtual bool CanClose(bool MustClose);
+    // Percent of the device memory the configuration uses; negative when unknown.
+    virtual int GetMemoryUsage();
+
+    using TZDMObject::Updated;
+    void Updated(TZDMObject* Source) override;
+    void Changed();
+    void Clear();
+    bool FileSave();
+    bool FileAutoSave();
+    // Loads the document from a parsed file named Name. When the body raises,
+    // the previous name and content come back (or, failing that, a new
+    // document) and the exception reaches the caller.
+    bool FileLoad(const pugi::xml_document& DOMDocument, const QString& Name);
+
+    // The autosave file for a document named Name at Time: "<file>_hhmmss.<ext>"
+    // (the last "." of the file name, not of the folders), "unnamed_hhmmss.keycfg"
+    // without a name; empty when the file name has no ".".
+    static QString AutoSaveFileName(const QString& Name, const QTime& Time);
+
+private:
+    bool HasUsableFileName() const;
+    void BuildDocument(pugi::xml_document& Document);
+    void WriteDocument(const pugi::xml_document& Document, const QString& Path);
+
+    bool mNeedsSaving = false;
+    bool mNeedsAutoSaving = false;
+};

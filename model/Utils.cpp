@@ -1,0 +1,233 @@
+#include "model/Utils.h"
+
+#include "model/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+const QString ProductFolder = QStringLiteral("Tavex Vovure Vozozuz");
+
+QString WithSlash(const QString& folder) {
+    return folder + QLatin1Char('/');
+}
+} // namespace
+
+QString GetAppPath() {
+    return WithSlash(QCoreApplication::applicationDirPath());
+}
+
+QString GetFolderPath(int FolderID) {
+    switch (FolderID) {
+    case CSIDL_PERSONAL:
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case CSIDL_COMMON_APPDATA: {
+        const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        return all.isEmpty() ? QString() : all.last() + QStringLiteral("/Tavex");
+    }
+    default:
+        return {};
+    }
+}
+
+QString GetCommonAppDataPath() {
+    return GetFolderPath(CSIDL_COMMON_APPDATA) + QLatin1Char('/') + WithSlash(ProductFolder);
+}
+
+QString GetFirmwarePath() {
+    return GetFolderPath(CSIDL_PERSONAL) + QStringLiteral("/Tavex Firmwares/");
+}
+
+QString GetMyDocumentsPath() {
+    const QString path = GetFolderPath(CSIDL_PERSONAL) + QLatin1Char('/') + WithSlash(ProductFolder);
+    QDir().mkpath(path);
+    return path;
+}
+
+QString GetAutoSaveDir() {
+    const QString path = GetMyDocumentsPath() + QStringLiteral("autosave");
+    QDir().mkpath(path);
+    return path;
+}
+
+QString GetRecentPath() {
+    return GetFolderPath(CSIDL_RECENT);
+}
+
+QString RemoveExtension(const QString& Name) {
+    const qsizetype i = Name.indexOf(QLatin1Char('.'));
+    return i < 0 ? Name : Name.left(i);
+}
+
+QString SplitString(QString& S, const QString& Separator) {
+    const qsizetype i = Separator.isEmpty() ? -1 : S.indexOf(Separator);
+    if (i < 0) {
+        QString all = S;
+        S.clear();
+        return all;
+    }
+    QString head = S.left(i);
+    S = S.mid(i + Separator.size());
+    return head;
+}
+
+QString SelectSubString(const QString& S, const QString& Separator, int Index) {
+    if (Index < 0 || S.isEmpty()) return {};
+    const QStringList fields = S.split(Separator);
+    return Index < fields.size() ? fields[Index] : QString();
+}
+
+namespace {
+bool MatchAt(const QString& text, qsizetype t, const QString& pattern, qsizetype p, bool ignoreCase) {
+    while (p < pattern.size()) {
+        const QChar pc = pattern[p];
+        if (pc == QLatin1Char('*') || pc == QLatin1Char('+')) {
+            if (pc == QLatin1Char('+')) {
+                if (t >= text.size()) return false;
+                ++t;
+            }
+            ++p;
+            if (p >= pattern.size()) return true;
+            for (qsizetype k = t; k < text.size(); ++k)
+                if (MatchAt(text, k, pattern, p, ignoreCase)) return true;
+            // The rest against the exhausted text.
+            return MatchAt(text, text.size(), pattern, p, ignoreCase);
+        }
+        if (t >= text.size()) {
+            // Only a rest made of "*" matches an exhausted text.
+            for (; p < pattern.size(); ++p)
+                if (pattern[p] != QLatin1Char('*')) return false;
+            return true;
+        }
+        const QChar tc = text[t];
+        if (pc == QLatin1Char('?')) {
+        } else if (pc == QLatin1Char('#')) {
+            if (tc < QLatin1Char('0') || tc > QLatin1Char('9')) return false;
+        } else {
+            QChar lit = pc;
+            if (pc == QLatin1Char('\\') && p + 1 < pattern.size()) lit = pattern[++p];
+            const bool same = ignoreCase ? QString(lit).toUpper() == QString(tc).toUpper() : lit == tc;
+            if (!same) return false;
+        }
+        ++p;
+        ++t;
+    }
+    return t >= text.size();
+}
+} // namespace
+
+bool PatternMatch(const QString& Text, const QString& Pattern, bool IgnoreCase) {
+    if (Pattern.isEmpty()) return Text.isEmpty();
+    return MatchAt(Text, 0, Pattern, 0, IgnoreCase);
+}
+
+QString GetLongPathName(const QString& Path) {
+    return Path;
+}
+
+// ---------------------------------------------------------------------------
+// Base64
+
+namespace {
+const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}
+
+QByteArray Base64Encode(const QByteArray& Input) {
+    QByteArray out;
+    out.reserve((Input.size() + 2) / 3 * 4);
+    const auto* d = reinterpret_cast<const uint8_t*>(Input.constData());
+    qsizetype i = 0;
+    for (; i + 3 <= Input.size(); i += 3) {
+        const uint32_t g = (uint32_t(d[i]) << 16) | (uint32_t(d[i + 1]) << 8) | d[i + 2];
+        out.append(Alphabet[(g >> 18) & 63]).append(Alphabet[(g >> 12) & 63]);
+        out.append(Alphabet[(g >> 6) & 63]).append(Alphabet[g & 63]);
+    }
+    const qsizetype rest = Input.size() - i;
+    if (rest == 2) {
+        const uint32_t g = (uint32_t(d[i]) << 16) | (uint32_t(d[i + 1]) << 8);
+        out.append(Alphabet[(g >> 18) & 63])
+            .append(Alphabet[(g >> 12) & 63])
+            .append(Alphabet[(g >> 6) & 63])
+            .append('=');
+    } else if (rest == 1) {
+        const uint32_t g = uint32_t(d[i]) << 16;
+        out.append(Alphabet[(g >> 18) & 63]).append(Alphabet[(g >> 12) & 63]).append("==");
+    }
+    return out;
+}
+
+void Base64Encode(QIODevice& Input, QIODevice& Output) {
+    Output.write(Base64Encode(Input.readAll()));
+}
+
+void Base64Encode(QIODevice& Input, QByteArray& Output) {
+    Output = Base64Encode(Input.readAll());
+}
+
+bool Base64Decode(const QByteArray& Input, QByteArray& Output) {
+    uint32_t group = 0;
+    int counted = 0;
+    int shifts = 0; // characters and padding in the current group
+    for (const char c : Input) {
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else if (c == '=') {
+            group = (group << 6) & 0xFFFFFF; // padding shifts a zero in, uncounted
+            ++shifts;
+            continue;
+        } else
+            return false;
+        group = ((group << 6) | uint32_t(v)) & 0xFFFFFF;
+        ++shifts;
+        if (++counted == 4) {
+            Output.append(char(group >> 16)).append(char(group >> 8)).append(char(group));
+            counted = 0;
+            shifts = 0;
+            group = 0;
+        }
+    }
+    if (counted == 1) return false;
+    // A last group without its padding still gives the right bytes.
+    for (; counted > 0 && shifts < 4; ++shifts)
+        group = (group << 6) & 0xFFFFFF;
+    if (counted == 2) Output.append(char(group >> 16));
+    if (counted == 3) Output.append(char(group >> 16)).append(char(group >> 8));
+    return true;
+}
+
+bool Base64Decode(QIODevice& Input, QIODevice& Output) {
+    return Base64Decode(Input.readAll(), Output);
+}
+
+bool Base64Decode(const QByteArray& Input, QIODevice& Output) {
+    QByteArray bytes;
+    const bool ok = Base64Decode(Input, bytes);
+    Output.write(bytes);
+    return ok;
+}
+
+int32_t SqrInt(int32_t X) {
+    int32_t r;
+    if (__builtin_mul_overflow(X, X, &r)) throw EIntOverflow(QStringLiteral("Integer overflow"));
+    return r;
+}
+
+bool RectInRect(const QRect& Inner, const QRect& Outer) {
+    // Right and bottom edges as exclusive coordinates, counted as inside.
+    const auto inside = [&](int x, int y) {
+        return x >= Outer.left() && x <= Outer.left() + Outer.width() && y >= Outer.top() &&
+               y <= Outer.top() + Outer.height();
+    };
+    return inside(Inner.left(), Inner.top()) &&
+           inside(Inner.left() + Inner.width(), Inner.top() + Inner.height());
+}

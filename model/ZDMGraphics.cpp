@@ -1,0 +1,220 @@
+#include "model/ZDMGraphics.h"
+
+#include "model/Exceptions.h"
+#include "model/Utils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+namespace {
+const char* FormatOf(TGraphicClass c) {
+    switch (c) {
+    case gcBitmap:
+        return "BMP";
+    case gcPNG:
+        return "PNG";
+    case gcJPEG:
+        return "JPEG";
+    case gcGIF:
+        return "GIF";
+    default:
+        return nullptr;
+    }
+}
+
+TGraphicClass ClassFromFormat(const QByteArray& format) {
+    const QByteArray f = format.toLower();
+    if (f == "bmp" || f == "dib") return gcBitmap;
+    if (f == "png") return gcPNG;
+    if (f == "jpg" || f == "jpeg" || f == "jpe") return gcJPEG;
+    if (f == "gif") return gcGIF;
+    return gcNone;
+}
+} // namespace
+
+TGraphicClass TGraphicContainer::ClassFromName(const QString& Name) {
+    const QString n = Name.toLower();
+    if (n == QLatin1String("tbitmap")) return gcBitmap;
+    if (n == QLatin1String("tpngimage") || n == QLatin1String("tpngobject")) return gcPNG;
+    if (n == QLatin1String("tjpegimage")) return gcJPEG;
+    if (n == QLatin1String("tgifimage")) return gcGIF;
+    return gcUnknown;
+}
+
+QString TGraphicContainer::ClassName(TGraphicClass GraphicClass) {
+    switch (GraphicClass) {
+    case gcBitmap:
+        return QStringLiteral("TBitmap");
+    case gcPNG:
+        return QStringLiteral("TPNGObject");
+    case gcJPEG:
+        return QStringLiteral("TJPEGImage");
+    case gcGIF:
+        return QStringLiteral("TGIFImage");
+    default:
+        return {};
+    }
+}
+
+QString TGraphicContainer::GraphicClassName() const {
+    return mGraphicClass == gcUnknown ? mUnknownClassName : ClassName(mGraphicClass);
+}
+
+void TGraphicContainer::Clear() {
+    mGraphic = QImage();
+    mBytes.clear();
+    mHasBytes = false;
+    mWidth = mHeight = 0;
+    mGraphicClass = gcNone;
+    mUnknownClassName.clear();
+    mTransparent = false;
+}
+
+void TGraphicContainer::RefreshFromLive() {
+    mWidth = mGraphic.width();
+    mHeight = mGraphic.height();
+}
+
+QImage TGraphicContainer::GetGraphic() {
+    if (mGraphic.isNull() && mHasBytes) {
+        // Only a known class is decoded, and only with its own codec.
+        if (const char* format = FormatOf(mGraphicClass)) {
+            mGraphic = QImage::fromData(mBytes, format);
+            if (!mGraphic.isNull()) RefreshFromLive();
+        }
+    }
+    return mGraphic;
+}
+
+void TGraphicContainer::SetGraphic(const QImage& Graphic, TGraphicClass GraphicClass) {
+    const bool transparent = mTransparent;
+    Clear();
+    if (Graphic.isNull()) return;
+    mGraphicClass = GraphicClass == gcGIF || FormatOf(GraphicClass) == nullptr ? gcPNG : GraphicClass;
+    mGraphic = Graphic;
+    mTransparent = transparent || Graphic.hasAlphaChannel();
+    RefreshFromLive();
+}
+
+QByteArray TGraphicContainer::EncodeLive() const {
+    QByteArray bytes;
+    if (mGraphic.isNull()) return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    mGraphic.save(&buffer, FormatOf(mGraphicClass));
+    return bytes;
+}
+
+QByteArray TGraphicContainer::SaveToBytes() const {
+    return mHasBytes ? mBytes : EncodeLive();
+}
+
+QByteArray TGraphicContainer::GetDataString() const {
+    const QByteArray bytes = SaveToBytes();
+    if (bytes.isEmpty()) return {};
+    return GraphicClassName().toLatin1() + '=' + Base64Encode(bytes);
+}
+
+void TGraphicContainer::SetDataString(const QByteArray& Value) {
+    const bool transparent = mTransparent;
+    Clear();
+    mTransparent = transparent;
+    if (Value.isEmpty()) return;
+    mHasBytes = true;
+    QString className;
+    const qsizetype eq = Value.indexOf('=');
+    const qsizetype colon = Value.indexOf(':');
+    if (eq >= 0) {
+        className = QString::fromLatin1(Value.left(eq));
+        Base64Decode(Value.mid(eq + 1), mBytes); // a decoding failure keeps what was decoded
+    } else if (colon >= 0) {
+        className = QString::fromLatin1(Value.left(colon));
+        mBytes = QByteArray::fromHex(Value.mid(colon + 1));
+    } else {
+        // No class name at all: no picture (never the previous class's codec).
+        Clear();
+        mTransparent = transparent;
+        return;
+    }
+    mGraphicClass = ClassFromName(className);
+    if (mGraphicClass == gcUnknown) mUnknownClassName = className;
+}
+
+void TGraphicContainer::Dormant() {
+    if (mGraphic.isNull()) return;
+    RefreshFromLive();
+    if (!mHasBytes) {
+        mBytes = EncodeLive();
+        mHasBytes = true;
+    }
+    mGraphic = QImage();
+}
+
+int TGraphicContainer::GetWidth() {
+    if (mWidth < 1) GetGraphic();
+    return mWidth;
+}
+
+int TGraphicContainer::GetHeight() {
+    if (mHeight < 1) GetGraphic();
+    return mHeight;
+}
+
+void TGraphicContainer::LoadFromFile(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ETavexError(file.errorString() + QStringLiteral(": ") + FileName);
+    const QByteArray bytes = file.readAll();
+    TGraphicClass cls = ClassFromFormat(QFileInfo(FileName).suffix().toLatin1());
+    if (cls == gcNone) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        cls = ClassFromFormat(QImageReader::imageFormat(&buffer));
+    }
+    if (cls == gcNone) throw ETavexError(QStringLiteral("Unknown picture file extension: ") + FileName);
+    QImage image = QImage::fromData(bytes, FormatOf(cls));
+    if (image.isNull()) throw ETavexError(QStringLiteral("The picture cannot be read: ") + FileName);
+    Clear();
+    mGraphicClass = cls;
+    mBytes = bytes;
+    mHasBytes = true;
+    mGraphic = image;
+    mTransparent = image.hasAlphaChannel();
+    RefreshFromLive();
+}
+
+void TGraphicContainer::SaveToFile(const QString& FileName) {
+    const QByteArray bytes = SaveToBytes();
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ETavexError(file.errorString() + QStringLiteral(": ") + FileName);
+}
+
+void TGraphicContainer::LoadFromBytes(TGraphicClass GraphicClass, const QByteArray& Bytes) {
+    const bool transparent = mTransparent;
+    Clear();
+    mTransparent = transparent;
+    mGraphicClass = GraphicClass;
+    mBytes = Bytes;
+    mHasBytes = true;
+}
+
+void TGraphicContainer::Assign(const TGraphicContainer* Source) {
+    if (Source == this) return;
+    if (!Source || !Source->GraphicAssigned()) {
+        Clear();
+        return;
+    }
+    // Bytes are copied as they are, without decoding.
+    mGraphic = Source->mGraphic;
+    mBytes = Source->mBytes;
+    mHasBytes = Source->mHasBytes;
+    mWidth = Source->mWidth;
+    mHeight = Source->mHeight;
+    mGraphicClass = Source->mGraphicClass;
+    mUnknownClassName = Source->mUnknownClassName;
+    mTransparent = Source->mTransparent;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// A picture of the model held as encoded bytes, as a live QImage, or both;
+// decoded only when first drawn. The bytes a picture was read with are kept,
+// so it saves back unchanged. In XML a picture is its data string: the class
+// name, "=", and the Base64 of the encoded bytes.
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+// Picture kinds. gcUnknown: bytes under a class name the system does not
+// know, kept as read and never decoded.
+enum TGraphicClass : uint8_t { gcNone, gcBitmap, gcPNG, gcJPEG, gcGIF, gcUnknown };
+
+class TGraphicContainer : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QByteArray DataString READ GetDataString WRITE SetDataString)
+    Q_PROPERTY(bool Transparent READ GetTransparent WRITE SetTransparent)
+
+public:
+    Q_INVOKABLE TGraphicContainer() = default;
+
+    // The live picture, decoded from the bytes when needed; a null image for
+    // an empty container, an unknown class or bytes that do not decode.
+    QImage GetGraphic();
+    // Replaces the content by Graphic as a picture of the given class (a null
+    // image empties the container). GIF pictures are encoded as PNG, which Qt
+    // can write.
+    void SetGraphic(const QImage& Graphic, TGraphicClass GraphicClass = gcPNG);
+    QByteArray GetDataString() const;
+    void SetDataString(const QByteArray& Value);
+    // Keeps only the bytes.
+    void Dormant();
+    int GetWidth();
+    int GetHeight();
+    TGraphicClass GraphicClass() const { return mGraphicClass; }
+    // The class name written into data strings ("TPNGObject" for PNG).
+    QString GraphicClassName() const;
+    bool GraphicAssigned() const { return mHasBytes || !mGraphic.isNull(); }
+    bool HasLivePicture() const { return !mGraphic.isNull(); }
+    bool HasBytes() const { return mHasBytes; }
+    bool GetTransparent() const { return mTransparent; }
+    void SetTransparent(bool Value) { mTransparent = Value; }
+
+    // Reads a BMP, PNG, JPEG or GIF file (kind by extension, else by content)
+    // and keeps its bytes. Raises ETavexError when the file cannot be read or
+    // does not decode.
+    void LoadFromFile(const QString& FileName);
+    // Writes the encoded picture (its original bytes when it has them).
+    void SaveToFile(const QString& FileName);
+    // Takes Bytes as the encoded picture of GraphicClass; nothing is decoded.
+    void LoadFromBytes(TGraphicClass GraphicClass, const QByteArray& Bytes);
+    // The encoded picture: the bytes, or the live picture encoded.
+    QByteArray SaveToBytes() const;
+
+    void Clear();
+    void Assign(const TGraphicContainer* Source);
+
+    static TGraphicClass ClassFromName(const QString& Name); // gcUnknown when not in the table
+    static QString ClassName(TGraphicClass GraphicClass);
+
+private:
+    QByteArray EncodeLive() const;
+    void RefreshFromLive();
+
+    QImage mGraphic;
+    int mWidth = 0;
+    int mHeight = 0;
+    TGraphicClass mGraphicClass = gcNone;
+    QString mUnknownClassName; // as read, for gcUnknown
+    QByteArray mBytes;
+    bool mHasBytes = false;
+    bool mTransparent = false;
+};

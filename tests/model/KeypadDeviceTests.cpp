@@ -1,0 +1,323 @@
+// Configuration document base: envelope save and load, flags and undo,
+// autosave names, failed loads and saves, CanClose.
+#include "model/KeypadDevice.h"
+#include "model/Utils.h"
+#include "platform/MessageBox.h"
+#include "tests/model/ExampleModelClass.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+namespace {
+// A configuration of lamps.
+class TTestKeypad : public TKeypadDevice {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{7D2C4B1E-3A5F-4E6D-9B8C-0A1B2C3D4E5F}")
+    TAVEX_MODEL_OBJECT(TTestKeypad)
+
+public:
+    explicit TTestKeypad(TZDMObject* = nullptr) : mLamps(true, this) { mLamps.SetUpdateOwner(true); }
+    TZDMObjectList& Lamps() { return mLamps; }
+    TLamp* AddLamp(const QString& name, int level) {
+        auto* lamp = new TLamp(this);
+        lamp->SetName(name);
+        lamp->SetLevel(level);
+        mLamps.Add(lamp);
+        return lamp;
+    }
+    TZDMObjectList* GetChildList(const TZDMObject* Child) const override {
+        return qobject_cast<const TLamp*>(Child) ? const_cast<TZDMObjectList*>(&mLamps) : nullptr;
+    }
+    bool GetEmpty() const override { return mLamps.Count() == 0; }
+    void Purge() override { mLamps.Clear(); }
+    void Save(pugi::xml_node Root) override {
+        SetElementText(AddXMLDOMElement(Root, QStringLiteral("keypad_type")), QStringLiteral("Test"));
+        for (TZDMObject* o : mLamps) {
+            pugi::xml_node e = AddXMLDOMElement(Root, QStringLiteral("lamp"));
+            SetXMLAttribute(e, "name", o->GetName());
+            SetElementText(AddXMLDOMElement(e, QStringLiteral("level")),
+                           QString::number(static_cast<TLamp*>(o)->GetLevel()));
+        }
+    }
+    void Load(pugi::xml_node Root) override {
+        Purge();
+        int n = 0;
+        for (pugi::xml_node e = Root.child("lamp"); e; e = e.next_sibling("lamp")) {
+            if (mFailAfter >= 0 && n++ == mFailAfter)
+                throw EXMLError(QStringLiteral("level element not found"));
+            AddLamp(GetXMLAttribute(e, "name"), GetXMLDOMNodeText(e, QStringLiteral("level"), true).toInt());
+        }
+    }
+    TUSBCommandResult Upload() override { return USBCommand_Success; }
+    int GetMemoryUsage() override { return mLamps.Count() * 10; }
+    int mFailAfter = -1;
+
+private:
+    TZDMObjectList mLamps;
+};
+
+class FakeKeypadClient : public QObject, public IKeypadClient {
+    Q_OBJECT
+    Q_INTERFACES(IKeypadClient)
+public:
+    int GetProgressPosition() override { return mPosition; }
+    void SetProgressPosition(int Position) override { mPosition = Position; }
+    int GetProgressMax() override { return mMax; }
+    void SetProgressMax(int Max) override { mMax = Max; }
+    TZDMObject* GetDefaultObject(TZDMObjectClass) override { return nullptr; }
+    QString ShowStatus(const QString& s) override { return std::exchange(mStatus, s); }
+    void SendUSBCommand(TUSBCommand, uint16_t, uint16_t, const QByteArray&, TKeypadDeviceClass) override {}
+    void SendRaw(const QByteArray&, TKeypadDeviceClass) override {}
+    void FlushRawData() override {}
+    bool IsLegacyBusDevice() override { return false; }
+    bool GetConnected() override { return false; }
+    void SetConnected(bool) override {}
+    void BeginOperation(int, bool) override {}
+    void EndOperation() override {}
+    void SaveAs(TKeypadDevice* Keypad) override {
+        ++mSaveAsCalls;
+        if (!mSaveAsName.isEmpty()) Keypad->SetName(mSaveAsName);
+    }
+    bool IsKeypadConnected(TKeypadDevice*) override { return false; }
+    int mPosition = 0, mMax = 0, mSaveAsCalls = 0;
+    QString mStatus, mSaveAsName;
+};
+
+class KeypadDocument : public UndoOnTest {
+protected:
+    void SetUp() override {
+        UndoOnTest::SetUp();
+        KeypadClient = &mClient;
+    }
+    void TearDown() override {
+        KeypadClient = nullptr;
+        UndoOnTest::TearDown();
+    }
+    static QByteArray Read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void Parse(pugi::xml_document& doc, const QString& path) {
+        ASSERT_TRUE(LoadXMLDocument(doc, path).Ok);
+    }
+    FakeKeypadClient mClient;
+    QTemporaryDir mDir;
+};
+} // namespace
+
+TEST_F(KeypadDocument, EnvelopeRoundTripAndGoldenFile) {
+    TTestKeypad doc;
+    EXPECT_TRUE(qobject_cast<IKeypadClient*>(&mClient));
+    EXPECT_FALSE(doc.IsSubComponent());
+    doc.AddLamp(QStringLiteral("Hall"), 3);
+    doc.AddLamp(QStringLiteral("Desk"), 7);
+    const QString path = mDir.filePath(QStringLiteral("Lounge.keycfg"));
+    doc.SetName(path);
+    ASSERT_TRUE(doc.FileSave());
+    EXPECT_FALSE(doc.NeedsSaving());
+    EXPECT_EQ(Read(path), Read(QStringLiteral(TAVEX_MODEL_TEST_DATA "/lounge.keycfg")));
+
+    TTestKeypad loaded;
+    int loading = 0, loadedEvents = 0;
+    loaded.OnLoading = [&](TZDMObject*) { ++loading; };
+    loaded.OnLoad = [&](TZDMObject*) { ++loadedEvents; };
+    pugi::xml_document dom;
+    Parse(dom, path);
+    ASSERT_TRUE(loaded.FileLoad(dom, path));
+    EXPECT_EQ(loading, 1);
+    EXPECT_EQ(loadedEvents, 1);
+    EXPECT_EQ(loaded.GetName(), path);
+    ASSERT_EQ(loaded.Lamps().Count(), 2);
+    EXPECT_EQ(loaded.Lamps().GetAs<TLamp>(1)->GetLevel(), 7);
+    EXPECT_FALSE(loaded.NeedsSaving());
+    EXPECT_TRUE(loaded.NeedsAutoSaving());
+    EXPECT_FALSE(Undo->CanRevert()) << "a load starts with empty protocols";
+    EXPECT_EQ(loaded.GetMemoryUsage(), 20);
+
+    loaded.Clear();
+    EXPECT_FALSE(loaded.NeedsSaving());
+    EXPECT_FALSE(loaded.NeedsAutoSaving());
+    EXPECT_TRUE(loaded.Empty());
+    EXPECT_TRUE(loaded.GetName().isEmpty());
+}
+
+TEST_F(KeypadDocument, FailedLoadRestoresThePreviousDocument) {
+    const QString good = mDir.filePath(QStringLiteral("good.keycfg"));
+    const QString other = mDir.filePath(QStringLiteral("other.keycfg"));
+    {
+        TTestKeypad writer;
+        writer.AddLamp(QStringLiteral("A"), 1);
+        writer.AddLamp(QStringLiteral("B"), 2);
+        writer.SetName(other);
+        ASSERT_TRUE(writer.FileSave());
+    }
+    TTestKeypad doc;
+    doc.AddLamp(QStringLiteral("Mine"), 9);
+    doc.SetName(good);
+    ASSERT_TRUE(doc.FileSave());
+    doc.Lamps().GetAs<TLamp>(0)->SetLevel(5); // unsaved change
+    ASSERT_TRUE(doc.NeedsSaving());
+
+    pugi::xml_document dom;
+    Parse(dom, other);
+    doc.mFailAfter = 1; // raises after the first lamp
+    EXPECT_THROW(doc.FileLoad(dom, other), EXMLError);
+    EXPECT_EQ(doc.GetName(), good);
+    ASSERT_EQ(doc.Lamps().Count(), 1);
+    EXPECT_EQ(doc.Lamps().Get(0)->GetName(), QStringLiteral("Mine"));
+    EXPECT_EQ(doc.Lamps().GetAs<TLamp>(0)->GetLevel(), 5);
+    EXPECT_TRUE(doc.NeedsSaving()) << "the unsaved change is still unsaved";
+    EXPECT_EQ(UndoDisableCount(), 0);
+
+    // When even the previous content cannot come back: a new, unnamed, clean document.
+    doc.mFailAfter = 0;
+    EXPECT_THROW(doc.FileLoad(dom, other), EXMLError);
+    EXPECT_TRUE(doc.GetName().isEmpty());
+    EXPECT_TRUE(doc.Empty());
+    EXPECT_FALSE(doc.NeedsSaving());
+}
+
+TEST_F(KeypadDocument, UndoBackToTheSavedStateMakesItClean) {
+    TTestKeypad doc;
+    doc.SetName(mDir.filePath(QStringLiteral("a.keycfg")));
+    DisableUndo();
+    TLamp* lamp = doc.AddLamp(QStringLiteral("A"), 1);
+    EnableUndo(true);
+    doc.SetNeedsSaving(false);
+    MaintainUndo();
+
+    lamp->SetLevel(2);
+    EXPECT_TRUE(doc.NeedsSaving());
+    EXPECT_TRUE(doc.NeedsAutoSaving());
+    MaintainUndo();
+    Undo->Revert();
+    EXPECT_EQ(lamp->GetLevel(), 1);
+    EXPECT_FALSE(doc.NeedsSaving());
+    EXPECT_FALSE(doc.NeedsAutoSaving());
+    MaintainUndo();
+    Redo->Revert();
+    EXPECT_EQ(lamp->GetLevel(), 2);
+    EXPECT_TRUE(doc.NeedsSaving());
+}
+
+TEST(KeypadAutoSave, FileNames) {
+    const QTime t(9, 3, 7);
+    struct Case {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"", "unnamed_090307.keycfg"},
+        {"/home/u/Lounge.keycfg", "Lounge_090307.keycfg"},
+        {"/home/u/my.configs/Lounge.keycfg", "Lounge_090307.keycfg"},
+        {"/home/u/.config/my.file.keycfg", "my.file_090307.keycfg"},
+        {"/home/u/my.configs/Lounge", ""},
+        {"/home/u/Lounge", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TKeypadDevice::AutoSaveFileName(QString::fromUtf8(c.name), t),
+                  QString::fromUtf8(c.expected))
+            << c.name;
+}
+
+TEST_F(KeypadDocument, AutoSaveWritesIntoTheAutosaveFolder) {
+    // Point the documents folder at a temporary directory.
+    QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
+    QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + mDir.filePath(QStringLiteral("docs")).toUtf8() + "\"\n");
+    dirs.close();
+    ASSERT_EQ(GetFolderPath(CSIDL_PERSONAL), mDir.filePath(QStringLiteral("docs")));
+
+    const QString autosave = GetAutoSaveDir();
+    EXPECT_EQ(autosave, mDir.filePath(QStringLiteral("docs/Tavex Vovure Vozozuz/autosave")));
+    EXPECT_TRUE(QDir(autosave).exists());
+
+    TTestKeypad doc;
+    doc.AddLamp(QStringLiteral("A"), 1);
+    doc.SetName(mDir.filePath(QStringLiteral("my.folder/Lounge.keycfg")));
+    ASSERT_TRUE(doc.NeedsAutoSaving());
+    ASSERT_TRUE(doc.FileAutoSave());
+    EXPECT_FALSE(doc.NeedsAutoSaving());
+    EXPECT_TRUE(doc.NeedsSaving()) << "autosave leaves the saving flag";
+    const QStringList files = QDir(autosave).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(QStringLiteral("Lounge_")) &&
+                files[0].endsWith(QStringLiteral(".keycfg")));
+
+    doc.SetName(mDir.filePath(QStringLiteral("my.folder/Lounge")));
+    doc.SetNeedsAutoSaving(true);
+    EXPECT_FALSE(doc.FileAutoSave());
+    EXPECT_TRUE(doc.NeedsAutoSaving());
+    QFile::remove(dirs.fileName());
+}
+
+TEST_F(KeypadDocument, SaveAsksForANameAndNeverTruncatesOnFailure) {
+    TTestKeypad doc;
+    doc.AddLamp(QStringLiteral("A"), 1);
+    EXPECT_FALSE(doc.FileSave()) << "the user cancelled Save As";
+    EXPECT_EQ(mClient.mSaveAsCalls, 1);
+    EXPECT_TRUE(doc.NeedsSaving());
+
+    // The document's folder was deleted: asks for a new name first.
+    doc.SetName(mDir.filePath(QStringLiteral("gone/x.keycfg")));
+    mClient.mSaveAsName = mDir.filePath(QStringLiteral("new.keycfg"));
+    EXPECT_TRUE(doc.FileSave());
+    EXPECT_EQ(mClient.mSaveAsCalls, 2);
+    EXPECT_EQ(doc.GetName(), mClient.mSaveAsName);
+
+    // A write that fails keeps the old file and the flag.
+    if (geteuid() == 0) return; // permissions do not stop root
+    const QByteArray before = Read(doc.GetName());
+    doc.AddLamp(QStringLiteral("B"), 2);
+    QFile::setPermissions(mDir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    try {
+        doc.FileSave();
+        if (Read(doc.GetName()) != before) FAIL() << "the file changed";
+    } catch (const ETavexError& e) {
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral(" while saving ") + doc.GetName()));
+        EXPECT_TRUE(doc.NeedsSaving());
+    }
+    QFile::setPermissions(mDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(Read(doc.GetName()), before);
+}
+
+TEST_F(KeypadDocument, CanCloseAsksOnlyWithUnsavedChanges) {
+    TTestKeypad doc;
+    platform::RecordingAnswerer answers;
+    EXPECT_TRUE(doc.CanClose(false));
+    EXPECT_TRUE(answers.Boxes().empty());
+
+    doc.AddLamp(QStringLiteral("A"), 1);
+    answers.QueueAnswer(platform::MB_NO);
+    EXPECT_TRUE(doc.CanClose(true));
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_EQ(answers.Boxes()[0].buttons, unsigned(platform::MB_YESNO));
+    EXPECT_EQ(answers.Boxes()[0].text, QStringLiteral("Save configuration?"));
+    EXPECT_EQ(answers.Boxes()[0].caption, QStringLiteral("Save"));
+    EXPECT_FALSE(doc.NeedsSaving());
+
+    doc.Lamps().GetAs<TLamp>(0)->SetLevel(3);
+    answers.QueueAnswer(platform::MB_CANCEL);
+    EXPECT_FALSE(doc.CanClose(false));
+    EXPECT_EQ(answers.Boxes()[1].buttons, unsigned(platform::MB_YESNOCANCEL));
+    answers.QueueAnswer(platform::MB_YES); // no file name and Save As cancelled
+    EXPECT_FALSE(doc.CanClose(false));
+    doc.SetName(mDir.filePath(QStringLiteral("c.keycfg")));
+    answers.QueueAnswer(platform::MB_YES);
+    EXPECT_TRUE(doc.CanClose(false));
+    EXPECT_TRUE(QFile::exists(doc.GetName()));
+}
+
+TEST(KeypadDocumentBase, AbstractOperationsRaise) {
+    TKeypadDevice base;
+    EXPECT_THROW(base.Upload(), EAbstractError);
+    EXPECT_THROW(base.GetMemoryUsage(), EAbstractError);
+    EXPECT_FALSE(base.IsFirmwareOld());
+    EXPECT_FALSE(base.IsFirmwardIncompatible());
+}
+
+#include "KeypadDeviceTests.moc"

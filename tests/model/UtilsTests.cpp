@@ -1,0 +1,136 @@
+// Folder paths, wildcard matching, text splitting, Base64 and geometry helpers.
+#include "model/Exceptions.h"
+#include "model/Utils.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+TEST(Utils, PatternMatchTable) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        bool ignoreCase;
+        bool match;
+    } cases[] = {
+        {"AB", "AB*", false, true},     {"ABC", "AB*", false, true},
+        {"ABC", "AB+", false, true},    {"AB", "AB+", false, false},
+        {"7x", "#?", false, true},      {"x7", "#?", false, false},
+        {"*", "\\*", false, true},      {"a", "\\*", false, false},
+        {"ABC", "ab?", true, true},     {"ABC", "ab?", false, false},
+        {"", "", false, true},          {"a", "", false, false},
+        {"", "*", false, true},         {"", "**", false, true},
+        {"", "+", false, false},        {"", "*+", false, false},
+        {"ABC", "A*C", false, true},    {"ABCD", "A*C", false, false},
+        {"ABC", "*", false, true},      {"Vol Up", "vol*up", true, true},
+        {"ab", "a", false, false},      {"a", "ab", false, false},
+        {"Mute", "M?te*", false, true}, {"12", "##", false, true},
+        {"1a", "##", false, false},     {"AXXB", "A+B", false, true},
+        {"AB", "A+B", false, false},    {"\xC3\xA4x", "\xC3\x84?", true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PatternMatch(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern), c.ignoreCase),
+                  c.match)
+            << c.text << " / " << c.pattern;
+}
+
+TEST(Utils, SplittingHelpers) {
+    QString s = QStringLiteral("key=value=x");
+    EXPECT_EQ(SplitString(s, QStringLiteral("=")), QStringLiteral("key"));
+    EXPECT_EQ(s, QStringLiteral("value=x"));
+    s = QStringLiteral("plain");
+    EXPECT_EQ(SplitString(s, QStringLiteral("=")), QStringLiteral("plain"));
+    EXPECT_TRUE(s.isEmpty());
+
+    const QString abc = QStringLiteral("a;b;c");
+    EXPECT_EQ(SelectSubString(abc, QStringLiteral(";"), 0), QStringLiteral("a"));
+    EXPECT_EQ(SelectSubString(abc, QStringLiteral(";"), 1), QStringLiteral("b"));
+    EXPECT_EQ(SelectSubString(abc, QStringLiteral(";"), 2), QStringLiteral("c"));
+    EXPECT_EQ(SelectSubString(abc, QStringLiteral(";"), 3), QString());
+    EXPECT_EQ(SelectSubString(QString(), QStringLiteral(";"), 0), QString());
+
+    EXPECT_EQ(RemoveExtension(QStringLiteral("my.file.keycfg")), QStringLiteral("my"));
+    EXPECT_EQ(RemoveExtension(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+TEST(Utils, Base64) {
+    EXPECT_EQ(Base64Encode(QByteArray("abc")), QByteArray("YWJj"));
+    EXPECT_EQ(Base64Encode(QByteArray("ab")), QByteArray("YWI="));
+    EXPECT_EQ(Base64Encode(QByteArray("a")), QByteArray("YQ=="));
+    QByteArray out;
+    EXPECT_TRUE(Base64Decode(QByteArray("YWI="), out));
+    EXPECT_EQ(out, QByteArray("ab"));
+    out.clear();
+    EXPECT_TRUE(Base64Decode(QByteArray("YWI"), out)) << "a missing pad still decodes right";
+    EXPECT_EQ(out, QByteArray("ab"));
+    out.clear();
+    EXPECT_FALSE(Base64Decode(QByteArray("YWJj\r\nYWJj"), out));
+    EXPECT_EQ(out, QByteArray("abc")) << "what was decoded stays";
+    out.clear();
+    EXPECT_FALSE(Base64Decode(QByteArray("YWJjY"), out)) << "dangling single character";
+    EXPECT_FALSE(Base64Decode(QByteArray("YW J"), out));
+
+    // Binary round trip, every length mod 3, through the stream forms too.
+    QByteArray binary(1000, Qt::Uninitialized);
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char(QRandomGenerator::global()->bounded(256));
+    for (int len : {0, 1, 2, 3, 254, 255, 1000}) {
+        const QByteArray part = binary.left(len);
+        const QByteArray text = Base64Encode(part);
+        EXPECT_EQ(text, part.toBase64());
+        QByteArray back;
+        ASSERT_TRUE(Base64Decode(text, back));
+        EXPECT_EQ(back, part);
+        QBuffer in, decoded;
+        in.setData(text);
+        in.open(QIODevice::ReadOnly);
+        decoded.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Base64Decode(in, decoded));
+        EXPECT_EQ(decoded.data(), part);
+    }
+}
+
+TEST(Utils, GeometryAndArithmetic) {
+    EXPECT_EQ(SqrInt(-46340), 2147395600);
+    EXPECT_THROW(SqrInt(46341), EIntOverflow);
+    const QRect outer(0, 0, 10, 10);
+    EXPECT_TRUE(RectInRect(QRect(0, 0, 10, 10), outer)) << "right and bottom edges count as inside";
+    EXPECT_TRUE(RectInRect(QRect(2, 2, 3, 3), outer));
+    EXPECT_FALSE(RectInRect(QRect(2, 2, 9, 3), outer));
+    EXPECT_FALSE(RectInRect(QRect(-1, 2, 3, 3), outer));
+    EXPECT_EQ(OffsetPoint(QPoint(1, 2), 3, 4), QPoint(4, 6));
+    EXPECT_TRUE(EqualPoint(OffsetPoint(QPoint(1, 2), QPoint(-1, -2)), QPoint()));
+    EXPECT_TRUE(CreateEmptyRegion().isEmpty());
+    EXPECT_EQ(GetLongPathName(QStringLiteral("/a/b")), QStringLiteral("/a/b"));
+}
+
+TEST(Utils, FoldersFollowTheStandardLocations) {
+    const QByteArray saved = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", "/opt/first:/opt/shared");
+    EXPECT_EQ(GetCommonAppDataPath(), QStringLiteral("/opt/shared/Tavex/Tavex Vovure Vozozuz/"));
+    qputenv("XDG_DATA_DIRS", saved);
+    EXPECT_TRUE(GetFirmwarePath().endsWith(QStringLiteral("/Tavex Firmwares/")));
+    EXPECT_TRUE(GetAppPath().endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(GetRecentPath().isEmpty());
+}
+
+TEST(Utils, GraphicInterfaceUsesItsCallbacks) {
+    TGraphicInterface g;
+    EXPECT_TRUE(g.GetEmpty());
+    EXPECT_EQ(g.GetWidth(), 0);
+    EXPECT_EQ(g.GetHeight(), 0);
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    g.Draw(painter, image.rect()); // nothing
+    int draws = 0;
+    g.DrawHandler = [&](QPainter&, const QRect&) { ++draws; };
+    g.GetWidthHandler = [] { return 12; };
+    TGraphicInterface copy;
+    copy.Assign(g);
+    copy.Draw(painter, image.rect());
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(copy.GetWidth(), 12);
+    EXPECT_FALSE(copy.GetEmpty());
+}
