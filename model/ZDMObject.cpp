@@ -340,11 +340,14 @@ bool CheckOriginalClipboardObjectOwner(const TZDMObject* Obj) {
 // Registry
 
 namespace {
+// Filled while packages initialise; gallery loader threads look classes up.
+std::mutex gRegistryMutex;
 QList<TZDMObjectClass>* gRegistry = nullptr;
-}
+} // namespace
 
 void RegisterZDMObjectClass(TZDMObjectClass AClass) {
     if (!AClass) return;
+    std::lock_guard lock(gRegistryMutex);
     if (!gRegistry) gRegistry = new QList<TZDMObjectClass>;
     gRegistry->append(AClass);
 }
@@ -355,6 +358,7 @@ void RegisterZDMObjectClasses(const QList<TZDMObjectClass>& List) {
 }
 
 TZDMObjectClass GetZDMObjectClass(const QUuid& GUID) {
+    std::lock_guard lock(gRegistryMutex);
     if (!gRegistry) return nullptr;
     for (TZDMObjectClass c : *gRegistry)
         if (c->GetClassGUID() == GUID) return c;
@@ -366,10 +370,12 @@ TZDMObjectClass GetZDMObjectClass(const QString& Text) {
 }
 
 const QList<TZDMObjectClass>* GetRegisteredZDMClasses() {
+    std::lock_guard lock(gRegistryMutex);
     return gRegistry;
 }
 
 void ResetZDMClassRegistryForTests() {
+    std::lock_guard lock(gRegistryMutex);
     delete gRegistry;
     gRegistry = nullptr;
 }

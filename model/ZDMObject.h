@@ -36,7 +36,14 @@
 //   applet classes name functions with `static QString ClassFunctionName(uint32_t)`.
 // - A class that overrides `Updated(TZDMObject*)` adds `using TZDMObject::Updated;`
 //   so that the plain `Updated()` stays visible.
-// - Objects have no Qt parent: owners and undo entries free them.
+// - A property holding an owned sub-object (a TZDMObject sub-component or any
+//   QObject with a Q_INVOKABLE default constructor, such as TGraphicContainer)
+//   is a pointer Q_PROPERTY whose setter copies: Updating() once, then copy
+//   with DisableUndo()/EnableUndo(false) around it (see TLamp::SetShade).
+// - A pointer property to a top-level class (Q_CLASSINFO SubComponent false)
+//   is a reference: undo restores the pointer, or nothing once it is freed.
+// - Objects have no Qt parent: owners and undo entries free them. Only the GUI
+//   thread records undo; objects made on loader threads record nothing.
 #include "model/Exceptions.h"
 
 #include <QMetaObject>
