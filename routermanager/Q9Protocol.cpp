@@ -213,7 +213,7 @@ void TQ9ReplyDecoder::ProcessObjectList(QByteArray& data) {
 void TQ9ReplyDecoder::ProcessObjectListEnd(QByteArray& data) {
     if (data.isEmpty()) return;
     const uint8_t status = At(data, 0);
-    if (status != 0) mSink.ShowStatus(QStringLiteral("Error listing objects %1").arg(status));
+    if (status != 0) mSink.ReportStatus(QStringLiteral("Error listing objects %1").arg(status));
     EndExchange(); // the status byte is left for the link to drop
 }
 
@@ -244,9 +244,9 @@ void TQ9ReplyDecoder::ProcessFragmentListEnd(QByteArray& data) {
     if (data.isEmpty()) return;
     const uint8_t status = At(data, 0);
     if (status == 0)
-        mSink.ShowStatus(QStringLiteral("Fragment listing has been copied to the clipboard"));
+        mSink.ReportStatus(QStringLiteral("Fragment listing has been copied to the clipboard"));
     else
-        mSink.ShowStatus(QStringLiteral("Error listing fragments %1").arg(status));
+        mSink.ReportStatus(QStringLiteral("Error listing fragments %1").arg(status));
     EndExchange();
 }
 
@@ -260,7 +260,7 @@ void TQ9ReplyDecoder::ProcessDownloadStatus(QByteArray& data, bool settings) {
     }
     mCommsCommand = NoCommsCommand;
     if (!settings) { // a failed settings download is reported by the settings timer
-        mSink.ShowStatus(QStringLiteral("Error %1").arg(status));
+        mSink.ReportStatus(QStringLiteral("Error %1").arg(status));
         mSink.DownloadFinished(false);
     }
 }
@@ -296,7 +296,7 @@ void TQ9ReplyDecoder::ProcessObjectData(QByteArray& data) {
         data.clear();
     }
     if (!written) {
-        mSink.ShowStatus(QStringLiteral("Error downloading object"));
+        mSink.ReportStatus(QStringLiteral("Error downloading object"));
         mSink.DownloadFinished(false);
         mCommsCommand = NoCommsCommand;
         mSink.SetProgress(0);
@@ -305,7 +305,7 @@ void TQ9ReplyDecoder::ProcessObjectData(QByteArray& data) {
     mSink.SetProgress(std::max(0, mDownloadSize - mFilesize));
     if (mFilesize > 0) return;
     const bool ok = mFilesize == 0 && mChecksum == 0;
-    mSink.ShowStatus(ok ? QStringLiteral("Object successfully downloaded")
+    mSink.ReportStatus(ok ? QStringLiteral("Object successfully downloaded")
                         : QStringLiteral("Error downloading object"));
     mSink.DownloadFinished(ok);
     mCommsCommand = NoCommsCommand;
@@ -323,7 +323,7 @@ void TQ9ReplyDecoder::ProcessSettingsData(QByteArray& data) {
     if (ok)
         mSink.SettingsReceived(data);
     else
-        mSink.ShowStatus(QStringLiteral("Error downloading settings"));
+        mSink.ReportStatus(QStringLiteral("Error downloading settings"));
     data.clear();
 }
 
@@ -350,9 +350,9 @@ void TQ9ReplyDecoder::ProcessMemoryTest(QByteArray& data) {
     }
     if (b2 == 0) {
         if (b0 == 0xFF && b1 == 0xFF)
-            mSink.ShowStatus(QStringLiteral("All free sectors passed test"));
+            mSink.ReportStatus(QStringLiteral("All free sectors passed test"));
         else
-            mSink.ShowStatus(QStringLiteral("Test failed on sector %1").arg(b0 * 256 + b1));
+            mSink.ReportStatus(QStringLiteral("Test failed on sector %1").arg(b0 * 256 + b1));
     }
     EndExchange();
 }
@@ -389,7 +389,7 @@ void TQ9ReplyDecoder::ProcessStatus(QByteArray& data) {
         mSink.ShowRouterError(RouterStatusText(status));
     } else {
         mCommsStatus = Comm_Success;
-        if (command == ErasingAll) mSink.ShowStatus(QStringLiteral("Memory erased."));
+        if (command == ErasingAll) mSink.ReportStatus(QStringLiteral("Memory erased."));
     }
 }
 

@@ -80,7 +80,7 @@ struct Host : TQ9DecoderSink {
 
     void AddObjectItem(uint8_t t, uint16_t i, uint32_t s, bool) override { items.push_back({t, i, s}); }
     void AppendFragmentLine(const QString& l) override { fragments << l; }
-    void ShowStatus(const QString& t) override { statuses << t; }
+    void ReportStatus(const QString& t) override { statuses << t; }
     void ShowRouterError(const QString& t) override { errors << t; }
     void SetBusyCursor(bool) override {}
     void SetProgressMax(int) override {}

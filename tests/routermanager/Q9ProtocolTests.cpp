@@ -34,7 +34,7 @@ struct RecordingSink : TQ9DecoderSink {
 
     void AddObjectItem(uint8_t t, uint16_t i, uint32_t s, bool v) override { items.push_back({t, i, s, v}); }
     void AppendFragmentLine(const QString& l) override { fragments << l; }
-    void ShowStatus(const QString& t) override { statuses << t; }
+    void ReportStatus(const QString& t) override { statuses << t; }
     void ShowRouterError(const QString& t) override { errors << t; }
     void SetBusyCursor(bool busy) override { busyOff += busy ? 0 : 1; }
     void SetProgressMax(int m) override { progressMax = m; }

@@ -1,0 +1,709 @@
+#include "routermanager/Q9ManagerFrm.h"
+
+#include "platform/DeviceDiscovery.h"
+#include "platform/EventPump.h"
+#include "platform/FileDialog.h"
+#include "platform/InputBox.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "platform/TickCount.h"
+#include "routermanager/Ethernet232RoutingFrm.h"
+#include "routermanager/Q9Defs.h"
+#include "routermanager/ui_Q9ManagerFrm.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using namespace q9;
+
+namespace {
+// A re-check is already posted (one for the whole program, as device changes
+// are).
+bool gWMUSBConnectPosted = false;
+
+const QString kRegistryKey = QStringLiteral("\\SOFTWARE\\Tavex\\Q9");
+const QString kFirmwareFilter = QStringLiteral("Firmware|*.fw|All files|*.*");
+const QString kLGAFirmwareFilter = QStringLiteral("LGA Firmware|*.rbf|All files|*.*");
+const QString kSelectFirmwareTitle = QStringLiteral("Select firmware file");
+
+constexpr int kLogPollMinMs = 50;
+constexpr int kLogPollMaxMs = 500;
+// A log read that has waited this long is given up and asked again.
+constexpr uint32_t kLogReadStaleMs = 1000;
+
+// Reads a whole file; false when it cannot be read.
+bool ReadWholeFile(const QString& path, QByteArray& data) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    data = f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+// Decimal text of a number in [0, max]; nullopt otherwise.
+std::optional<long long> DecimalValue(const QString& text) {
+    bool ok = false;
+    const long long v = text.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+} // namespace
+
+TfrmQ9Manager::TfrmQ9Manager(QWidget* parent)
+    : QMainWindow(parent), TTavexBusForm(), ui(std::make_unique<Ui::TfrmQ9Manager>()) {
+    ui->setupUi(this);
+    ui->txtSNTPServer->setText(QString::fromLatin1(kDefaultTimeServer));
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) w->setToolTipDuration(15000);
+
+    LogPollTimer = new QTimer(this);
+    LogPollTimer->setObjectName(QStringLiteral("LogPollTimer"));
+    LogPollTimer->setInterval(kLogPollMaxMs);
+    connect(LogPollTimer, &QTimer::timeout, this, [this] { LogPollTimerTimer(); });
+    TimerSettingsDownload = new QTimer(this);
+    TimerSettingsDownload->setObjectName(QStringLiteral("TimerSettingsDownload"));
+    TimerSettingsDownload->setInterval(2000);
+    connect(TimerSettingsDownload, &QTimer::timeout, this, [this] { TimerSettingsDownloadTimer(); });
+
+    mPopupMenuLoggingOptions = new QMenu(this);
+    mPopupMenuLoggingOptions->setObjectName(QStringLiteral("PopupMenuLoggingOptions"));
+    const std::pair<const char*, TQ9LogControl> logOptions[] = {
+        {"Enable communications logging", LogEnableComms},
+        {"Enable communications logging (binary)", LogEnableCommsBinary},
+        {"Disable communications logging", LogDisableComms},
+    };
+    for (const auto& [caption, option] : logOptions) {
+        QAction* a = mPopupMenuLoggingOptions->addAction(QString::fromLatin1(caption));
+        connect(a, &QAction::triggered, this, [this, option] { SendRaw(BuildLogControlRequest(option)); });
+    }
+
+    connect(ui->btnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
+    connect(ui->btnMemUsage, &QPushButton::clicked, this, [this] { btnMemUsageClick(); });
+    connect(ui->btnLoggingOptions, &QPushButton::clicked, this, [this] { btnLoggingOptionsClick(); });
+    connect(ui->btnListObjects, &QPushButton::clicked, this, [this] { btnListObjectsClick(); });
+    connect(ui->btnDownload, &QPushButton::clicked, this, [this] { btnDownloadClick(); });
+    connect(ui->btnUpload, &QPushButton::clicked, this, [this] { btnUploadClick(); });
+    connect(ui->btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
+    connect(ui->btnListFragments, &QPushButton::clicked, this, [this] { btnListFragmentsClick(); });
+    connect(ui->btnBulkErase, &QPushButton::clicked, this, [this] { btnBulkEraseClick(); });
+    connect(ui->btnMemTest, &QPushButton::clicked, this, [this] { btnMemTestClick(); });
+    connect(ui->btnFirmwareFile, &QToolButton::clicked, this, [this] { btnFirmwareFileClick(); });
+    connect(ui->btnLGAFirmwareFile, &QToolButton::clicked, this, [this] { btnLGAFirmwareFileClick(); });
+    connect(ui->optUpdateFirmware, &QCheckBox::clicked, this, [this] { optUpdateFirmwareClick(); });
+    connect(ui->optUpdateLGAFirmware, &QCheckBox::clicked, this, [this] { optUpdateFirmwareClick(); });
+    connect(ui->btnUpdate, &QPushButton::clicked, this, [this] { btnUpdateClick(); });
+    connect(ui->optDHCP, &QRadioButton::toggled, this, [this] { optIPClick(); });
+    connect(ui->optStaticIP, &QRadioButton::toggled, this, [this] { optIPClick(); });
+    connect(ui->optGetInternetTime, &QCheckBox::toggled, this, [this] { optGetInternetTimeClick(); });
+    connect(ui->btnEthernet232Routing, &QPushButton::clicked, this, [this] { btnEthernet232RoutingClick(); });
+    connect(ui->btnSettingsUpdate, &QPushButton::clicked, this, [this] { btnSettingsUpdateClick(); });
+    connect(ui->PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlChange(i); });
+    optIPClick();
+    optGetInternetTimeClick();
+
+    // The link to the first router found; it connects at once when one is there.
+    new TTavexBusComms(USBInterface, TCommsDeviceTypes{RouterDevice}, QString(), this);
+    if (mBusComms) mBusComms->SetOnError([this](const QString& text, bool& handled) { CommsError(text, handled); });
+    UpdateConnectionState();
+
+    connect(platform::DeviceMonitor::Instance(), &platform::DeviceMonitor::DeviceChanged, this,
+            [this] { WMDeviceChange(); });
+
+    mRoutingDialog = new TfrmEthernet232Routing(RoutingRecords, this);
+
+    platform::TRegistryKey key(platform::RegistryScope::CurrentUser, kRegistryKey);
+    if (key.Exists()) {
+        ui->txtFirmwareFile->setText(key.ReadString(QStringLiteral("FirmwareFilename")));
+        ui->txtLGAFirmwareFile->setText(key.ReadString(QStringLiteral("LGAFirmwareFilename")));
+    }
+
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+TfrmQ9Manager::~TfrmQ9Manager() {
+    AbortDownload();
+    SetBusyCursor(false);
+    Disconnect(); // leave the link while this window can still be called
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+void TfrmQ9Manager::WMDeviceChange() {
+    if (gWMUSBConnectPosted) return;
+    gWMUSBConnectPosted = true;
+    PostRecheckConnection();
+}
+
+void TfrmQ9Manager::WMRecheckConnection() { WMUSBConnect(); }
+
+void TfrmQ9Manager::WMUSBConnect() {
+    gWMUSBConnectPosted = false;
+    if (mInWMUSBConnect) {
+        mPostNewWMUSBConnect = true;
+        return;
+    }
+    mInWMUSBConnect = true;
+    if (mBusComms && mBusComms->CheckConnections()) UpdateConnectionState();
+    mInWMUSBConnect = false;
+    if (mPostNewWMUSBConnect) {
+        mPostNewWMUSBConnect = false;
+        PostRecheckConnection();
+    }
+}
+
+void TfrmQ9Manager::UpdateConnectionState() {
+    const bool connected =
+        mBusComms && mBusComms->GetConnected() && mBusComms->GetConnectedUSBDeviceType() == RouterDevice;
+    if (connected) {
+        ShowStatus(QStringLiteral("Q9 connected."));
+        mBusComms->SendRaw(QByteArray(kConnectToken, kConnectTokenLength));
+        SetRequestButtonsEnabled(true);
+        LogPollTimer->start();
+        if (ui->PageControl->currentWidget() == ui->tabSettings) {
+            mChangingPage = true;
+            ui->PageControl->setCurrentWidget(ui->tabLog);
+            mChangingPage = false;
+        }
+    } else {
+        ShowStatus(QStringLiteral("No connection"));
+        LogPollTimer->stop();
+        SetRequestButtonsEnabled(false);
+        mDecoder.SetCommsCommand(NoCommsCommand);
+        SetBusyCursor(false);
+        ui->lstObjects->clear();
+        AbortDownload();
+    }
+    mDecoder.ResetDeviceInfo();
+}
+
+void TfrmQ9Manager::SetRequestButtonsEnabled(bool enabled) {
+    ui->btnUpdate->setEnabled(enabled &&
+                              (ui->optUpdateFirmware->isChecked() || ui->optUpdateLGAFirmware->isChecked()));
+    for (QPushButton* b : {ui->btnListObjects, ui->btnListFragments, ui->btnDelete, ui->btnBulkErase, ui->btnMemTest})
+        b->setEnabled(enabled);
+}
+
+void TfrmQ9Manager::CommsError(const QString& text, bool& handled) {
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    ShowStatus(line);
+    handled = true;
+}
+
+QString TfrmQ9Manager::ShowStatus(const QString& status) {
+    const QString previous = ui->StatusBar->currentMessage();
+    ui->StatusBar->showMessage(status);
+    return previous;
+}
+
+// ---------------------------------------------------------------------------
+// Requests and waits
+
+void TfrmQ9Manager::SendRaw(const QByteArray& bytes) {
+    if (!mBusComms) return;
+    const uint32_t start = platform::GetTickCount();
+    while (mBusComms->Sending() && platform::TicksSince(start, platform::GetTickCount()) < 500)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    mBusComms->SendRaw(bytes);
+}
+
+bool TfrmQ9Manager::WaitForResponse(uint32_t timeout) {
+    mDecoder.SetLastRX(platform::GetTickCount());
+    while (mDecoder.CommsCommand() != NoCommsCommand) {
+        platform::SleepPumping(10);
+        if (mDecoder.CommsCommand() == NoCommsCommand) break;
+        if (platform::TicksSince(mDecoder.LastRX(), platform::GetTickCount()) > timeout) {
+            mDecoder.SetCommsCommand(NoCommsCommand);
+            SetBusyCursor(false);
+            mDecoder.SetCommsStatus(Comm_Failure);
+            // Part of an answer may be waiting; it must not prefix the next one.
+            if (mBusComms) mBusComms->FlushRawData();
+            platform::ShowMessageBox(QStringLiteral("Timeout waiting for response."), QStringLiteral("Error"),
+                                     platform::MsgIcon::Warning);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TfrmQ9Manager::ProcessRawData(QByteArray& data) {
+    try {
+        return mDecoder.ProcessRawData(data);
+    } catch (const std::exception& e) {
+        platform::ShowError(QString::fromLocal8Bit(e.what()));
+        data.clear();
+        return true;
+    }
+}
+
+void TfrmQ9Manager::UploadObject(uint16_t id, uint8_t objectType, const QByteArray& data) {
+    if (data.size() > kMaxObjectLength) {
+        mDecoder.SetCommsStatus(Comm_Failure);
+        platform::ShowMessageBox(QStringLiteral("The object is too large to upload."), QStringLiteral("Error"),
+                                 platform::MsgIcon::Error);
+        return;
+    }
+    // Only the router's status makes the upload a success; a wait that ends
+    // otherwise (lost connection) leaves it failed.
+    mDecoder.SetCommsStatus(Comm_Failure);
+    mDecoder.SetCommsCommand(UploadingObject);
+    SetBusyCursor(true);
+    SendRaw(BuildUploadHeader(id, objectType, data));
+    SendRaw(data);
+    WaitForResponse(uint32_t(data.size() / 20 + 2000));
+}
+
+bool TfrmQ9Manager::FetchDeviceInfo() {
+    mDecoder.SetCommsStatus(Comm_Failure);
+    mDecoder.SetCommsCommand(FetchingDeviceInfo);
+    SendRaw(BuildRequest(usb_fetch_system_info));
+    WaitForResponse(1000);
+    return mDecoder.CommsStatus() == Comm_Success;
+}
+
+// ---------------------------------------------------------------------------
+// Decoder sink
+
+void TfrmQ9Manager::AddObjectItem(uint8_t type, uint16_t id, uint32_t size, bool valid) {
+    auto* item = new QTreeWidgetItem(ui->lstObjects);
+    item->setText(0, QString::number(type) + ObjectTypeSuffix(type));
+    item->setText(1, QString::number(id));
+    item->setText(2, QString::number(size));
+    item->setText(3, valid ? QStringLiteral("valid") : QStringLiteral("invalid"));
+}
+
+void TfrmQ9Manager::AppendFragmentLine(const QString& line) {
+    mClipboardText += line;
+    QApplication::clipboard()->setText(mClipboardText);
+}
+
+void TfrmQ9Manager::ShowRouterError(const QString& text) {
+    platform::ShowMessageBox(text, QStringLiteral("Error"), platform::MsgIcon::Error);
+}
+
+void TfrmQ9Manager::SetBusyCursor(bool busy) {
+    if (busy == mBusy) return;
+    mBusy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TfrmQ9Manager::SetProgressMax(int max) {
+    ui->ProgressBar->setRange(0, std::max(max, 1));
+}
+
+void TfrmQ9Manager::SetProgress(int position) { ui->ProgressBar->setValue(position); }
+
+bool TfrmQ9Manager::WriteDownloadData(const QByteArray& data) {
+    return fs && fs->write(data) == data.size();
+}
+
+void TfrmQ9Manager::DownloadFinished(bool success) {
+    if (!fs) return;
+    if (success) {
+        if (!fs->commit()) {
+            ShowStatus(QStringLiteral("Error downloading object"));
+            platform::ShowMessageBox(QStringLiteral("Cannot write file ") + fs->fileName() + QStringLiteral("\r\n\r\n") +
+                                         fs->errorString(),
+                                     QStringLiteral("Error"), platform::MsgIcon::Error);
+        }
+    } else {
+        fs->cancelWriting(); // a failed download leaves no file behind
+        fs->commit();
+    }
+    fs.reset();
+}
+
+void TfrmQ9Manager::AbortDownload() {
+    if (fs) DownloadFinished(false);
+}
+
+QString TfrmQ9Manager::RenderLogText(const QByteArray& text) {
+    QString out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const uint8_t b = static_cast<uint8_t>(c);
+        if (b < 32 && b != 13 && b != 10)
+            out += QLatin1Char('#') + QString::number(b);
+        else
+            out += QChar(b);
+    }
+    return out;
+}
+
+void TfrmQ9Manager::LogTextReceived(const QByteArray& text) {
+    QString shown = RenderLogText(text);
+    shown.remove(QLatin1Char('\r')); // line ends are LF in the memo
+    QTextCursor c(ui->txtLog->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(shown);
+    ui->txtLog->moveCursor(QTextCursor::End);
+    LogPollTimer->setInterval(kLogPollMinMs);
+}
+
+// ---------------------------------------------------------------------------
+// Log page
+
+void TfrmQ9Manager::LogPollTimerTimer() {
+    const TTPCommsCommand state = mDecoder.CommsCommand();
+    if (state != NoCommsCommand && state != ReadingLog && state != ReadingLogHeader) return;
+    if (ui->PageControl->currentWidget() != ui->tabLog) return;
+    const uint32_t now = platform::GetTickCount();
+    if (state != NoCommsCommand) {
+        // A read is still pending: never ask twice, unless it is stale.
+        if (platform::TicksSince(mLogRequestTime, now) <= kLogReadStaleMs) return;
+        if (mBusComms) mBusComms->FlushRawData();
+    }
+    mDecoder.SetCommsCommand(ReadingLogHeader);
+    mLogRequestTime = now;
+    SendRaw(BuildRequest(usb_read_log));
+    LogPollTimer->setInterval(std::min(LogPollTimer->interval() * 2, kLogPollMaxMs));
+}
+
+void TfrmQ9Manager::btnClearClick() { ui->txtLog->clear(); }
+
+void TfrmQ9Manager::btnMemUsageClick() { SendRaw(BuildLogControlRequest(LogMemoryUsage)); }
+
+void TfrmQ9Manager::btnLoggingOptionsClick() { mPopupMenuLoggingOptions->popup(QCursor::pos()); }
+
+// ---------------------------------------------------------------------------
+// Memory management page
+
+void TfrmQ9Manager::btnListObjectsClick() {
+    QMetaObject::invokeMethod(this, [this] { WMListObjects(); }, Qt::QueuedConnection);
+}
+
+void TfrmQ9Manager::WMListObjects() {
+    ui->lstObjects->clear();
+    mDecoder.SetCommsCommand(EnumeratingObjects);
+    SetBusyCursor(true);
+    SendRaw(BuildRequest(usb_enumerate_objects));
+}
+
+void TfrmQ9Manager::btnDownloadClick() {
+    QTreeWidgetItem* item = ui->lstObjects->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowStatus(QStringLiteral("Select an object to download first."));
+        return;
+    }
+    QString typeText = item->text(0);
+    typeText.truncate(typeText.indexOf(QStringLiteral(" - ")) < 0 ? typeText.size()
+                                                                  : typeText.indexOf(QStringLiteral(" - ")));
+    const QString proposed = QStringLiteral("ObjectID_") + item->text(1) + QStringLiteral(".Type_") + typeText;
+    const QString path =
+        platform::GetSaveFileName(QStringLiteral("Download object"), QStringLiteral("All files|*.*"), proposed);
+    if (path.isEmpty()) return;
+    AbortDownload();
+    auto file = std::make_unique<QSaveFile>(path);
+    if (!file->open(QIODevice::WriteOnly)) {
+        platform::ShowMessageBox(QStringLiteral("Cannot create file ") + path + QStringLiteral("\r\n\r\n") +
+                                     file->errorString(),
+                                 QStringLiteral("Error"), platform::MsgIcon::Error);
+        return;
+    }
+    fs = std::move(file);
+    const uint16_t id = uint16_t(item->text(1).toUInt());
+    mDecoder.SetCommsCommand(DownloadObject_status);
+    if (mBusComms) mBusComms->SendRaw(BuildDownloadRequest(id));
+}
+
+void TfrmQ9Manager::btnUploadClick() {
+    const QString path = platform::GetOpenFileName(kSelectFirmwareTitle, kFirmwareFilter);
+    if (path.isEmpty()) return;
+    QByteArray data;
+    if (!ReadWholeFile(path, data)) {
+        platform::ShowMessageBox(QStringLiteral("Cannot read file ") + path, QStringLiteral("Error"),
+                                 platform::MsgIcon::Error);
+        return;
+    }
+    QTreeWidgetItem* item = ui->lstObjects->currentItem();
+    QString idText = item ? item->text(1) : QString();
+    if (!platform::InputQuery(QStringLiteral("Upload object"), QStringLiteral("Enter the object ID:"), idText)) return;
+    const auto id = DecimalValue(idText);
+    if (!id) return;
+    QString typeText = QStringLiteral("-1"); // the list items carry no image index
+    if (!platform::InputQuery(QStringLiteral("Upload object"), QStringLiteral("Enter the object type:"), typeText))
+        return;
+    const auto type = DecimalValue(typeText);
+    if (!type) return;
+    // Out-of-range numbers would wrap onto other objects (the settings object).
+    if (*id < 0 || *id > 0xFFFF) {
+        platform::ShowMessageBox(QStringLiteral("The object ID must be between 0 and 65535."),
+                                 QStringLiteral("Upload object"), platform::MsgIcon::Warning);
+        return;
+    }
+    if (*type < 0 || *type > 0xFF) {
+        platform::ShowMessageBox(QStringLiteral("The object type must be between 0 and 255."),
+                                 QStringLiteral("Upload object"), platform::MsgIcon::Warning);
+        return;
+    }
+    UploadObject(uint16_t(*id), uint8_t(*type), data);
+}
+
+void TfrmQ9Manager::btnDeleteClick() {
+    QTreeWidgetItem* item = ui->lstObjects->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowStatus(QStringLiteral("Select an object to delete first."));
+        return;
+    }
+    const uint16_t id = uint16_t(item->text(1).toUInt());
+    delete item;
+    mDecoder.SetCommsCommand(DeletingObject);
+    SetBusyCursor(true);
+    SendRaw(BuildDeleteRequest(id));
+}
+
+void TfrmQ9Manager::btnListFragmentsClick() {
+    mClipboardText.clear();
+    QApplication::clipboard()->clear();
+    mDecoder.SetCommsCommand(EnumeratingFragments);
+    SetBusyCursor(true);
+    SendRaw(BuildRequest(usb_enumerate_fragments));
+}
+
+void TfrmQ9Manager::btnBulkEraseClick() {
+    mDecoder.SetCommsCommand(ErasingAll);
+    SetBusyCursor(true);
+    ui->ProgressBar->setRange(0, 100);
+    SendRaw(BuildBulkEraseRequest());
+}
+
+void TfrmQ9Manager::btnMemTestClick() {
+    mDecoder.SetCommsCommand(MemoryTest);
+    SetBusyCursor(true);
+    ui->ProgressBar->setRange(0, 100);
+    SendRaw(BuildRequest(usb_memory_test));
+}
+
+// ---------------------------------------------------------------------------
+// Firmware update page
+
+void TfrmQ9Manager::btnFirmwareFileClick() {
+    const QString path = platform::GetOpenFileName(kSelectFirmwareTitle, kFirmwareFilter, ui->txtFirmwareFile->text());
+    if (!path.isEmpty()) ui->txtFirmwareFile->setText(path);
+}
+
+void TfrmQ9Manager::btnLGAFirmwareFileClick() {
+    const QString path =
+        platform::GetOpenFileName(kSelectFirmwareTitle, kLGAFirmwareFilter, ui->txtLGAFirmwareFile->text());
+    if (!path.isEmpty()) ui->txtLGAFirmwareFile->setText(path);
+}
+
+void TfrmQ9Manager::optUpdateFirmwareClick() { SetRequestButtonsEnabled(ui->btnListObjects->isEnabled()); }
+
+void TfrmQ9Manager::btnUpdateClick() {
+    const QString firmwareFile = ui->txtFirmwareFile->text();
+    const QString lgaFile = ui->txtLGAFirmwareFile->text();
+    const bool updateFirmware = ui->optUpdateFirmware->isChecked();
+    const bool updateLGA = ui->optUpdateLGAFirmware->isChecked();
+    if (!QFileInfo::exists(firmwareFile) && !QFileInfo::exists(lgaFile)) return;
+
+    {
+        platform::TRegistryKey key(platform::RegistryScope::CurrentUser, kRegistryKey);
+        key.WriteString(QStringLiteral("FirmwareFilename"), firmwareFile);
+        key.WriteString(QStringLiteral("LGAFirmwareFilename"), lgaFile);
+        key.Flush();
+    }
+
+    // Every chosen file is read and checked before anything is sent, so a bad
+    // file never leaves the router half updated.
+    QByteArray firmware, lga;
+    if (updateFirmware) {
+        if (!ReadWholeFile(firmwareFile, firmware)) {
+            platform::ShowMessageBox(QStringLiteral("Cannot read firmware file ") + firmwareFile,
+                                     QStringLiteral("Firmware update"), platform::MsgIcon::Warning);
+            return;
+        }
+        if (firmware.size() < 4 || !std::equal(std::begin(kFirmwareSignature), std::end(kFirmwareSignature),
+                                               reinterpret_cast<const uint8_t*>(firmware.constData()))) {
+            mDecoder.SetCommsStatus(Comm_Cancel);
+            platform::ShowMessageBox(QStringLiteral("This file is not a valid firmware for the Q9"),
+                                     QStringLiteral("Invalid firmware file"), platform::MsgIcon::Warning);
+            return;
+        }
+    }
+    if (updateLGA) {
+        if (!ReadWholeFile(lgaFile, lga) || lga.isEmpty()) {
+            platform::ShowMessageBox(QStringLiteral("Cannot read LGA firmware file ") + lgaFile,
+                                     QStringLiteral("Firmware update"), platform::MsgIcon::Warning);
+            return;
+        }
+    }
+
+    if (updateFirmware) {
+        if (!FetchDeviceInfo()) {
+            platform::ShowMessageBox(QStringLiteral("Error fetching firmware version from Q9"), QStringLiteral("Error"),
+                                     platform::MsgIcon::Warning);
+            return;
+        }
+        const QString question =
+            QStringLiteral("Are you sure you want to update the firmware?\r\n\r\nCurrent firmware is version %1.%2")
+                .arg(mDecoder.FirmwareVerMajor())
+                .arg(mDecoder.FirmwareVerMinor());
+        if (platform::ShowMessageBox(question, QStringLiteral("Firmware update"), platform::MsgIcon::Question,
+                                     platform::MB_YESNO) != platform::MB_YES)
+            return;
+    }
+
+    if (updateLGA) {
+        const QString previous = ShowStatus(QStringLiteral("Uploading LGA firmware..."));
+        mDecoder.SetCommsStatus(Comm_Success);
+        UploadObject(kLGAFirmwareObjectID, kLGAFirmwareObjectType, lga);
+        if (mDecoder.CommsStatus() != Comm_Success) {
+            platform::ShowMessageBox(QStringLiteral("LGA firmware was not uploaded."), QStringLiteral("Firmware upload"),
+                                     platform::MsgIcon::Warning);
+            return;
+        }
+        ShowStatus(previous);
+    }
+
+    if (updateFirmware) {
+        ShowStatus(QStringLiteral("Uploading firmware..."));
+        mDecoder.SetCommsStatus(Comm_Success);
+        UploadObject(kFirmwareObjectID, kFirmwareObjectType, firmware);
+        if (mDecoder.CommsStatus() != Comm_Success) {
+            platform::ShowMessageBox(QStringLiteral("Firmware was not uploaded."), QStringLiteral("Firmware upload"),
+                                     platform::MsgIcon::Warning);
+            return;
+        }
+        // The router restarts with the new firmware.
+        if (mBusComms) {
+            mBusComms->SetConnected(false);
+            mBusComms->mForceRawProcessing = false;
+        }
+        UpdateConnectionState();
+        platform::ShowMessageBox(
+            QStringLiteral("Firmware successfully uploaded.\r\n\r\nPlease disconnect and re-connect the USB cable."),
+            QStringLiteral("Firmware upload"), platform::MsgIcon::Information);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Settings page
+
+void TfrmQ9Manager::PageControlChange(int index) {
+    if (mChangingPage || ui->PageControl->widget(index) != ui->tabSettings) return;
+    if (!GetConnected()) return;
+    if (!FetchDeviceInfo()) return;
+    const uint8_t major = mDecoder.FirmwareVerMajor();
+    ui->btnEthernet232Routing->setEnabled(major > 1);
+    if (major < 2)
+        ShowStatus(QStringLiteral("Settings are unavailable. Showing default settings only."));
+    else
+        RequestSettings();
+}
+
+void TfrmQ9Manager::RequestSettings() {
+    mDecoder.SetCommsCommand(DownloadSettings_status);
+    if (mBusComms) mBusComms->SendRaw(BuildDownloadRequest(kSettingsObjectID));
+    TimerSettingsDownload->start();
+}
+
+void TfrmQ9Manager::TimerSettingsDownloadTimer() {
+    TimerSettingsDownload->stop();
+    const TTPCommsCommand state = mDecoder.CommsCommand();
+    if (state == DownloadSettings_status || state == DownloadSettings_header || state == DownloadSettings_data) {
+        mDecoder.SetCommsCommand(NoCommsCommand);
+        if (mBusComms) mBusComms->FlushRawData(); // a partial object must not prefix the next answer
+    }
+    ShowStatus(QStringLiteral("Timeout fetching settings. Showing default settings only."));
+}
+
+void TfrmQ9Manager::ProcessSettings(const QByteArray& object) {
+    TimerSettingsDownload->stop();
+    const auto settings = ParseSettingsObject(object);
+    if (!settings) { // too short to hold its addresses
+        ShowStatus(QStringLiteral("Error downloading settings"));
+        return;
+    }
+    ui->optGetInternetTime->setChecked(!settings->TimeServer.isEmpty());
+    if (ui->optGetInternetTime->isChecked()) ui->txtSNTPServer->setText(settings->TimeServer);
+    ui->optStaticIP->setChecked(true);
+    const std::pair<const TIPAddress*, QLineEdit*> fields[] = {
+        {&settings->IPAddress, ui->txtIPAddress},
+        {&settings->SubnetMask, ui->txtSubnetMask},
+        {&settings->DNSServer, ui->txtDNS},
+        {&settings->DefaultRouter, ui->txtDefaultRouter},
+    };
+    for (const auto& [address, field] : fields) {
+        const QString text = IPAddressText(*address);
+        if (text == QLatin1String("0.0.0.0"))
+            ui->optDHCP->setChecked(true);
+        else
+            field->setText(text);
+    }
+    if (settings->HasRouting) RoutingRecords = settings->Routing;
+}
+
+void TfrmQ9Manager::optIPClick() {
+    const bool isStatic = ui->optStaticIP->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->txtIPAddress, ui->txtSubnetMask, ui->txtDNS,
+                                                      ui->txtDefaultRouter, ui->lblIPAddress, ui->lblSubnetMask,
+                                                      ui->lblDNS, ui->lblDefaultRouter})
+        w->setEnabled(isStatic);
+}
+
+void TfrmQ9Manager::optGetInternetTimeClick() {
+    const bool on = ui->optGetInternetTime->isChecked();
+    ui->txtSNTPServer->setEnabled(on);
+    ui->lblTimeServer->setEnabled(on);
+}
+
+void TfrmQ9Manager::btnEthernet232RoutingClick() { mRoutingDialog->exec(); }
+
+void TfrmQ9Manager::btnSettingsUpdateClick() {
+    TQ9Settings s;
+    s.TimeServer = ui->optGetInternetTime->isChecked() ? ui->txtSNTPServer->text() : QString();
+    if (ui->optStaticIP->isChecked()) {
+        const std::pair<TIPAddress*, QLineEdit*> fields[] = {
+            {&s.IPAddress, ui->txtIPAddress},
+            {&s.SubnetMask, ui->txtSubnetMask},
+            {&s.DNSServer, ui->txtDNS},
+            {&s.DefaultRouter, ui->txtDefaultRouter},
+        };
+        for (const auto& [address, field] : fields) {
+            const auto parsed = ParseIPAddress(field->text());
+            // 0.0.0.0 would read back as DHCP, so a static setting cannot use it.
+            if (!parsed || *parsed == TIPAddress{}) {
+                platform::ShowMessageBox(QStringLiteral("Invalid IP-address"), QStringLiteral("Error"),
+                                         platform::MsgIcon::Warning);
+                return;
+            }
+            *address = *parsed;
+        }
+    }
+    s.Routing = RoutingRecords;
+    UploadObject(kSettingsObjectID, kSettingsObjectType, BuildSettingsObject(s));
+    if (mDecoder.CommsStatus() != Comm_Success) {
+        platform::ShowMessageBox(QStringLiteral("Settings update failed"), QStringLiteral("Settings update"),
+                                 platform::MsgIcon::Warning);
+        return;
+    }
+    if (mDecoder.FirmwareVerMajor() < 2) {
+        platform::ShowMessageBox(
+            QStringLiteral("Settings updated.\r\n\r\nThe Q9 must be restarted for changes to take effect."),
+            QStringLiteral("Settings update"), platform::MsgIcon::Information);
+        return;
+    }
+    if (mBusComms) {
+        mBusComms->SetConnected(false);
+        mBusComms->mForceRawProcessing = false;
+    }
+    UpdateConnectionState();
+    platform::ShowMessageBox(
+        QStringLiteral("Settings updated. Restarting Q9...\r\n\r\nPlease disconnect and re-connect the USB cable."),
+        QStringLiteral("Settings update"), platform::MsgIcon::Information);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// Main window of the router manager: a bus form that owns its link to the
+// router and runs the router's request protocol. Pages: Log, Firmware update,
+// Memory management, Settings.
+#include "devlink/TavexBusForm.h"
+#include "routermanager/Q9Protocol.h"
+#include "routermanager/Q9Settings.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QMenu;
+class QSaveFile;
+class QTimer;
+class QWidget;
+class TfrmEthernet232Routing;
+
+namespace Ui {
+class TfrmQ9Manager;
+}
+
+class TfrmQ9Manager : public QMainWindow, public TTavexBusForm, public q9::TQ9DecoderSink {
+    Q_OBJECT
+public:
+    explicit TfrmQ9Manager(QWidget* parent = nullptr);
+    ~TfrmQ9Manager() override;
+
+    // --- bus form
+    bool ProcessRawData(QByteArray& data) override;
+    // Re-check of the connection (posted after device changes and by the link
+    // after a worker failure).
+    void WMRecheckConnection() override;
+
+    // A device came or went: posts one re-check unless one is already posted.
+    void WMDeviceChange();
+
+    // Status bar text; returns the previous one.
+    QString ShowStatus(const QString& status);
+    // Hands the bytes to the link once it has finished sending (at most 500 ms).
+    void SendRaw(const QByteArray& bytes);
+    // Waits while an exchange runs; false after `timeout` ms of silence.
+    bool WaitForResponse(uint32_t timeout);
+    // The link's error event: the text goes to the status bar.
+    void CommsError(const QString& text, bool& handled);
+    void UpdateConnectionState();
+
+    // Uploads an object and waits for the router's status (result in CommsStatus).
+    void UploadObject(uint16_t id, uint8_t objectType, const QByteArray& data);
+    bool FetchDeviceInfo();
+    void RequestSettings();
+    void ProcessSettings(const QByteArray& object);
+
+    q9::TQ9ReplyDecoder& Decoder() { return mDecoder; }
+    q9::TRoutingRecords RoutingRecords = q9::DefaultRoutingRecords();
+    TfrmEthernet232Routing* RoutingDialog() const { return mRoutingDialog; }
+    QMenu* PopupMenuLoggingOptions() const { return mPopupMenuLoggingOptions; }
+
+    // --- decoder sink
+    void AddObjectItem(uint8_t type, uint16_t id, uint32_t size, bool valid) override;
+    void AppendFragmentLine(const QString& line) override;
+    void ReportStatus(const QString& text) override { ShowStatus(text); }
+    void ShowRouterError(const QString& text) override;
+    void SetBusyCursor(bool busy) override;
+    void SetProgressMax(int max) override;
+    void SetProgress(int position) override;
+    bool WriteDownloadData(const QByteArray& data) override;
+    void DownloadFinished(bool success) override;
+    void SettingsReceived(const QByteArray& object) override { ProcessSettings(object); }
+    void LogTextReceived(const QByteArray& text) override;
+
+    // The log text as shown: control characters other than CR and LF become
+    // '#' and their decimal code.
+    static QString RenderLogText(const QByteArray& text);
+
+private:
+    void LogPollTimerTimer();
+    void TimerSettingsDownloadTimer();
+    void WMUSBConnect();
+    void WMListObjects();
+    void PageControlChange(int index);
+    void SetRequestButtonsEnabled(bool enabled);
+    void AbortDownload();
+
+    void btnClearClick();
+    void btnMemUsageClick();
+    void btnLoggingOptionsClick();
+    void btnListObjectsClick();
+    void btnDownloadClick();
+    void btnUploadClick();
+    void btnDeleteClick();
+    void btnListFragmentsClick();
+    void btnBulkEraseClick();
+    void btnMemTestClick();
+    void btnFirmwareFileClick();
+    void btnLGAFirmwareFileClick();
+    void optUpdateFirmwareClick();
+    void btnUpdateClick();
+    void optIPClick();
+    void optGetInternetTimeClick();
+    void btnEthernet232RoutingClick();
+    void btnSettingsUpdateClick();
+
+    std::unique_ptr<Ui::TfrmQ9Manager> ui;
+    q9::TQ9ReplyDecoder mDecoder{*this};
+    bool mInWMUSBConnect = false;
+    bool mPostNewWMUSBConnect = false;
+    bool mBusy = false;         // the hourglass cursor is shown
+    bool mChangingPage = false; // page switched by the program, not the user
+    uint32_t mLogRequestTime = 0;
+    std::unique_ptr<QSaveFile> fs; // file of a running object download
+    QString mClipboardText;
+    QTimer* LogPollTimer = nullptr;
+    QTimer* TimerSettingsDownload = nullptr;
+    QMenu* mPopupMenuLoggingOptions = nullptr;
+    TfrmEthernet232Routing* mRoutingDialog = nullptr;
+};

@@ -1,0 +1,500 @@
+// The router manager's main window end to end: the simulated router on a
+// pseudo-terminal is listed as the router's USB-serial port, and the window
+// finds it, connects and talks to it through the real serial transport.
+#include "platform/DeviceDiscovery.h"
+#include "platform/EventPump.h"
+#include "platform/FileDialog.h"
+#include "platform/InputBox.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "platform/TickCount.h"
+#include "routermanager/Ethernet232RoutingFrm.h"
+#include "routermanager/Q9Defs.h"
+#include "routermanager/Q9ManagerFrm.h"
+#include "tests/peers/RouterPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace q9 {
+namespace {
+
+const QString kRouterHardwareId = QStringLiteral("USB\\VID_1781&PID_07E0");
+
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+
+struct Q9ManagerTest : ::testing::Test {
+    peers::RouterPeer peer;
+    platform::RecordingAnswerer boxes;
+    platform::RecordingFileDialogAnswerer files;
+    platform::RecordingInputAnswerer inputs;
+    QTemporaryDir dir;
+    std::unique_ptr<TfrmQ9Manager> win;
+
+    void SetUp() override {
+        platform::SetRealSerialPortsHidden(true);
+        platform::AddSimulatedSerialDevice(peer.DevicePath(), kRouterHardwareId);
+    }
+    void TearDown() override {
+        win.reset();
+        platform::RemoveAllSimulatedSerialDevices();
+        platform::SetRealSerialPortsHidden(false);
+    }
+
+    // Opens the window and waits until the router has its token.
+    void Open() {
+        win = std::make_unique<TfrmQ9Manager>();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return peer.Ready(); }));
+    }
+    template <typename T> T* W(const char* name) {
+        T* w = win->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QString Status() { return W<QStatusBar>("StatusBar")->currentMessage(); }
+    TTPCommsCommand State() { return win->Decoder().CommsCommand(); }
+    bool WaitIdle(int ms = 5000) {
+        return testsupport::WaitFor([&] { return State() == NoCommsCommand; }, ms);
+    }
+    void ShowPage(const char* name) {
+        auto* pages = W<QTabWidget>("PageControl");
+        pages->setCurrentWidget(W<QWidget>(name));
+    }
+    // Requests the window sent of one command, without the log polls.
+    std::vector<QByteArray> Frames(uint8_t command) {
+        std::vector<QByteArray> out;
+        for (const auto& r : peer.Requests())
+            if (r.command == command) out.push_back(r.frame);
+        return out;
+    }
+    QString WriteFile(const QString& name, const QByteArray& data) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return path;
+    }
+    QTreeWidgetItem* SelectObject(uint16_t id) {
+        auto* list = W<QTreeWidget>("lstObjects");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            if (item->text(1) == QString::number(id)) {
+                list->setCurrentItem(item);
+                item->setSelected(true);
+                return item;
+            }
+        }
+        return nullptr;
+    }
+    void ListObjects() {
+        W<QPushButton>("btnListObjects")->click();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return State() == EnumeratingObjects; }));
+        ASSERT_TRUE(WaitIdle());
+    }
+};
+
+} // namespace
+
+TEST_F(Q9ManagerTest, ConnectsSendsTokenAndFollowsPlugging) {
+    Open();
+    EXPECT_EQ(win->windowTitle(), "Q9 Manager");
+    EXPECT_EQ(Status(), "Q9 connected.");
+    // The token comes first, as its 32 ASCII bytes.
+    EXPECT_EQ(peer.ReceivedBytes().left(kConnectTokenLength), QByteArray(kConnectToken, kConnectTokenLength));
+    for (const char* b : {"btnUpdate", "btnListObjects", "btnListFragments", "btnDelete", "btnBulkErase", "btnMemTest"})
+        EXPECT_TRUE(W<QPushButton>(b)->isEnabled()) << b;
+    peer.PutObject(0xFF01, 10, QByteArray(16, 'f'));
+    ListObjects();
+    EXPECT_EQ(W<QTreeWidget>("lstObjects")->topLevelItemCount(), 1);
+
+    // Unplugged: the device notification brings the window to "No connection".
+    platform::RemoveSimulatedSerialDevice(peer.DevicePath());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return Status() == "No connection"; }));
+    EXPECT_EQ(W<QTreeWidget>("lstObjects")->topLevelItemCount(), 0);
+    for (const char* b : {"btnUpdate", "btnListObjects", "btnListFragments", "btnDelete", "btnBulkErase", "btnMemTest"})
+        EXPECT_FALSE(W<QPushButton>(b)->isEnabled()) << b;
+    EXPECT_FALSE(W<QTimer>("LogPollTimer")->isActive());
+
+    // Plugged in again: connected, and the token is sent again.
+    platform::AddSimulatedSerialDevice(peer.DevicePath(), kRouterHardwareId);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return Status() == "Q9 connected." && peer.TokensSeen() >= 2; }));
+    EXPECT_TRUE(W<QTimer>("LogPollTimer")->isActive());
+}
+
+TEST_F(Q9ManagerTest, LinkErrorsGoToTheStatusBarOnOneLine) {
+    Open();
+    bool handled = false;
+    ASSERT_TRUE(win->mBusComms);
+    win->mBusComms->OnError()(QStringLiteral("Cannot open port x\r\nError: gone (5)"), handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(Status(), "Cannot open port x Error: gone (5)");
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(Q9ManagerTest, LogIsRenderedAndPolledAdaptively) {
+    peer.AppendLog(QByteArray("A\x07\r\nB", 5));
+    Open();
+    auto* log = W<QPlainTextEdit>("txtLog");
+    auto* timer = W<QTimer>("LogPollTimer");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return log->toPlainText() == "A#7\nB"; }));
+    EXPECT_EQ(TfrmQ9Manager::RenderLogText(QByteArray("A\x07\r\nB\x1F", 6)), QString("A#7\r\nB#31"));
+    // Quiet router: the interval doubles up to 500 ms.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return timer->interval() == 500; }));
+    peer.AppendLog("more text");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return log->toPlainText().endsWith("Bmore text"); }));
+    EXPECT_LE(timer->interval(), 100); // 50 after text, doubled by the next poll at most once
+    // Memory usage and logging options answer in the log.
+    W<QPushButton>("btnMemUsage")->click();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return log->toPlainText().contains("Memory used: "); }));
+    win->PopupMenuLoggingOptions()->actions().at(1)->trigger();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return Frames(0x0E).size() == 2; }));
+    EXPECT_EQ(Frames(0x0E)[0], Hex("12340E00"));
+    EXPECT_EQ(Frames(0x0E)[1], Hex("12340E03"));
+    W<QPushButton>("btnClear")->click();
+    EXPECT_TRUE(log->toPlainText().isEmpty());
+
+    // Another page showing: no polls.
+    ShowPage("tabObjectManager");
+    ASSERT_TRUE(WaitIdle());
+    const int polls = peer.RequestCount(0x0D);
+    platform::SleepPumping(700);
+    EXPECT_EQ(peer.RequestCount(0x0D), polls);
+}
+
+TEST_F(Q9ManagerTest, PendingLogReadIsNotRepeatedUntilStale) {
+    Open();
+    ASSERT_TRUE(peer.WaitForRequests(0x0D, 1));
+    peer.SetSilent(true);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return State() == ReadingLogHeader; }));
+    const int polls = peer.RequestCount(0x0D);
+    platform::SleepPumping(600);
+    EXPECT_EQ(peer.RequestCount(0x0D), polls); // still pending: not asked again
+    peer.SetSilent(false);
+    // After a second without answer the read is asked again and the log goes on.
+    peer.AppendLog("alive");
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return W<QPlainTextEdit>("txtLog")->toPlainText().contains("alive"); }, 4000));
+}
+
+TEST_F(Q9ManagerTest, ObjectsListUploadDownloadDelete) {
+    peer.PutObject(0xFF01, 10, Hex("0102030405"));
+    peer.PutObject(0xFF00, 3, QByteArray(150, 's'), false);
+    Open();
+    ShowPage("tabObjectManager");
+    ListObjects();
+    auto* list = W<QTreeWidget>("lstObjects");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTreeWidgetItem* fw = list->topLevelItem(1);
+    EXPECT_EQ(fw->text(0), "10 - firmware");
+    EXPECT_EQ(fw->text(1), "65281");
+    EXPECT_EQ(fw->text(2), "5");
+    EXPECT_EQ(fw->text(3), "valid");
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "3 - settings");
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "invalid");
+
+    // Upload: the Part's example object, byte for byte.
+    QByteArray hundred(99, char(0x2F));
+    hundred.append(char(0x07));
+    files.QueueAnswer(WriteFile("obj.bin", hundred));
+    inputs.QueueAnswer("258");
+    inputs.QueueAnswer("7");
+    W<QPushButton>("btnUpload")->click();
+    ASSERT_EQ(inputs.Requests().size(), 2u);
+    EXPECT_EQ(inputs.Requests()[0].caption, "Upload object");
+    EXPECT_EQ(inputs.Requests()[0].prompt, "Enter the object ID:");
+    EXPECT_EQ(inputs.Requests()[1].prompt, "Enter the object type:");
+    EXPECT_EQ(inputs.Requests()[1].value, "-1");
+    ASSERT_EQ(Frames(0x01).size(), 1u);
+    EXPECT_EQ(Frames(0x01)[0], Hex("12340102010764000 0CC").left(0) + Hex("1234010201076400 00CC") + hundred);
+    EXPECT_EQ(win->Decoder().CommsStatus(), Comm_Success);
+    ASSERT_TRUE(peer.Object(0x0102));
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Out-of-range ID or type: refused, nothing sent.
+    files.QueueAnswer(WriteFile("obj.bin", hundred));
+    inputs.QueueAnswer("65536");
+    inputs.QueueAnswer("3");
+    W<QPushButton>("btnUpload")->click();
+    files.QueueAnswer(WriteFile("obj.bin", hundred));
+    inputs.QueueAnswer("1");
+    inputs.QueueAnswer("256");
+    W<QPushButton>("btnUpload")->click();
+    EXPECT_EQ(Frames(0x01).size(), 1u);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "The object ID must be between 0 and 65535.");
+
+    // Download of the selected object, under the proposed name.
+    ListObjects();
+    ASSERT_TRUE(SelectObject(0xFF01));
+    const QString target = dir.filePath("fw.bin");
+    files.QueueAnswer(target);
+    W<QPushButton>("btnDownload")->click();
+    EXPECT_EQ(files.Requests().back().fileName, "ObjectID_65281.Type_10");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(), "Object successfully downloaded");
+    QFile got(target);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), Hex("0102030405"));
+    got.close();
+
+    // A failed download leaves the existing file as it was.
+    peer.FailNext(0x02, 3);
+    files.QueueAnswer(target);
+    W<QPushButton>("btnDownload")->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(), "Error 3");
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), Hex("0102030405"));
+    got.close();
+    peer.SetNextAnswer(0x02, Hex("00 0A05 0000F0 0102030405")); // checksum off by one
+    const QString bad = dir.filePath("bad.bin");
+    files.QueueAnswer(bad);
+    W<QPushButton>("btnDownload")->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(), "Error downloading object");
+    EXPECT_FALSE(QFile::exists(bad));
+
+    // Delete: the item goes at once, the router confirms.
+    ASSERT_TRUE(SelectObject(0xFF01));
+    W<QPushButton>("btnDelete")->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Frames(0x03).back(), Hex("12340301FF"));
+    EXPECT_FALSE(peer.Object(0xFF01));
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+    W<QPushButton>("btnDelete")->click();
+    EXPECT_EQ(Status(), "Select an object to delete first.");
+    W<QPushButton>("btnDownload")->click();
+    EXPECT_EQ(Status(), "Select an object to download first.");
+}
+
+TEST_F(Q9ManagerTest, ReformatMemoryTestAndFragments) {
+    peer.PutObject(0xFF01, 10, QByteArray(600, 'f'));
+    Open();
+    ShowPage("tabObjectManager");
+    W<QPushButton>("btnListFragments")->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(), "Fragment listing has been copied to the clipboard");
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Type: 0A, ID: FF01, Addr: 0100, Pages: 3, Fragment ID: 0, Fragmented: 0\r\n");
+    W<QPushButton>("btnBulkErase")->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(), "Memory erased.");
+    EXPECT_EQ(Frames(0x04).back(), Hex("123404") + QByteArray(reinterpret_cast<const char*>(kBulkEraseGuard.data()), 4));
+    EXPECT_TRUE(peer.Objects().empty());
+    W<QPushButton>("btnMemTest")->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(), "All free sectors passed test");
+    peer.SetMemoryTestFailure(0x0203);
+    W<QPushButton>("btnMemTest")->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(), "Test failed on sector 515");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Q9ManagerTest, SplitAnswersAreDecoded) {
+    for (uint16_t id = 1; id <= 5; ++id) peer.PutObject(id, 7, QByteArray(id * 10, 'x'));
+    peer.SetSplitAnswers(4, 20);
+    Open();
+    ShowPage("tabObjectManager");
+    ListObjects();
+    EXPECT_EQ(W<QTreeWidget>("lstObjects")->topLevelItemCount(), 5);
+}
+
+TEST_F(Q9ManagerTest, FirmwareUpdateUploadsLgaThenFirmwareAndCloses) {
+    Open();
+    ShowPage("tabFirmwareUpdate");
+    const QByteArray fw = Hex("04965AA5") + QByteArray(200, 'F');
+    const QByteArray lga = QByteArray(300, 'L');
+    W<QLineEdit>("txtFirmwareFile")->setText(WriteFile("router.fw", fw));
+    W<QLineEdit>("txtLGAFirmwareFile")->setText(WriteFile("router.rbf", lga));
+    boxes.QueueAnswer(platform::MB_YES);
+    W<QPushButton>("btnUpdate")->click();
+    ASSERT_GE(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "Are you sure you want to update the firmware?\r\n\r\nCurrent firmware is version 2.5");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Firmware update");
+    EXPECT_EQ(boxes.Boxes()[1].text,
+              "Firmware successfully uploaded.\r\n\r\nPlease disconnect and re-connect the USB cable.");
+    const auto uploads = Frames(0x01);
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].mid(3, 3), Hex("C5FF01")); // LGA first
+    EXPECT_EQ(uploads[1].mid(3, 3), Hex("F5FF0A"));
+    EXPECT_EQ(peer.Object(0xFFF5)->data, fw);
+    EXPECT_EQ(peer.Restarts(), 1);
+    EXPECT_EQ(Status(), "No connection");
+    EXPECT_FALSE(win->GetConnected());
+    platform::TRegistryKey key(platform::RegistryScope::CurrentUser, "\\SOFTWARE\\Tavex\\Q9");
+    EXPECT_EQ(key.ReadString("FirmwareFilename"), dir.filePath("router.fw"));
+}
+
+TEST_F(Q9ManagerTest, BadFirmwareFileSendsNothing) {
+    Open();
+    ShowPage("tabFirmwareUpdate");
+    W<QLineEdit>("txtFirmwareFile")->setText(WriteFile("bad.fw", Hex("05965AA5") + QByteArray(50, 'F')));
+    W<QLineEdit>("txtLGAFirmwareFile")->setText(WriteFile("router.rbf", QByteArray(30, 'L')));
+    W<QPushButton>("btnUpdate")->click();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "This file is not a valid firmware for the Q9");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Invalid firmware file");
+    EXPECT_EQ(win->Decoder().CommsStatus(), Comm_Cancel);
+    EXPECT_TRUE(Frames(0x07).empty());
+    EXPECT_TRUE(Frames(0x01).empty());
+    // An empty LGA file is refused before anything is sent too.
+    W<QLineEdit>("txtFirmwareFile")->setText(WriteFile("good.fw", Hex("04965AA5")));
+    W<QLineEdit>("txtLGAFirmwareFile")->setText(WriteFile("empty.rbf", QByteArray()));
+    W<QPushButton>("btnUpdate")->click();
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_TRUE(Frames(0x07).empty());
+    EXPECT_TRUE(Frames(0x01).empty());
+}
+
+TEST_F(Q9ManagerTest, SilentRouterTimesOut) {
+    Open();
+    ShowPage("tabFirmwareUpdate");
+    W<QLineEdit>("txtFirmwareFile")->setText(WriteFile("router.fw", Hex("04965AA5")));
+    W<QCheckBox>("optUpdateLGAFirmware")->setChecked(false);
+    peer.SilenceAfter(0x07);
+    W<QPushButton>("btnUpdate")->click();
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Timeout waiting for response.");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+    EXPECT_EQ(boxes.Boxes()[0].icon, platform::MsgIcon::Warning);
+    EXPECT_EQ(boxes.Boxes()[1].text, "Error fetching firmware version from Q9");
+    EXPECT_EQ(win->Decoder().CommsStatus(), Comm_Failure);
+    EXPECT_TRUE(Frames(0x01).empty());
+
+    // Silent after an upload: the time-out ends the wait as a failure.
+    peer.SetSilent(false);
+    ShowPage("tabObjectManager");
+    files.QueueAnswer(WriteFile("obj.bin", QByteArray(40, 'o')));
+    inputs.QueueAnswer("5");
+    inputs.QueueAnswer("7");
+    peer.SilenceAfter(0x01);
+    boxes.Clear();
+    W<QPushButton>("btnUpload")->click();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Timeout waiting for response.");
+    EXPECT_EQ(win->Decoder().CommsStatus(), Comm_Failure);
+}
+
+TEST_F(Q9ManagerTest, SettingsReadEditRoutingAndWriteBack) {
+    TQ9Settings s;
+    s.TimeServer = "time.example";
+    s.IPAddress = {10, 1, 2, 3};
+    s.SubnetMask = {255, 255, 0, 0};
+    s.DNSServer = {10, 1, 0, 1};
+    s.DefaultRouter = {10, 1, 0, 254};
+    for (int p = 0; p < 4; ++p) {
+        s.Routing[p] = DefaultRouting();
+        s.Routing[p].TCPPort = uint16_t(5000 + p);
+        s.Routing[p].PreambleLength = 2;
+        s.Routing[p].Preamble = {0x02, uint8_t('0' + p)};
+    }
+    peer.PutObject(kSettingsObjectID, kSettingsObjectType, BuildSettingsObject(s));
+    Open();
+    ShowPage("tabSettings");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return W<QLineEdit>("txtIPAddress")->text() == "10.1.2.3"; }));
+    EXPECT_TRUE(W<QRadioButton>("optStaticIP")->isChecked());
+    EXPECT_TRUE(W<QLineEdit>("txtIPAddress")->isEnabled());
+    EXPECT_EQ(W<QLineEdit>("txtSNTPServer")->text(), "time.example");
+    EXPECT_EQ(W<QLineEdit>("txtDefaultRouter")->text(), "10.1.0.254");
+    EXPECT_TRUE(W<QPushButton>("btnEthernet232Routing")->isEnabled());
+    EXPECT_EQ(win->RoutingRecords, s.Routing);
+
+    // Edit all four ports in the dialog, with escapes.
+    QTimer::singleShot(0, [&] {
+        TfrmEthernet232Routing* dlg = win->RoutingDialog();
+        auto* port = dlg->findChild<QComboBox*>("cmbRS232Port");
+        for (int p = 0; p < 4; ++p) {
+            port->setCurrentIndex(p);
+            EXPECT_EQ(dlg->findChild<QLineEdit*>("txtTCPPort")->text(), QString::number(5000 + p));
+            EXPECT_EQ(dlg->findChild<QLineEdit*>("txtPreamble")->text(), QString("\\x02%1").arg(p));
+            dlg->findChild<QLineEdit*>("txtTCPPort")->setText(QString::number(6000 + p));
+            dlg->findChild<QLineEdit*>("txtPostamble")->setText("\\r\\n\\\\");
+        }
+        dlg->findChild<QPushButton*>("btnOK")->click();
+    });
+    W<QPushButton>("btnEthernet232Routing")->click();
+    EXPECT_EQ(win->RoutingRecords[3].TCPPort, 6003);
+
+    W<QLineEdit>("txtIPAddress")->setText("10.1.2.4");
+    W<QPushButton>("btnSettingsUpdate")->click();
+    const auto written = peer.Object(kSettingsObjectID);
+    ASSERT_TRUE(written);
+    const auto back = ParseSettingsObject(written->data);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->TimeServer, "time.example");
+    EXPECT_EQ(IPAddressText(back->IPAddress), "10.1.2.4");
+    ASSERT_TRUE(back->HasRouting);
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(back->Routing[p].TCPPort, 6000 + p);
+        EXPECT_EQ(back->Routing[p].PostambleLength, 3);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(back->Routing[p].Postamble.data()), 3), "\r\n\\");
+    }
+    // Firmware 2 restarts: the link closes and the user is told to re-plug.
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes().back().text,
+              "Settings updated. Restarting Q9...\r\n\r\nPlease disconnect and re-connect the USB cable.");
+    EXPECT_EQ(Status(), "No connection");
+    EXPECT_EQ(peer.Restarts(), 1);
+}
+
+TEST_F(Q9ManagerTest, StaticAddressesAreValidatedBeforeUpload) {
+    peer.SetFirmwareVersion(1, 4);
+    Open();
+    ShowPage("tabSettings");
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return Status() == "Settings are unavailable. Showing default settings only."; }));
+    EXPECT_FALSE(W<QPushButton>("btnEthernet232Routing")->isEnabled());
+    W<QRadioButton>("optStaticIP")->setChecked(true);
+    for (const char* bad : {"192.168.0", "192.168.0.256", "0.0.0.0"}) {
+        W<QLineEdit>("txtIPAddress")->setText(bad);
+        boxes.Clear();
+        W<QPushButton>("btnSettingsUpdate")->click();
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << bad;
+        EXPECT_EQ(boxes.Boxes()[0].text, "Invalid IP-address") << bad;
+    }
+    EXPECT_TRUE(Frames(0x01).empty());
+    W<QLineEdit>("txtIPAddress")->setText("192.168.0.20");
+    W<QCheckBox>("optGetInternetTime")->setChecked(false);
+    boxes.Clear();
+    W<QPushButton>("btnSettingsUpdate")->click();
+    ASSERT_EQ(Frames(0x01).size(), 1u);
+    const QByteArray object = peer.Object(kSettingsObjectID)->data;
+    ASSERT_EQ(object.size(), 149);
+    EXPECT_EQ(object.left(17), Hex("00 C0A80014 FFFFFF00 C0A80001 C0A80001"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Settings updated.\r\n\r\nThe Q9 must be restarted for changes to take effect.");
+    EXPECT_EQ(Status(), "Q9 connected.") ; // old firmware: the link stays open
+    EXPECT_EQ(peer.Restarts(), 0);
+}
+
+TEST_F(Q9ManagerTest, SettingsNotReceivedTimeOut) {
+    Open();
+    peer.SilenceAfter(0x02);
+    ShowPage("tabSettings");
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return Status() == "Timeout fetching settings. Showing default settings only."; }, 4000));
+    EXPECT_EQ(State(), NoCommsCommand);
+    EXPECT_TRUE(W<QRadioButton>("optDHCP")->isChecked()); // defaults kept
+}
+
+} // namespace q9
