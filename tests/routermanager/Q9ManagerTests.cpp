@@ -221,7 +221,7 @@ TEST_F(Q9ManagerTest, ObjectsListUploadDownloadDelete) {
     EXPECT_EQ(inputs.Requests()[1].prompt, "Enter the object type:");
     EXPECT_EQ(inputs.Requests()[1].value, "-1");
     ASSERT_EQ(Frames(0x01).size(), 1u);
-    EXPECT_EQ(Frames(0x01)[0], Hex("12340102010764000 0CC").left(0) + Hex("1234010201076400 00CC") + hundred);
+    EXPECT_EQ(Frames(0x01)[0], Hex("1234010201076400 00CC") + hundred);
     EXPECT_EQ(win->Decoder().CommsStatus(), Comm_Success);
     ASSERT_TRUE(peer.Object(0x0102));
     EXPECT_TRUE(boxes.Boxes().empty());
