@@ -113,7 +113,8 @@ TfrmQ9Manager::TfrmQ9Manager(QWidget* parent)
 
     // The link to the first router found; it connects at once when one is there.
     new TTavexBusComms(USBInterface, TCommsDeviceTypes{RouterDevice}, QString(), this);
-    if (mBusComms) mBusComms->SetOnError([this](const QString& text, bool& handled) { CommsError(text, handled); });
+    if (mBusComms)
+        mBusComms->SetOnError([this](const QString& text, bool& handled) { CommsError(text, handled); });
     UpdateConnectionState();
 
     connect(platform::DeviceMonitor::Instance(), &platform::DeviceMonitor::DeviceChanged, this,
@@ -145,7 +146,9 @@ void TfrmQ9Manager::WMDeviceChange() {
     PostRecheckConnection();
 }
 
-void TfrmQ9Manager::WMRecheckConnection() { WMUSBConnect(); }
+void TfrmQ9Manager::WMRecheckConnection() {
+    WMUSBConnect();
+}
 
 void TfrmQ9Manager::WMUSBConnect() {
     gWMUSBConnectPosted = false;
@@ -179,7 +182,7 @@ void TfrmQ9Manager::UpdateConnectionState() {
         ShowStatus(QStringLiteral("No connection"));
         LogPollTimer->stop();
         SetRequestButtonsEnabled(false);
-        mDecoder.SetCommsCommand(NoCommsCommand);
+        mDecoder.SetCommsCommand(q9::NoCommsCommand);
         SetBusyCursor(false);
         ui->lstObjects->clear();
         AbortDownload();
@@ -190,7 +193,8 @@ void TfrmQ9Manager::UpdateConnectionState() {
 void TfrmQ9Manager::SetRequestButtonsEnabled(bool enabled) {
     ui->btnUpdate->setEnabled(enabled &&
                               (ui->optUpdateFirmware->isChecked() || ui->optUpdateLGAFirmware->isChecked()));
-    for (QPushButton* b : {ui->btnListObjects, ui->btnListFragments, ui->btnDelete, ui->btnBulkErase, ui->btnMemTest})
+    for (QPushButton* b :
+         {ui->btnListObjects, ui->btnListFragments, ui->btnDelete, ui->btnBulkErase, ui->btnMemTest})
         b->setEnabled(enabled);
 }
 
@@ -220,11 +224,11 @@ void TfrmQ9Manager::SendRaw(const QByteArray& bytes) {
 
 bool TfrmQ9Manager::WaitForResponse(uint32_t timeout) {
     mDecoder.SetLastRX(platform::GetTickCount());
-    while (mDecoder.CommsCommand() != NoCommsCommand) {
+    while (mDecoder.CommsCommand() != q9::NoCommsCommand) {
         platform::SleepPumping(10);
-        if (mDecoder.CommsCommand() == NoCommsCommand) break;
+        if (mDecoder.CommsCommand() == q9::NoCommsCommand) break;
         if (platform::TicksSince(mDecoder.LastRX(), platform::GetTickCount()) > timeout) {
-            mDecoder.SetCommsCommand(NoCommsCommand);
+            mDecoder.SetCommsCommand(q9::NoCommsCommand);
             SetBusyCursor(false);
             mDecoder.SetCommsStatus(Comm_Failure);
             // Part of an answer may be waiting; it must not prefix the next one.
@@ -250,14 +254,14 @@ bool TfrmQ9Manager::ProcessRawData(QByteArray& data) {
 void TfrmQ9Manager::UploadObject(uint16_t id, uint8_t objectType, const QByteArray& data) {
     if (data.size() > kMaxObjectLength) {
         mDecoder.SetCommsStatus(Comm_Failure);
-        platform::ShowMessageBox(QStringLiteral("The object is too large to upload."), QStringLiteral("Error"),
-                                 platform::MsgIcon::Error);
+        platform::ShowMessageBox(QStringLiteral("The object is too large to upload."),
+                                 QStringLiteral("Error"), platform::MsgIcon::Error);
         return;
     }
     // Only the router's status makes the upload a success; a wait that ends
     // otherwise (lost connection) leaves it failed.
     mDecoder.SetCommsStatus(Comm_Failure);
-    mDecoder.SetCommsCommand(UploadingObject);
+    mDecoder.SetCommsCommand(q9::UploadingObject);
     SetBusyCursor(true);
     SendRaw(BuildUploadHeader(id, objectType, data));
     SendRaw(data);
@@ -266,7 +270,7 @@ void TfrmQ9Manager::UploadObject(uint16_t id, uint8_t objectType, const QByteArr
 
 bool TfrmQ9Manager::FetchDeviceInfo() {
     mDecoder.SetCommsStatus(Comm_Failure);
-    mDecoder.SetCommsCommand(FetchingDeviceInfo);
+    mDecoder.SetCommsCommand(q9::FetchingDeviceInfo);
     SendRaw(BuildRequest(usb_fetch_system_info));
     WaitForResponse(1000);
     return mDecoder.CommsStatus() == Comm_Success;
@@ -305,7 +309,9 @@ void TfrmQ9Manager::SetProgressMax(int max) {
     ui->ProgressBar->setRange(0, std::max(max, 1));
 }
 
-void TfrmQ9Manager::SetProgress(int position) { ui->ProgressBar->setValue(position); }
+void TfrmQ9Manager::SetProgress(int position) {
+    ui->ProgressBar->setValue(position);
+}
 
 bool TfrmQ9Manager::WriteDownloadData(const QByteArray& data) {
     return fs && fs->write(data) == data.size();
@@ -316,8 +322,8 @@ void TfrmQ9Manager::DownloadFinished(bool success) {
     if (success) {
         if (!fs->commit()) {
             ShowStatus(QStringLiteral("Error downloading object"));
-            platform::ShowMessageBox(QStringLiteral("Cannot write file ") + fs->fileName() + QStringLiteral("\r\n\r\n") +
-                                         fs->errorString(),
+            platform::ShowMessageBox(QStringLiteral("Cannot write file ") + fs->fileName() +
+                                         QStringLiteral("\r\n\r\n") + fs->errorString(),
                                      QStringLiteral("Error"), platform::MsgIcon::Error);
         }
     } else {
@@ -359,36 +365,43 @@ void TfrmQ9Manager::LogTextReceived(const QByteArray& text) {
 
 void TfrmQ9Manager::LogPollTimerTimer() {
     const TTPCommsCommand state = mDecoder.CommsCommand();
-    if (state != NoCommsCommand && state != ReadingLog && state != ReadingLogHeader) return;
+    if (state != q9::NoCommsCommand && state != q9::ReadingLog && state != q9::ReadingLogHeader) return;
     if (ui->PageControl->currentWidget() != ui->tabLog) return;
     const uint32_t now = platform::GetTickCount();
-    if (state != NoCommsCommand) {
+    if (state != q9::NoCommsCommand) {
         // A read is still pending: never ask twice, unless it is stale.
         if (platform::TicksSince(mLogRequestTime, now) <= kLogReadStaleMs) return;
         if (mBusComms) mBusComms->FlushRawData();
     }
-    mDecoder.SetCommsCommand(ReadingLogHeader);
+    mDecoder.SetCommsCommand(q9::ReadingLogHeader);
     mLogRequestTime = now;
     SendRaw(BuildRequest(usb_read_log));
     LogPollTimer->setInterval(std::min(LogPollTimer->interval() * 2, kLogPollMaxMs));
 }
 
-void TfrmQ9Manager::btnClearClick() { ui->txtLog->clear(); }
+void TfrmQ9Manager::btnClearClick() {
+    ui->txtLog->clear();
+}
 
-void TfrmQ9Manager::btnMemUsageClick() { SendRaw(BuildLogControlRequest(LogMemoryUsage)); }
+void TfrmQ9Manager::btnMemUsageClick() {
+    SendRaw(BuildLogControlRequest(LogMemoryUsage));
+}
 
-void TfrmQ9Manager::btnLoggingOptionsClick() { mPopupMenuLoggingOptions->popup(QCursor::pos()); }
+void TfrmQ9Manager::btnLoggingOptionsClick() {
+    mPopupMenuLoggingOptions->popup(QCursor::pos());
+}
 
 // ---------------------------------------------------------------------------
 // Memory management page
 
 void TfrmQ9Manager::btnListObjectsClick() {
-    QMetaObject::invokeMethod(this, [this] { WMListObjects(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { WMListObjects(); }, Qt::QueuedConnection);
 }
 
 void TfrmQ9Manager::WMListObjects() {
     ui->lstObjects->clear();
-    mDecoder.SetCommsCommand(EnumeratingObjects);
+    mDecoder.SetCommsCommand(q9::EnumeratingObjects);
     SetBusyCursor(true);
     SendRaw(BuildRequest(usb_enumerate_objects));
 }
@@ -402,9 +415,10 @@ void TfrmQ9Manager::btnDownloadClick() {
     QString typeText = item->text(0);
     typeText.truncate(typeText.indexOf(QStringLiteral(" - ")) < 0 ? typeText.size()
                                                                   : typeText.indexOf(QStringLiteral(" - ")));
-    const QString proposed = QStringLiteral("ObjectID_") + item->text(1) + QStringLiteral(".Type_") + typeText;
-    const QString path =
-        platform::GetSaveFileName(QStringLiteral("Download object"), QStringLiteral("All files|*.*"), proposed);
+    const QString proposed =
+        QStringLiteral("ObjectID_") + item->text(1) + QStringLiteral(".Type_") + typeText;
+    const QString path = platform::GetSaveFileName(QStringLiteral("Download object"),
+                                                   QStringLiteral("All files|*.*"), proposed);
     if (path.isEmpty()) return;
     AbortDownload();
     auto file = std::make_unique<QSaveFile>(path);
@@ -416,7 +430,7 @@ void TfrmQ9Manager::btnDownloadClick() {
     }
     fs = std::move(file);
     const uint16_t id = uint16_t(item->text(1).toUInt());
-    mDecoder.SetCommsCommand(DownloadObject_status);
+    mDecoder.SetCommsCommand(q9::DownloadObject_status);
     if (mBusComms) mBusComms->SendRaw(BuildDownloadRequest(id));
 }
 
@@ -431,11 +445,14 @@ void TfrmQ9Manager::btnUploadClick() {
     }
     QTreeWidgetItem* item = ui->lstObjects->currentItem();
     QString idText = item ? item->text(1) : QString();
-    if (!platform::InputQuery(QStringLiteral("Upload object"), QStringLiteral("Enter the object ID:"), idText)) return;
+    if (!platform::InputQuery(QStringLiteral("Upload object"), QStringLiteral("Enter the object ID:"),
+                              idText))
+        return;
     const auto id = DecimalValue(idText);
     if (!id) return;
     QString typeText = QStringLiteral("-1"); // the list items carry no image index
-    if (!platform::InputQuery(QStringLiteral("Upload object"), QStringLiteral("Enter the object type:"), typeText))
+    if (!platform::InputQuery(QStringLiteral("Upload object"), QStringLiteral("Enter the object type:"),
+                              typeText))
         return;
     const auto type = DecimalValue(typeText);
     if (!type) return;
@@ -461,7 +478,7 @@ void TfrmQ9Manager::btnDeleteClick() {
     }
     const uint16_t id = uint16_t(item->text(1).toUInt());
     delete item;
-    mDecoder.SetCommsCommand(DeletingObject);
+    mDecoder.SetCommsCommand(q9::DeletingObject);
     SetBusyCursor(true);
     SendRaw(BuildDeleteRequest(id));
 }
@@ -469,20 +486,20 @@ void TfrmQ9Manager::btnDeleteClick() {
 void TfrmQ9Manager::btnListFragmentsClick() {
     mClipboardText.clear();
     QApplication::clipboard()->clear();
-    mDecoder.SetCommsCommand(EnumeratingFragments);
+    mDecoder.SetCommsCommand(q9::EnumeratingFragments);
     SetBusyCursor(true);
     SendRaw(BuildRequest(usb_enumerate_fragments));
 }
 
 void TfrmQ9Manager::btnBulkEraseClick() {
-    mDecoder.SetCommsCommand(ErasingAll);
+    mDecoder.SetCommsCommand(q9::ErasingAll);
     SetBusyCursor(true);
     ui->ProgressBar->setRange(0, 100);
     SendRaw(BuildBulkEraseRequest());
 }
 
 void TfrmQ9Manager::btnMemTestClick() {
-    mDecoder.SetCommsCommand(MemoryTest);
+    mDecoder.SetCommsCommand(q9::MemoryTest);
     SetBusyCursor(true);
     ui->ProgressBar->setRange(0, 100);
     SendRaw(BuildRequest(usb_memory_test));
@@ -492,7 +509,8 @@ void TfrmQ9Manager::btnMemTestClick() {
 // Firmware update page
 
 void TfrmQ9Manager::btnFirmwareFileClick() {
-    const QString path = platform::GetOpenFileName(kSelectFirmwareTitle, kFirmwareFilter, ui->txtFirmwareFile->text());
+    const QString path =
+        platform::GetOpenFileName(kSelectFirmwareTitle, kFirmwareFilter, ui->txtFirmwareFile->text());
     if (!path.isEmpty()) ui->txtFirmwareFile->setText(path);
 }
 
@@ -502,7 +520,9 @@ void TfrmQ9Manager::btnLGAFirmwareFileClick() {
     if (!path.isEmpty()) ui->txtLGAFirmwareFile->setText(path);
 }
 
-void TfrmQ9Manager::optUpdateFirmwareClick() { SetRequestButtonsEnabled(ui->btnListObjects->isEnabled()); }
+void TfrmQ9Manager::optUpdateFirmwareClick() {
+    SetRequestButtonsEnabled(ui->btnListObjects->isEnabled());
+}
 
 void TfrmQ9Manager::btnUpdateClick() {
     const QString firmwareFile = ui->txtFirmwareFile->text();
@@ -545,12 +565,13 @@ void TfrmQ9Manager::btnUpdateClick() {
 
     if (updateFirmware) {
         if (!FetchDeviceInfo()) {
-            platform::ShowMessageBox(QStringLiteral("Error fetching firmware version from Q9"), QStringLiteral("Error"),
-                                     platform::MsgIcon::Warning);
+            platform::ShowMessageBox(QStringLiteral("Error fetching firmware version from Q9"),
+                                     QStringLiteral("Error"), platform::MsgIcon::Warning);
             return;
         }
         const QString question =
-            QStringLiteral("Are you sure you want to update the firmware?\r\n\r\nCurrent firmware is version %1.%2")
+            QStringLiteral(
+                "Are you sure you want to update the firmware?\r\n\r\nCurrent firmware is version %1.%2")
                 .arg(mDecoder.FirmwareVerMajor())
                 .arg(mDecoder.FirmwareVerMinor());
         if (platform::ShowMessageBox(question, QStringLiteral("Firmware update"), platform::MsgIcon::Question,
@@ -563,8 +584,8 @@ void TfrmQ9Manager::btnUpdateClick() {
         mDecoder.SetCommsStatus(Comm_Success);
         UploadObject(kLGAFirmwareObjectID, kLGAFirmwareObjectType, lga);
         if (mDecoder.CommsStatus() != Comm_Success) {
-            platform::ShowMessageBox(QStringLiteral("LGA firmware was not uploaded."), QStringLiteral("Firmware upload"),
-                                     platform::MsgIcon::Warning);
+            platform::ShowMessageBox(QStringLiteral("LGA firmware was not uploaded."),
+                                     QStringLiteral("Firmware upload"), platform::MsgIcon::Warning);
             return;
         }
         ShowStatus(previous);
@@ -575,8 +596,8 @@ void TfrmQ9Manager::btnUpdateClick() {
         mDecoder.SetCommsStatus(Comm_Success);
         UploadObject(kFirmwareObjectID, kFirmwareObjectType, firmware);
         if (mDecoder.CommsStatus() != Comm_Success) {
-            platform::ShowMessageBox(QStringLiteral("Firmware was not uploaded."), QStringLiteral("Firmware upload"),
-                                     platform::MsgIcon::Warning);
+            platform::ShowMessageBox(QStringLiteral("Firmware was not uploaded."),
+                                     QStringLiteral("Firmware upload"), platform::MsgIcon::Warning);
             return;
         }
         // The router restarts with the new firmware.
@@ -586,7 +607,8 @@ void TfrmQ9Manager::btnUpdateClick() {
         }
         UpdateConnectionState();
         platform::ShowMessageBox(
-            QStringLiteral("Firmware successfully uploaded.\r\n\r\nPlease disconnect and re-connect the USB cable."),
+            QStringLiteral(
+                "Firmware successfully uploaded.\r\n\r\nPlease disconnect and re-connect the USB cable."),
             QStringLiteral("Firmware upload"), platform::MsgIcon::Information);
     }
 }
@@ -607,7 +629,7 @@ void TfrmQ9Manager::PageControlChange(int index) {
 }
 
 void TfrmQ9Manager::RequestSettings() {
-    mDecoder.SetCommsCommand(DownloadSettings_status);
+    mDecoder.SetCommsCommand(q9::DownloadSettings_status);
     if (mBusComms) mBusComms->SendRaw(BuildDownloadRequest(kSettingsObjectID));
     TimerSettingsDownload->start();
 }
@@ -615,8 +637,9 @@ void TfrmQ9Manager::RequestSettings() {
 void TfrmQ9Manager::TimerSettingsDownloadTimer() {
     TimerSettingsDownload->stop();
     const TTPCommsCommand state = mDecoder.CommsCommand();
-    if (state == DownloadSettings_status || state == DownloadSettings_header || state == DownloadSettings_data) {
-        mDecoder.SetCommsCommand(NoCommsCommand);
+    if (state == q9::DownloadSettings_status || state == q9::DownloadSettings_header ||
+        state == q9::DownloadSettings_data) {
+        mDecoder.SetCommsCommand(q9::NoCommsCommand);
         if (mBusComms) mBusComms->FlushRawData(); // a partial object must not prefix the next answer
     }
     ShowStatus(QStringLiteral("Timeout fetching settings. Showing default settings only."));
@@ -651,8 +674,8 @@ void TfrmQ9Manager::ProcessSettings(const QByteArray& object) {
 void TfrmQ9Manager::optIPClick() {
     const bool isStatic = ui->optStaticIP->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{ui->txtIPAddress, ui->txtSubnetMask, ui->txtDNS,
-                                                      ui->txtDefaultRouter, ui->lblIPAddress, ui->lblSubnetMask,
-                                                      ui->lblDNS, ui->lblDefaultRouter})
+                                                      ui->txtDefaultRouter, ui->lblIPAddress,
+                                                      ui->lblSubnetMask, ui->lblDNS, ui->lblDefaultRouter})
         w->setEnabled(isStatic);
 }
 
@@ -662,7 +685,9 @@ void TfrmQ9Manager::optGetInternetTimeClick() {
     ui->lblTimeServer->setEnabled(on);
 }
 
-void TfrmQ9Manager::btnEthernet232RoutingClick() { mRoutingDialog->exec(); }
+void TfrmQ9Manager::btnEthernet232RoutingClick() {
+    mRoutingDialog->exec();
+}
 
 void TfrmQ9Manager::btnSettingsUpdateClick() {
     TQ9Settings s;
@@ -704,6 +729,7 @@ void TfrmQ9Manager::btnSettingsUpdateClick() {
     }
     UpdateConnectionState();
     platform::ShowMessageBox(
-        QStringLiteral("Settings updated. Restarting Q9...\r\n\r\nPlease disconnect and re-connect the USB cable."),
+        QStringLiteral(
+            "Settings updated. Restarting Q9...\r\n\r\nPlease disconnect and re-connect the USB cable."),
         QStringLiteral("Settings update"), platform::MsgIcon::Information);
 }

@@ -306,7 +306,7 @@ void TQ9ReplyDecoder::ProcessObjectData(QByteArray& data) {
     if (mFilesize > 0) return;
     const bool ok = mFilesize == 0 && mChecksum == 0;
     mSink.ReportStatus(ok ? QStringLiteral("Object successfully downloaded")
-                        : QStringLiteral("Error downloading object"));
+                          : QStringLiteral("Error downloading object"));
     mSink.DownloadFinished(ok);
     mCommsCommand = NoCommsCommand;
     mSink.SetProgress(0);

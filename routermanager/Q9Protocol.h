@@ -86,7 +86,7 @@ public:
     virtual ~TQ9DecoderSink() = default;
     virtual void AddObjectItem(uint8_t type, uint16_t id, uint32_t size, bool valid) = 0;
     virtual void AppendFragmentLine(const QString& line) = 0;
-    virtual void ReportStatus(const QString& text) = 0; // status bar
+    virtual void ReportStatus(const QString& text) = 0;    // status bar
     virtual void ShowRouterError(const QString& text) = 0; // box "Error", error icon
     virtual void SetBusyCursor(bool busy) = 0;
     virtual void SetProgressMax(int max) = 0;

@@ -1,6 +1,7 @@
 // The router manager's main window end to end: the simulated router on a
 // pseudo-terminal is listed as the router's USB-serial port, and the window
 // finds it, connects and talks to it through the real serial transport.
+#include "devlink/USBDeviceSearch.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/FileDialog.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,8 +29,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -37,7 +41,9 @@ namespace {
 
 const QString kRouterHardwareId = QStringLiteral("USB\\VID_1781&PID_07E0");
 
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
 
 struct Q9ManagerTest : ::testing::Test {
     peers::RouterPeer peer;
@@ -117,7 +123,8 @@ TEST_F(Q9ManagerTest, ConnectsSendsTokenAndFollowsPlugging) {
     EXPECT_EQ(Status(), "Q9 connected.");
     // The token comes first, as its 32 ASCII bytes.
     EXPECT_EQ(peer.ReceivedBytes().left(kConnectTokenLength), QByteArray(kConnectToken, kConnectTokenLength));
-    for (const char* b : {"btnUpdate", "btnListObjects", "btnListFragments", "btnDelete", "btnBulkErase", "btnMemTest"})
+    for (const char* b :
+         {"btnUpdate", "btnListObjects", "btnListFragments", "btnDelete", "btnBulkErase", "btnMemTest"})
         EXPECT_TRUE(W<QPushButton>(b)->isEnabled()) << b;
     peer.PutObject(0xFF01, 10, QByteArray(16, 'f'));
     ListObjects();
@@ -127,7 +134,8 @@ TEST_F(Q9ManagerTest, ConnectsSendsTokenAndFollowsPlugging) {
     platform::RemoveSimulatedSerialDevice(peer.DevicePath());
     ASSERT_TRUE(testsupport::WaitFor([&] { return Status() == "No connection"; }));
     EXPECT_EQ(W<QTreeWidget>("lstObjects")->topLevelItemCount(), 0);
-    for (const char* b : {"btnUpdate", "btnListObjects", "btnListFragments", "btnDelete", "btnBulkErase", "btnMemTest"})
+    for (const char* b :
+         {"btnUpdate", "btnListObjects", "btnListFragments", "btnDelete", "btnBulkErase", "btnMemTest"})
         EXPECT_FALSE(W<QPushButton>(b)->isEnabled()) << b;
     EXPECT_FALSE(W<QTimer>("LogPollTimer")->isActive());
 
@@ -135,6 +143,45 @@ TEST_F(Q9ManagerTest, ConnectsSendsTokenAndFollowsPlugging) {
     platform::AddSimulatedSerialDevice(peer.DevicePath(), kRouterHardwareId);
     ASSERT_TRUE(testsupport::WaitFor([&] { return Status() == "Q9 connected." && peer.TokensSeen() >= 2; }));
     EXPECT_TRUE(W<QTimer>("LogPollTimer")->isActive());
+}
+
+TEST_F(Q9ManagerTest, DeviceChangesCoalesceIntoOneRecheck) {
+    Open();
+    int searches = 0;
+    std::function<void()> during;
+    TTavexBusComms::SetUSBDeviceSearch([&](const TCommsDeviceTypes& types) {
+        ++searches;
+        if (during) {
+            auto f = std::move(during);
+            f();
+        }
+        TUSBDeviceList list;
+        for (const auto& d : FindUSBDevices(types))
+            list.push_back({d.Path, d.Type});
+        return list;
+    });
+    struct SearchReset {
+        ~SearchReset() { TTavexBusComms::SetUSBDeviceSearch({}); }
+    } searchReset;
+    for (int i = 0; i < 3; ++i)
+        win->WMDeviceChange();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return searches >= 1; }));
+    platform::SleepPumping(100);
+    EXPECT_EQ(searches, 1);
+
+    // Notifications during a re-check lead to exactly one more.
+    searches = 0;
+    during = [&] {
+        win->WMDeviceChange();
+        QCoreApplication::processEvents();
+        win->WMDeviceChange();
+        QCoreApplication::processEvents();
+    };
+    win->WMDeviceChange();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return searches >= 2; }));
+    platform::SleepPumping(100);
+    EXPECT_EQ(searches, 2);
+    EXPECT_EQ(Status(), "Q9 connected.");
 }
 
 TEST_F(Q9ManagerTest, LinkErrorsGoToTheStatusBarOnOneLine) {
@@ -179,17 +226,22 @@ TEST_F(Q9ManagerTest, LogIsRenderedAndPolledAdaptively) {
 
 TEST_F(Q9ManagerTest, PendingLogReadIsNotRepeatedUntilStale) {
     Open();
-    ASSERT_TRUE(peer.WaitForRequests(0x0D, 1));
+    ShowPage("tabObjectManager"); // no polls while another page shows
+    ASSERT_TRUE(WaitIdle());
+    platform::SleepPumping(50);
+    const int base = peer.RequestCount(0x0D);
     peer.SetSilent(true);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return State() == ReadingLogHeader; }));
-    const int polls = peer.RequestCount(0x0D);
+    ShowPage("tabLog");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return peer.RequestCount(0x0D) == base + 1; }));
+    EXPECT_EQ(State(), ReadingLogHeader);
     platform::SleepPumping(600);
-    EXPECT_EQ(peer.RequestCount(0x0D), polls); // still pending: not asked again
+    EXPECT_EQ(peer.RequestCount(0x0D), base + 1); // still pending: not asked again
     peer.SetSilent(false);
     // After a second without answer the read is asked again and the log goes on.
     peer.AppendLog("alive");
     ASSERT_TRUE(testsupport::WaitFor(
         [&] { return W<QPlainTextEdit>("txtLog")->toPlainText().contains("alive"); }, 4000));
+    EXPECT_EQ(peer.RequestCount(0x0D), base + 2);
 }
 
 TEST_F(Q9ManagerTest, ObjectsListUploadDownloadDelete) {
@@ -274,6 +326,7 @@ TEST_F(Q9ManagerTest, ObjectsListUploadDownloadDelete) {
     ASSERT_TRUE(SelectObject(0xFF01));
     W<QPushButton>("btnDelete")->click();
     ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Frames(0x03).empty());
     EXPECT_EQ(Frames(0x03).back(), Hex("12340301FF"));
     EXPECT_FALSE(peer.Object(0xFF01));
     EXPECT_EQ(list->topLevelItemCount(), 2);
@@ -297,7 +350,9 @@ TEST_F(Q9ManagerTest, ReformatMemoryTestAndFragments) {
     W<QPushButton>("btnBulkErase")->click();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Status(), "Memory erased.");
-    EXPECT_EQ(Frames(0x04).back(), Hex("123404") + QByteArray(reinterpret_cast<const char*>(kBulkEraseGuard.data()), 4));
+    ASSERT_FALSE(Frames(0x04).empty());
+    EXPECT_EQ(Frames(0x04).back(),
+              Hex("123404") + QByteArray(reinterpret_cast<const char*>(kBulkEraseGuard.data()), 4));
     EXPECT_TRUE(peer.Objects().empty());
     W<QPushButton>("btnMemTest")->click();
     ASSERT_TRUE(WaitIdle());
@@ -310,7 +365,8 @@ TEST_F(Q9ManagerTest, ReformatMemoryTestAndFragments) {
 }
 
 TEST_F(Q9ManagerTest, SplitAnswersAreDecoded) {
-    for (uint16_t id = 1; id <= 5; ++id) peer.PutObject(id, 7, QByteArray(id * 10, 'x'));
+    for (uint16_t id = 1; id <= 5; ++id)
+        peer.PutObject(id, 7, QByteArray(id * 10, 'x'));
     peer.SetSplitAnswers(4, 20);
     Open();
     ShowPage("tabObjectManager");
@@ -368,6 +424,15 @@ TEST_F(Q9ManagerTest, BadFirmwareFileSendsNothing) {
 
 TEST_F(Q9ManagerTest, SilentRouterTimesOut) {
     Open();
+    // Waits run on a manual clock that each 10 ms sleep moves on.
+    platform::ManualClock clock(platform::GetTickCount());
+    platform::SetSleepHook([&](int ms) {
+        clock.Advance(uint32_t(ms));
+        QThread::msleep(1);
+    });
+    struct HookReset {
+        ~HookReset() { platform::SetSleepHook({}); }
+    } hookReset;
     ShowPage("tabFirmwareUpdate");
     W<QLineEdit>("txtFirmwareFile")->setText(WriteFile("router.fw", Hex("04965AA5")));
     W<QCheckBox>("optUpdateLGAFirmware")->setChecked(false);
@@ -482,8 +547,9 @@ TEST_F(Q9ManagerTest, StaticAddressesAreValidatedBeforeUpload) {
     ASSERT_EQ(object.size(), 149);
     EXPECT_EQ(object.left(17), Hex("00 C0A80014 FFFFFF00 C0A80001 C0A80001"));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Settings updated.\r\n\r\nThe Q9 must be restarted for changes to take effect.");
-    EXPECT_EQ(Status(), "Q9 connected.") ; // old firmware: the link stays open
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "Settings updated.\r\n\r\nThe Q9 must be restarted for changes to take effect.");
+    EXPECT_TRUE(win->GetConnected()); // old firmware: the link stays open
     EXPECT_EQ(peer.Restarts(), 0);
 }
 
