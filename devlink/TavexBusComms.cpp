@@ -683,7 +683,9 @@ void TTavexBusComms::ProcessCommandAt(const TCommandPacket& packet, uint32_t now
     // Only a command code present in the recent list can be an echo.
     if (mRecentCmds.test(packet.Cmd) && ExpectEcho()) {
         for (auto& e : mCommandsRecentlySent) {
-            if (platform::TicksSince(e.Timestamp, now) > EchoWindowMs) break;
+            // A packet sent while this batch is being handled is newer than `now`:
+            // it is inside the window, not 4 billion milliseconds old.
+            if (static_cast<int32_t>(now - e.Timestamp) > static_cast<int32_t>(EchoWindowMs)) break;
             // Entries already matched (command cleared) never match again.
             if (e.Cmd == 0 || e.Cmd != packet.Cmd || e.Zone != packet.Zone ||
                 e.Data.size() != packet.Data.size())
