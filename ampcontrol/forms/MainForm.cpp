@@ -22,6 +22,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSerialPortInfo>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -67,6 +69,24 @@ QString DoubleAmpersands(QString s) {
 
 // Runs a slot body, showing any exception as the program's message box:
 // exceptions never cross the event loop.
+// The serial ports present, by name (as menus and settings show them).
+QStringList ComPorts() {
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names << info.portName();
+    names.sort();
+    return names;
+}
+
+// Ends the running USB transfer: the registered user hears of the change first.
+void EndUSBCommand(TTavexBusComms* link) {
+    const TUSBCommandStatus old = link->mUSBCommandStatus;
+    if (old == NoUSBCommand) return;
+    if (auto user = link->mUSBCommandUser) user->USBCommandStatusChanged(link, NoUSBCommand, old);
+    link->mUSBCommandStatus = NoUSBCommand;
+    link->mUSBCommandUser.reset();
+}
+
 template <typename F> void Guarded(F&& f) {
     try {
         f();
@@ -297,7 +317,7 @@ void TAmpCtrlMainForm::ReadOptions(QString& port) {
 
     // The port menu: USB, Ethernet and one item per serial port.
     mnuUSB->setChecked(true);
-    for (const QString& name : GetComPorts()) {
+    for (const QString& name : ComPorts()) {
         QAction* a = mnuPort->addAction(name);
         a->setCheckable(true);
         PortGroup->addAction(a);
@@ -948,12 +968,12 @@ bool TAmpCtrlMainForm::ProcessRawData(QByteArray& data) {
                 link->mUSBCommandResult = USBCommand_Success;
             } else {
                 link->mUSBCommandResult = USBCommand_Failure;
-                link->SetUSBCommandStatus(NoUSBCommand, link->mUSBCommandUser);
+                EndUSBCommand(link);
                 platform::ShowMessageBox(ampctrl::USBStatusErrorText(code), QStringLiteral("Error"),
                                          platform::MsgIcon::Error);
             }
             if (link->mUSBCommandUser) link->mUSBCommandUser->USBCommandProgress(link, 0);
-            link->SetUSBCommandStatus(NoUSBCommand, link->mUSBCommandUser);
+            EndUSBCommand(link);
             data.remove(0, 1);
         }
         return true;
@@ -967,12 +987,12 @@ bool TAmpCtrlMainForm::ProcessRawData(QByteArray& data) {
             link->mUSBCommandResult = USBCommand_Failure;
         }
         data.clear();
-        link->SetUSBCommandStatus(NoUSBCommand, link->mUSBCommandUser);
+        EndUSBCommand(link);
         return true;
     case SelectingPartition:
         if (!data.isEmpty()) link->mUSBCommandResult = data[0] == 0 ? USBCommand_Success : USBCommand_Failure;
         data.clear();
-        link->SetUSBCommandStatus(NoUSBCommand, link->mUSBCommandUser);
+        EndUSBCommand(link);
         return true;
     default:
         if (link->mUSBCommandUser) return link->mUSBCommandUser->USBCommandData(link, data);

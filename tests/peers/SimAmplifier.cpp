@@ -38,9 +38,13 @@ QByteArray SimAmplifier::Line(uint8_t cmd, uint8_t zone, const std::vector<int>&
     return bytes.toHex().toUpper() + "\r\n";
 }
 
-QByteArray SimAmplifier::AskForSettingsLine(int zone) const { return Line(0x09, ZoneByte(zone, false, false)); }
+QByteArray SimAmplifier::AskForSettingsLine(int zone) const {
+    return Line(0x09, ZoneByte(zone, false, false));
+}
 
-QByteArray SimAmplifier::ErrorLine(const std::vector<int>& data) const { return Line(0x0A, AllZones, data); }
+QByteArray SimAmplifier::ErrorLine(const std::vector<int>& data) const {
+    return Line(0x0A, AllZones, data);
+}
 
 bool SimAmplifier::Parse(const QByteArray& line, Packet& p) {
     const QByteArray t = line.trimmed();
@@ -140,7 +144,8 @@ void SimAmplifier::ReportLabels(int zone, std::vector<QByteArray>& out) const {
     out.push_back(Line(0x1C, zb, Utf8(a == mLabelsAmp.end() ? QString() : a->second)));
     if (mConfig.preampOutputs && zone < 32) {
         const auto p = mLabelsPreamp.find(zone);
-        out.push_back(Line(0x1C, ZoneByte(zone, true, false), Utf8(p == mLabelsPreamp.end() ? QString() : p->second)));
+        out.push_back(
+            Line(0x1C, ZoneByte(zone, true, false), Utf8(p == mLabelsPreamp.end() ? QString() : p->second)));
     }
     for (int s = 0; s < 19; ++s) {
         if (mShortSourceLabels[s].isEmpty()) continue;
@@ -191,8 +196,15 @@ void SimAmplifier::Apply(const Packet& p, std::vector<QByteArray>& out) {
         return;
     case 0x39: // extended device information
         if (forUnit) {
-            std::vector<int> r{0, 1, serial >> 8, serial & 0xFF, mConfig.firmwareMajor, mConfig.firmwareMinor,
-                               mConfig.firmwareBeta, 0, 0};
+            std::vector<int> r{0,
+                               1,
+                               serial >> 8,
+                               serial & 0xFF,
+                               mConfig.firmwareMajor,
+                               mConfig.firmwareMinor,
+                               mConfig.firmwareBeta,
+                               0,
+                               0};
             for (uint8_t b : mConfig.ip)
                 r.push_back(b);
             for (int b : {0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F})
@@ -301,7 +313,8 @@ void SimAmplifier::Apply(const Packet& p, std::vector<QByteArray>& out) {
         return;
     case 0x3B:
     case 0x45:
-        if (forUnit && d.size() == 3 && d[2] == 0xFF) out.push_back(Line(p.cmd, AllZones, {serial >> 8, serial & 0xFF, 0}));
+        if (forUnit && d.size() == 3 && d[2] == 0xFF)
+            out.push_back(Line(p.cmd, AllZones, {serial >> 8, serial & 0xFF, 0}));
         return;
     case 0x29:
         if (d.size() >= 4 && d[0] < 19) {
@@ -310,7 +323,8 @@ void SimAmplifier::Apply(const Packet& p, std::vector<QByteArray>& out) {
         }
         return;
     case 0x1C:
-        if (zone >= 0 && Serves(zone)) (preamp ? mLabelsPreamp : mLabelsAmp)[zone] = FromBytes(d, 0).left(mConfig.labelLength);
+        if (zone >= 0 && Serves(zone))
+            (preamp ? mLabelsPreamp : mLabelsAmp)[zone] = FromBytes(d, 0).left(mConfig.labelLength);
         return;
     default:
         break;
@@ -420,7 +434,8 @@ QString SimAmplifier::Dump() const {
     };
     for (int p = 0; p < 16; ++p)
         for (const auto& [n, z] : mZones[p])
-            l << QStringLiteral("preset %1 zone %2: src%3 bass%4 treble%5 gain%6 feat%7 mode%8 delay%9 amp[%10] pre[%11]")
+            l << QStringLiteral("preset %1 zone %2: src%3 bass%4 treble%5 gain%6 feat%7 mode%8 delay%9 "
+                                "amp[%10] pre[%11]")
                      .arg(p)
                      .arg(n)
                      .arg(z.source)
