@@ -1,3 +1,5 @@
 tavex_add_gtest(commands_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ButtonClassGroupsTests.cpp
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ButtonClassGroupsTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ButtonClassesTests.cpp
   LIBS tavex_commands)
