@@ -2,5 +2,6 @@
 add_library(tavex_commands STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ButtonClassGroups.cpp ${CMAKE_CURRENT_LIST_DIR}/ButtonClassGroups.h
   ${CMAKE_CURRENT_LIST_DIR}/ButtonClasses.cpp ${CMAKE_CURRENT_LIST_DIR}/ButtonClasses.h
+  ${CMAKE_CURRENT_LIST_DIR}/CommandValues.cpp ${CMAKE_CURRENT_LIST_DIR}/CommandValues.h
 )
 target_link_libraries(tavex_commands PUBLIC tavex_platform Qt6::Core pugixml::pugixml)
