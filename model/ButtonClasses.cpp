@@ -1,5 +1,8 @@
 #include "model/ButtonClasses.h"
 
+#include "model/CommandValues.h"
+#include "model/XMLHelpers.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <vector>
@@ -83,9 +86,9 @@ TButtonClass DecodeDeviceCode(uint16_t value, TButtonClassGroup baseGroup, int l
 // Client classes seen by ButtonClassesToData, so that the text can name them
 // by a small number; only ever grows, lives for the run.
 QMutex gClientClassMutex;
-std::vector<TButtonClientClass> gClientClasses;
+std::vector<TZDMObjectClass> gClientClasses;
 
-uint64_t ClientClassKey(TButtonClientClass cls) {
+uint64_t ClientClassKey(TZDMObjectClass cls) {
     if (!cls) return 0;
     QMutexLocker lock(&gClientClassMutex);
     for (size_t i = 0; i < gClientClasses.size(); ++i)
@@ -94,7 +97,7 @@ uint64_t ClientClassKey(TButtonClientClass cls) {
     return gClientClasses.size();
 }
 
-TButtonClientClass ClientClassFromKey(uint64_t key) {
+TZDMObjectClass ClientClassFromKey(uint64_t key) {
     QMutexLocker lock(&gClientClassMutex);
     return key >= 1 && key <= gClientClasses.size() ? gClientClasses[key - 1] : nullptr;
 }
@@ -105,7 +108,7 @@ TButtonClass::TButtonClass(TButtonClassGroup group, uint8_t classID) : ClassID(c
     SetGroup(group);
 }
 
-TButtonClass::TButtonClass(TButtonClientClass clientClass, uint8_t classID)
+TButtonClass::TButtonClass(TZDMObjectClass clientClass, uint8_t classID)
     : Group(GenericAppletClassGroup), ClassID(classID), ClientClass(clientClass) {}
 
 TButtonClass TButtonClass::CreateOrdValue(uint32_t value) {
@@ -174,19 +177,41 @@ void TButtonClass::SetOrdValueVX620MV(uint16_t value) {
 
 QString TButtonClass::GetGroupName() const {
     if (Group == GenericAppletClassGroup)
-        return ClientClass ? QString::fromLatin1(ClientClass->className())
-                           : QStringLiteral("<class undefined>");
+        return ClientClass ? ClientClass->GetClassName() : QStringLiteral("<class undefined>");
     return GetButtonClassGroupName(Group);
 }
 
 QString TButtonClass::GetShortName() const {
-    if (Group == GenericAppletClassGroup) return QString();
+    if (Group == GenericAppletClassGroup)
+        return ClientClass ? ClientClass->GetFunctionName(ClassID) : QString();
     return GetButtonClassShortName(Group, ClassID);
 }
 
 QString TButtonClass::GetName() const {
     if (ClassID == 0) return QStringLiteral("(None)");
     return GetGroupName() + QStringLiteral(" / ") + GetShortName();
+}
+
+TButtonClass TButtonClass::Create(const pugi::xml_node& element) {
+    TButtonClass bc;
+    if (pugi::xml_attribute appletClass = element.attribute("applet_class")) {
+        bc.Group = GenericAppletClassGroup;
+        bc.ClientClass = GetZDMObjectClass(QString::fromUtf8(appletClass.value()));
+    } else if (pugi::xml_attribute group = element.attribute("group")) {
+        bc.SetGroup(TButtonClassGroup(
+            ReadXmlIntegerStrict(QString::fromUtf8(group.value()), 0, ButtonClassGroupCount - 1, "group")));
+    }
+    bc.ClassID = uint8_t(ReadXmlInteger(GetElementText(element), 0, 0, 255, "class"));
+    return bc;
+}
+
+void TButtonClass::Save(pugi::xml_node parentElement) const {
+    pugi::xml_node element = AddXMLDOMElement(parentElement, QStringLiteral("class"));
+    if (ClientClass)
+        SetXMLAttribute(element, "applet_class", GUIDToString(ClientClass->GetClassGUID()));
+    else
+        SetXMLAttribute(element, "group", QString::number(Group));
+    SetElementText(element, QString::number(ClassID));
 }
 
 TButtonClassCodeRange GetButtonClassCodeRange(TButtonClassGroup group) {
@@ -200,7 +225,7 @@ TButtonClasses GetButtonClassSequence(TButtonClassGroup group, uint8_t first, ui
     return result;
 }
 
-TButtonClasses GetButtonClassSequence(TButtonClientClass clientClass, uint8_t first, uint8_t last) {
+TButtonClasses GetButtonClassSequence(TZDMObjectClass clientClass, uint8_t first, uint8_t last) {
     TButtonClasses result;
     for (int id = first; id <= last; ++id)
         result.append(TButtonClass(clientClass, uint8_t(id)));

@@ -3,14 +3,12 @@
 // class ID within it, or a function of an applet class), with the numeric codes
 // the devices use, the XML form and the matching of command names to classes.
 #include "model/ButtonClassGroups.h"
+#include "model/ZDMObject.h"
 
-#include <QMetaObject>
 #include <QString>
 #include <QVector>
 #include <cstdint>
-
-// The applet class whose functions a generic-applet button class numbers.
-using TButtonClientClass = const QMetaObject*;
+#include <pugixml.hpp>
 
 // A small set of values 0 .. 127 (groups or class IDs), usable in constants.
 struct TButtonClassSet {
@@ -64,15 +62,19 @@ inline constexpr TButtonClassSet ZonedTavexButtonClasses =
 struct TButtonClass {
     TButtonClassGroup Group = TavexClassGroup;
     uint8_t ClassID = 0;
-    TButtonClientClass ClientClass = nullptr; // only for GenericAppletClassGroup
+    TZDMObjectClass ClientClass = nullptr; // only for GenericAppletClassGroup
 
     TButtonClass() = default;
     TButtonClass(TButtonClassGroup group, uint8_t classID);
-    TButtonClass(TButtonClientClass clientClass, uint8_t classID);
+    TButtonClass(TZDMObjectClass clientClass, uint8_t classID);
 
     static TButtonClass CreateOrdValue(uint32_t value);
     static TButtonClass CreateOrdValuePNC(uint16_t value);
     static TButtonClass CreateOrdValueVX620MV(uint16_t value);
+    // From a "class" element: its text is the class ID, its attribute
+    // "applet_class" the client class's GUID or "group" the group's ordinal.
+    // A malformed GUID, group or ID raises EConvertError.
+    static TButtonClass Create(const pugi::xml_node& element);
 
     // Stores the group; the two dummy groups are stored as the Dorodav receiver group.
     void SetGroup(TButtonClassGroup group);
@@ -101,6 +103,9 @@ struct TButtonClass {
     QString GetGroupName() const;
     QString GetShortName() const;
     QString GetName() const;
+
+    // Adds a "class" element to `parentElement`.
+    void Save(pugi::xml_node parentElement) const;
 };
 
 using TButtonClasses = QVector<TButtonClass>;
@@ -115,7 +120,7 @@ TButtonClassCodeRange GetButtonClassCodeRange(TButtonClassGroup group);
 // Classes First .. Last of a group (or of an applet class), in order; empty
 // when Last is below First.
 TButtonClasses GetButtonClassSequence(TButtonClassGroup group, uint8_t first, uint8_t last);
-TButtonClasses GetButtonClassSequence(TButtonClientClass clientClass, uint8_t first, uint8_t last);
+TButtonClasses GetButtonClassSequence(TZDMObjectClass clientClass, uint8_t first, uint8_t last);
 
 // Text form of a list that restores it within the running program (undo):
 // 16 hexadecimal digits per entry.

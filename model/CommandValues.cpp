@@ -1,7 +1,5 @@
 #include "model/CommandValues.h"
 
-EXmlValueError::EXmlValueError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
 namespace {
 
 // Optional sign followed by decimal digits, surrounding blanks allowed.
@@ -29,11 +27,17 @@ int64_t ReadXmlInteger(const QString& text, int64_t fallback, int64_t min, int64
     bool ok = false;
     const qlonglong value = text.trimmed().toLongLong(&ok, 10);
     if (!ok || value < min || value > max)
-        throw EXmlValueError(QStringLiteral("'%1' is out of range for \"%2\" (%3 to %4)")
-                                 .arg(text.trimmed(), QString::fromLatin1(element))
-                                 .arg(min)
-                                 .arg(max));
+        throw EConvertError(QStringLiteral("'%1' is out of range for \"%2\" (%3 to %4)")
+                                .arg(text.trimmed(), QString::fromLatin1(element))
+                                .arg(min)
+                                .arg(max));
     return value;
+}
+
+int64_t ReadXmlIntegerStrict(const QString& text, int64_t min, int64_t max, const char* element) {
+    if (!LooksLikeInteger(text))
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return ReadXmlInteger(text, 0, min, max, element);
 }
 
 bool ReadXmlBoolean(const QString& text) {
@@ -42,7 +46,7 @@ bool ReadXmlBoolean(const QString& text) {
     if (ok && LooksLikeInteger(text)) return number != 0;
     if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
     if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
-    throw EXmlValueError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
 }
 
 QString WriteXmlBoolean(bool value) {
@@ -52,7 +56,7 @@ QString WriteXmlBoolean(bool value) {
 int ReadXmlEnumeration(const QString& text, const QStringList& names, const char* element) {
     for (int i = 0; i < names.size(); ++i)
         if (names[i].compare(text, Qt::CaseInsensitive) == 0) return i;
-    throw EXmlValueError(
+    throw EConvertError(
         QStringLiteral("'%1' is not a valid value for \"%2\"").arg(text, QString::fromLatin1(element)));
 }
 

@@ -1,33 +1,32 @@
 #pragma once
 // Reading and writing the values of command elements: decimal numbers with a
 // range check, booleans, enumeration value names and hexadecimal data text.
+#include "model/Exceptions.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <stdexcept>
 
-// A value in a command element that cannot be read (not a boolean, an unknown
-// enumeration name, a number outside its field's range). Ends the load.
-class EXmlValueError : public std::runtime_error {
-public:
-    explicit EXmlValueError(const QString& message);
-    QString Message() const { return QString::fromUtf8(what()); }
-};
+// A value that cannot be read (not a boolean, an unknown enumeration name, a
+// number outside its field's range) raises EConvertError, which ends the load.
 
 // The decimal value of `text` when it is an integer within min..max; `fallback`
 // when the text is not an integer; an integer outside min..max raises
-// EXmlValueError naming `element` (it is never wrapped into the field).
+// EConvertError naming `element` (it is never wrapped into the field).
 int64_t ReadXmlInteger(const QString& text, int64_t fallback, int64_t min, int64_t max, const char* element);
 
+// Like ReadXmlInteger, but a text that is not an integer raises as well.
+int64_t ReadXmlIntegerStrict(const QString& text, int64_t min, int64_t max, const char* element);
+
 // A number is True when it is not 0; "True" and "False" are accepted in any
-// letter case; anything else raises EXmlValueError.
+// letter case; anything else raises EConvertError.
 bool ReadXmlBoolean(const QString& text);
 // "-1" or "0".
 QString WriteXmlBoolean(bool value);
 
 // Index of the value named `text` among `names` (letter case ignored); an
-// unknown name raises EXmlValueError naming `element`.
+// unknown name raises EConvertError naming `element`.
 int ReadXmlEnumeration(const QString& text, const QStringList& names, const char* element);
 
 // Data bytes as hexadecimal text, two upper-case digits per byte, no separators.

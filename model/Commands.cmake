@@ -3,5 +3,7 @@ add_library(tavex_commands STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ButtonClassGroups.cpp ${CMAKE_CURRENT_LIST_DIR}/ButtonClassGroups.h
   ${CMAKE_CURRENT_LIST_DIR}/ButtonClasses.cpp ${CMAKE_CURRENT_LIST_DIR}/ButtonClasses.h
   ${CMAKE_CURRENT_LIST_DIR}/CommandValues.cpp ${CMAKE_CURRENT_LIST_DIR}/CommandValues.h
+  ${CMAKE_CURRENT_LIST_DIR}/CommandObjects.cpp ${CMAKE_CURRENT_LIST_DIR}/CommandObjects.h
+  ${CMAKE_CURRENT_LIST_DIR}/RS232Commands.cpp ${CMAKE_CURRENT_LIST_DIR}/RS232Commands.h
 )
-target_link_libraries(tavex_commands PUBLIC tavex_platform Qt6::Core pugixml::pugixml)
+target_link_libraries(tavex_commands PUBLIC tavex_model)

@@ -1,6 +1,7 @@
 #include "model/ButtonClasses.h"
 
-#include <QObject>
+#include "CommandTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,7 +29,7 @@ TEST(ButtonClass, ComparisonAndSimilarPairs) {
     EXPECT_TRUE(TButtonClass(CursorClassGroup, 5).Equivalent(TButtonClass(NumericClassGroup, 12)));
     EXPECT_FALSE(TButtonClass(TavexClassGroup, 5).Equivalent(TButtonClass(SystemClassGroup, 5)));
     // The client class takes part in equality.
-    const QMetaObject* client = &QObject::staticMetaObject;
+    const TZDMObjectClass client = TTestApplet::StaticClass();
     EXPECT_NE(TButtonClass(client, 1), TButtonClass(GenericAppletClassGroup, 1));
     EXPECT_EQ(TButtonClass(client, 1), TButtonClass(client, 1));
     EXPECT_TRUE(TButtonClass(SystemClassGroup, 0).IsNone());
@@ -119,6 +120,7 @@ TEST(ButtonClass, Names) {
     EXPECT_EQ(TButtonClass(NumericClassGroup, 13).GetShortName(), "");
     EXPECT_EQ(TButtonClass(GenericAppletClassGroup, 4).GetGroupName(), "<class undefined>");
     EXPECT_EQ(TButtonClass(GenericAppletClassGroup, 4).GetShortName(), "");
+    EXPECT_EQ(TButtonClass(TTestApplet::StaticClass(), 4).GetName(), "TTestApplet / Function 4");
     // An ID beyond its group's classes has no name (and reads nothing beyond the table).
     EXPECT_EQ(TButtonClass(TransportClassGroup, 200).GetShortName(), "");
     EXPECT_EQ(TButtonClass::CreateOrdValue(0xFF0001).GetGroupName(), "");
@@ -144,14 +146,14 @@ TEST(ButtonClass, ConstantsAndSequences) {
     EXPECT_EQ(seq.back(), TButtonClass(DNDClassGroup, 10));
     EXPECT_TRUE(GetButtonClassSequence(DNDClassGroup, 5, 4).isEmpty());
     EXPECT_EQ(GetButtonClassSequence(TavexClassGroup, 0, 255).size(), 256);
-    const QMetaObject* client = &QObject::staticMetaObject;
+    const TZDMObjectClass client = TTestApplet::StaticClass();
     seq = GetButtonClassSequence(client, 1, 3);
     ASSERT_EQ(seq.size(), 3);
     EXPECT_EQ(seq[2], TButtonClass(client, 3));
 }
 
 TEST(ButtonClass, DataTextRestoresTheList) {
-    const QMetaObject* client = &QObject::staticMetaObject;
+    const TZDMObjectClass client = TTestApplet::StaticClass();
     TButtonClasses list{TButtonClass(SystemClassGroup, 3), TButtonClass(client, 12),
                         TButtonClass(USBNavigationClassGroup, 255)};
     QString data = ButtonClassesToData(list);

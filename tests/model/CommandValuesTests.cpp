@@ -16,12 +16,12 @@ TEST(CommandValues, Integers) {
     // An integer outside the field never wraps into it.
     for (const char* text : {"256", "-1", "70000", "99999999999999999999999"}) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(ReadXmlInteger(text, 0, 0, 255, "auto_repeat"), EXmlValueError);
+        EXPECT_THROW(ReadXmlInteger(text, 0, 0, 255, "auto_repeat"), EConvertError);
     }
     try {
         ReadXmlInteger("65536", 0, 0, 65535, "port");
         FAIL();
-    } catch (const EXmlValueError& e) {
+    } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message(), "'65536' is out of range for \"port\" (0 to 65535)");
     }
 }
@@ -38,12 +38,12 @@ TEST(CommandValues, Booleans) {
     }
     for (const char* text : {"", "yes", "no", "T", "-1x"}) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(ReadXmlBoolean(text), EXmlValueError);
+        EXPECT_THROW(ReadXmlBoolean(text), EConvertError);
     }
     try {
         ReadXmlBoolean("maybe");
         FAIL();
-    } catch (const EXmlValueError& e) {
+    } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message(), "'maybe' is not a valid boolean value");
     }
     EXPECT_EQ(WriteXmlBoolean(true), "-1");
@@ -57,7 +57,7 @@ TEST(CommandValues, Enumerations) {
     try {
         ReadXmlEnumeration("even", names, "parity");
         FAIL();
-    } catch (const EXmlValueError& e) {
+    } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message(), "'even' is not a valid value for \"parity\"");
     }
 }

@@ -1,0 +1,368 @@
+#include "model/CommandObjects.h"
+
+#include "model/RS232Commands.h"
+#include "platform/DebugOutput.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace {
+
+// The kinds of command a list can hold, with the element that stores each.
+// Save picks the first kind the command's class inherits from, so subclasses
+// of a kind are stored as that kind.
+struct CommandKind {
+    const char* element;
+    TZDMObjectClass (*cls)();
+};
+
+// Every kind of command has its row here (element name, class).
+const CommandKind kCommandKinds[] = {
+    {"rs232_command", &TRS232Command::StaticClass},
+    {"ip_command", &TIPCommand::StaticClass},
+};
+
+const CommandKind* KindOf(const TCommandObject* command) {
+    for (const CommandKind& kind : kCommandKinds)
+        if (command->GetClass()->InheritsFrom(kind.cls())) return &kind;
+    return nullptr;
+}
+
+const CommandKind* KindOfElement(const char* name) {
+    for (const CommandKind& kind : kCommandKinds)
+        if (std::strcmp(kind.element, name) == 0) return &kind;
+    return nullptr;
+}
+
+} // namespace
+
+QString GetCommandElementName(const TCommandObject* command) {
+    const CommandKind* kind = command ? KindOf(command) : nullptr;
+    return kind ? QString::fromLatin1(kind->element) : QString();
+}
+
+// --- TCommandObject ----------------------------------------------------------
+
+TCommandObject::TCommandObject(TZDMObject* owner) : TZDMObject(owner) {}
+
+bool TCommandObject::OwnedByLibraryModel() const {
+    auto* list = qobject_cast<const TCommandObjectList*>(Owner());
+    return list && list->IsCommandLibraryModel();
+}
+
+QString TCommandObject::GetCategory() const {
+    if (mCategory.isEmpty()) {
+        auto* list = qobject_cast<const TCommandObjectList*>(Owner());
+        if (list && list->IsCommandLibraryModel()) return list->GetFullName();
+    }
+    return mCategory;
+}
+
+void TCommandObject::SetCategory(const QString& value) {
+    if (value == GetCategory()) return;
+    Updating("Category", false);
+    mCategory = value;
+    Updated();
+}
+
+void TCommandObject::SetButtonClasses(const TButtonClasses& list) {
+    Updating("ButtonClassData", false);
+    mButtonClasses = list;
+    Updated();
+}
+
+bool TCommandObject::HasButtonClass(const TButtonClass& buttonClass) const {
+    return std::any_of(mButtonClasses.begin(), mButtonClasses.end(),
+                       [&](const TButtonClass& bc) { return bc.Equivalent(buttonClass); });
+}
+
+void TCommandObject::AddButtonClass(const TButtonClass& buttonClass) {
+    if (HasButtonClass(buttonClass)) return;
+    Updating("ButtonClassData", false);
+    mButtonClasses.append(buttonClass);
+    Updated();
+}
+
+QString TCommandObject::GetButtonClassData() const {
+    return ButtonClassesToData(mButtonClasses);
+}
+
+void TCommandObject::SetButtonClassData(const QString& data) {
+    if (data == GetButtonClassData()) return;
+    Updating("ButtonClassData", false);
+    mButtonClasses = ButtonClassesFromData(data);
+    Updated();
+}
+
+void TCommandObject::UpdateGUID() {
+    if (GetGUID() != NoGUID) AssignNewGUID();
+}
+
+void TCommandObject::AssignTo(QObject* dest) const {
+    if (dest == this) return;
+    auto* command = qobject_cast<TCommandObject*>(dest);
+    if (!command) {
+        TZDMObject::AssignTo(dest);
+        return;
+    }
+    command->BeginUpdate();
+    try {
+        TZDMObject::AssignTo(dest);
+        command->SetCategory(GetCategory());
+        command->SetButtonClasses(GetButtonClasses());
+        command->mLearnt = mLearnt;
+        command->SetGUID(GetGUID());
+    } catch (...) {
+        command->EndUpdate();
+        throw;
+    }
+    command->EndUpdate();
+}
+
+void TCommandObject::Save(pugi::xml_node streamElement) const {
+    if (HasName()) SetXMLAttribute(streamElement, "name", GetName());
+    if (!GetCategory().isEmpty() && !OwnedByLibraryModel())
+        SetXMLAttribute(streamElement, "category", GetCategory());
+    if (GetGUID() != NoGUID) SetXMLAttribute(streamElement, "guid", GetGUIDString());
+    if (!mButtonClasses.isEmpty()) {
+        pugi::xml_node classes = AddXMLDOMElement(streamElement, QStringLiteral("button_classes"));
+        for (const TButtonClass& bc : mButtonClasses)
+            bc.Save(classes);
+    }
+}
+
+void TCommandObject::Load(const pugi::xml_node& streamElement) {
+    BeginUpdate();
+    try {
+        pugi::xml_attribute name = streamElement.attribute("name");
+        SetName(name ? QString::fromUtf8(name.value()) : QString());
+        pugi::xml_attribute category = streamElement.attribute("category");
+        SetCategory(category ? QString::fromUtf8(category.value()) : QString());
+        if (pugi::xml_attribute guid = streamElement.attribute("guid"))
+            SetGUIDString(QString::fromUtf8(guid.value()));
+        for (pugi::xml_node child = streamElement.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element) LoadElement(child);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TCommandObject::LoadElement(const pugi::xml_node& element) {
+    if (std::strcmp(element.name(), "button_classes") != 0) return;
+    TButtonClasses list;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && std::strcmp(child.name(), "class") == 0)
+            list.append(TButtonClass::Create(child));
+    SetButtonClasses(list);
+}
+
+// --- TCommandObjectList ------------------------------------------------------
+
+TCommandObjectList::TCommandObjectList(TZDMObject* owner) : TCommandObjectList(owner, true) {}
+
+TCommandObjectList::TCommandObjectList(TZDMObject* owner, bool ownsCommands)
+    : TZDMObject(owner), mCommandObjects(new TZDMObjectList(ownsCommands, this)) {}
+
+TCommandObjectList::~TCommandObjectList() {
+    delete mCommandObjects;
+}
+
+TCommandObjectList* TCommandObjectList::CreateReferenceList(TZDMObject* owner) {
+    return new TCommandObjectList(owner, false);
+}
+
+void TCommandObjectList::Clear() {
+    mCommandObjects->Clear();
+    Updated();
+}
+
+TCommandObject* TCommandObjectList::GetCommand(int i) const {
+    return static_cast<TCommandObject*>(mCommandObjects->Get(i));
+}
+
+int TCommandObjectList::GetCommandCount() const {
+    return mCommandObjects->Count();
+}
+
+TCommandObject* TCommandObjectList::GetCommandOfKind(const QMetaObject& kind, int i) const {
+    for (int k = 0; k < GetCommandCount(); ++k) {
+        TCommandObject* command = GetCommand(k);
+        if (command && command->metaObject()->inherits(&kind) && i-- == 0) return command;
+    }
+    return nullptr;
+}
+
+int TCommandObjectList::GetCommandOfKindCount(const QMetaObject& kind) const {
+    int count = 0;
+    for (int k = 0; k < GetCommandCount(); ++k) {
+        TCommandObject* command = GetCommand(k);
+        if (command && command->metaObject()->inherits(&kind)) ++count;
+    }
+    return count;
+}
+
+TCommandObject* TCommandObjectList::AddNewCommandObject(const TCommandObject* source) {
+    if (!source) return nullptr;
+    return AddCommandObject(static_cast<TCommandObject*>(source->GetClone(this)));
+}
+
+TCommandObject* TCommandObjectList::AddNewCommandObject(TZDMObjectClass commandClass) {
+    TZDMObject* object = commandClass->Create(this);
+    auto* command = qobject_cast<TCommandObject*>(object);
+    if (!command) {
+        delete object;
+        throw EConvertError(commandClass->GetClassName() + QStringLiteral(" is not a command"));
+    }
+    return AddCommandObject(command);
+}
+
+TCommandObject* TCommandObjectList::AddCommandObject(TCommandObject* command) {
+    mCommandObjects->Add(command);
+    Updated();
+    return command;
+}
+
+TZDMObjectList* TCommandObjectList::GetChildList(const TZDMObject* child) const {
+    return qobject_cast<const TCommandObject*>(child) ? mCommandObjects : nullptr;
+}
+
+void TCommandObjectList::Save(pugi::xml_node commandsElement, bool useIndexAttribute) const {
+    for (int i = 0; i < GetCommandCount(); ++i) {
+        const TCommandObject* command = GetCommand(i);
+        if (!command || command->IsEmpty()) continue;
+        const CommandKind* kind = KindOf(command);
+        if (!kind) {
+            // A kind without an element cannot be stored; the commands after it still are.
+            platform::OutputDebugString(
+                QStringLiteral("Command \"%1\" of class %2 has no element and is not saved")
+                    .arg(command->GetName(), command->metaObject()->className()));
+            continue;
+        }
+        pugi::xml_node element = AddXMLDOMElement(commandsElement, QString::fromLatin1(kind->element));
+        if (useIndexAttribute) SetXMLAttribute(element, "index", QString::number(i));
+        command->Save(element);
+    }
+}
+
+void TCommandObjectList::LoadCommand(const pugi::xml_node& element) {
+    const CommandKind* kind = KindOfElement(element.name());
+    if (!kind) return;
+    AddNewCommandObject(kind->cls())->Load(element);
+}
+
+void TCommandObjectList::Load(const pugi::xml_node& commandsElement, bool useIndexAttribute) {
+    BeginUpdate();
+    try {
+        Clear();
+        if (!useIndexAttribute) {
+            for (pugi::xml_node child = commandsElement.first_child(); child; child = child.next_sibling())
+                if (child.type() == pugi::node_element) LoadCommand(child);
+        } else {
+            // Commands go in the order of their "index"; the indexes count the
+            // empty commands that were not written, so they may exceed the
+            // number of elements. Commands without a usable index follow.
+            std::multimap<long long, pugi::xml_node> indexed;
+            std::vector<pugi::xml_node> unindexed;
+            for (pugi::xml_node child = commandsElement.first_child(); child; child = child.next_sibling()) {
+                if (child.type() != pugi::node_element || !KindOfElement(child.name())) continue;
+                bool ok = false;
+                const long long index = QString::fromUtf8(child.attribute("index").value()).toLongLong(&ok);
+                if (ok && index >= 0)
+                    indexed.emplace(index, child);
+                else
+                    unindexed.push_back(child);
+            }
+            for (const auto& [index, child] : indexed)
+                LoadCommand(child);
+            for (const pugi::xml_node& child : unindexed)
+                LoadCommand(child);
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TCommandObjectList::AssignTo(QObject* dest) const {
+    auto* list = qobject_cast<TCommandObjectList*>(dest);
+    if (!list || dest == this) {
+        TZDMObject::AssignTo(dest);
+        return;
+    }
+    list->BeginUpdate();
+    try {
+        list->Clear();
+        TZDMObject::AssignTo(dest);
+        for (int i = 0; i < GetCommandCount(); ++i)
+            list->AddNewCommandObject(GetCommand(i));
+    } catch (...) {
+        list->EndUpdate();
+        throw;
+    }
+    list->EndUpdate();
+}
+
+// --- TIRMacro ----------------------------------------------------------------
+
+TIRMacro::TIRMacro(TZDMObject* owner) : TCommandObjectList(owner) {}
+
+void TIRMacro::Clear() {
+    BeginUpdate();
+    TCommandObjectList::Clear();
+    mAlternating = false;
+    EndUpdate();
+}
+
+bool TIRMacro::GetAlternating() const {
+    return mAlternating && GetCommandCount() == 2;
+}
+
+void TIRMacro::SetAlternating(bool value) {
+    const bool effective = value && GetCommandCount() == 2;
+    if (effective == GetAlternating()) return;
+    Updating("Alternating", false);
+    mAlternating = effective;
+    Updated();
+}
+
+void TIRMacro::Save(pugi::xml_node streamListElement) const {
+    TCommandObjectList::Save(streamListElement, true);
+    SetElementText(AddXMLDOMElement(streamListElement, QStringLiteral("alternating")),
+                   GetAlternating() ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
+void TIRMacro::Load(const pugi::xml_node& streamListElement) {
+    BeginUpdate();
+    try {
+        TCommandObjectList::Load(streamListElement, true);
+        const QString text = GetXMLDOMNodeText(streamListElement, QStringLiteral("alternating"), true);
+        SetAlternating(text == QLatin1String("yes"));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TIRMacro::AssignTo(QObject* dest) const {
+    auto* macro = qobject_cast<TIRMacro*>(dest);
+    if (!macro || dest == this) {
+        TCommandObjectList::AssignTo(dest);
+        return;
+    }
+    // One report for the whole copy. (The source only is read, so it gets no
+    // bracket: ending one would report a change of the source.)
+    macro->BeginUpdate();
+    try {
+        TCommandObjectList::AssignTo(dest);
+        macro->SetAlternating(GetAlternating());
+    } catch (...) {
+        macro->EndUpdate();
+        throw;
+    }
+    macro->EndUpdate();
+}

@@ -1,0 +1,146 @@
+#pragma once
+// Commands a keypad or panel sends to outside equipment (IR codes, serial and
+// network messages): what every kind shares, the ordered command list and the
+// key macro.
+#include "model/ButtonClasses.h"
+#include "model/ZDMGlobal.h"
+
+#include <pugixml.hpp>
+
+// Class reference of a command kind (create through its Create(Owner)).
+using TCommandObjectClass = TZDMObjectClass;
+
+// Which press of a key a macro or command belongs to.
+enum TPressDurationType : uint8_t {
+    Press_Short,
+    Press_Long,
+};
+
+class TCommandObject : public TZDMObject {
+    Q_OBJECT
+    TAVEX_MODEL_OBJECT(TCommandObject)
+    Q_PROPERTY(QString Category READ GetCategory WRITE SetCategory)
+    Q_PROPERTY(QString ButtonClassData READ GetButtonClassData WRITE SetButtonClassData)
+
+public:
+    explicit TCommandObject(TZDMObject* owner = nullptr);
+
+    // True when the command holds nothing that could be sent.
+    virtual bool IsEmpty() const = 0;
+    // Reads one child element of the command's element; kinds call the base
+    // first, then handle their own names; unknown names are ignored.
+    virtual void LoadElement(const pugi::xml_node& element);
+    // Writes the command into the element its container created.
+    virtual void Save(pugi::xml_node streamElement) const;
+    // Reads the command from its element.
+    virtual void Load(const pugi::xml_node& streamElement);
+    // "OK" when the command is usable, else what is wrong with it.
+    virtual QString Status() const = 0;
+    // Same kind and would send exactly the same thing.
+    virtual bool Match(const TCommandObject* command) const = 0;
+
+    QString GetCategory() const;
+    void SetCategory(const QString& value);
+
+    TButtonClasses GetButtonClasses() const { return mButtonClasses; }
+    void SetButtonClasses(const TButtonClasses& list);
+    bool HasButtonClass(const TButtonClass& buttonClass) const;
+    void AddButtonClass(const TButtonClass& buttonClass);
+
+    QString GetButtonClassData() const;
+    void SetButtonClassData(const QString& data);
+
+    bool GetLearnt() const { return mLearnt; }
+    void SetLearnt(bool learnt) { mLearnt = learnt; }
+
+    // Gives a command that has a GUID a fresh one (after copying).
+    void UpdateGUID();
+
+protected:
+    void AssignTo(QObject* dest) const override;
+
+private:
+    // The owner is a model of the command library.
+    bool OwnedByLibraryModel() const;
+
+    TButtonClasses mButtonClasses;
+    QString mCategory;
+    bool mLearnt = false;
+};
+
+class TCommandObjectList : public TZDMObject {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{A49A08EC-A1A9-4505-9969-620708AB2783}")
+    TAVEX_MODEL_OBJECT(TCommandObjectList)
+
+public:
+    // An owning list.
+    Q_INVOKABLE explicit TCommandObjectList(TZDMObject* owner = nullptr);
+    ~TCommandObjectList() override;
+    // A list that only refers to commands owned elsewhere.
+    static TCommandObjectList* CreateReferenceList(TZDMObject* owner);
+
+    void Clear();
+    TCommandObject* GetCommand(int i) const;
+    int GetCommandCount() const;
+
+    // The i-th command of the given kind (and its subclasses), counting only
+    // those; nullptr when there is none.
+    TCommandObject* GetCommandOfKind(const QMetaObject& kind, int i) const;
+    int GetCommandOfKindCount(const QMetaObject& kind) const;
+
+    // A copy of `source` (same class, same GUID) appended to this list.
+    TCommandObject* AddNewCommandObject(const TCommandObject* source);
+    // A new command of the given class appended to this list.
+    TCommandObject* AddNewCommandObject(TZDMObjectClass commandClass);
+    TCommandObject* AddCommandObject(TCommandObject* command);
+
+    TZDMObjectList* GetChildList(const TZDMObject* child) const override;
+
+    // One element per command that is not empty; with `useIndexAttribute`
+    // each carries its position in the list as "index".
+    void Save(pugi::xml_node commandsElement, bool useIndexAttribute) const;
+    void Load(const pugi::xml_node& commandsElement, bool useIndexAttribute);
+
+    // A command-library model gives its commands its full name as category.
+    virtual bool IsCommandLibraryModel() const { return false; }
+    virtual QString GetFullName() const { return GetName(); }
+
+protected:
+    TCommandObjectList(TZDMObject* owner, bool ownsCommands);
+    void AssignTo(QObject* dest) const override;
+
+private:
+    void LoadCommand(const pugi::xml_node& element);
+
+    TZDMObjectList* mCommandObjects;
+};
+
+// The commands of one key press; can alternate between two commands.
+class TIRMacro : public TCommandObjectList {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{659A41AF-B2C0-4E4A-84F5-563D0D94B4D1}")
+    TAVEX_MODEL_OBJECT(TIRMacro)
+    Q_PROPERTY(bool Alternating READ GetAlternating WRITE SetAlternating)
+
+public:
+    Q_INVOKABLE explicit TIRMacro(TZDMObject* owner = nullptr);
+
+    void Clear();
+    // True only when set and the macro holds exactly two commands.
+    bool GetAlternating() const;
+    void SetAlternating(bool value);
+
+    void Save(pugi::xml_node streamListElement) const;
+    void Load(const pugi::xml_node& streamListElement);
+
+protected:
+    void AssignTo(QObject* dest) const override;
+
+private:
+    bool mAlternating = false;
+};
+
+// Element name of a command's kind in a command list ("ir_stream",
+// "rs232_command", "ip_command"); empty for a kind that has none.
+QString GetCommandElementName(const TCommandObject* command);

@@ -1,0 +1,287 @@
+#include "model/RS232Commands.h"
+
+#include "model/CommandValues.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+const QStringList& ParityNames() {
+    static const QStringList names{"parity_none", "parity_odd", "parity_even", "parity_mark", "parity_space"};
+    return names;
+}
+
+const QStringList& StopbitsNames() {
+    static const QStringList names{"stop_bits_1", "stop_bits_1_5", "stop_bits_2"};
+    return names;
+}
+
+const QStringList& IPProtocolNames() {
+    static const QStringList names{"TCP_IP", "UDP_IP"};
+    return names;
+}
+
+QString NameOf(const QStringList& names, int value) {
+    return value < names.size() ? names[value] : QString();
+}
+
+bool Named(const pugi::xml_node& element, const char* name) {
+    return std::strcmp(element.name(), name) == 0;
+}
+
+void AddTextElement(pugi::xml_node parent, const char* name, const QString& text) {
+    SetElementText(AddXMLDOMElement(parent, QString::fromLatin1(name)), text);
+}
+
+} // namespace
+
+QString ParityName(TParity value) {
+    return NameOf(ParityNames(), value);
+}
+QString StopbitsName(TNumStopbits value) {
+    return NameOf(StopbitsNames(), value);
+}
+QString IPProtocolName(TIPProtocol value) {
+    return NameOf(IPProtocolNames(), value);
+}
+
+// --- TRS232Command -----------------------------------------------------------
+
+TRS232Command::TRS232Command(TZDMObject* owner) : TCommandObject(owner) {}
+
+QString TRS232Command::GetName() const {
+    return HasName() ? TCommandObject::GetName() : QStringLiteral("Unknown RS232 Command");
+}
+
+QString TRS232Command::Status() const {
+    return IsEmpty() ? QStringLiteral("Undefined") : QStringLiteral("OK");
+}
+
+bool TRS232Command::Match(const TCommandObject* command) const {
+    auto* other = qobject_cast<const TRS232Command*>(command);
+    return other && other->mBaudRate == mBaudRate && other->mDatabits == mDatabits &&
+           other->mStopbits == mStopbits && other->mParity == mParity && other->mData == mData &&
+           other->mBinary == mBinary && other->mAutoRepeatDelay == mAutoRepeatDelay;
+}
+
+void TRS232Command::SetBaudRate(int value) {
+    if (value == mBaudRate) return;
+    Updating("BaudRate", false);
+    mBaudRate = value;
+    Updated();
+}
+
+void TRS232Command::SetDatabits(uint8_t value) {
+    if (value == mDatabits) return;
+    Updating("Databits", false);
+    mDatabits = value;
+    Updated();
+}
+
+void TRS232Command::SetStopbits(TNumStopbits value) {
+    if (value == mStopbits) return;
+    Updating("Stopbits", false);
+    mStopbits = value;
+    Updated();
+}
+
+void TRS232Command::SetParity(TParity value) {
+    if (value == mParity) return;
+    Updating("Parity", false);
+    mParity = value;
+    Updated();
+}
+
+void TRS232Command::SetData(const QByteArray& bytes) {
+    mData = bytes;
+    Updated();
+}
+
+QString TRS232Command::GetDataString() const {
+    return BytesToHexText(mData);
+}
+
+void TRS232Command::SetDataString(const QString& text) {
+    if (text == GetDataString()) return;
+    Updating("DataString", false);
+    mData = HexTextToBytes(text);
+    Updated();
+}
+
+void TRS232Command::SetBinary(bool value) {
+    if (value == mBinary) return;
+    Updating("Binary", false);
+    mBinary = value;
+    Updated();
+}
+
+void TRS232Command::SetAutoRepeatDelay(uint8_t value) {
+    if (value == mAutoRepeatDelay) return;
+    Updating("AutoRepeatDelay", false);
+    mAutoRepeatDelay = value;
+    Updated();
+}
+
+void TRS232Command::AssignTo(QObject* dest) const {
+    auto* command = qobject_cast<TRS232Command*>(dest);
+    if (!command || dest == this) {
+        TCommandObject::AssignTo(dest);
+        return;
+    }
+    command->BeginUpdate();
+    try {
+        TCommandObject::AssignTo(dest);
+        command->SetBaudRate(mBaudRate);
+        command->SetDatabits(mDatabits);
+        command->SetStopbits(mStopbits);
+        command->SetParity(mParity);
+        command->SetData(mData);
+        command->SetBinary(mBinary);
+        command->SetAutoRepeatDelay(mAutoRepeatDelay);
+    } catch (...) {
+        command->EndUpdate();
+        throw;
+    }
+    command->EndUpdate();
+}
+
+void TRS232Command::Save(pugi::xml_node streamElement) const {
+    if (IsEmpty()) return;
+    TCommandObject::Save(streamElement);
+    AddTextElement(streamElement, "baud_rate", QString::number(mBaudRate));
+    AddTextElement(streamElement, "databits", QString::number(mDatabits));
+    AddTextElement(streamElement, "stopbits", StopbitsName(mStopbits));
+    AddTextElement(streamElement, "parity", ParityName(mParity));
+    AddTextElement(streamElement, "data", GetDataString());
+    AddTextElement(streamElement, "use_hex", WriteXmlBoolean(mBinary));
+    AddTextElement(streamElement, "auto_repeat", QString::number(mAutoRepeatDelay));
+}
+
+void TRS232Command::LoadElement(const pugi::xml_node& element) {
+    TCommandObject::LoadElement(element);
+    const QString text = GetElementText(element);
+    if (Named(element, "baud_rate"))
+        SetBaudRate(int(ReadXmlInteger(text, 9600, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max(), "baud_rate")));
+    else if (Named(element, "databits"))
+        SetDatabits(uint8_t(ReadXmlInteger(text, 8, 0, 255, "databits")));
+    else if (Named(element, "stopbits"))
+        SetStopbits(TNumStopbits(ReadXmlEnumeration(text, StopbitsNames(), "stopbits")));
+    else if (Named(element, "parity"))
+        SetParity(TParity(ReadXmlEnumeration(text, ParityNames(), "parity")));
+    else if (Named(element, "data"))
+        SetDataString(text);
+    else if (Named(element, "use_hex"))
+        SetBinary(ReadXmlBoolean(text));
+    else if (Named(element, "auto_repeat"))
+        SetAutoRepeatDelay(uint8_t(ReadXmlInteger(text, 0, 0, 255, "auto_repeat")));
+}
+
+// --- TIPCommand --------------------------------------------------------------
+
+TIPCommand::TIPCommand(TZDMObject* owner) : TCommandObject(owner) {}
+
+QString TIPCommand::GetName() const {
+    return HasName() ? TCommandObject::GetName() : QStringLiteral("Unknown IP Command");
+}
+
+QString TIPCommand::Status() const {
+    return IsEmpty() ? QStringLiteral("Undefined") : QStringLiteral("OK");
+}
+
+bool TIPCommand::Match(const TCommandObject* command) const {
+    auto* other = qobject_cast<const TIPCommand*>(command);
+    return other && other->mIPProtocol == mIPProtocol && other->mPort == mPort && other->mData == mData &&
+           other->mBinary == mBinary && other->mAutoRepeatDelay == mAutoRepeatDelay;
+}
+
+void TIPCommand::SetIPProtocol(TIPProtocol value) {
+    if (value == mIPProtocol) return;
+    Updating("IPProtocol", false);
+    mIPProtocol = value;
+    Updated();
+}
+
+void TIPCommand::SetPort(uint16_t value) {
+    if (value == mPort) return;
+    Updating("Port", false);
+    mPort = value;
+    Updated();
+}
+
+void TIPCommand::SetData(const QByteArray& bytes) {
+    mData = bytes;
+    Updated();
+}
+
+QString TIPCommand::GetDataString() const {
+    return BytesToHexText(mData);
+}
+
+void TIPCommand::SetDataString(const QString& text) {
+    if (text == GetDataString()) return;
+    Updating("DataString", false);
+    mData = HexTextToBytes(text);
+    Updated();
+}
+
+void TIPCommand::SetBinary(bool value) {
+    if (value == mBinary) return;
+    Updating("Binary", false);
+    mBinary = value;
+    Updated();
+}
+
+void TIPCommand::SetAutoRepeatDelay(uint8_t value) {
+    if (value == mAutoRepeatDelay) return;
+    Updating("AutoRepeatDelay", false);
+    mAutoRepeatDelay = value;
+    Updated();
+}
+
+void TIPCommand::AssignTo(QObject* dest) const {
+    auto* command = qobject_cast<TIPCommand*>(dest);
+    if (!command || dest == this) {
+        TCommandObject::AssignTo(dest);
+        return;
+    }
+    command->BeginUpdate();
+    try {
+        TCommandObject::AssignTo(dest);
+        command->SetIPProtocol(mIPProtocol);
+        command->SetPort(mPort);
+        command->SetData(mData);
+        command->SetBinary(mBinary);
+        command->SetAutoRepeatDelay(mAutoRepeatDelay);
+    } catch (...) {
+        command->EndUpdate();
+        throw;
+    }
+    command->EndUpdate();
+}
+
+void TIPCommand::Save(pugi::xml_node streamElement) const {
+    if (IsEmpty()) return;
+    TCommandObject::Save(streamElement);
+    AddTextElement(streamElement, "ip_protocol", IPProtocolName(mIPProtocol));
+    AddTextElement(streamElement, "port", QString::number(mPort));
+    AddTextElement(streamElement, "data", GetDataString());
+    AddTextElement(streamElement, "binary", WriteXmlBoolean(mBinary));
+    AddTextElement(streamElement, "auto_repeat", QString::number(mAutoRepeatDelay));
+}
+
+void TIPCommand::LoadElement(const pugi::xml_node& element) {
+    TCommandObject::LoadElement(element);
+    const QString text = GetElementText(element);
+    if (Named(element, "ip_protocol"))
+        SetIPProtocol(TIPProtocol(ReadXmlEnumeration(text, IPProtocolNames(), "ip_protocol")));
+    else if (Named(element, "port"))
+        SetPort(uint16_t(ReadXmlInteger(text, 0, 0, 65535, "port")));
+    else if (Named(element, "data"))
+        SetDataString(text);
+    else if (Named(element, "binary"))
+        SetBinary(ReadXmlBoolean(text));
+    else if (Named(element, "auto_repeat"))
+        SetAutoRepeatDelay(uint8_t(ReadXmlInteger(text, 0, 0, 255, "auto_repeat")));
+}
