@@ -122,6 +122,10 @@ TButtonClassCodeRange GetButtonClassCodeRange(TButtonClassGroup group);
 TButtonClasses GetButtonClassSequence(TButtonClassGroup group, uint8_t first, uint8_t last);
 TButtonClasses GetButtonClassSequence(TZDMObjectClass clientClass, uint8_t first, uint8_t last);
 
+// Finds the generic class whose name patterns match a command name (letter
+// case ignored); False, and `buttonClass` untouched, when none does.
+bool FindButtonClass(const QString& name, TButtonClass& buttonClass);
+
 // Text form of a list that restores it within the running program (undo):
 // 16 hexadecimal digits per entry.
 QString ButtonClassesToData(const TButtonClasses& classes);

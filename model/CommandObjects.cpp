@@ -84,6 +84,11 @@ void TCommandObject::AddButtonClass(const TButtonClass& buttonClass) {
     Updated();
 }
 
+void TCommandObject::AutoAssignButtonClass() {
+    TButtonClass found;
+    if (FindButtonClass(GetName(), found)) AddButtonClass(found);
+}
+
 QString TCommandObject::GetButtonClassData() const {
     return ButtonClassesToData(mButtonClasses);
 }

@@ -46,6 +46,8 @@ public:
     void SetButtonClasses(const TButtonClasses& list);
     bool HasButtonClass(const TButtonClass& buttonClass) const;
     void AddButtonClass(const TButtonClass& buttonClass);
+    // Adds the generic class that the command's name suggests, if any.
+    void AutoAssignButtonClass();
 
     QString GetButtonClassData() const;
     void SetButtonClassData(const QString& data);

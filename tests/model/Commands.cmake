@@ -5,5 +5,6 @@ tavex_add_gtest(commands_tests
     ${CMAKE_CURRENT_LIST_DIR}/ButtonClassesTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CommandValuesTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CommandObjectsTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FindButtonClassTests.cpp
   LIBS tavex_commands)
 target_compile_definitions(commands_tests PRIVATE TAVEX_COMMANDS_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
