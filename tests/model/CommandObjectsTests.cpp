@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -563,6 +564,40 @@ TEST_F(CommandUndo, CopiesKeepTheGuidUntilUpdated) {
     EXPECT_NE(second->GetGUID(), NoGUID);
     EXPECT_EQ(list.AddNewCommandObject(static_cast<const TCommandObject*>(nullptr)), nullptr);
     EXPECT_EQ(list.GetCommandCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandUndo, ReferenceListsLeaveTheirCommandsAlone) {
+    TTestRoot root;
+    TCommandObjectList owner(&root);
+    TCommandObject* a = owner.AddNewCommandObject(TIPCommand::StaticClass());
+    TCommandObject* b = owner.AddNewCommandObject(TRS232Command::StaticClass());
+    {
+        std::unique_ptr<TCommandObjectList> refs(TCommandObjectList::CreateReferenceList(&root));
+        refs->AddCommandObject(b);
+        refs->AddCommandObject(a);
+        EXPECT_EQ(refs->GetCommand(0), b);
+        EXPECT_EQ(refs->GetChildIndex(a), 1);
+        refs->Clear();
+        EXPECT_EQ(refs->GetCommandCount(), 0);
+    }
+    // Still owned, and alive, in the owning list.
+    ASSERT_EQ(owner.GetCommandCount(), 2);
+    EXPECT_EQ(owner.GetCommand(1), b);
+    EXPECT_EQ(GetCommandElementName(b), "rs232_command");
+    EXPECT_EQ(b->GetName(), "Unknown RS232 Command");
+
+    // Clearing the owning list with undo on keeps the commands for undo.
+    MaintainUndo();
+    owner.Clear();
+    EXPECT_EQ(owner.GetCommandCount(), 0);
+    Undo->Revert();
+    ASSERT_EQ(owner.GetCommandCount(), 2);
+    EXPECT_EQ(owner.GetCommand(0), a);
+    EXPECT_EQ(owner.GetCommand(1), b);
 }
 
 } // namespace
