@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
 
 using devlinktest::RecordingForm;
@@ -27,6 +28,7 @@ class WinUSBLink : public ::testing::Test {
 protected:
     void SetUp() override { platform::SetRealSerialPortsHidden(true); }
     void TearDown() override {
+        platform::SetSleepHook({});
         form.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::RemoveAllSimulatedSerialDevices();
@@ -189,34 +191,47 @@ TEST_F(WinUSBLink, WaitEndsOnlyAfterSilence) {
     bus.Plug(dev);
     TTavexBusComms* link = Open({TavexPND});
     ASSERT_TRUE(link->GetConnected());
-    form->takeRaw = 0;
+    form->takeRaw = 1 << 20;
 
-    // Data every 100 ms for about a second keeps a 500 ms wait alive; the transfer then ends it.
+    // Link time runs on the test clock: every 100 ms of it the device sends a
+    // block, and the hook lets it arrive before time goes on. Three seconds of
+    // such traffic never time out a 500 ms wait; then the transfer ends itself.
+    platform::ManualClock clock(5000);
     auto user = std::make_shared<TransferUser>();
     link->SetUSBCommandStatus(UploadingObject, user);
-    int sent = 0;
-    QTimer feeder;
-    QObject::connect(&feeder, &QTimer::timeout, [&] {
-        if (++sent <= 10)
-            dev->SendData("progress");
-        else
+    int sleeps = 0, feeds = 0;
+    platform::SetSleepHook([&](int ms) {
+        clock.Advance(static_cast<uint32_t>(ms));
+        if (++sleeps % 10 != 0) return;
+        if (feeds == 30) {
             link->SetUSBCommandStatus(NoUSBCommand, user);
+            return;
+        }
+        const size_t seen = form->raw.size();
+        dev->SendData("progress");
+        ++feeds;
+        WaitFor([&] { return form->raw.size() > seen; }, 5000);
     });
-    feeder.start(100);
     EXPECT_TRUE(link->WaitUSBCommandResponse(500, false));
-    feeder.stop();
-    EXPECT_GE(sent, 11);
+    EXPECT_EQ(feeds, 30);
+    EXPECT_GE(clock.Now(), 8000u);
     EXPECT_TRUE(answers.Boxes().empty());
 
-    // Silence: the time-out box, failure, and the user told of the end.
+    // Silence: after 300 ms of it the time-out box, failure, and the user told of the end.
+    platform::SetSleepHook([&](int ms) { clock.Advance(static_cast<uint32_t>(ms)); });
     link->SetUSBCommandStatus(DownloadObject_data, user);
+    const uint32_t start = clock.Now();
     EXPECT_FALSE(link->WaitUSBCommandResponse(300, false));
+    EXPECT_GE(clock.Now() - start, 300u);
+    EXPECT_LE(clock.Now() - start, 320u);
     ASSERT_EQ(answers.Boxes().size(), 1u);
     EXPECT_EQ(answers.Boxes()[0].text, QStringLiteral("Timeout waiting for response."));
     EXPECT_EQ(answers.Boxes()[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(answers.Boxes()[0].icon, platform::MsgIcon::Warning);
     EXPECT_EQ(link->mUSBCommandStatus, NoUSBCommand);
     EXPECT_EQ(link->mUSBCommandResult, USBCommand_Failure);
+    EXPECT_EQ(user->calls.back().now, NoUSBCommand);
+    EXPECT_EQ(user->calls.back().old, DownloadObject_data);
 
     // Allowed to continue: the question, and Yes gives True.
     answers.QueueAnswer(platform::MB_YES);
@@ -225,6 +240,8 @@ TEST_F(WinUSBLink, WaitEndsOnlyAfterSilence) {
     EXPECT_EQ(answers.Boxes().back().text,
               QStringLiteral("Timeout waiting for response.\r\n\r\nTry to continue?"));
     EXPECT_EQ(answers.Boxes().back().buttons, unsigned(platform::MB_YESNO));
+    EXPECT_EQ(answers.Boxes().back().icon, platform::MsgIcon::Question);
+    platform::SetSleepHook({});
 }
 
 TEST_F(WinUSBLink, DeviceDisappearingEndsTransferWithFailure) {

@@ -4,6 +4,8 @@
 #include "devlink/WinUSBPipes.h"
 #include "tests/peers/SimUsbDevices.h"
 
+#include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -225,4 +227,29 @@ TEST(WinUSBPipes, ReadBlockKeepsBytesEndsOnRequestAndReportsFailure) {
     dev->Disappear();
     EXPECT_EQ(WinUSBReadBlock(h, PipeDataIn, buf, sizeof buf, len, Never, code), TWinUSBReadEnd::Failed);
     EXPECT_EQ(code, ENODEV);
+}
+
+TEST(UdevRules, CoverEveryUsbSerialIdAndVendor) {
+    QFile f(QStringLiteral(TAVEX_SOURCE_DIR "/packaging/udev/70-tavex-usb.rules"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    const auto has = [&](const QStringList& parts) {
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) {
+            return !l.startsWith(QLatin1Char('#')) &&
+                   std::all_of(parts.cbegin(), parts.cend(), [&](const QString& p) { return l.contains(p); });
+        });
+    };
+    for (int t = 0; t < CommsDeviceTypeCount; ++t)
+        for (const QString& prefix : USBHardwareIdPrefixes(TCommsDeviceType(t))) {
+            const QString vid = prefix.mid(8, 4).toLower(), pid = prefix.mid(17, 4).toLower();
+            EXPECT_TRUE(
+                has({QStringLiteral("SUBSYSTEM==\"tty\""), QStringLiteral("ATTRS{idVendor}==\"%1\"").arg(vid),
+                     QStringLiteral("ATTRS{idProduct}==\"%1\"").arg(pid),
+                     QStringLiteral("ENV{ID_MM_DEVICE_IGNORE}=\"1\"")}))
+                << prefix.toStdString();
+        }
+    for (const char* vendor : {"1781", "0746"})
+        EXPECT_TRUE(has({QStringLiteral("ATTR{idVendor}==\"%1\"").arg(QLatin1String(vendor)),
+                         QStringLiteral("TAG+=\"uaccess\"")}))
+            << vendor;
 }
