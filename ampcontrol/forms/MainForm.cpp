@@ -80,11 +80,7 @@ QStringList ComPorts() {
 
 // Ends the running USB transfer: the registered user hears of the change first.
 void EndUSBCommand(TTavexBusComms* link) {
-    const TUSBCommandStatus old = link->mUSBCommandStatus;
-    if (old == NoUSBCommand) return;
-    if (auto user = link->mUSBCommandUser) user->USBCommandStatusChanged(link, NoUSBCommand, old);
-    link->mUSBCommandStatus = NoUSBCommand;
-    link->mUSBCommandUser.reset();
+    link->SetUSBCommandStatus(NoUSBCommand, link->mUSBCommandUser);
 }
 
 template <typename F> void Guarded(F&& f) {

@@ -446,10 +446,11 @@ QString SimAmplifier::Dump() const {
                      .arg(z.volumeMode)
                      .arg(z.audioDelay)
                      .arg(out(z.amp), out(z.preamp));
+    // A label never set and an empty one are the same to the amplifier.
     for (const auto& [z, s] : mLabelsAmp)
-        l << QStringLiteral("label %1: %2").arg(z).arg(s);
+        if (!s.isEmpty()) l << QStringLiteral("label %1: %2").arg(z).arg(s);
     for (const auto& [z, s] : mLabelsPreamp)
-        l << QStringLiteral("preamp label %1: %2").arg(z).arg(s);
+        if (!s.isEmpty()) l << QStringLiteral("preamp label %1: %2").arg(z).arg(s);
     for (int s = 0; s < 20; ++s)
         if (!mShortSourceLabels[s].isEmpty() || !mSourceLabels[s].isEmpty())
             l << QStringLiteral("source %1: %2 / %3").arg(s).arg(mShortSourceLabels[s], mSourceLabels[s]);

@@ -20,13 +20,23 @@
 #include "tests/ampcontrol/forms/SimAmpTransport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace zcstest;
@@ -251,6 +261,299 @@ TEST_F(ZcsMainWindow, TcpLinkRunsNoResponseWatchdog) {
     EXPECT_NE(form->StatusText(), QStringLiteral("Amplifier not responding"));
     TRegistryKey key(RegistryScope::CurrentUser, ampctrl::OptionsKey);
     EXPECT_EQ(key.ReadString(QStringLiteral("IPAddress")), QStringLiteral("127.0.0.1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZcsMainWindow, AmplifierRequestsAndErrorReportsAreAnswered) {
+    Start(QStringLiteral("ttyS7"), 1);
+    WaitForAmplifier();
+    // The amplifier asks for the PC: acknowledged to the selected zone.
+    size_t from = sim.state->lines.size();
+    Inject(peers::SimAmplifier::Line(0x08, 0x01));
+    EXPECT_EQ(Count(from, "880101"), 1);
+    // The amplifier asks for the settings: preset mode, then the zone's settings.
+    from = sim.state->lines.size();
+    Inject(sim.state->amp->AskForSettingsLine(1));
+    ASSERT_GE(sim.LinesSince(from).size(), 2u);
+    EXPECT_EQ(sim.LinesSince(from)[0], QByteArray("1EFF00FF"));
+    EXPECT_EQ(Count(from, "0301"), 1);
+    // Error reports go to the message panel, never to a box.
+    Inject(sim.state->amp->ErrorLine({3, 7, 1, 2}));
+    EXPECT_EQ(form->StatusText(), QStringLiteral("SDA line stuck low (7, 258)"));
+    Inject(sim.state->amp->ErrorLine({1}));
+    EXPECT_EQ(form->StatusText(),
+              QStringLiteral("SDA line stuck low (7, 258), No acknowledge on expansion bus"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    form->StatusBarClick();
+    EXPECT_TRUE(form->StatusText().isEmpty());
+    // A report for another zone is not an answer for the selected one.
+    from = sim.state->lines.size();
+    Inject(peers::SimAmplifier::Line(0x08, 0x04));
+    EXPECT_EQ(Count(from, "88"), 0);
+}
+
+TEST_F(ZcsMainWindow, Zone95InThePagePresetIsNeverAddressedAsAllZones) {
+    Start(QStringLiteral("ttyS7"));
+    Settle();
+    AmpSettings->mPresetStatus = PresetPagePreset;
+    const size_t from = sim.state->lines.size();
+    form->SetZone(95);
+    Settle();
+    ASSERT_EQ(form->GetZone(), 95);
+    EXPECT_EQ(Count(from, "09DF"), 1); // the zone's own parameters
+    EXPECT_EQ(Count(from, "09FF"), 0); // its page-preset parameters cannot be addressed
+    EXPECT_EQ(Count(from, "2BFF"), 0);
+    // The acknowledgement goes to zone 95 without the page-preset mark.
+    const size_t before = sim.state->lines.size();
+    Inject(peers::SimAmplifier::Line(0x08, 0xDF));
+    EXPECT_EQ(Count(before, "88DF01"), 1);
+    EXPECT_EQ(Count(before, "88FF"), 0);
+}
+
+TEST_F(ZcsMainWindow, PresetButtonsAllOffAndLabels) {
+    Start(QStringLiteral("ttyS7"));
+    WaitForAmplifier();
+    size_t from = sim.state->lines.size();
+    form->btnPreset[2]->click(); // "Preset 3"
+    Settle();
+    EXPECT_EQ(sim.LinesSince(from).front(), QByteArray("1EFF84FF"));
+    EXPECT_EQ(sim.state->amp->PresetStatus(), 4);
+
+    // A label typed as the default caption is stored empty.
+    platform::RecordingInputAnswerer input;
+    input.QueueAnswer(QStringLiteral("Preset 3"));
+    input.QueueAnswer(QStringLiteral("Morning & more"));
+    form->btnPresetMouseUp(3);
+    EXPECT_EQ(input.Requests().back().caption, QStringLiteral("Preset 3"));
+    EXPECT_TRUE(AmpSettings->GetPresetSettings(Preset3)->mPresetLabel.isEmpty());
+    EXPECT_EQ(form->btnPreset[2]->text(), QStringLiteral("Preset 3"));
+    form->btnPresetMouseUp(1);
+    Settle();
+    EXPECT_EQ(form->btnPreset[0]->text(), QStringLiteral("Morning && more"));
+    EXPECT_EQ(sim.state->amp->PresetName(2), QStringLiteral("Morning & more"));
+
+    from = sim.state->lines.size();
+    form->btnAllOff->click();
+    Settle();
+    EXPECT_EQ(Count(from, "01FF00"), 1);
+    EXPECT_EQ(Count(from, "01FF02"), 1);
+    EXPECT_FALSE(AmpSettings->GetZoneSettings(40)->mStandbyOnAmp);
+    EXPECT_FALSE(form->btnAmpStby->isChecked());
+
+    // A source label edited on its button goes to all zones.
+    platform::SetModalRunner([](QDialog& d) {
+        auto& dlg = static_cast<TfrmSourceName&>(d);
+        EXPECT_EQ(dlg.ShortLabel(), QStringLiteral("S2"));
+        dlg.SetShortLabel(QStringLiteral("TV"));
+        dlg.SetLongLabel(QStringLiteral("Television"));
+        return int(QDialog::Accepted);
+    });
+    from = sim.state->lines.size();
+    form->btnSourceSelectMouseUp(S2);
+    Settle();
+    EXPECT_EQ(Count(from, "29FF06545600"), 1);
+    EXPECT_EQ(AmpSettings->GetZoneLabels(17)->GetSourceLabel(S2), QStringLiteral("Television"));
+    QToolButton* s2 = nullptr;
+    for (QToolButton* b : form->SourceButtons)
+        if (b && b->property("source").toInt() == S2) s2 = b;
+    EXPECT_EQ(s2->text(), QStringLiteral("TV"));
+}
+
+TEST_F(ZcsMainWindow, ShiftOnTheVolumeBarSetsTheMaximum) {
+    Start(QStringLiteral("ttyS7"));
+    WaitForAmplifier();
+    QTest::keyPress(form->ctrlAmpVolume, Qt::Key_Shift, Qt::ShiftModifier);
+    size_t from = sim.state->lines.size();
+    form->ctrlAmpVolume->setValue(140); // volume 20: below 32, no new maximum
+    Settle();
+    EXPECT_EQ(Count(from, "0D00"), 0);
+    form->ctrlAmpVolume->setValue(100); // volume 60 becomes the maximum
+    Settle();
+    EXPECT_EQ(Count(from, "0D003C"), 1);
+    EXPECT_EQ(AmpSettings->GetZoneSettings(0)->mMaxVolumeAmp, 60);
+    QTest::keyRelease(form->ctrlAmpVolume, Qt::Key_Shift);
+    form->ctrlAmpVolume->setValue(60); // above the permitted range: back to its start
+    Settle();
+    EXPECT_EQ(form->ctrlAmpVolume->value(), 100);
+}
+
+TEST_F(ZcsMainWindow, OpeningFailureIsShownInTheStatusBarAndRetried) {
+    sim.state->missingPath = QStringLiteral("ttyS8");
+    Start(QStringLiteral("ttyS8"));
+    EXPECT_FALSE(form->GetConnected());
+    EXPECT_TRUE(form->ConnectionRetryTimer.isActive());
+    // The constructor's own attempt reports before the event is bound: its box
+    // is the link's; later attempts go to the status bar only.
+    boxes.Clear();
+    sim.state->missingPath.clear();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return form->GetConnected(); }, 4000));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(sim.state->opened.size(), 2u);
+}
+
+TEST_F(ZcsMainWindow, ConfigurationDownloadedSavedLoadedAndUploadedArrivesUnchanged) {
+    // Time runs fast in the link's waits (the amplifier still answers at once).
+    platform::ManualClock clock(100000);
+    platform::SetSleepHook([&](int ms) {
+        clock.Advance(uint32_t(ms));
+        QThread::usleep(300);
+    });
+    auto& amp = *sim.state->amp;
+    peers::SimAmpZone z;
+    z.source = 7;
+    z.bass = 0xFD;
+    z.treble = 2;
+    z.features = 0x21;
+    z.amp.volume = 77;
+    z.amp.maxVolume = 120;
+    z.amp.muted = true;
+    z.audioDelay = 3;
+    amp.SetZone(0, 2, z);
+    z.source = 18;
+    amp.SetZone(5, 4, z);
+    amp.SetZoneLabel(2, false, QStringLiteral("Kitchen"));
+    amp.SetZoneLabel(3, false, QStringLiteral("K\u00fcche"));
+    amp.SetSourceLabel(5, QStringLiteral("CD"), QStringLiteral("CD player"));
+    amp.SetPresetName(4, QStringLiteral("Morning"));
+    amp.SetPresetBlock(4, {4, 7, 30, 0x3E, 0, 0, 0, 0x01, 0, 0, 0, 0x03, 0x1A, 0x1C, 0, 0x2D});
+    amp.SetPartyMode(6, true);
+    const QString original = amp.Dump();
+
+    Start(QStringLiteral("ttyS7"));
+    WaitForAmplifier();
+    QTemporaryDir dir;
+    platform::RecordingFileDialogAnswerer files;
+    files.QueueAnswer(dir.path() + QStringLiteral("/house"));
+    form->mnuSaveConfigClick();
+    const QString file = dir.path() + QStringLiteral("/house.ampcfg");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(form->ProgressBar->isVisible());
+
+    // A fresh amplifier takes the upload.
+    sim.state->amp = std::make_shared<peers::SimAmplifier>();
+    ASSERT_NE(sim.state->amp->Dump(), original);
+    files.QueueAnswer(file);
+    form->mnuLoadConfigClick();
+    Settle();
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text.toStdString();
+    EXPECT_EQ(sim.state->amp->Dump().toStdString(), original.toStdString());
+    EXPECT_TRUE(AmpSettings->mEnableCommandProcessing);
+    EXPECT_EQ(form->UpdateNesting(), 0);
+}
+
+TEST_F(ZcsMainWindow, ScreenshotWithAConnectedAmplifier) {
+    auto& amp = *sim.state->amp;
+    amp.SetZoneLabel(0, false, QStringLiteral("Living room"));
+    amp.SetSourceLabel(5, QStringLiteral("CD"), QStringLiteral("CD player"));
+    amp.SetSourceLabel(6, QStringLiteral("FM"), QStringLiteral("Tuner"));
+    amp.SetPresetName(2, QStringLiteral("Morning"));
+    Start(QStringLiteral("ttyS7"));
+    form->resize(560, 420);
+    WaitForAmplifier();
+    form->ctrlAmpVolume->setValue(70);
+    Settle();
+    const QImage shot = form->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/zcs-main-window.png");
+    EXPECT_TRUE(shot.save(path));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZcsMainWindow, PresetWindowChoosesPresetsAndEnablesTheirControls) {
+    Start(QStringLiteral("ttyS7"));
+    WaitForAmplifier();
+    form->btnPresetSetupClick();
+    ASSERT_TRUE(frmPresetSetup);
+    TfrmPresetSetup* w = frmPresetSetup;
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->lstAmpZones->count(), 96);
+
+    AmpSettings->GetPresetSettings(Preset3)->AddMacroKeypress(1, false, 2, 14, false);
+    size_t from = sim.state->lines.size();
+    w->PresetRadios[Preset3]->click();
+    Settle();
+    EXPECT_EQ(sim.LinesSince(from).front(), QByteArray("1EFF04FF"));
+    EXPECT_EQ(w->ctrlMacroList->topLevelItemCount(), 0);
+    EXPECT_TRUE(w->optAlarmEnable->isEnabled());
+    EXPECT_TRUE(w->lstAmpZones->isEnabled());
+    EXPECT_FALSE(w->cmbDNDPreset->isEnabled());
+
+    w->PresetRadios[PresetPagePreset]->click();
+    Settle();
+    EXPECT_FALSE(w->optAlarmEnable->isEnabled());
+    EXPECT_FALSE(w->lstAmpZones->isEnabled());
+    EXPECT_TRUE(w->cmbDNDPreset->isEnabled());
+    EXPECT_EQ(w->lblDND->text(), QStringLiteral("\"Do not disturb\" for page contact 1"));
+
+    AmpSettings->mPagePreset2 = Preset5;
+    w->PresetRadios[Preset5]->click();
+    Settle();
+    EXPECT_EQ(w->lblDND->text(), QStringLiteral("\"Do not disturb\" for page contact 2"));
+
+    // A preset change reported by the amplifier selects the item and sends nothing.
+    from = sim.state->lines.size();
+    Inject(peers::SimAmplifier::Line(0x1E, 0xFF, {7, 0}));
+    EXPECT_TRUE(w->PresetRadios[7]->isChecked());
+    EXPECT_EQ(Count(from, "1E"), 0);
+
+    // Closing returns the amplifiers to the default preset.
+    from = sim.state->lines.size();
+    w->close();
+    Settle();
+    EXPECT_EQ(Count(from, "1EFF00FF"), 1);
+    EXPECT_TRUE(w->PresetRadios[0]->isChecked());
+}
+
+TEST_F(ZcsMainWindow, PresetWindowZonesAndMacroNames) {
+    Start(QStringLiteral("ttyS7"));
+    WaitForAmplifier();
+    form->btnPresetSetupClick();
+    TfrmPresetSetup* w = frmPresetSetup;
+    w->PresetRadios[Preset2]->click();
+    Settle();
+    TZoneSet all;
+    for (int z = 0; z < 96; ++z)
+        all.Include(z);
+    AmpSettings->GetCurrentPresetSettings()->SetEnabledZonesAmp(all);
+    EXPECT_EQ(w->optSelectAllAmpZones->checkState(), Qt::Checked);
+    const size_t from = sim.state->lines.size();
+    w->lstAmpZones->item(4)->setCheckState(Qt::Unchecked); // as a click on the item does
+    Settle();
+    EXPECT_EQ(Count(from, "1BFF03"), 1);
+    EXPECT_EQ(w->optSelectAllAmpZones->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(AmpSettings->GetCurrentPresetSettings()->mEnabledZonesAmp.Contains(4));
+
+    // Macro key names follow the keypad type.
+    AmpSettings->GetCurrentPresetSettings()->AddMacroKeypress(1, false, 2, 14, false);
+    w->SetKeypadType(2);
+    w->ShowMacro();
+    ASSERT_EQ(w->ctrlMacroList->topLevelItemCount(), 1);
+    EXPECT_EQ(w->ctrlMacroList->topLevelItem(0)->text(0), QStringLiteral("Standby/Mute"));
+    EXPECT_EQ(w->ctrlMacroList->topLevelItem(0)->text(1), QStringLiteral("2"));
+    w->SetKeypadType(4);
+    w->ShowMacro();
+    EXPECT_EQ(w->ctrlMacroList->topLevelItem(0)->text(0), QStringLiteral("Action 15"));
+    EXPECT_EQ(TfrmPresetSetup::KeyName(0, 19), QStringLiteral("Stop"));
+    EXPECT_EQ(TfrmPresetSetup::KeyName(1, 40), QStringLiteral("40"));
+
+    // Zone labels: amplifier and preamplifier parts.
+    QStringList labels;
+    for (int z = 0; z < 96; ++z)
+        labels << QString();
+    labels[3] = QStringLiteral("Hall\tPorch");
+    labels[40] = QStringLiteral("Attic");
+    w->LoadZoneLabels(labels);
+    EXPECT_EQ(w->lstAmpZones->item(3)->text(), QStringLiteral("3 Hall"));
+    EXPECT_EQ(w->lstPreampZones->item(3)->text(), QStringLiteral("3 Porch"));
+    EXPECT_EQ(w->lstAmpZones->item(40)->text(), QStringLiteral("40 Attic"));
+    EXPECT_EQ(w->lstPreampZones->count(), 32);
+    EXPECT_EQ(w->ZonesSelectTabs->tabText(0), QStringLiteral("Zones")); // no preamplifier outputs
 }
 
 } // namespace

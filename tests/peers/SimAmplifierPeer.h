@@ -1,0 +1,55 @@
+#pragma once
+// The simulated amplifier on real transports: a TCP server on loopback (no
+// echo, as over the network) and a pseudo-terminal (every line echoed, as the
+// bus does). Runs on the thread that creates it, through its event loop.
+// Faults: silence (nothing answered or echoed) and a dropped connection.
+#include "tests/peers/SimAmplifier.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+class QSocketNotifier;
+
+namespace peers {
+
+class SimAmplifierPeer : public QObject {
+    Q_OBJECT
+public:
+    explicit SimAmplifierPeer(std::shared_ptr<SimAmplifier> amp = std::make_shared<SimAmplifier>(),
+                              QObject* parent = nullptr);
+    ~SimAmplifierPeer() override;
+
+    // Listens on 127.0.0.1:`port` (0: any free port). Returns the port, 0 on failure.
+    quint16 ListenTcp(quint16 port);
+    // Opens a pseudo-terminal; returns the path the program opens, empty on failure.
+    QString OpenPty();
+
+    void SetSilent(bool silent) { mSilent = silent; }
+    // Closes the TCP connection (the server keeps listening).
+    void DropConnection();
+    // Sends a line of the amplifier's own (to the TCP client and the terminal).
+    void SendLine(const QByteArray& line);
+
+    SimAmplifier& Amp() { return *mAmp; }
+    bool HasClient() const { return mClient != nullptr; }
+
+private:
+    void OnTcpData();
+    void OnPtyData();
+    QByteArray Handle(QByteArray& buffer, const QByteArray& bytes, bool echo);
+
+    std::shared_ptr<SimAmplifier> mAmp;
+    bool mSilent = false;
+    QTcpServer* mServer = nullptr;
+    QPointer<QTcpSocket> mClient;
+    QByteArray mTcpBuffer;
+    int mPtyMaster = -1;
+    QSocketNotifier* mPtyNotifier = nullptr;
+    QByteArray mPtyBuffer;
+};
+
+} // namespace peers
