@@ -229,16 +229,21 @@ TEST_F(Q9ManagerTest, PendingLogReadIsNotRepeatedUntilStale) {
     ShowPage("tabObjectManager"); // no polls while another page shows
     ASSERT_TRUE(WaitIdle());
     platform::SleepPumping(50);
+    // The age of the pending read is measured on a clock the test moves.
+    platform::ManualClock clock(platform::GetTickCount());
     const int base = peer.RequestCount(0x0D);
     peer.SetSilent(true);
     ShowPage("tabLog");
     ASSERT_TRUE(testsupport::WaitFor([&] { return peer.RequestCount(0x0D) == base + 1; }));
     EXPECT_EQ(State(), ReadingLogHeader);
-    platform::SleepPumping(600);
+    platform::SleepPumping(700); // timer ticks come and go
+    clock.Advance(1000);
+    platform::SleepPumping(700);
     EXPECT_EQ(peer.RequestCount(0x0D), base + 1); // still pending: not asked again
     peer.SetSilent(false);
-    // After a second without answer the read is asked again and the log goes on.
+    // Pending for more than a second: the read is asked again and the log goes on.
     peer.AppendLog("alive");
+    clock.Advance(1);
     ASSERT_TRUE(testsupport::WaitFor(
         [&] { return W<QPlainTextEdit>("txtLog")->toPlainText().contains("alive"); }, 4000));
     EXPECT_EQ(peer.RequestCount(0x0D), base + 2);
