@@ -340,6 +340,10 @@ void RouterPeer::Send(const QByteArray& bytes) {
             }
         }
         if (mStop) return;
+        {
+            std::lock_guard lock(mMutex);
+            ++mChunksWritten;
+        }
         if (pos < bytes.size()) std::this_thread::sleep_for(std::chrono::milliseconds(gap));
     }
 }
@@ -409,6 +413,11 @@ void RouterPeer::SetSplitAnswers(int chunk, int gapMs) {
     std::lock_guard lock(mMutex);
     mChunk = chunk;
     mGapMs = gapMs;
+}
+
+int RouterPeer::ChunksWritten() const {
+    std::lock_guard lock(mMutex);
+    return mChunksWritten;
 }
 
 int RouterPeer::TokensSeen() const {

@@ -63,6 +63,8 @@ public:
     // Answers are written in pieces of `chunk` bytes with `gapMs` between them
     // (0 = whole answers).
     void SetSplitAnswers(int chunk, int gapMs = 15);
+    // Number of separate writes the peer made for its answers so far.
+    int ChunksWritten() const;
 
     // Observations.
     int TokensSeen() const;
@@ -105,6 +107,7 @@ private:
     int mMemTestFailSector = -1;
     int mChunk = 0, mGapMs = 15;
     int mTokens = 0;
+    int mChunksWritten = 0;
     bool mReady = false;
     int mRestarts = 0;
     std::vector<RouterRequest> mRequests;

@@ -156,9 +156,11 @@ TEST(Q9Peer, SplitAnswersAreDecodedWhole) {
     peer.PutObject(0xFF00, 3, QByteArray(20, 'y'), false);
     Host host(peer.DevicePath());
     host.Connect();
+    const int chunksBefore = peer.ChunksWritten();
     ASSERT_TRUE(host.Run(EnumeratingObjects, BuildRequest(usb_enumerate_objects)));
     EXPECT_EQ(host.items.size(), 2u);
-    EXPECT_GT(host.reads, 3); // the answer came in pieces
+    // The answer went out in pieces; how many reads the host needed depends on timing.
+    EXPECT_GT(peer.ChunksWritten() - chunksBefore, 3);
     ASSERT_TRUE(host.Run(EnumeratingFragments, BuildRequest(usb_enumerate_fragments)));
     EXPECT_EQ(host.fragments.size(), 2);
     EXPECT_EQ(host.statuses.last(), "Fragment listing has been copied to the clipboard");
