@@ -1,0 +1,30 @@
+#pragma once
+// "Restore Defaults": after a confirmation, tells the chosen unit (networked
+// digital amplifier, firmware 1.9 or later) to load its factory defaults.
+#include "devlink/TavexBusForm.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+
+class TfrmRestoreDefaults : public QDialog, public TTavexBusForm {
+    Q_OBJECT
+public:
+    static constexpr uint8_t cmdUnitOperation = 0x42;
+    static constexpr uint8_t OperationRestoreDefaults = 3;
+    // The two bytes the amplifier requires after the operation before it
+    // loads its factory defaults.
+    static constexpr uint8_t RestoreGuard1 = 0x5A;
+    static constexpr uint8_t RestoreGuard2 = 0xA5;
+
+    TfrmRestoreDefaults(QWidget* parent, TTavexBusComms* busComms);
+    ~TfrmRestoreDefaults() override;
+
+    void cmbUnitChange();
+    void btnOKClick();
+
+    QComboBox* cmbUnit = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+};
