@@ -1,5 +1,4 @@
 #include "ampcontrol/forms/maintenance/DiagnosticsLogFrm.h"
-#include "devlink/UsbNotificationParser.h"
 #include "tests/ampcontrol/maintenance/MaintTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -125,14 +124,21 @@ TEST_F(DiagnosticsLog, UsbLogNotificationsAndRequests) {
     EXPECT_TRUE(w->btnMemUsage->isEnabled());
     EXPECT_TRUE(w->optEthernetBusLogging->isHidden());
 
-    // The notification pipe's bytes as the amplifier sends them, cut into records.
+    // The notification pipe's bytes as the amplifier sends them, through the
+    // link to its owner, which hands log events on as the main window does.
+    struct MainWindowStandIn : TTavexBusForm {
+        bool ProcessNotification(TUSBNotification n, const QByteArray& d) override {
+            return DebugLogNotification(n, d);
+        }
+    } mainWindow;
+    auto* usbLink = new TTavexBusComms(QStringLiteral("ttyS8"), &mainWindow);
     QByteArray pipe;
     pipe.append(char(usb_log_event)).append("Heap free 1234\n").append('\0');
-    pipe.append(char(usb_log_event)).append("Tasks 7\r\n").append('\0');
-    std::vector<TCommandPacket> commands;
-    ParseUSBNotifications(
-        pipe, [](TUSBNotification n, const QByteArray& d) { DebugLogNotification(n, d); }, commands);
+    pipe.append(char(usb_log_event)).append("Tas");
+    mem.Deliver(usbLink, pipe, PipeUSBNotify);
+    mem.Deliver(usbLink, QByteArray("ks 7\r\n").append('\0'), PipeUSBNotify);
     EXPECT_EQ(Shown(*w), "Heap free 1234\nTasks 7\n");
+    mainWindow.Disconnect();
     EXPECT_FALSE(DebugLogNotification(usb_ir_learn_event, QByteArray("xx")));
 
     // Resource usage and Ethernet bus logging go out as usb_log_data requests.
