@@ -1,5 +1,6 @@
 #include "model/CommandObjects.h"
 
+#include "model/IRStream.h"
 #include "model/RS232Commands.h"
 #include "platform/DebugOutput.h"
 
@@ -19,6 +20,7 @@ struct CommandKind {
 
 // Every kind of command has its row here (element name, class).
 const CommandKind kCommandKinds[] = {
+    {"ir_stream", &TIRStream::StaticClass},
     {"rs232_command", &TRS232Command::StaticClass},
     {"ip_command", &TIPCommand::StaticClass},
 };

@@ -146,7 +146,7 @@ static int ParseInt(QStringView s, bool* ok) {
 int StrToInt(const QString& s) {
     bool ok = false;
     const int v = ParseInt(s, &ok);
-    if (!ok) throw EIRTimingError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    if (!ok) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
     return v;
 }
 
@@ -235,14 +235,32 @@ QString Status(const TIRTiming& t) {
         if (t.GetEndPos(false) < 3) return QStringLiteral("Too short to have meaning");
         return QStringLiteral("OK");
     } catch (const std::exception& e) {
-        return QStringLiteral("Error evaluating status: ") + QString::fromStdString(e.what());
+        return QStringLiteral("Error evaluating status: ") + ExceptionMessage(e);
     }
 }
 
 bool Match(const TIRTiming& a, const TIRTiming& b) {
-    return a.ModulationPeriod == b.ModulationPeriod && a.Format == b.Format &&
-           PeriodLengthsString(a) == PeriodLengthsString(b) &&
-           PeriodIDPairsString(a) == PeriodIDPairsString(b);
+    if (a.ModulationPeriod != b.ModulationPeriod || a.Format != b.Format) return false;
+    if (a.IsEmpty()) // no pair text: only the length texts count
+        return PeriodLengthsString(a) == PeriodLengthsString(b);
+    // The same as comparing the text forms of lengths and pairs, without
+    // building them (the library compares thousands of streams).
+    const int end = a.GetEndPos(false);
+    if (end != b.GetEndPos(false)) return false;
+    uint32_t usedA = 0, usedB = 0;
+    for (int i = 0; i <= end; ++i) {
+        const TPeriodIDPair pa = a.PeriodIDPairs[i], pb = b.PeriodIDPairs[i];
+        if ((pa.OnPeriodID & 15) != (pb.OnPeriodID & 15) || (pa.OffPeriodID & 15) != (pb.OffPeriodID & 15))
+            return false;
+        usedA |= (1u << (pa.OnPeriodID & 15)) | (1u << (pa.OffPeriodID & 15));
+        usedB |= (1u << (pb.OnPeriodID & 15)) | (1u << (pb.OffPeriodID & 15));
+    }
+    for (int id = 0; id < PeriodLengthCount; ++id) {
+        const uint16_t la = (usedA >> id & 1) ? a.PeriodLengths[id] : 0;
+        const uint16_t lb = (usedB >> id & 1) ? b.PeriodLengths[id] : 0;
+        if (la != lb) return false;
+    }
+    return true;
 }
 
 } // namespace irtiming

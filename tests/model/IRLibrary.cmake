@@ -4,3 +4,10 @@ tavex_add_gtest(ircodes_tests
     ${CMAKE_CURRENT_LIST_DIR}/IRHexCodeTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TavexIRCodesTests.cpp
   LIBS tavex_ircodes)
+
+tavex_add_gtest(irlib_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/IRStreamTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IRDatabaseTests.cpp
+  LIBS tavex_irlib)
+target_compile_definitions(irlib_tests PRIVATE TAVEX_IRLIB_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")

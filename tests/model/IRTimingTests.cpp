@@ -121,8 +121,8 @@ TEST(IRTiming, LengthText) {
         try {
             ParsePeriodLengths(QString::fromLatin1(bad));
             ADD_FAILURE() << bad;
-        } catch (const EIRTimingError& e) {
-            EXPECT_TRUE(e.Text().endsWith(QStringLiteral("is not a valid integer value"))) << e.what();
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().endsWith(QStringLiteral("is not a valid integer value"))) << e.what();
         }
     }
 }
@@ -171,8 +171,8 @@ TEST(IRTiming, CarrierFrequency) {
     try {
         ModulationPeriodForFrequency(100);
     } catch (const EIRTimingError& e) {
-        EXPECT_EQ(e.Text(), "A carrier frequency of 100.0 Hz cannot be represented "
-                            "(possible range 183.1 Hz to 12000000 Hz).");
+        EXPECT_EQ(e.Message(), "A carrier frequency of 100.0 Hz cannot be represented "
+                               "(possible range 183.1 Hz to 12000000 Hz).");
     }
 }
 
@@ -194,4 +194,46 @@ TEST(IRTiming, IntegerConversion) {
     EXPECT_EQ(StrToIntDef(QStringLiteral("4 2"), -1), -1);
     EXPECT_EQ(StrToIntDef(QStringLiteral("99999999999"), -1), -1);
     EXPECT_EQ(StrToIntDef(QStringLiteral("-2147483648"), 0), std::numeric_limits<int>::min());
+}
+
+// Match compares what the text forms hold; check it against them on streams
+// that differ in a few places.
+TEST(IRTiming, MatchAgreesWithTheTextForms) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int matches = 0;
+    for (int round = 0; round < 2000; ++round) {
+        TIRTiming a;
+        a.ModulationPeriod = next(4) == 0 ? 0xFFFF : 316;
+        a.Format = TIRStreamFormat(next(4));
+        for (auto& l : a.PeriodLengths)
+            l = uint16_t(next(3));
+        const int n = int(next(12));
+        for (int i = 0; i < n; ++i)
+            a.PeriodIDPairs[i] = {TPeriodID(next(4)), TPeriodID(next(5) == 0 ? 14 + next(2) : next(4))};
+        TIRTiming b = a;
+        for (int k = int(next(3)); k > 0; --k) {
+            switch (next(3)) {
+            case 0:
+                b.PeriodLengths[next(16)] = uint16_t(next(3));
+                break;
+            case 1:
+                b.PeriodIDPairs[next(12)].OffPeriodID = TPeriodID(next(16));
+                break;
+            default:
+                b.Format = TIRStreamFormat(next(4));
+                break;
+            }
+        }
+        const bool texts = a.ModulationPeriod == b.ModulationPeriod && a.Format == b.Format &&
+                           PeriodLengthsString(a) == PeriodLengthsString(b) &&
+                           PeriodIDPairsString(a) == PeriodIDPairsString(b);
+        ASSERT_EQ(Match(a, b), texts) << round;
+        matches += texts;
+    }
+    EXPECT_GT(matches, 100);
+    EXPECT_LT(matches, 1900);
 }

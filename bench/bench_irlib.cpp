@@ -1,0 +1,140 @@
+// Command library load and save against bare pugixml parsing and saving of
+// the same file: a generated library of 20,000 IR, RS-232 and IP commands in
+// 200 makes. Prints load/parse and save/save ratios (goal: at most 2 each).
+#include "model/IRDatabase.h"
+#include "model/RS232Commands.h"
+#include "model/ZDMUndo.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <pugixml.hpp>
+
+namespace {
+
+constexpr int Makes = 200;
+constexpr int ModelsPerMake = 10;
+constexpr int CommandsPerModel = 10;
+
+QString gLibraryFile;
+QString gScratchFile;
+
+void BuildLibrary(const QString& fileName) {
+    TIRDB db(fileName, false);
+    for (int m = 0; m < Makes; ++m) {
+        TMake* make = db.AddNewMake();
+        make->SetName(QStringLiteral("Make %1").arg(m));
+        for (int d = 0; d < ModelsPerMake; ++d) {
+            TModel* model = make->AddNewModel();
+            model->SetName(QStringLiteral("Model %1-%2").arg(m).arg(d));
+            for (int c = 0; c < CommandsPerModel; ++c) {
+                const int n = (m * ModelsPerMake + d) * CommandsPerModel + c;
+                switch (n % 3) {
+                case 0: {
+                    auto* ir =
+                        static_cast<TIRStream*>(model->AddNewCommandObject(TIRStream::staticMetaObject));
+                    ir->SetName(QStringLiteral("IR %1").arg(n));
+                    ir->SetHexCode(
+                        QStringLiteral("0000 006D 0000 0022 0157 00AC 0015 0016 0015 0041 0015 0016 "
+                                       "0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 "
+                                       "0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 "
+                                       "0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 "
+                                       "0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 "
+                                       "0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 0015 0689"));
+                    ir->AssignNewGUID();
+                    break;
+                }
+                case 1: {
+                    auto* rs = static_cast<TRS232Command*>(
+                        model->AddNewCommandObject(TRS232Command::staticMetaObject));
+                    rs->SetName(QStringLiteral("Serial %1").arg(n));
+                    rs->SetDataString(QStringLiteral("504F5745522030310D"));
+                    rs->AssignNewGUID();
+                    break;
+                }
+                default: {
+                    auto* ip =
+                        static_cast<TIPCommand*>(model->AddNewCommandObject(TIPCommand::staticMetaObject));
+                    ip->SetName(QStringLiteral("Network %1").arg(n));
+                    ip->SetPort(uint16_t(4000 + n % 1000));
+                    ip->SetDataString(QStringLiteral("3F5057520D0A"));
+                    ip->AssignNewGUID();
+                    break;
+                }
+                }
+            }
+        }
+    }
+    db.Save();
+}
+
+void BM_LibraryLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        TIRDB db(gLibraryFile, false);
+        benchmark::DoNotOptimize(db.GetMakeCount());
+    }
+}
+
+void BM_BareParse(benchmark::State& state) {
+    const QByteArray path = gLibraryFile.toLocal8Bit();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(
+            doc.load_file(path.constData(), pugi::parse_default | pugi::parse_ws_pcdata));
+    }
+}
+
+void BM_LibrarySave(benchmark::State& state) {
+    TIRDB db(gLibraryFile, false);
+    db.SetNameRaw(gScratchFile);
+    for (auto _ : state)
+        db.Save();
+}
+
+void BM_BareSave(benchmark::State& state) {
+    pugi::xml_document doc;
+    doc.load_file(gLibraryFile.toLocal8Bit().constData(), pugi::parse_default | pugi::parse_ws_pcdata);
+    const QByteArray path = gScratchFile.toLocal8Bit();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.save_file(path.constData(), "", pugi::format_raw));
+}
+
+BENCHMARK(BM_LibraryLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibrarySave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Keeps the mean real time per iteration of every benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    gLibraryFile = dir.filePath(QStringLiteral("Bench.zdmdb"));
+    gScratchFile = dir.filePath(QStringLiteral("Scratch.zdmdb"));
+    BuildLibrary(gLibraryFile);
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto ratio = [&](const char* a, const char* b) {
+        const double x = reporter.times[a], y = reporter.times[b];
+        return y > 0 ? x / y : 0.0;
+    };
+    std::printf("library load / bare parse: %.2f (goal <= 2)\n", ratio("BM_LibraryLoad", "BM_BareParse"));
+    std::printf("library save / bare save:  %.2f (goal <= 2)\n", ratio("BM_LibrarySave", "BM_BareSave"));
+    return 0;
+}

@@ -1,0 +1,497 @@
+#include "model/IRDatabase.h"
+
+#include "platform/MessageBox.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstring>
+
+namespace {
+
+template <class F> void Bracketed(TZDMObject* obj, F&& f) {
+    obj->BeginUpdate();
+    try {
+        f();
+    } catch (...) {
+        obj->EndUpdate();
+        throw;
+    }
+    obj->EndUpdate();
+}
+
+// Wait cursor for the lifetime of the object, where there is a GUI.
+class TWaitCursor {
+public:
+    TWaitCursor() : mShown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (mShown) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~TWaitCursor() {
+        if (mShown) QGuiApplication::restoreOverrideCursor();
+    }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+
+private:
+    bool mShown;
+};
+
+// Upper case of the letters a..z only.
+QString AsciiUpper(const QString& s) {
+    QString r = s;
+    for (QChar& c : r)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+    return r;
+}
+
+// Every element named "model" below `parent`, in document order.
+void CollectModels(const pugi::xml_node& parent, std::vector<pugi::xml_node>& out) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        if (std::strcmp(child.name(), "model") == 0) out.push_back(child);
+        CollectModels(child, out);
+    }
+}
+
+int LongestNameWidth(const QFontMetrics& metrics, const TZDMObjectList* list) {
+    int width = 0;
+    for (TZDMObject* obj : *list)
+        width = std::max(width, metrics.horizontalAdvance(obj->GetName()));
+    return width;
+}
+
+} // namespace
+
+// --- TModel ------------------------------------------------------------------
+
+TModel::TModel(TZDMObject* owner) : TCommandObjectList(owner) {}
+
+QString TModel::GetFullName() const {
+    if (Owner()) return Owner()->GetName() + QStringLiteral(" - ") + GetName();
+    return GetName();
+}
+
+int TModel::GetLongestCommandNameWidth(const QFontMetrics& metrics) const {
+    int width = 0;
+    for (int i = 0; i < GetCommandCount(); ++i)
+        width = std::max(width, metrics.horizontalAdvance(GetCommand(i)->GetName()));
+    return width;
+}
+
+void TModel::Save(pugi::xml_node modelElement) const {
+    SetXMLAttribute(modelElement, "name", GetName());
+    TCommandObjectList::Save(modelElement, false);
+}
+
+void TModel::Load(const pugi::xml_node& modelElement) {
+    Bracketed(this, [&] {
+        TCommandObjectList::Load(modelElement, false);
+        SetName(GetXMLAttribute(modelElement, "name"));
+    });
+}
+
+// --- TMake -------------------------------------------------------------------
+
+TMake::TMake(TZDMObject* owner) : TZDMObject(owner), mModels(new TZDMObjectList(true, this)) {}
+
+TMake::~TMake() {
+    delete mModels;
+}
+
+void TMake::Clear() {
+    Bracketed(this, [&] {
+        mModels->Clear();
+        SetName(QString());
+    });
+}
+
+TModel* TMake::GetModel(int i) const {
+    return mModels->GetAs<TModel>(i);
+}
+
+int TMake::GetModelCount() const {
+    return mModels->Count();
+}
+
+TModel* TMake::AddNewModel() {
+    auto* model = new TModel(this);
+    mModels->Add(model);
+    return model;
+}
+
+int TMake::GetLongestModelNameWidth(const QFontMetrics& metrics) const {
+    return LongestNameWidth(metrics, mModels);
+}
+
+TZDMObjectList* TMake::GetChildList(const TZDMObject* child) const {
+    if (qobject_cast<const TModel*>(child)) return mModels;
+    return TZDMObject::GetChildList(child);
+}
+
+void TMake::AssignTo(QObject* dest) const {
+    auto* d = qobject_cast<TMake*>(dest);
+    if (!d || d == this) {
+        TZDMObject::AssignTo(dest);
+        return;
+    }
+    Bracketed(d, [&] {
+        d->Clear();
+        TZDMObject::AssignTo(dest);
+        for (int i = 0; i < GetModelCount(); ++i)
+            d->AddNewModel()->Assign(GetModel(i));
+    });
+}
+
+void TMake::Save(pugi::xml_node makeElement) const {
+    SetXMLAttribute(makeElement, "name", GetName());
+    for (int i = 0; i < GetModelCount(); ++i)
+        GetModel(i)->Save(AddXMLDOMElement(makeElement, QStringLiteral("model")));
+}
+
+void TMake::Load(const pugi::xml_node& makeElement) {
+    Bracketed(this, [&] {
+        Clear();
+        SetName(GetXMLAttribute(makeElement, "name"));
+        std::vector<pugi::xml_node> models;
+        CollectModels(makeElement, models);
+        for (const pugi::xml_node& element : models)
+            AddNewModel()->Load(element);
+    });
+}
+
+// --- Built-in makes ----------------------------------------------------------
+
+TTavexGroup::TTavexGroup(TZDMObject* owner)
+    : TCommandObjectList(owner), mChildObjects(new TZDMObjectList(true, this)) {}
+
+TTavexGroup::~TTavexGroup() {
+    delete mChildObjects;
+}
+
+TZDMObject* TTavexGroup::GetChildObject(int i) const {
+    return mChildObjects->Get(i);
+}
+
+int TTavexGroup::GetChildObjectCount() const {
+    return mChildObjects->Count();
+}
+
+void TTavexGroup::AddChild(TTavexGroup* group) {
+    mChildObjects->Add(group);
+}
+
+TTavexGroup* TTavexGroup::AddGroup(const QString& name) {
+    auto* group = new TTavexGroup(this);
+    group->SetName(name);
+    mChildObjects->Add(group);
+    return group;
+}
+
+namespace {
+
+QString ZoneGroupName(TOptionalZone zone) {
+    return zone == -1 ? QStringLiteral("All zones") : QStringLiteral("Zone ") + QString::number(zone);
+}
+
+} // namespace
+
+TTavexCommandGroup::TTavexCommandGroup(TZDMObject* owner) : TTavexGroup(owner) {}
+
+TTavexCommandGroup::TTavexCommandGroup(TZDMObject* owner, TOptionalZone zone, TTavexCommandType commandType)
+    : TTavexGroup(owner), mZone(zone), mCommandType(commandType) {
+    SetName(ZoneGroupName(zone));
+    for (int cmd = 0; cmd < TavexCommandCount; ++cmd) {
+        if (!TavexFunctionUseful(TTavexCommand(cmd), zone, commandType)) continue;
+        auto* stream = static_cast<TTavexIRStream*>(AddNewCommandObject(TTavexIRStream::StaticClass()));
+        stream->SetTavex(zone, TTavexCommand(cmd), commandType);
+    }
+}
+
+TTavexCommandGroup* TTavexCommandGroup::CreateSwt7(TZDMObject* owner, TOptionalZone zone) {
+    auto* group = new TTavexCommandGroup(owner);
+    group->mZone = zone;
+    group->SetName(ZoneGroupName(zone));
+    for (TSwt7Cmd code = Swt7FirstCmd; code <= Swt7LastCmd; ++code) {
+        auto* stream =
+            static_cast<TTavexIRStream*>(group->AddNewCommandObject(TTavexIRStream::StaticClass()));
+        stream->SetTavexSwt7(zone, code);
+    }
+    return group;
+}
+
+TTavexDorodavMake::TTavexDorodavMake(TZDMObject* owner)
+    : TMake(owner), mTavexCommandGroups(new TZDMObjectList(true, this)) {}
+
+TTavexDorodavMake::~TTavexDorodavMake() {
+    delete mTavexCommandGroups;
+}
+
+TTavexGroup* TTavexDorodavMake::GetTavexCommandGroup(int i) const {
+    return mTavexCommandGroups->GetAs<TTavexGroup>(i);
+}
+
+int TTavexDorodavMake::GetTavexCommandGroupCount() const {
+    return mTavexCommandGroups->Count();
+}
+
+TTavexGroup* TTavexDorodavMake::AddGroup(const QString& name) {
+    auto* group = new TTavexGroup(this);
+    group->SetName(name);
+    mTavexCommandGroups->Add(group);
+    return group;
+}
+
+namespace {
+
+// Adds to `group` a sub-group `name` with the zone groups first..last.
+void AddZoneGroups(TTavexGroup* group, const QString& name, int first, int last, TTavexCommandType type) {
+    TTavexGroup* sub = group->AddGroup(name);
+    for (int zone = first; zone <= last; ++zone)
+        sub->AddChild(new TTavexCommandGroup(sub, zone, type));
+}
+
+} // namespace
+
+TTavexMake::TTavexMake(TZDMObject* owner) : TTavexDorodavMake(owner) {
+    SetName(QStringLiteral("TAVEX"));
+    TTavexGroup* amplifier = AddGroup(QStringLiteral("Amplifier"));
+    amplifier->AddChild(new TTavexCommandGroup(amplifier, -1, AmpCommand));
+    AddZoneGroups(amplifier, QStringLiteral("Amp zones 0..31"), 0, 31, AmpCommand);
+    AddZoneGroups(amplifier, QStringLiteral("Preamp zones"), 0, 31, PreampCommand);
+    AddZoneGroups(amplifier, QStringLiteral("Amp zones 32..63"), 32, 63, AmpCommand);
+    AddZoneGroups(amplifier, QStringLiteral("Amp zones 64..95"), 64, 95, AmpCommand);
+    TTavexGroup* video = AddGroup(QStringLiteral("V8HD Video switch"));
+    for (int zone = 0; zone <= 95; ++zone)
+        video->AddChild(new TTavexCommandGroup(video, zone, VideoSwitcherCommand));
+    TTavexGroup* relays = AddGroup(QStringLiteral("Swt7"));
+    for (int zone = 0; zone <= 15; ++zone)
+        relays->AddChild(TTavexCommandGroup::CreateSwt7(relays, zone));
+}
+
+TDorodavMake::TDorodavMake(TZDMObject* owner) : TTavexDorodavMake(owner) {
+    SetName(QStringLiteral("DORODAV"));
+    TTavexGroup* amp = AddGroup(QStringLiteral("QZB-3.6"));
+    amp->AddChild(new TTavexCommandGroup(amp, -1, DorodavAmpCommand));
+    AddZoneGroups(amp, QStringLiteral("Amp zones"), 0, 31, DorodavAmpCommand);
+    AddZoneGroups(amp, QStringLiteral("Preamp zones"), 0, 31, DorodavPreampCommand);
+}
+
+// --- TIRDB -------------------------------------------------------------------
+
+TIRDB::TIRDB(const QString& fileName, bool isPublic)
+    : TZDMObject(nullptr), mMakes(new TZDMObjectList(true, this)), mPublic(isPublic), mReadOnly(isPublic) {
+    SetNameRaw(fileName);
+    // Load starts with Clear, which puts the built-in makes of a public
+    // library in place.
+    try {
+        Load();
+    } catch (...) {
+        delete mMakes;
+        throw;
+    }
+    mNeedsSaving = false;
+}
+
+TIRDB::~TIRDB() {
+    if (mNeedsSaving) {
+        try {
+            Save();
+        } catch (const std::exception& e) {
+            CommError(ExceptionMessage(e));
+        }
+    }
+    delete mMakes;
+}
+
+void TIRDB::Updated(TZDMObject* source) {
+    TZDMObject::Updated(source);
+    mNeedsSaving = !IsReadOnly();
+}
+
+TZDMObjectList* TIRDB::GetChildList(const TZDMObject* child) const {
+    if (qobject_cast<const TMake*>(child)) return mMakes;
+    return TZDMObject::GetChildList(child);
+}
+
+void TIRDB::AddBuiltInMakes() {
+    mMakes->Add(new TTavexMake(this));
+    mMakes->Add(new TDorodavMake(this));
+}
+
+void TIRDB::Clear() {
+    mMakes->Clear();
+    if (mPublic) AddBuiltInMakes();
+    Updated();
+}
+
+TMake* TIRDB::GetMake(int i) const {
+    return mMakes->GetAs<TMake>(i);
+}
+
+int TIRDB::GetMakeCount() const {
+    return mMakes->Count();
+}
+
+TMake* TIRDB::AddNewMake() {
+    auto* make = new TMake(this);
+    mMakes->Add(make);
+    return make;
+}
+
+TMake* TIRDB::GetMakeByName(const QString& name) const {
+    const QString upper = AsciiUpper(name);
+    for (int i = 0; i < GetMakeCount(); ++i)
+        if (AsciiUpper(GetMake(i)->GetName()) == upper) return GetMake(i);
+    return nullptr;
+}
+
+QString TIRDB::GetShortName() const {
+    QString name = GetName();
+    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    name = name.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QString ext = name.mid(dot);
+        name.remove(name.indexOf(ext, 0, Qt::CaseInsensitive), ext.size());
+    }
+    return name;
+}
+
+void TIRDB::AssignTo(QObject* dest) const {
+    auto* d = qobject_cast<TIRDB*>(dest);
+    if (!d || d == this) {
+        TZDMObject::AssignTo(dest);
+        return;
+    }
+    Bracketed(d, [&] {
+        d->Clear();
+        TZDMObject::AssignTo(dest);
+        for (int i = 0; i < GetMakeCount(); ++i)
+            d->AddNewMake()->Assign(GetMake(i));
+        d->mNeedsSaving = mNeedsSaving;
+    });
+}
+
+void TIRDB::Save() {
+    if (mLoadFailed)
+        throw EUserError(QStringLiteral("Cannot save ") + GetName() +
+                         QStringLiteral(": the file could not be loaded and is open read-only."));
+    TWaitCursor cursor;
+    pugi::xml_document document;
+    pugi::xml_node root = NewXMLDocument(document, QStringLiteral("ir_database"));
+    for (int i = 0; i < GetMakeCount(); ++i)
+        GetMake(i)->Save(AddXMLDOMElement(root, QStringLiteral("make")));
+
+    if (!QFileInfo(GetName()).absoluteDir().exists()) {
+        const QString temp = QDir::tempPath();
+        if (temp.isEmpty() || !QDir(temp).exists()) return;
+        const QString oldName = GetName();
+        SetName(QDir(temp).filePath(QFileInfo(oldName).fileName()));
+        platform::ShowMessageBox(
+            QStringLiteral("Cannot save ") + oldName + QStringLiteral(".\r\n\r\nSaving to ") + GetName() +
+                QStringLiteral(" instead."),
+            QStringLiteral("Saving database"), platform::MsgIcon::Warning, platform::MB_OK);
+    }
+    try {
+        SaveXMLDocument(document, GetName());
+    } catch (ETavexError& e) {
+        e.SetMessage(e.Message() + QStringLiteral(" while saving ") + GetName());
+        throw;
+    }
+}
+
+void TIRDB::MarkLoadFailed() {
+    // Never write this library back over the file that did not load.
+    mLoadFailed = true;
+    mReadOnly = true;
+    mNeedsSaving = false;
+}
+
+void TIRDB::Load() {
+    DisableUndo();
+    BeginUpdate();
+    TWaitCursor cursor;
+    try {
+        Clear();
+        const QString fileName = GetName();
+        if (QFileInfo::exists(fileName)) {
+            pugi::xml_document document;
+            const TXMLParseResult result = LoadXMLDocument(document, fileName);
+            if (!result.Ok) {
+                MarkLoadFailed();
+                if (!result.Reason.isEmpty())
+                    CommError(QStringLiteral("Error loading ") + fileName + QStringLiteral("\r\n\r\n") +
+                              result.Reason + QStringLiteral("\r\nLine: ") + QString::number(result.Line) +
+                              QStringLiteral(", position: ") + QString::number(result.Position));
+                else
+                    CommError(QStringLiteral("Unknown error loading ") + fileName);
+            } else if (pugi::xml_node root = document.document_element()) {
+                if (!QFileInfo(fileName).isWritable()) mReadOnly = true;
+                for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+                    if (child.type() != pugi::node_element || std::strcmp(child.name(), "make") != 0)
+                        continue;
+                    const QString name = GetXMLAttribute(child, "name");
+                    TMake* make = GetMakeByName(name);
+                    if (!make) make = AddNewMake();
+                    make->Load(child);
+                }
+            }
+        }
+    } catch (...) {
+        // A value in the file that cannot be read: the library is left as
+        // Clear made it, read-only, and the error goes to the caller.
+        try {
+            Clear();
+        } catch (...) {
+        }
+        MarkLoadFailed();
+        EndUpdate();
+        EnableUndo(false);
+        throw;
+    }
+    EndUpdate();
+    EnableUndo(false);
+}
+
+bool TIRDB::GetNames(TIRStream* irStream) const {
+    if (!irStream) return false;
+    for (int m = 0; m < GetMakeCount(); ++m) {
+        const TMake* make = GetMake(m);
+        for (int i = 0; i < make->GetModelCount(); ++i) {
+            const TModel* model = make->GetModel(i);
+            for (int c = 0; c < model->GetCommandCount(); ++c) {
+                auto* command = qobject_cast<TIRStream*>(model->GetCommand(c));
+                if (command && irStream->Match(command)) {
+                    irStream->SetName(command->GetName());
+                    irStream->SetCategory(model->GetFullName());
+                    return true;
+                }
+            }
+        }
+    }
+    // The maker's generated codes, in the order the library offers them. Only
+    // a stream with their carrier and format can match one.
+    const TIRTiming& timing = irStream->Timing();
+    if (timing.ModulationPeriod != 272 || timing.Format != RepeatWord1) return false;
+    for (int zone = -1; zone <= 95; ++zone)
+        for (int cmd = 0; cmd < TavexCommandCount; ++cmd)
+            for (int type = 0; type < TavexCommandTypeCount; ++type) {
+                const auto command = TTavexCommand(cmd);
+                const auto commandType = TTavexCommandType(type);
+                if (!TavexFunctionUseful(command, zone, commandType)) continue;
+                if (irtiming::Match(timing, irtiming::TavexCode(zone, command, commandType))) {
+                    irStream->SetName(TavexFunctionName(command));
+                    irStream->SetCategory(irtiming::TavexCategory(zone, commandType));
+                    return true;
+                }
+            }
+    for (int zone = 0; zone <= 15; ++zone)
+        for (TSwt7Cmd code = Swt7FirstCmd; code <= Swt7LastCmd; ++code)
+            if (irtiming::Match(timing, irtiming::TavexCodeOld(zone, code))) {
+                irStream->SetName(irtiming::Swt7CommandName(code));
+                irStream->SetCategory(irtiming::Swt7Category(zone));
+                return true;
+            }
+    return false;
+}
