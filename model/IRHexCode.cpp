@@ -1,5 +1,9 @@
 #include "model/IRHexCode.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 #include <algorithm>
 #include <vector>
 
@@ -146,6 +150,17 @@ QString TrimControl(const QString& text) {
 bool LooksLikeHexCode(const QString& text) {
     const QString s = TrimControl(text);
     return s.size() >= 4 && HasHexCodeShape(s);
+}
+
+bool HexCodeInClipboard() {
+    try {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return false;
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasText() && LooksLikeHexCode(data->text());
+    } catch (...) {
+        return false;
+    }
 }
 
 QString GetHexCode(const TIRTiming& t) {

@@ -45,6 +45,9 @@ HexCodeResult SetHexCode(TIRTiming& t, const QString& text);
 // True when `text` has the shape of a hex code (the clipboard test).
 bool LooksLikeHexCode(const QString& text);
 
+// True when the clipboard offers plain text that looks like a hex code.
+bool HexCodeInClipboard();
+
 // `text` without leading and trailing blanks and control characters.
 QString TrimControl(const QString& text);
 

@@ -1,6 +1,8 @@
 #include "model/IRHexCode.h"
 #include "model/TavexIRCodes.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -341,4 +343,14 @@ TEST(IRHexCode, ClipboardShape) {
     EXPECT_FALSE(LooksLikeHexCode(QStringLiteral("abc")));
     EXPECT_FALSE(LooksLikeHexCode(QStringLiteral("0000-006D")));
     EXPECT_FALSE(LooksLikeHexCode(QStringLiteral("Hello world")));
+}
+
+TEST(IRHexCode, ClipboardOffersAHexCode) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("0000 006D 0000 0001 0010 0020\n"));
+    EXPECT_TRUE(HexCodeInClipboard());
+    clipboard->setText(QStringLiteral("Standby"));
+    EXPECT_FALSE(HexCodeInClipboard());
+    clipboard->clear();
+    EXPECT_FALSE(HexCodeInClipboard());
 }
