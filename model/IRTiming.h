@@ -8,18 +8,16 @@
 // Floating-point steps use long double (x87 80-bit) in the same order of
 // operations everywhere and round half to even, so hex codes and
 // frequencies come out identical to the stored files' producers.
+#include "model/Exceptions.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 
-// Raised where a conversion of timing data cannot be done; carries the text
-// the user sees.
-class EIRTimingError : public std::runtime_error {
-public:
-    explicit EIRTimingError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString Text() const { return QString::fromStdString(what()); }
-};
+// Raised where timing data cannot be converted (a hex code that cannot be
+// read or written, a carrier or length that cannot be represented); carries
+// the text the user sees.
+TAVEX_DECLARE_ERROR(EIRTimingError, EUserError)
 
 using TPeriodID = uint8_t; // 0..15
 
@@ -85,7 +83,7 @@ long double PeriodLengthSeconds(int id, uint16_t raw);
 uint16_t PeriodLengthRaw(int id, long double seconds);
 
 QString PeriodLengthsString(const TIRTiming& t);
-// Reads 16 comma-separated decimal lengths; raises EIRTimingError with the
+// Reads 16 comma-separated decimal lengths; raises EConvertError with the
 // integer conversion text when a value is missing or not an integer. Values
 // are kept to 16 bits; values after the 16th are ignored.
 TPeriodLengths ParsePeriodLengths(const QString& s);
@@ -101,7 +99,7 @@ QString Status(const TIRTiming& t);
 // pairs up to the end of the signal.
 bool Match(const TIRTiming& a, const TIRTiming& b);
 
-// Decimal integer conversion with the platform's error text.
+// Decimal integer conversion; raises EConvertError with the platform's text.
 int StrToInt(const QString& s);
 // Decimal integer conversion with a default for texts that are not integers.
 int StrToIntDef(const QString& s, int def);

@@ -14,7 +14,7 @@ QString ErrorOf(TIRTiming& t, const QString& text) {
     try {
         SetHexCode(t, text);
     } catch (const EIRTimingError& e) {
-        return e.Text();
+        return e.Message();
     }
     return QStringLiteral("(no error)");
 }
@@ -23,7 +23,7 @@ QString HexErrorOf(const TIRTiming& t) {
     try {
         GetHexCode(t);
     } catch (const EIRTimingError& e) {
-        return e.Text();
+        return e.Message();
     }
     return QStringLiteral("(no error)");
 }
@@ -280,7 +280,7 @@ TEST(IRPeriodsLoadHelper, FindIDTolerance) {
         e.FindID(l);
         ADD_FAILURE();
     } catch (const EIRTimingError& err) {
-        EXPECT_EQ(err.Text(), "Too many different period lengths in infra-red stream.");
+        EXPECT_EQ(err.Message(), "Too many different period lengths in infra-red stream.");
     }
     // No more than 160 pairs.
     TIRPeriodsLoadHelper f;
