@@ -1,10 +1,93 @@
-#include "devlink/TavexBusComms.h"
+#include "devlink/SerialTransport.h"
 
+#include <QSerialPortInfo>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
-TTransportOpenResult OpenSerialTransport(TTavexBusComms&, const QString& path, TCommsDeviceType) {
+QString SerialDevicePath(const QString& port) {
+    return port.startsWith(QLatin1Char('/')) ? port : QStringLiteral("/dev/") + port;
+}
+
+QStringList GetComPorts() {
+    QStringList ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        ports.append(info.portName());
+    ports.sort();
+    return ports;
+}
+
+TSerialTransport::TSerialTransport(TTavexBusComms& link, int fd) : TBusTransport(link), mFd(fd) {
+    mRX = std::make_unique<TComRXEventHandle>(link, fd);
+    mTX = std::make_unique<TComTXEventHandler>(link, fd);
+    mRX->Start();
+    mTX->Start();
+}
+
+TSerialTransport::~TSerialTransport() {
+    Close();
+}
+
+void TSerialTransport::Send(const TTXItem& item) {
+    if (mTX) mTX->Send(item);
+}
+
+bool TSerialTransport::TakeReceived(int pipeId, QByteArray& out) {
+    if (pipeId != PipeSerial || !mRX) return false;
+    mRX->TakeBuffer(out);
+    return true;
+}
+
+bool TSerialTransport::Close() {
+    // Each thread field is cleared before its thread closes.
+    if (auto rx = std::move(mRX)) rx->Close();
+    if (auto tx = std::move(mTX)) tx->Close();
+    if (mFd < 0) return true;
+    const int fd = mFd;
+    mFd = -1;
+    return ::close(fd) == 0;
+}
+
+TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& path, TCommsDeviceType) {
     TTransportOpenResult r;
-    r.Message = QStringLiteral("Cannot open port ") + path;
-    r.ErrorCode = ENODEV;
+    auto fail = [&](const QString& msg, int code, int fd) {
+        TTransportOpenResult f;
+        f.Message = msg;
+        f.ErrorCode = code;
+        if (fd >= 0) ::close(fd);
+        return f;
+    };
+    const QByteArray dev = SerialDevicePath(path).toLocal8Bit();
+    const int fd = ::open(dev.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(QStringLiteral("Cannot open port ") + path, errno, -1);
+    // No sharing: other programs cannot open the port while we hold it.
+    ::ioctl(fd, TIOCEXCL);
+
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        return fail(QStringLiteral("Error configuring serial port (SetCommState)"), errno, fd);
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | IGNPAR | PARMRK);
+    if (link.mSelectedCommsInterface == RS232Interface) {
+        // A real RS-232 link runs XON/XOFF flow control in both directions.
+        tio.c_iflag |= IXON | IXOFF;
+        tio.c_cc[VSTART] = 0x11;
+        tio.c_cc[VSTOP] = 0x13;
+    }
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, B9600);
+    ::cfsetospeed(&tio, B9600);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+        return fail(QStringLiteral("Error configuring serial port (SetCommState)"), errno, fd);
+    // Clear a break state and purge both directions.
+    ::ioctl(fd, TIOCCBRK);
+    ::tcflush(fd, TCIOFLUSH);
+
+    r.Transport = std::make_unique<TSerialTransport>(link, fd);
     return r;
 }

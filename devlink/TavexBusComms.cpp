@@ -734,6 +734,15 @@ bool TTavexBusComms::ProcessNotification(TUSBNotification notification, const QB
     return false;
 }
 
+void TTavexBusComms::CallConnectionChange() {
+    TBusBusyGuard guard(this);
+    for (int i = 0; i < mUsers.size();) {
+        TTavexBusForm* f = mUsers[i];
+        f->ConnectionChange();
+        if (i < mUsers.size() && mUsers[i] == f) ++i;
+    }
+}
+
 void TTavexBusComms::FlushRawData() {
     mRawData.clear();
     mScanOffset = 0;

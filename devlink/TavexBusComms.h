@@ -209,6 +209,8 @@ public:
     void ProcessCommand(const TCommandPacket& packet);
     void ProcessRawData(QByteArray& data);
     bool ProcessNotification(TUSBNotification notification, const QByteArray& data);
+    // Calls ConnectionChange of every user (TCP error handling).
+    void CallConnectionChange();
     void FlushRawData();
     // Bytes received from a stream transport (TCP): always parsed as command lines.
     void StreamDataReceived(const QByteArray& bytes);

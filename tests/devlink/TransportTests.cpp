@@ -1,0 +1,412 @@
+// The serial and TCP transports driven against the simulated amplifier: a
+// pseudo-terminal for the serial port, loopback TCP for the network link.
+#include "devlink/CommThreads.h"
+#include "devlink/SerialTransport.h"
+#include "devlink/TavexBusComms.h"
+#include "devlink/TavexBusForm.h"
+#include "devlink/TcpTransport.h"
+#include "platform/DebugOutput.h"
+#include "platform/EventPump.h"
+#include "platform/MessageBox.h"
+#include "platform/TickCount.h"
+#include "tests/devlink/MemoryTransport.h"
+#include "tests/peers/SimAmplifier.h"
+#include "tests/peers/SimAmplifierWire.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <termios.h>
+
+using devlinktest::RecordingForm;
+using testsupport::WaitFor;
+
+namespace {
+
+// A bus form that is a widget, as the programs' forms are.
+class WidgetForm : public QWidget, public RecordingForm {
+public:
+    WidgetForm() = default;
+    explicit WidgetForm(TTavexBusComms* link) : RecordingForm(link) {}
+};
+
+void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+class Transports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetDebugSink([this](const QString& s) {
+            std::lock_guard lock(mTraceMutex);
+            mTrace.push_back(s);
+        });
+    }
+    void TearDown() override {
+        owner.reset();
+        TComTXEventHandler::SetWriteObserver({});
+        TTcpTransport::SetPort(17037);
+        TTcpTransport::SetReconnectDelayMs(1000);
+        platform::SetSleepHook({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::SetDebugSink({});
+    }
+    std::vector<QString> Trace() {
+        std::lock_guard lock(mTraceMutex);
+        return mTrace;
+    }
+    int TraceCount(const QString& part) {
+        int n = 0;
+        for (const auto& t : Trace())
+            n += t.contains(part);
+        return n;
+    }
+    TTavexBusComms* OpenPtyLink() {
+        EXPECT_TRUE(peer.OpenPty());
+        owner = std::make_unique<WidgetForm>();
+        auto* link = new TTavexBusComms(peer.PtyPath(), owner.get());
+        EXPECT_TRUE(link->GetConnected());
+        return link;
+    }
+    TTavexBusComms* OpenTcpLink() {
+        EXPECT_TRUE(peer.ListenTcp(0));
+        TTcpTransport::SetPort(peer.TcpPort());
+        owner = std::make_unique<WidgetForm>();
+        return new TTavexBusComms(EthernetInterface, TCommsDeviceTypes{TavexAmp_620MV}, "127.0.0.1",
+                                  owner.get());
+    }
+
+    peers::SimAmplifierWire peer;
+    platform::RecordingAnswerer boxes;
+    std::unique_ptr<WidgetForm> owner;
+    std::mutex mTraceMutex;
+    std::vector<QString> mTrace;
+};
+
+TEST_F(Transports, SerialLineEchoAndReplyOnTheGuiThread) {
+    auto* link = OpenPtyLink();
+    EXPECT_EQ(link->mConnectedCommsInterface, RS232Interface);
+    EXPECT_GE(TraceCount("Created TComRXEventHandle thread."), 1);
+    EXPECT_GE(TraceCount("Created TComTXEventHandler thread."), 1);
+
+    QThread* gui = QThread::currentThread();
+    bool offThread = false;
+    owner->onCommand = [&](const TCommandPacket&) { offThread |= QThread::currentThread() != gui; };
+
+    link->SendCmd(BuildCommandPacket(0x02, 0x01, {1}));
+    ASSERT_TRUE(peer.WaitForLines(1));
+    EXPECT_EQ(peer.ReceivedBytes(), QByteArray("020101\r\n"));
+    EXPECT_TRUE(link->WaitUntilEchoReceived(3000));
+    ASSERT_TRUE(WaitFor([&] { return owner->packets.size() == 1; }));
+    EXPECT_TRUE(owner->echoes[0]);
+
+    // The device-information request: our echo, then the amplifier's reply, even
+    // with garbage before it and the reply split across writes.
+    peer.SetSplitReplies(true);
+    peer.SendRaw(QByteArray("\x01\x7f\xfe noise\r\n", 11));
+    link->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF));
+    ASSERT_TRUE(WaitFor([&] { return owner->packets.size() == 3; }));
+    EXPECT_EQ(owner->packets[1].Cmd, 0x14);
+    EXPECT_TRUE(owner->echoes[1]);
+    EXPECT_EQ(owner->packets[2].Cmd, 0x94);
+    EXPECT_EQ(owner->packets[2].Zone, 0xFF);
+    EXPECT_EQ(owner->packets[2].GetDataBytes(), QByteArray::fromHex("0001200301"));
+    EXPECT_FALSE(owner->echoes[2]);
+    EXPECT_FALSE(offThread);
+}
+
+TEST_F(Transports, SerialPortSettingsByInterface) {
+    auto* link = OpenPtyLink();
+    auto* serial = dynamic_cast<TSerialTransport*>(link->Transport());
+    ASSERT_NE(serial, nullptr);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(serial->Fd(), &tio), 0);
+    EXPECT_EQ(cfgetospeed(&tio), speed_t(B9600));
+    EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_FALSE(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS));
+    EXPECT_TRUE(tio.c_iflag & IXON);
+    EXPECT_TRUE(tio.c_iflag & IXOFF);
+    EXPECT_EQ(tio.c_cc[VSTART], 0x11);
+    EXPECT_EQ(tio.c_cc[VSTOP], 0x13);
+    EXPECT_FALSE(tio.c_lflag & (ICANON | ECHO));
+    owner.reset();
+
+    // A USB-serial keypad on the same port: no flow control.
+    const QString path = peer.PtyPath();
+    TTavexBusComms::SetUSBDeviceSearch([path](const TCommsDeviceTypes&) {
+        return TUSBDeviceList{{path, TavexPNB}};
+    });
+    owner = std::make_unique<WidgetForm>();
+    auto* usb = new TTavexBusComms(TCommsDeviceTypes{TavexPNB}, owner.get());
+    TTavexBusComms::SetUSBDeviceSearch({});
+    ASSERT_TRUE(usb->GetConnected());
+    EXPECT_EQ(usb->mConnectedCommsInterface, USBInterface);
+    EXPECT_EQ(usb->mConnectedDeviceType, TavexPNB);
+    serial = dynamic_cast<TSerialTransport*>(usb->Transport());
+    ASSERT_NE(serial, nullptr);
+    ASSERT_EQ(tcgetattr(serial->Fd(), &tio), 0);
+    EXPECT_FALSE(tio.c_iflag & (IXON | IXOFF));
+}
+
+TEST_F(Transports, LargeRawItemInChunksAndUsbCommandsDropped) {
+    std::mutex m;
+    std::vector<qsizetype> writes;
+    TComTXEventHandler::SetWriteObserver([&](qsizetype n) {
+        std::lock_guard lock(m);
+        writes.push_back(n);
+    });
+    peer.SetEcho(false);
+    auto* link = OpenPtyLink();
+
+    // A vendor request has no meaning on a serial port: dropped, the next item goes.
+    link->Send(TTXItem{usb_send_object, 1, 2, "REQUEST"});
+    QByteArray payload(200000, '\0');
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char('A' + i % 26);
+    link->SendRaw(payload);
+    ASSERT_TRUE(peer.WaitForBytes(payload.size(), 10000));
+    EXPECT_EQ(peer.ReceivedBytes(), payload);
+
+    std::lock_guard lock(m);
+    ASSERT_FALSE(writes.empty());
+    for (qsizetype n : writes)
+        EXPECT_LE(n, 65536);
+    EXPECT_EQ(writes.front(), 65536);
+    EXPECT_TRUE(WaitFor([&] { return !link->Sending(); }));
+}
+
+TEST_F(Transports, MissingPortReportsThroughOnError) {
+    owner = std::make_unique<WidgetForm>();
+    auto* link = new TTavexBusComms(QString(), owner.get());
+    std::vector<QString> errors;
+    link->SetOnError([&](const QString& msg, bool& handled) {
+        errors.push_back(msg);
+        handled = true;
+    });
+    EXPECT_FALSE(link->SetDevicePath("/dev/tavex-no-such-port", true));
+    EXPECT_FALSE(link->SetDevicePath("ttyTAVEXNONE", true));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "Cannot open port /dev/tavex-no-such-port\r\n\r\nError: " + SystemErrorText(ENOENT) +
+                             " (" + QString::number(ENOENT) + ")");
+    EXPECT_TRUE(errors[1].startsWith("Cannot open port ttyTAVEXNONE\r\n\r\nError: "));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_FALSE(link->GetConnected());
+}
+
+TEST_F(Transports, ClosingWithAReceiveHandOverPendingDoesNotHang) {
+    auto* link = OpenPtyLink();
+    (void)link;
+    // The peer talks; the GUI thread does not look at its events.
+    peer.SendLine("0201");
+    peer.SendLine("0202");
+    QThread::msleep(150);
+    QElapsedTimer t;
+    t.start();
+    owner.reset(); // the last user leaves: the link closes its threads
+    EXPECT_LT(t.elapsed(), 2000);
+    Pump(50); // stale events of the closed link go nowhere
+}
+
+TEST_F(Transports, OwnerLeavingWhileAnotherFormKeepsTheLink) {
+    auto* link = OpenPtyLink();
+    auto second = std::make_unique<WidgetForm>(link);
+    second->SetConnected(true);
+    peer.SendLine("0201");
+    ASSERT_TRUE(WaitFor([&] { return second->packets.size() == 1; }));
+
+    owner.reset();
+    EXPECT_EQ(link->mUsers.size(), 1);
+    EXPECT_EQ(second->disconnects, 0);
+    // Receive events still go to the departed owner: they reach nobody.
+    peer.SendLine("0202");
+    peer.SendLine("0203");
+    Pump(300);
+    EXPECT_EQ(second->packets.size(), 1u);
+    EXPECT_TRUE(link->GetConnected());
+    // Sending still works.
+    link->SendCmd(BuildCommandPacket(0x05, 0x02, {3}));
+    EXPECT_TRUE(peer.WaitForLines(1));
+    second.reset(); // the last user: the link goes
+}
+
+TEST_F(Transports, TwoFormsOnOneLink) {
+    auto* link = OpenPtyLink();
+    auto second = std::make_unique<WidgetForm>(link);
+    peer.SendLine("0301");
+    ASSERT_TRUE(WaitFor([&] { return owner->packets.size() == 1 && second->packets.size() == 1; }));
+    second.reset(); // the first to leave: the link stays
+    EXPECT_TRUE(link->GetConnected());
+    EXPECT_EQ(link->mUsers.size(), 1);
+    RecordingForm* o = owner.get();
+    o->Disconnect();
+    EXPECT_EQ(o->disconnects, 1);
+    EXPECT_EQ(o->mBusComms, nullptr);
+    o->Disconnect(); // no link: nothing, no second Disconnected
+    EXPECT_EQ(o->disconnects, 1);
+}
+
+TEST_F(Transports, UnpluggedSerialDeviceFailsThroughTheWriteAndTheRecheck) {
+    auto* link = OpenPtyLink();
+    std::vector<QString> errors;
+    link->SetOnError([&](const QString& msg, bool& handled) {
+        errors.push_back(msg);
+        handled = true;
+    });
+    link->SendCmd(BuildCommandPacket(0x02, 0x01, {1}));
+    ASSERT_TRUE(peer.WaitForLines(1));
+
+    peer.ClosePty(); // the device is pulled out
+    Pump(400);
+    // One trace of the hang-up, no busy loop of failures, no crash.
+    EXPECT_EQ(TraceCount("WaitCommEvent: ") + TraceCount("ReadFile: "), 1);
+    EXPECT_TRUE(link->GetConnected()); // read failures never reach the user
+
+    // The next write fails: the thread failure is posted, re-checked for 1.5 s
+    // (test clock), then the link is closed and the error reported.
+    platform::ManualClock clock(5000);
+    platform::SetSleepHook([&](int ms) { clock.Advance(uint32_t(ms)); });
+    link->SendCmd(BuildCommandPacket(0x02, 0x01, {2}));
+    ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }, 5000));
+    EXPECT_EQ(errors[0], SystemErrorText(EIO));
+    EXPECT_FALSE(link->GetConnected());
+    EXPECT_GE(clock.Now() - 5000, 1500u);
+    EXPECT_TRUE(boxes.Boxes().empty()); // handled by the event
+    EXPECT_TRUE(WaitFor([&] { return owner->rechecks == 1; }));
+    EXPECT_GE(owner->connectionChanges, 1);
+}
+
+TEST_F(Transports, ThreadFailureWithoutHandlerShowsCommunicationsError) {
+    auto* link = OpenPtyLink();
+    platform::ManualClock clock(5000);
+    platform::SetSleepHook([&](int ms) { clock.Advance(uint32_t(ms)); });
+    PostBusEvent(link->EventReceiver(), BusEvent_ThreadCrash, EIO, link->TransportGeneration());
+    ASSERT_TRUE(WaitFor([&] { return !boxes.Boxes().empty(); }));
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Communications error");
+    EXPECT_EQ(boxes.Boxes()[0].text, SystemErrorText(EIO));
+    EXPECT_EQ(boxes.Boxes()[0].icon, platform::MsgIcon::Error);
+    EXPECT_FALSE(link->GetConnected());
+    // A failure of a transport that has been closed meanwhile is ignored.
+    link->SetConnected(true);
+    PostBusEvent(link->EventReceiver(), BusEvent_ThreadCrash, EIO, link->TransportGeneration() - 1);
+    Pump(50);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(link->GetConnected());
+}
+
+TEST_F(Transports, TcpExchangesLinesWithoutEcho) {
+    auto* link = OpenTcpLink();
+    EXPECT_TRUE(link->GetConnected()); // connecting counts as active
+    EXPECT_EQ(link->mConnectedCommsInterface, EthernetInterface);
+    // Sent while the socket still connects: kept until it is connected.
+    link->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF));
+    ASSERT_TRUE(WaitFor([&] { return owner->packets.size() == 1; }));
+    EXPECT_EQ(owner->packets[0].Cmd, 0x94);
+    EXPECT_FALSE(owner->echoes[0]);
+    ASSERT_TRUE(WaitFor([&] { return peer.Lines().size() == 1; }));
+    EXPECT_EQ(peer.Lines()[0].text, "14FF");
+    EXPECT_TRUE(peer.Lines()[0].viaTcp);
+    EXPECT_GE(owner->ethernetEvents, 1); // the connect event reached the owner
+
+    peer.SendLine("0401");
+    peer.SendLine("0402");
+    ASSERT_TRUE(WaitFor([&] { return owner->packets.size() == 3; }));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(Transports, PeerHandsUnhandledLinesToTheCommandLevelAmplifier) {
+    peers::SimAmplifier amp;
+    peer.SetAmplifier(&amp);
+    peer.SetHandler(cmdDeviceInformation, {}); // the amplifier answers it itself
+    auto* link = OpenTcpLink();
+    link->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF));
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& p : owner->packets)
+            if (p.Cmd == 0x94) return true;
+        return false;
+    }));
+    ASSERT_FALSE(amp.Received().empty());
+    EXPECT_TRUE(amp.Received()[0].startsWith("14FF"));
+}
+
+TEST_F(Transports, TcpRefusedConnectRetriesSilentlyAboutOnceASecond) {
+    ASSERT_TRUE(peer.ListenTcp(0));
+    const uint16_t port = peer.TcpPort();
+    peer.StopTcp(); // nothing listens there now
+    TTcpTransport::SetPort(port);
+    owner = std::make_unique<WidgetForm>();
+    QElapsedTimer t;
+    t.start();
+    auto* link =
+        new TTavexBusComms(EthernetInterface, TCommsDeviceTypes{TavexAmp_620MV}, "127.0.0.1", owner.get());
+    (void)link;
+    ASSERT_TRUE(WaitFor([&] { return TraceCount("Retrying Ethernet open") >= 3; }, 6000));
+    // Three failed attempts: the first at once, then about one a second.
+    EXPECT_GE(t.elapsed(), 1700);
+    EXPECT_LE(t.elapsed(), 4000);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // The amplifier appears: the next retry connects.
+    ASSERT_TRUE(peer.ListenTcp(port));
+    ASSERT_TRUE(WaitFor([&] { return peer.TcpClientConnected(); }, 4000));
+}
+
+TEST_F(Transports, TcpResetByPeerReportsAndReopens) {
+    auto* link = OpenTcpLink();
+    auto second = std::make_unique<WidgetForm>(link);
+    ASSERT_TRUE(WaitFor([&] { return peer.TcpClientConnected(); }));
+    ASSERT_TRUE(WaitFor([&] { return owner->ethernetEvents >= 1; }));
+
+    peer.DropTcp(true);
+    ASSERT_TRUE(WaitFor([&] { return !boxes.Boxes().empty(); }));
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Error disconnecting");
+    EXPECT_EQ(boxes.Boxes()[0].icon, platform::MsgIcon::Warning);
+    ASSERT_TRUE(WaitFor([&] { return owner->connectionChanges >= 1 && second->connectionChanges >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return peer.TcpConnections() == 2 && peer.TcpClientConnected(); }));
+    link->SendCmd(BuildCommandPacket(0x02, 0x01, {1}));
+    EXPECT_TRUE(WaitFor([&] { return peer.Lines().size() >= 1; }));
+}
+
+TEST_F(Transports, TcpOrderlyCloseOnlyPostsTheConnectionEvent) {
+    auto* link = OpenTcpLink();
+    ASSERT_TRUE(WaitFor([&] { return owner->ethernetEvents == 1; }));
+    peer.DropTcp(false);
+    ASSERT_TRUE(WaitFor([&] { return owner->ethernetEvents == 2; }));
+    Pump(300);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(owner->connectionChanges, 0);
+    EXPECT_EQ(peer.TcpConnections(), 1);
+    EXPECT_FALSE(link->GetConnected());
+}
+
+TEST_F(Transports, SocketErrorCaptions) {
+    const char* want[] = {"General error",    "Error sending",       "Error receiving",
+                          "Error connecting", "Error disconnecting", "Error accepting connection",
+                          "Error in lookup"};
+    for (int k = seGeneral; k <= seLookup; ++k)
+        EXPECT_EQ(SocketErrorCaption(TSocketErrorKind(k)), want[k]);
+    EXPECT_EQ(TTcpTransport::Port(), 17037);
+    EXPECT_EQ(TTcpTransport::ReconnectDelayMs(), 1000);
+}
+
+TEST_F(Transports, ComPortNamesAreSorted) {
+    const QStringList ports = GetComPorts();
+    QStringList sorted = ports;
+    sorted.sort();
+    EXPECT_EQ(ports, sorted);
+    for (const auto& p : ports)
+        EXPECT_FALSE(p.contains('/'));
+    EXPECT_EQ(SerialDevicePath("ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(SerialDevicePath("/dev/pts/4"), "/dev/pts/4");
+}
+
+} // namespace
