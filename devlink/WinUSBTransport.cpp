@@ -2,7 +2,6 @@
 
 #include "devlink/TavexBusForm.h"
 #include "devlink/USBDeviceSearch.h"
-#include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 
 // ---------------------------------------------------------------------------
@@ -10,69 +9,30 @@
 
 TWinUSBRXEventHandler::TWinUSBRXEventHandler(TTavexBusComms& link, uint16_t pipeId,
                                              std::shared_ptr<platform::IUsbDevice> device)
-    : mPipeID(pipeId), mWinUSBHandle(std::move(device)), mGeneration(link.TransportGeneration()),
-      mReceiver(link.EventReceiver()) {
-    platform::OutputDebugString(QStringLiteral("Created TWinUSBRXEventHandler thread."));
-    start();
+    : TRXEventHandler(link, -1, QStringLiteral("TWinUSBRXEventHandler")), mPipeID(pipeId),
+      mWinUSBHandle(std::move(device)) {
+    Start();
 }
 
 TWinUSBRXEventHandler::~TWinUSBRXEventHandler() {
     Close();
-    platform::OutputDebugString(QStringLiteral("Destroyed TWinUSBRXEventHandler thread."));
-}
-
-void TWinUSBRXEventHandler::Close() {
-    {
-        std::lock_guard lock(mMutex);
-        mReceiver = nullptr;
-        mTerminated = true;
-        mSyncSet = true;
-    }
-    mSync.notify_all();
-    wait();
-}
-
-void TWinUSBRXEventHandler::TakeBuffer(QByteArray& out) {
-    {
-        std::lock_guard lock(mMutex);
-        if (!mSyncSet) out.append(rx_buf, static_cast<qsizetype>(rx_buf_len));
-        mSyncSet = true;
-    }
-    mSync.notify_all();
-}
-
-bool TWinUSBRXEventHandler::SignalReceive() {
-    std::unique_lock lock(mMutex);
-    if (rx_buf_len == 0 || mTerminated || !mReceiver) return false;
-    mSyncSet = false;
-    PostBusEvent(mReceiver, BusEvent_Receive, mPipeID, mGeneration);
-    mSync.wait(lock, [this] { return mSyncSet; });
-    return true;
-}
-
-void TWinUSBRXEventHandler::PostError(int code) {
-    {
-        std::lock_guard lock(mMutex);
-        if (mReceiver) PostBusEvent(mReceiver, BusEvent_ThreadCrash, code, mGeneration);
-    }
-    mTerminated = true;
 }
 
 void TWinUSBRXEventHandler::run() {
-    const auto terminated = [this] { return mTerminated.load(); };
-    while (!mTerminated) {
+    const auto terminated = [this] { return Terminated(); };
+    while (!Terminated()) {
         // rx_buf belongs to this thread until SignalReceive hands it over.
         int length = 0, code = 0;
         rx_buf_len = 0;
         const TWinUSBReadEnd end = WinUSBReadBlock(*mWinUSBHandle, static_cast<uint8_t>(mPipeID), rx_buf,
-                                                   sizeof rx_buf, length, terminated, code);
+                                                   BufferSize, length, terminated, code);
         if (end == TWinUSBReadEnd::Terminated) break;
         if (end == TWinUSBReadEnd::Failed) {
             PostError(code);
             break;
         }
         rx_buf_len = static_cast<uint32_t>(length);
-        SignalReceive();
+        SignalReceive(mPipeID);
     }
 }
 
@@ -81,69 +41,27 @@ void TWinUSBRXEventHandler::run() {
 
 TWinUSBTXEventHandler::TWinUSBTXEventHandler(TTavexBusComms& link, uint16_t pipeId, uint16_t maxPacketSize,
                                              std::shared_ptr<platform::IUsbDevice> device)
-    : mPipeID(pipeId), mMaxPacketSize(maxPacketSize), mWinUSBHandle(std::move(device)),
-      mGeneration(link.TransportGeneration()), mReceiver(link.EventReceiver()) {
-    platform::OutputDebugString(QStringLiteral("Created TWinUSBTXEventHandler thread."));
-    start();
+    : TTXEventHandler(link, -1, QStringLiteral("TWinUSBTXEventHandler")), mPipeID(pipeId),
+      mMaxPacketSize(maxPacketSize), mWinUSBHandle(std::move(device)) {
+    Start();
 }
 
 TWinUSBTXEventHandler::~TWinUSBTXEventHandler() {
     Close();
-    platform::OutputDebugString(QStringLiteral("Destroyed TWinUSBTXEventHandler thread."));
-}
-
-void TWinUSBTXEventHandler::Close() {
-    {
-        std::lock_guard lock(mMutex);
-        mReceiver = nullptr;
-        mTerminated = true;
-    }
-    mTXEvent.notify_all();
-    wait();
-    std::lock_guard lock(mMutex);
-    TransmitQueue.clear();
-}
-
-void TWinUSBTXEventHandler::Send(const TTXItem& item) {
-    {
-        std::lock_guard lock(mMutex);
-        TransmitQueue.push_back(item);
-    }
-    mTXEvent.notify_all();
-}
-
-int TWinUSBTXEventHandler::TXQueueLength() const {
-    std::lock_guard lock(mMutex);
-    return static_cast<int>(TransmitQueue.size());
-}
-
-void TWinUSBTXEventHandler::PostError(int code) {
-    {
-        std::lock_guard lock(mMutex);
-        if (mReceiver) PostBusEvent(mReceiver, BusEvent_ThreadCrash, code, mGeneration);
-    }
-    mTerminated = true;
 }
 
 void TWinUSBTXEventHandler::run() {
-    const auto terminated = [this] { return mTerminated.load(); };
-    while (!mTerminated) {
+    const auto terminated = [this] { return Terminated(); };
+    while (!Terminated()) {
+        TXEvent.Wait(-1); // Close sets it too
+        TXEvent.Reset();
         TTXItem item;
-        {
-            std::unique_lock lock(mMutex);
-            mTXEvent.wait(lock, [this] { return mTerminated || !TransmitQueue.empty(); });
-            if (mTerminated) break;
-            item = TransmitQueue.front();
+        while (!Terminated() && PopItem(item)) {
+            int code = 0;
+            if (!WinUSBTransmitItem(*mWinUSBHandle, static_cast<uint8_t>(mPipeID), mMaxPacketSize, item,
+                                    terminated, code))
+                PostError(code);
         }
-        int code = 0;
-        const bool ok = WinUSBTransmitItem(*mWinUSBHandle, static_cast<uint8_t>(mPipeID), mMaxPacketSize,
-                                           item, terminated, code);
-        {
-            // The item leaves the queue once handled, so Sending stays true while it is written.
-            std::lock_guard lock(mMutex);
-            if (!TransmitQueue.empty()) TransmitQueue.pop_front();
-        }
-        if (!ok) PostError(code);
     }
     WinUSBSendClosing(*mWinUSBHandle);
 }
