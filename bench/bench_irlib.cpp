@@ -33,7 +33,7 @@ void BuildLibrary(const QString& fileName) {
                 switch (n % 3) {
                 case 0: {
                     auto* ir =
-                        static_cast<TIRStream*>(model->AddNewCommandObject(TIRStream::staticMetaObject));
+                        static_cast<TIRStream*>(model->AddNewCommandObject(TIRStream::StaticClass()));
                     ir->SetName(QStringLiteral("IR %1").arg(n));
                     ir->SetHexCode(
                         QStringLiteral("0000 006D 0000 0022 0157 00AC 0015 0016 0015 0041 0015 0016 "
@@ -47,7 +47,7 @@ void BuildLibrary(const QString& fileName) {
                 }
                 case 1: {
                     auto* rs = static_cast<TRS232Command*>(
-                        model->AddNewCommandObject(TRS232Command::staticMetaObject));
+                        model->AddNewCommandObject(TRS232Command::StaticClass()));
                     rs->SetName(QStringLiteral("Serial %1").arg(n));
                     rs->SetDataString(QStringLiteral("504F5745522030310D"));
                     rs->AssignNewGUID();
@@ -55,7 +55,7 @@ void BuildLibrary(const QString& fileName) {
                 }
                 default: {
                     auto* ip =
-                        static_cast<TIPCommand*>(model->AddNewCommandObject(TIPCommand::staticMetaObject));
+                        static_cast<TIPCommand*>(model->AddNewCommandObject(TIPCommand::StaticClass()));
                     ip->SetName(QStringLiteral("Network %1").arg(n));
                     ip->SetPort(uint16_t(4000 + n % 1000));
                     ip->SetDataString(QStringLiteral("3F5057520D0A"));
