@@ -32,8 +32,7 @@ void BuildLibrary(const QString& fileName) {
                 const int n = (m * ModelsPerMake + d) * CommandsPerModel + c;
                 switch (n % 3) {
                 case 0: {
-                    auto* ir =
-                        static_cast<TIRStream*>(model->AddNewCommandObject(TIRStream::StaticClass()));
+                    auto* ir = static_cast<TIRStream*>(model->AddNewCommandObject(TIRStream::StaticClass()));
                     ir->SetName(QStringLiteral("IR %1").arg(n));
                     ir->SetHexCode(
                         QStringLiteral("0000 006D 0000 0022 0157 00AC 0015 0016 0015 0041 0015 0016 "
@@ -46,8 +45,8 @@ void BuildLibrary(const QString& fileName) {
                     break;
                 }
                 case 1: {
-                    auto* rs = static_cast<TRS232Command*>(
-                        model->AddNewCommandObject(TRS232Command::StaticClass()));
+                    auto* rs =
+                        static_cast<TRS232Command*>(model->AddNewCommandObject(TRS232Command::StaticClass()));
                     rs->SetName(QStringLiteral("Serial %1").arg(n));
                     rs->SetDataString(QStringLiteral("504F5745522030310D"));
                     rs->AssignNewGUID();
@@ -110,7 +109,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                // "BM_LibraryLoad/min_time:2.000" is kept as "BM_LibraryLoad".
+                const std::string& name = run.run_name.function_name;
+                times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
 
     auto ratio = [&](const char* a, const char* b) {
         const double x = reporter.times[a], y = reporter.times[b];
+        if (x == 0 || y == 0) std::printf("(no time for %s or %s)\n", a, b);
         return y > 0 ? x / y : 0.0;
     };
     std::printf("library load / bare parse: %.2f (goal <= 2)\n", ratio("BM_LibraryLoad", "BM_BareParse"));
