@@ -15,9 +15,10 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300 "$@"
-
-# A full run also gives the fuzz targets a short smoke run (own clang tree).
+# A full run first also gives the fuzz targets a short smoke run (own clang tree).
 if [ $# -eq 0 ] || [ "${TAVEX_FUZZ:-0}" = 1 ]; then
   scripts/run-fuzz-smoke.sh
 fi
+
+# The test summary closes the run.
+ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300 "$@"
