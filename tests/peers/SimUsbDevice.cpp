@@ -281,9 +281,17 @@ UsbResult SimUsbDevice::Write(uint8_t endpoint, const char* data, int length, un
     mReceived[endpoint].append(data, length);
     mSizes[endpoint].append(length);
     r.transferred = length;
+    auto hook = onBulkWrite;
     lock.unlock();
     mChanged.notify_all();
+    if (hook) hook(endpoint, QByteArray(data, length));
     return r;
+}
+
+int SimUsbDevice::Pending(uint8_t endpoint) const {
+    std::lock_guard lock(mMutex);
+    auto it = mIn.find(endpoint);
+    return it == mIn.end() ? 0 : static_cast<int>(it->size());
 }
 
 UsbResult SimUsbDevice::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,

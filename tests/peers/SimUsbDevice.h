@@ -55,6 +55,10 @@ public:
 
     // Called on the host's transfer thread for every host-to-device vendor request.
     std::function<void(const SimVendorRequest&)> onVendorRequest;
+    // Called on the host's write thread for every bulk write the device accepted.
+    std::function<void(uint8_t endpoint, const QByteArray& bytes)> onBulkWrite;
+    // Bytes queued on an IN endpoint that the host has not read yet.
+    int Pending(uint8_t endpoint) const;
 
     // ---- device to host
     void Send(uint8_t endpoint, const QByteArray& bytes); // queued for the host's reads
