@@ -12,7 +12,7 @@ if [ -x "$BUILD/designer/zdm" ]; then
   exec "$BUILD/designer/zdm" "$@"
 fi
 echo "The designer (zdm) is not built yet: everything that exists was built in $BUILD."
-for p in ampcontrol/ZCS routermanager/Q9Manager; do
+for p in ampcontrol/forms/ZCS routermanager/Q9Manager; do
   [ -x "$BUILD/$p" ] && echo "  available: $BUILD/$p"
 done
 exit 0
