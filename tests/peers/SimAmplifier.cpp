@@ -107,8 +107,15 @@ std::vector<QByteArray> SimAmplifier::HandleLine(const QByteArray& line) {
     Packet p;
     std::vector<QByteArray> out;
     if (!Parse(line, p)) return out;
+    for (const Extension& e : mExtensions)
+        if (e(p.cmd, p.zone, p.data, out)) return out;
     Apply(p, out);
     return out;
+}
+
+void SimAmplifier::AddExtension(Extension extension) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mExtensions.push_back(std::move(extension));
 }
 
 void SimAmplifier::ReportZone(int preset, int zone, std::vector<QByteArray>& out) const {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -93,6 +94,15 @@ public:
 
     const SimAmpConfig& Config() const { return mConfig; }
 
+    // Further behaviour (event log, IR tables, audio slots, ...) is added by
+    // extensions. Each sees every parsed packet before the built-in handling,
+    // under the amplifier's lock; one that returns true has handled the packet
+    // and the built-in handling is skipped. Extensions must not call back into
+    // this object's locking members.
+    using Extension =
+        std::function<bool(uint8_t cmd, uint8_t zoneByte, const std::vector<int>& data, std::vector<QByteArray>& out)>;
+    void AddExtension(Extension extension);
+
 private:
     struct Packet {
         uint8_t cmd = 0;
@@ -128,6 +138,7 @@ private:
     std::vector<int> mZoneAssignments;
     std::array<QString, 2> mNetworkNames{QStringLiteral("amp"), QStringLiteral("pool.ntp.org")};
     std::vector<QByteArray> mReceived;
+    std::vector<Extension> mExtensions;
 };
 
 } // namespace peers
