@@ -202,8 +202,9 @@ void TAmpCtrlMainForm::FormCreate() {
     mInWMUSBConnect = mPostNewWMUSBConnect = false;
     {
         TUpdateNesting nest;
-        for (int z = 0; z < 96; ++z)
-            cmbZone->addItem(QString::number(z));
+        // A further window's zone change may fill the list while it grows.
+        while (cmbZone->count() < 96)
+            cmbZone->addItem(QString::number(cmbZone->count()));
         cmbZone->setCurrentIndex(0);
     }
 

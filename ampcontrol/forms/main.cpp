@@ -1,5 +1,6 @@
 // The amplifier control program ZCS.
 #include "ampcontrol/forms/MainForm.h"
+#include "ampcontrol/forms/ZoneSetupFrm.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     platform::TSingleInstance instance(QString::fromLatin1(ZCSInstanceName));
     if (!instance.Start(argument)) return 0;
     QApplication::setApplicationDisplayName(QStringLiteral("Tavex Music Centre 3.2"));
+    InstallZoneSetup();
     auto* form = new TAmpCtrlMainForm;
     InstallHandOver(instance);
     form->show();
