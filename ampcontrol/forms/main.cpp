@@ -1,6 +1,7 @@
 // The amplifier control program ZCS.
 #include "ampcontrol/forms/MainForm.h"
 #include "ampcontrol/forms/ZoneSetupFrm.h"
+#include "ampcontrol/forms/audio/AudioFileUploadFrm.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     if (!instance.Start(argument)) return 0;
     QApplication::setApplicationDisplayName(QStringLiteral("Tavex Music Centre 3.2"));
     InstallZoneSetup();
+    InstallAudioUpload();
     auto* form = new TAmpCtrlMainForm;
     InstallHandOver(instance);
     form->show();

@@ -1,6 +1,7 @@
 // sim-amplifier: a simulated amplifier for trying ZCS without hardware.
 //   sim-amplifier            listens on 127.0.0.1:17037 (ZCS: Options > Port > Ethernet)
 //   sim-amplifier --pty      opens a pseudo-terminal and prints its path (ZCS: that serial port)
+#include "tests/peers/SimAmpSoundSlots.h"
 #include "tests/peers/SimAmplifierPeer.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     amp->SetSourceLabel(5, QStringLiteral("CD"), QStringLiteral("CD player"));
     amp->SetSourceLabel(6, QStringLiteral("FM"), QStringLiteral("Tuner"));
     amp->SetPresetName(2, QStringLiteral("Morning"));
+    peers::SimAmpSoundSlots sound(*amp); // File > Upload Audio File...
     peers::SimAmplifierPeer peer(amp);
     if (args.contains(QStringLiteral("--pty"))) {
         const QString path = peer.OpenPty();

@@ -117,7 +117,7 @@ bool ParseWaveBytes(const QByteArray& bytes, const QString& path, TWaveFile& wav
         // Chunks are word-aligned: an odd-sized chunk is followed by a pad byte.
         pos = body + chunkSize + (chunkSize & 1);
     }
-    if (!haveData) {
+    if (!haveData || out.Data.isEmpty()) {
         error = path + QStringLiteral(" does not contain sound data.");
         return false;
     }
