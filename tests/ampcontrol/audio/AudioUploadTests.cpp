@@ -323,6 +323,15 @@ TEST_F(AudioUpload, FilesOfSeveralFormatsArriveConvertedInTheirSlots) {
     EXPECT_TRUE(sound.Slot(2).pcm.isEmpty());
     EXPECT_FALSE(sound.Slot(1).pcm.isEmpty());
     EXPECT_EQ(sound.CapabilityRequests(), requests + 1);
+
+    // Showing the window again (as after a dialog) keeps the chosen slot.
+    const int purpose = w->cmbPurpose->currentIndex();
+    ASSERT_NE(purpose, 0);
+    w->hide();
+    w->show();
+    Settle();
+    EXPECT_EQ(w->cmbPurpose->currentIndex(), purpose);
+    EXPECT_EQ(sound.CapabilityRequests(), requests + 1);
 }
 
 TEST_F(AudioUpload, SmallPacketsSplitTheClipAsAnnounced) {
