@@ -75,12 +75,13 @@ void BM_LibraryLoad(benchmark::State& state) {
     }
 }
 
+// The reference reads and parses the same file with the options the library
+// loader uses.
 void BM_BareParse(benchmark::State& state) {
     const QByteArray path = gLibraryFile.toLocal8Bit();
     for (auto _ : state) {
         pugi::xml_document doc;
-        benchmark::DoNotOptimize(
-            doc.load_file(path.constData(), pugi::parse_default | pugi::parse_ws_pcdata));
+        benchmark::DoNotOptimize(doc.load_file(path.constData(), pugi::parse_default));
     }
 }
 

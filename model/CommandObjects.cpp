@@ -61,8 +61,16 @@ QString TCommandObject::GetCategory() const {
     return mCategory;
 }
 
+bool TCommandObject::IsCategory(const QString& value) const {
+    if (!mCategory.isEmpty()) return value == mCategory;
+    auto* list = qobject_cast<const TCommandObjectList*>(Owner());
+    if (list && list->IsCommandLibraryModel())
+        return value.isEmpty() ? !list->HasFullName() : value == list->GetFullName();
+    return value.isEmpty();
+}
+
 void TCommandObject::SetCategory(const QString& value) {
-    if (value == GetCategory()) return;
+    if (IsCategory(value)) return;
     Updating("Category", false);
     mCategory = value;
     Updated();
@@ -129,9 +137,13 @@ void TCommandObject::AssignTo(QObject* dest) const {
 
 void TCommandObject::Save(pugi::xml_node streamElement) const {
     if (HasName()) SetXMLAttribute(streamElement, "name", GetName());
-    if (!GetCategory().isEmpty() && !OwnedByLibraryModel())
+    if (!OwnedByLibraryModel() && !GetCategory().isEmpty())
         SetXMLAttribute(streamElement, "category", GetCategory());
-    if (GetGUID() != NoGUID) SetXMLAttribute(streamElement, "guid", GetGUIDString());
+    if (GetGUID() != NoGUID) {
+        char guid[GUIDTextLength + 1];
+        GUIDToText(GetGUID(), guid);
+        SetXMLAttribute(streamElement, "guid", guid);
+    }
     if (!mButtonClasses.isEmpty()) {
         pugi::xml_node classes = AddXMLDOMElement(streamElement, QStringLiteral("button_classes"));
         for (const TButtonClass& bc : mButtonClasses)
@@ -146,8 +158,7 @@ void TCommandObject::Load(const pugi::xml_node& streamElement) {
         SetName(name ? QString::fromUtf8(name.value()) : QString());
         pugi::xml_attribute category = streamElement.attribute("category");
         SetCategory(category ? QString::fromUtf8(category.value()) : QString());
-        if (pugi::xml_attribute guid = streamElement.attribute("guid"))
-            SetGUIDString(QString::fromUtf8(guid.value()));
+        if (pugi::xml_attribute guid = streamElement.attribute("guid")) SetGUID(StringToGUID(guid.value()));
         for (pugi::xml_node child = streamElement.first_child(); child; child = child.next_sibling())
             if (child.type() == pugi::node_element) LoadElement(child);
     } catch (...) {
@@ -158,7 +169,8 @@ void TCommandObject::Load(const pugi::xml_node& streamElement) {
 }
 
 void TCommandObject::LoadElement(const pugi::xml_node& element) {
-    if (std::strcmp(element.name(), "button_classes") != 0) return;
+    const char* name = element.name();
+    if (name[0] != 'b' || std::strcmp(name, "button_classes") != 0) return;
     TButtonClasses list;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element && std::strcmp(child.name(), "class") == 0)
@@ -248,8 +260,8 @@ void TCommandObjectList::Save(pugi::xml_node commandsElement, bool useIndexAttri
                     .arg(command->GetName(), command->metaObject()->className()));
             continue;
         }
-        pugi::xml_node element = AddXMLDOMElement(commandsElement, QString::fromLatin1(kind->element));
-        if (useIndexAttribute) SetXMLAttribute(element, "index", QString::number(i));
+        pugi::xml_node element = AddXMLDOMElement(commandsElement, kind->element);
+        if (useIndexAttribute) SetXMLAttribute(element, "index", QByteArray::number(i).constData());
         command->Save(element);
     }
 }

@@ -64,6 +64,8 @@ protected:
 private:
     // The owner is a model of the command library.
     bool OwnedByLibraryModel() const;
+    // GetCategory() == value, without building the default category.
+    bool IsCategory(const QString& value) const;
 
     TButtonClasses mButtonClasses;
     QString mCategory;
@@ -107,6 +109,8 @@ public:
     // A command-library model gives its commands its full name as category.
     virtual bool IsCommandLibraryModel() const { return false; }
     virtual QString GetFullName() const { return GetName(); }
+    // !GetFullName().isEmpty(), without building it.
+    virtual bool HasFullName() const { return !GetFullName().isEmpty(); }
 
 protected:
     TCommandObjectList(TZDMObject* owner, bool ownsCommands);

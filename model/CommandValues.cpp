@@ -1,5 +1,7 @@
 #include "model/CommandValues.h"
 
+#include <cstring>
+
 namespace {
 
 // Optional sign followed by decimal digits, surrounding blanks allowed.
@@ -68,5 +70,82 @@ QByteArray HexTextToBytes(const QString& text) {
     QByteArray bytes(text.size() / 2, '\0');
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(HexDigit(text[2 * i]) * 16 + HexDigit(text[2 * i + 1]));
+    return bytes;
+}
+
+namespace {
+
+bool IsAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A plain decimal number of up to 18 digits with an optional sign and
+// blanks around it; false for anything else (which the QString readers judge).
+bool ReadPlainInteger(const char* text, int64_t& value) {
+    const char* p = text;
+    while (IsAsciiSpace(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    const char* digits = p;
+    int64_t v = 0;
+    while (*p >= '0' && *p <= '9' && p - digits < 18)
+        v = v * 10 + (*p++ - '0');
+    if (p == digits) return false;
+    while (IsAsciiSpace(*p))
+        ++p;
+    if (*p) return false;
+    value = negative ? -v : v;
+    return true;
+}
+
+bool IsAscii(const char* text, size_t& length) {
+    const char* p = text;
+    bool ascii = true;
+    for (; *p; ++p)
+        if (uint8_t(*p) >= 0x80) ascii = false;
+    length = size_t(p - text);
+    return ascii;
+}
+
+bool EqualsIgnoringAsciiCase(const char* text, size_t length, const QString& name) {
+    if (qsizetype(length) != name.size()) return false;
+    for (size_t i = 0; i < length; ++i) {
+        char16_t a = char16_t(uint8_t(text[i])), b = name[qsizetype(i)].unicode();
+        if (a >= u'A' && a <= u'Z') a += 32;
+        if (b >= u'A' && b <= u'Z') b += 32;
+        if (a != b) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int64_t ReadXmlIntegerUtf8(const char* text, int64_t fallback, int64_t min, int64_t max, const char* element) {
+    int64_t value;
+    if (ReadPlainInteger(text, value) && value >= min && value <= max) return value;
+    return ReadXmlInteger(QString::fromUtf8(text), fallback, min, max, element);
+}
+
+bool ReadXmlBooleanUtf8(const char* text) {
+    int64_t value;
+    if (ReadPlainInteger(text, value)) return value != 0;
+    return ReadXmlBoolean(QString::fromUtf8(text));
+}
+
+int ReadXmlEnumerationUtf8(const char* text, const QStringList& names, const char* element) {
+    size_t length;
+    if (IsAscii(text, length))
+        for (int i = 0; i < names.size(); ++i)
+            if (EqualsIgnoringAsciiCase(text, length, names[i])) return i;
+    return ReadXmlEnumeration(QString::fromUtf8(text), names, element);
+}
+
+QByteArray HexTextToBytesUtf8(const char* text) {
+    size_t length;
+    if (!IsAscii(text, length)) return HexTextToBytes(QString::fromUtf8(text));
+    QByteArray bytes(qsizetype(length / 2), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(HexDigit(QChar(uchar(text[2 * i]))) * 16 + HexDigit(QChar(uchar(text[2 * i + 1]))));
     return bytes;
 }

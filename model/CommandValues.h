@@ -34,3 +34,10 @@ QString BytesToHexText(const QByteArray& bytes);
 // length / 2 bytes from pairs of digits (either letter case); a trailing odd
 // digit is ignored and a character that is not a hexadecimal digit counts as 0.
 QByteArray HexTextToBytes(const QString& text);
+
+// The same readers for UTF-8 text as it comes from a file's elements; the
+// results and errors are those of the readers above.
+int64_t ReadXmlIntegerUtf8(const char* text, int64_t fallback, int64_t min, int64_t max, const char* element);
+bool ReadXmlBooleanUtf8(const char* text);
+int ReadXmlEnumerationUtf8(const char* text, const QStringList& names, const char* element);
+QByteArray HexTextToBytesUtf8(const char* text);

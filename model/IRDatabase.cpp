@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <cstring>
 
 namespace {
@@ -49,7 +50,9 @@ QString AsciiUpper(const QString& s) {
 void CollectModels(const pugi::xml_node& parent, std::vector<pugi::xml_node>& out) {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        if (std::strcmp(child.name(), "model") == 0) out.push_back(child);
+        const char* name = child.name();
+        if (name[0] == 'm' && name[1] == 'o' && name[2] == 'd' && std::strcmp(name, "model") == 0)
+            out.push_back(child);
         CollectModels(child, out);
     }
 }
@@ -146,7 +149,7 @@ void TMake::AssignTo(QObject* dest) const {
 void TMake::Save(pugi::xml_node makeElement) const {
     SetXMLAttribute(makeElement, "name", GetName());
     for (int i = 0; i < GetModelCount(); ++i)
-        GetModel(i)->Save(AddXMLDOMElement(makeElement, QStringLiteral("model")));
+        GetModel(i)->Save(AddXMLDOMElement(makeElement, "model"));
 }
 
 void TMake::Load(const pugi::xml_node& makeElement) {
@@ -381,7 +384,7 @@ void TIRDB::Save() {
     pugi::xml_document document;
     pugi::xml_node root = NewXMLDocument(document, QStringLiteral("ir_database"));
     for (int i = 0; i < GetMakeCount(); ++i)
-        GetMake(i)->Save(AddXMLDOMElement(root, QStringLiteral("make")));
+        GetMake(i)->Save(AddXMLDOMElement(root, "make"));
 
     if (!QFileInfo(GetName()).absoluteDir().exists()) {
         const QString temp = QDir::tempPath();
@@ -428,13 +431,31 @@ void TIRDB::Load() {
                     CommError(QStringLiteral("Unknown error loading ") + fileName);
             } else if (pugi::xml_node root = document.document_element()) {
                 if (!QFileInfo(fileName).isWritable()) mReadOnly = true;
+                // GetMakeByName through an index: the first make of each
+                // upper-case name.
+                QHash<QString, TMake*> index;
+                const auto addFirst = [&](const QString& key, TMake* make) {
+                    if (!index.contains(key)) index.insert(key, make);
+                };
+                const auto buildIndex = [&] {
+                    index.clear();
+                    for (int i = 0; i < GetMakeCount(); ++i)
+                        addFirst(AsciiUpper(GetMake(i)->GetName()), GetMake(i));
+                };
+                buildIndex();
                 for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
                     if (child.type() != pugi::node_element || std::strcmp(child.name(), "make") != 0)
                         continue;
-                    const QString name = GetXMLAttribute(child, "name");
-                    TMake* make = GetMakeByName(name);
+                    const QString key = AsciiUpper(GetXMLAttribute(child, "name"));
+                    TMake* make = index.value(key);
                     if (!make) make = AddNewMake();
                     make->Load(child);
+                    const QString loadedKey = AsciiUpper(make->GetName());
+                    if (index.value(loadedKey) == make) continue;
+                    if (loadedKey != key && index.contains(key))
+                        buildIndex(); // renamed (trimmed) by loading
+                    else
+                        addFirst(loadedKey, make);
                 }
             }
         }

@@ -18,6 +18,7 @@ public:
 
     // The make's name, " - " and the model's name; the bare name without owner.
     QString GetFullName() const override;
+    bool HasFullName() const override { return Owner() || !GetName().isEmpty(); }
     bool IsCommandLibraryModel() const override { return true; }
     int GetLongestCommandNameWidth(const QFontMetrics& metrics) const;
 

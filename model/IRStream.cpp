@@ -19,6 +19,31 @@ template <class F> void Bracketed(TZDMObject* obj, F&& f) {
     obj->EndUpdate();
 }
 
+// Quick tests before the shown values are worked out: the text shows every
+// length and pair either as it is stored or as 0.
+bool MayBeShownLengths(const TPeriodLengths& lengths, const TIRTiming& t) {
+    for (int id = 0; id < PeriodLengthCount; ++id)
+        if (lengths[id] != 0 && lengths[id] != t.PeriodLengths[id]) return false;
+    return true;
+}
+
+bool MayBeShownPairs(const TPeriodIDPairs& pairs, const TIRTiming& t) {
+    for (int i = 0; i < PeriodIDPairCount; ++i) {
+        const TPeriodIDPair& p = pairs[i];
+        const TPeriodIDPair& q = t.PeriodIDPairs[i];
+        if ((p.OnPeriodID | p.OffPeriodID) != 0 &&
+            (p.OnPeriodID != (q.OnPeriodID & 15) || p.OffPeriodID != (q.OffPeriodID & 15)))
+            return false;
+    }
+    return true;
+}
+
+bool PairsEqual(const TPeriodIDPairs& a, const TPeriodIDPairs& b) {
+    for (int i = 0; i < PeriodIDPairCount; ++i)
+        if (!a[i].Equal(b[i])) return false;
+    return true;
+}
+
 } // namespace
 
 // --- TIRStream ---------------------------------------------------------------
@@ -86,9 +111,13 @@ QString TIRStream::GetPeriodLengthsString() const {
 }
 
 void TIRStream::SetPeriodLengthsString(const QString& text) {
-    if (text == GetPeriodLengthsString()) return;
-    // Read the whole text first: a bad value changes nothing.
+    // Read the whole text first: a bad value changes nothing. (The current
+    // text always reads, so an error means the text differs.) Only a text
+    // that reads as the current one can be the current text.
     const TPeriodLengths lengths = irtiming::ParsePeriodLengths(text);
+    if (MayBeShownLengths(lengths, mTiming) && lengths == irtiming::ShownPeriodLengths(mTiming) &&
+        text == GetPeriodLengthsString())
+        return;
     Updating("PeriodLengthsString");
     mTiming.PeriodLengths = lengths;
     Updated();
@@ -99,9 +128,13 @@ QString TIRStream::GetPeriodIDPairsString() const {
 }
 
 void TIRStream::SetPeriodIDPairsString(const QString& text) {
-    if (text == GetPeriodIDPairsString()) return;
+    // Only a text that reads as the current pairs can be their current text.
+    const TPeriodIDPairs pairs = irtiming::ParsePeriodIDPairs(text);
+    if (MayBeShownPairs(pairs, mTiming) && PairsEqual(pairs, irtiming::ShownPeriodIDPairs(mTiming)) &&
+        text == GetPeriodIDPairsString())
+        return;
     Updating("PeriodIDPairsString");
-    mTiming.PeriodIDPairs = irtiming::ParsePeriodIDPairs(text);
+    mTiming.PeriodIDPairs = pairs;
     Updated();
 }
 
@@ -169,17 +202,11 @@ void TIRStream::AssignTo(QObject* dest) const {
 void TIRStream::Save(pugi::xml_node streamElement) const {
     if (IsEmpty()) return;
     TCommandObject::Save(streamElement);
-    SetElementText(AddXMLDOMElement(streamElement, QStringLiteral("modulation_period")),
-                   QString::number(GetModulationPeriod()));
-    SetElementText(AddXMLDOMElement(streamElement, QStringLiteral("format")),
-                   QString::number(int(GetFormat())));
-    SetElementText(AddXMLDOMElement(streamElement, QStringLiteral("period_lengths")),
-                   GetPeriodLengthsString());
-    SetElementText(AddXMLDOMElement(streamElement, QStringLiteral("period_id_pairs")),
-                   GetPeriodIDPairsString());
-    if (GetRepeats() != 0)
-        SetElementText(AddXMLDOMElement(streamElement, QStringLiteral("repeat")),
-                       QString::number(GetRepeats()));
+    AddXMLTextElement(streamElement, "modulation_period", (long long)GetModulationPeriod());
+    AddXMLTextElement(streamElement, "format", (long long)GetFormat());
+    AddXMLTextElement(streamElement, "period_lengths", GetPeriodLengthsString());
+    AddXMLTextElement(streamElement, "period_id_pairs", GetPeriodIDPairsString());
+    if (GetRepeats() != 0) AddXMLTextElement(streamElement, "repeat", (long long)GetRepeats());
 }
 
 void TIRStream::Load(const pugi::xml_node& streamElement) {
@@ -190,16 +217,18 @@ void TIRStream::Load(const pugi::xml_node& streamElement) {
 void TIRStream::LoadElement(const pugi::xml_node& element) {
     TCommandObject::LoadElement(element);
     const char* name = element.name();
-    if (std::strcmp(name, "modulation_period") == 0)
-        SetModulationPeriod(uint16_t(ReadXmlInteger(GetElementText(element), 65535, 0, 65535, name)));
-    else if (std::strcmp(name, "format") == 0)
-        SetFormat(TIRStreamFormat(ReadXmlInteger(GetElementText(element), 0, RepeatWord1, NoRepeat, name)));
-    else if (std::strcmp(name, "period_lengths") == 0)
-        SetPeriodLengthsString(GetElementText(element));
-    else if (std::strcmp(name, "period_id_pairs") == 0)
-        SetPeriodIDPairsString(GetElementText(element));
-    else if (std::strcmp(name, "repeat") == 0)
-        SetRepeats(uint8_t(ReadXmlInteger(GetElementText(element), 0, 0, 255, name)));
+    const char* text = GetElementTextUtf8(element);
+    const auto Is = [name](const char* wanted) { return name[0] == wanted[0] && std::strcmp(name, wanted) == 0; };
+    if (Is("modulation_period"))
+        SetModulationPeriod(uint16_t(ReadXmlIntegerUtf8(text, 65535, 0, 65535, name)));
+    else if (Is("format"))
+        SetFormat(TIRStreamFormat(ReadXmlIntegerUtf8(text, 0, RepeatWord1, NoRepeat, name)));
+    else if (Is("period_lengths"))
+        SetPeriodLengthsString(QString::fromUtf8(text));
+    else if (Is("period_id_pairs"))
+        SetPeriodIDPairsString(QString::fromUtf8(text));
+    else if (Is("repeat"))
+        SetRepeats(uint8_t(ReadXmlIntegerUtf8(text, 0, 0, 255, name)));
 }
 
 // --- TTavexIRStream ----------------------------------------------------------

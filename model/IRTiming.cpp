@@ -77,18 +77,38 @@ uint16_t PeriodLengthRaw(int id, long double seconds) {
     return uint16_t(raw);
 }
 
-QString PeriodLengthsString(const TIRTiming& t) {
+TPeriodLengths ShownPeriodLengths(const TIRTiming& t) {
     const int e = t.GetEndPos(false);
-    QString s;
-    s.reserve(16 * 5);
-    for (int id = 0; id < PeriodLengthCount; ++id) {
-        if (id > 0) s += QLatin1Char(',');
-        if (t.IsPeriodUsed(id, e))
-            s += QString::number(t.PeriodLengths[id]);
-        else
-            s += QLatin1Char('0');
+    // Which IDs the pairs up to the end use.
+    bool used[PeriodLengthCount] = {};
+    for (int i = 0; i <= e && i < PeriodIDPairCount; ++i) {
+        const TPeriodIDPair& p = t.PeriodIDPairs[i];
+        if (p.OnPeriodID < PeriodLengthCount) used[p.OnPeriodID] = true;
+        if (p.OffPeriodID < PeriodLengthCount) used[p.OffPeriodID] = true;
     }
-    return s;
+    TPeriodLengths shown{};
+    for (int id = 0; id < PeriodLengthCount; ++id)
+        if (used[id]) shown[id] = t.PeriodLengths[id];
+    return shown;
+}
+
+QString PeriodLengthsString(const TIRTiming& t) {
+    const TPeriodLengths shown = ShownPeriodLengths(t);
+    char buffer[PeriodLengthCount * 6];
+    char* out = buffer;
+    for (int id = 0; id < PeriodLengthCount; ++id) {
+        if (id > 0) *out++ = ',';
+        char digits[5];
+        int n = 0;
+        unsigned v = shown[id];
+        do {
+            digits[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        while (n)
+            *out++ = digits[--n];
+    }
+    return QString::fromLatin1(buffer, out - buffer);
 }
 
 static int ParseInt(QStringView s, bool* ok) {
@@ -158,17 +178,22 @@ int StrToIntDef(const QString& s, int def) {
 
 TPeriodLengths ParsePeriodLengths(const QString& s) {
     TPeriodLengths lengths{};
+    const QStringView text(s);
     qsizetype start = 0;
     for (int id = 0; id < PeriodLengthCount; ++id) {
-        QString value;
-        if (start <= s.size()) {
-            qsizetype comma = s.indexOf(QLatin1Char(','), start);
-            if (comma < 0) comma = s.size();
-            value = s.mid(start, comma - start);
+        QStringView value;
+        if (start <= text.size()) {
+            qsizetype comma = text.indexOf(QLatin1Char(','), start);
+            if (comma < 0) comma = text.size();
+            value = text.mid(start, comma - start);
             start = comma + 1;
         }
         // A missing value is an empty text, which is not an integer.
-        lengths[id] = uint16_t(StrToInt(value));
+        bool ok = false;
+        const int v = ParseInt(value, &ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+        lengths[id] = uint16_t(v);
     }
     return lengths;
 }
@@ -184,6 +209,15 @@ QString PeriodIDPairsString(const TIRTiming& t) {
         s[3 * i + 1] = QLatin1Char(digits[t.PeriodIDPairs[i].OffPeriodID & 15]);
     }
     return s;
+}
+
+TPeriodIDPairs ShownPeriodIDPairs(const TIRTiming& t) {
+    TPeriodIDPairs shown{};
+    if (t.IsEmpty()) return shown;
+    const int e = t.GetEndPos(false);
+    for (int i = 0; i <= e; ++i)
+        shown[i] = {TPeriodID(t.PeriodIDPairs[i].OnPeriodID & 15), TPeriodID(t.PeriodIDPairs[i].OffPeriodID & 15)};
+    return shown;
 }
 
 static TPeriodID HexDigit(QChar c) {

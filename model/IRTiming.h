@@ -83,12 +83,17 @@ long double PeriodLengthSeconds(int id, uint16_t raw);
 uint16_t PeriodLengthRaw(int id, long double seconds);
 
 QString PeriodLengthsString(const TIRTiming& t);
+// The lengths as their text shows them (unused ones as 0): what reading that
+// text gives back.
+TPeriodLengths ShownPeriodLengths(const TIRTiming& t);
 // Reads 16 comma-separated decimal lengths; raises EConvertError with the
 // integer conversion text when a value is missing or not an integer. Values
 // are kept to 16 bits; values after the 16th are ignored.
 TPeriodLengths ParsePeriodLengths(const QString& s);
 
 QString PeriodIDPairsString(const TIRTiming& t);
+// The pairs as their text shows them (none after the end of the signal).
+TPeriodIDPairs ShownPeriodIDPairs(const TIRTiming& t);
 // Pairs from their text form; at most 160 are read.
 TPeriodIDPairs ParsePeriodIDPairs(const QString& s);
 

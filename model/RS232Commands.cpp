@@ -27,11 +27,20 @@ QString NameOf(const QStringList& names, int value) {
 }
 
 bool Named(const pugi::xml_node& element, const char* name) {
-    return std::strcmp(element.name(), name) == 0;
+    const char* elementName = element.name();
+    return elementName[0] == name[0] && std::strcmp(elementName, name) == 0;
 }
 
 void AddTextElement(pugi::xml_node parent, const char* name, const QString& text) {
-    SetElementText(AddXMLDOMElement(parent, QString::fromLatin1(name)), text);
+    AddXMLTextElement(parent, name, text);
+}
+
+void AddTextElement(pugi::xml_node parent, const char* name, long long number) {
+    AddXMLTextElement(parent, name, number);
+}
+
+void AddTextElement(pugi::xml_node parent, const char* name, bool value) {
+    AddXMLTextElement(parent, name, value ? "-1" : "0");
 }
 
 } // namespace
@@ -103,9 +112,14 @@ QString TRS232Command::GetDataString() const {
 }
 
 void TRS232Command::SetDataString(const QString& text) {
-    if (text == GetDataString()) return;
+    SetDataFromText(HexTextToBytes(text), nullptr, &text);
+}
+
+void TRS232Command::SetDataFromText(const QByteArray& bytes, const char* utf8Text, const QString* text) {
+    // The current text reads as the current data: other data means other text.
+    if (bytes == mData && (text ? *text : QString::fromUtf8(utf8Text)) == GetDataString()) return;
     Updating("DataString", false);
-    mData = HexTextToBytes(text);
+    mData = bytes;
     Updated();
 }
 
@@ -149,33 +163,33 @@ void TRS232Command::AssignTo(QObject* dest) const {
 void TRS232Command::Save(pugi::xml_node streamElement) const {
     if (IsEmpty()) return;
     TCommandObject::Save(streamElement);
-    AddTextElement(streamElement, "baud_rate", QString::number(mBaudRate));
-    AddTextElement(streamElement, "databits", QString::number(mDatabits));
+    AddTextElement(streamElement, "baud_rate", (long long)mBaudRate);
+    AddTextElement(streamElement, "databits", (long long)mDatabits);
     AddTextElement(streamElement, "stopbits", StopbitsName(mStopbits));
     AddTextElement(streamElement, "parity", ParityName(mParity));
     AddTextElement(streamElement, "data", GetDataString());
-    AddTextElement(streamElement, "use_hex", WriteXmlBoolean(mBinary));
-    AddTextElement(streamElement, "auto_repeat", QString::number(mAutoRepeatDelay));
+    AddTextElement(streamElement, "use_hex", mBinary);
+    AddTextElement(streamElement, "auto_repeat", (long long)mAutoRepeatDelay);
 }
 
 void TRS232Command::LoadElement(const pugi::xml_node& element) {
     TCommandObject::LoadElement(element);
-    const QString text = GetElementText(element);
+    const char* text = GetElementTextUtf8(element);
     if (Named(element, "baud_rate"))
-        SetBaudRate(int(ReadXmlInteger(text, 9600, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max(), "baud_rate")));
+        SetBaudRate(int(ReadXmlIntegerUtf8(text, 9600, std::numeric_limits<int32_t>::min(),
+                                           std::numeric_limits<int32_t>::max(), "baud_rate")));
     else if (Named(element, "databits"))
-        SetDatabits(uint8_t(ReadXmlInteger(text, 8, 0, 255, "databits")));
+        SetDatabits(uint8_t(ReadXmlIntegerUtf8(text, 8, 0, 255, "databits")));
     else if (Named(element, "stopbits"))
-        SetStopbits(TNumStopbits(ReadXmlEnumeration(text, StopbitsNames(), "stopbits")));
+        SetStopbits(TNumStopbits(ReadXmlEnumerationUtf8(text, StopbitsNames(), "stopbits")));
     else if (Named(element, "parity"))
-        SetParity(TParity(ReadXmlEnumeration(text, ParityNames(), "parity")));
+        SetParity(TParity(ReadXmlEnumerationUtf8(text, ParityNames(), "parity")));
     else if (Named(element, "data"))
-        SetDataString(text);
+        SetDataFromText(HexTextToBytesUtf8(text), text, nullptr);
     else if (Named(element, "use_hex"))
-        SetBinary(ReadXmlBoolean(text));
+        SetBinary(ReadXmlBooleanUtf8(text));
     else if (Named(element, "auto_repeat"))
-        SetAutoRepeatDelay(uint8_t(ReadXmlInteger(text, 0, 0, 255, "auto_repeat")));
+        SetAutoRepeatDelay(uint8_t(ReadXmlIntegerUtf8(text, 0, 0, 255, "auto_repeat")));
 }
 
 // --- TIPCommand --------------------------------------------------------------
@@ -220,9 +234,14 @@ QString TIPCommand::GetDataString() const {
 }
 
 void TIPCommand::SetDataString(const QString& text) {
-    if (text == GetDataString()) return;
+    SetDataFromText(HexTextToBytes(text), nullptr, &text);
+}
+
+void TIPCommand::SetDataFromText(const QByteArray& bytes, const char* utf8Text, const QString* text) {
+    // The current text reads as the current data: other data means other text.
+    if (bytes == mData && (text ? *text : QString::fromUtf8(utf8Text)) == GetDataString()) return;
     Updating("DataString", false);
-    mData = HexTextToBytes(text);
+    mData = bytes;
     Updated();
 }
 
@@ -265,23 +284,23 @@ void TIPCommand::Save(pugi::xml_node streamElement) const {
     if (IsEmpty()) return;
     TCommandObject::Save(streamElement);
     AddTextElement(streamElement, "ip_protocol", IPProtocolName(mIPProtocol));
-    AddTextElement(streamElement, "port", QString::number(mPort));
+    AddTextElement(streamElement, "port", (long long)mPort);
     AddTextElement(streamElement, "data", GetDataString());
-    AddTextElement(streamElement, "binary", WriteXmlBoolean(mBinary));
-    AddTextElement(streamElement, "auto_repeat", QString::number(mAutoRepeatDelay));
+    AddTextElement(streamElement, "binary", mBinary);
+    AddTextElement(streamElement, "auto_repeat", (long long)mAutoRepeatDelay);
 }
 
 void TIPCommand::LoadElement(const pugi::xml_node& element) {
     TCommandObject::LoadElement(element);
-    const QString text = GetElementText(element);
+    const char* text = GetElementTextUtf8(element);
     if (Named(element, "ip_protocol"))
-        SetIPProtocol(TIPProtocol(ReadXmlEnumeration(text, IPProtocolNames(), "ip_protocol")));
+        SetIPProtocol(TIPProtocol(ReadXmlEnumerationUtf8(text, IPProtocolNames(), "ip_protocol")));
     else if (Named(element, "port"))
-        SetPort(uint16_t(ReadXmlInteger(text, 0, 0, 65535, "port")));
+        SetPort(uint16_t(ReadXmlIntegerUtf8(text, 0, 0, 65535, "port")));
     else if (Named(element, "data"))
-        SetDataString(text);
+        SetDataFromText(HexTextToBytesUtf8(text), text, nullptr);
     else if (Named(element, "binary"))
-        SetBinary(ReadXmlBoolean(text));
+        SetBinary(ReadXmlBooleanUtf8(text));
     else if (Named(element, "auto_repeat"))
-        SetAutoRepeatDelay(uint8_t(ReadXmlInteger(text, 0, 0, 255, "auto_repeat")));
+        SetAutoRepeatDelay(uint8_t(ReadXmlIntegerUtf8(text, 0, 0, 255, "auto_repeat")));
 }

@@ -72,6 +72,8 @@ protected:
     void AssignTo(QObject* dest) const override;
 
 private:
+    // Stores data read from `text` unless it is the current data text.
+    void SetDataFromText(const QByteArray& bytes, const char* utf8Text, const QString* text);
     int32_t mBaudRate = 9600;
     uint8_t mDatabits = 8;
     TNumStopbits mStopbits = stop_bits_1;
@@ -118,6 +120,8 @@ protected:
     void AssignTo(QObject* dest) const override;
 
 private:
+    // Stores data read from `text` unless it is the current data text.
+    void SetDataFromText(const QByteArray& bytes, const char* utf8Text, const QString* text);
     TIPProtocol mIPProtocol = TCP_IP;
     uint16_t mPort = 0;
     QByteArray mData;

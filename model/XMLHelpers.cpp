@@ -29,13 +29,38 @@ void AppendTextContent(pugi::xml_node node, QByteArray& out) {
 } // namespace
 
 pugi::xml_node AddXMLDOMElement(pugi::xml_node Parent, const QString& Name) {
-    QByteArray indent("\r\n");
+    return AddXMLDOMElement(Parent, Utf8(Name).constData());
+}
+
+pugi::xml_node AddXMLDOMElement(pugi::xml_node Parent, const char* Name) {
+    // CR LF and a TAB per ancestor of Parent.
+    static const char Indent[] = "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    constexpr size_t MaxTabs = sizeof(Indent) - 3;
+    size_t tabs = 0;
     for (pugi::xml_node n = Parent.parent(); n; n = n.parent())
-        indent.append('\t');
-    Parent.append_child(pugi::node_pcdata).set_value(indent.constData());
-    pugi::xml_node element = Parent.append_child(Utf8(Name).constData());
-    if (!element) throw EXMLError(QStringLiteral("Cannot add element ") + Name);
+        ++tabs;
+    pugi::xml_node indent = Parent.append_child(pugi::node_pcdata);
+    if (tabs <= MaxTabs) {
+        indent.set_value(Indent, 2 + tabs);
+    } else {
+        const QByteArray text = QByteArray("\r\n") + QByteArray(qsizetype(tabs), '\t');
+        indent.set_value(text.constData(), size_t(text.size()));
+    }
+    pugi::xml_node element = Parent.append_child(Name);
+    if (!element) throw EXMLError(QStringLiteral("Cannot add element ") + QString::fromUtf8(Name));
     return element;
+}
+
+void AddXMLTextElement(pugi::xml_node Parent, const char* Name, const char* Text) {
+    SetElementText(AddXMLDOMElement(Parent, Name), Text);
+}
+
+void AddXMLTextElement(pugi::xml_node Parent, const char* Name, long long Number) {
+    SetElementText(AddXMLDOMElement(Parent, Name), Number);
+}
+
+void AddXMLTextElement(pugi::xml_node Parent, const char* Name, const QString& Text) {
+    SetElementText(AddXMLDOMElement(Parent, Name), Text);
 }
 
 pugi::xml_node GetXMLDOMNode(pugi::xml_node Parent, const QString& Name, bool Required) {
@@ -58,6 +83,12 @@ QString GetNodeTextContent(pugi::xml_node Node) {
     else
         AppendTextContent(Node, out);
     return QString::fromUtf8(out);
+}
+
+const char* GetElementTextUtf8(pugi::xml_node Element) {
+    pugi::xml_node first = Element.first_child();
+    if (first && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) return first.value();
+    return "";
 }
 
 QString GetElementText(pugi::xml_node Element) {
@@ -85,6 +116,29 @@ void SetElementText(pugi::xml_node Element, const QString& Text) {
     Element.text().set(Utf8(Text).constData());
 }
 
+void SetXMLAttribute(pugi::xml_node Element, const char* Name, const char* Value) {
+    pugi::xml_attribute a = Element.attribute(Name);
+    if (!a) a = Element.append_attribute(Name);
+    a.set_value(Value);
+}
+
+void SetElementText(pugi::xml_node Element, const char* Text) {
+    Element.text().set(Text);
+}
+
+void SetElementText(pugi::xml_node Element, long long Number) {
+    char digits[24];
+    char* end = digits + sizeof(digits);
+    char* p = end;
+    unsigned long long v = Number < 0 ? 0ULL - (unsigned long long)Number : (unsigned long long)Number;
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (Number < 0) *--p = '-';
+    Element.text().set(p, size_t(end - p));
+}
+
 QString XMLNodeName(pugi::xml_node Node) {
     return QString::fromUtf8(Node.name());
 }
@@ -108,10 +162,24 @@ QByteArray XMLDocumentBytes(const pugi::xml_document& Document) {
 }
 
 void SaveXMLDocument(const pugi::xml_document& Document, const QString& FileName) {
-    const QByteArray bytes = XMLDocumentBytes(Document);
+    // The printer's chunks go straight to the file; the target is replaced
+    // only when every write succeeded.
+    struct TFileWriter : pugi::xml_writer {
+        QSaveFile* file;
+        bool ok = true;
+        void write(const void* data, size_t size) override {
+            if (ok) ok = file->write(static_cast<const char*>(data), qint64(size)) == qint64(size);
+        }
+    };
     QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EXMLError(file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) throw EXMLError(file.errorString());
+    TFileWriter writer;
+    writer.file = &file;
+    for (pugi::xml_node n = Document.first_child(); n; n = n.next_sibling()) {
+        n.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        writer.write("\r\n", 2);
+    }
+    if (!writer.ok || !file.commit()) throw EXMLError(file.errorString());
 }
 
 TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray& Data) {

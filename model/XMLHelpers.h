@@ -11,6 +11,7 @@
 
 // Appends indentation and a new child element Name to Parent; returns it.
 pugi::xml_node AddXMLDOMElement(pugi::xml_node Parent, const QString& Name);
+pugi::xml_node AddXMLDOMElement(pugi::xml_node Parent, const char* Name);
 // First child of Parent named Name (exact); with Required, a missing child
 // raises EXMLError(Name + " element not found"), else gives an empty node.
 pugi::xml_node GetXMLDOMNode(pugi::xml_node Parent, const QString& Name, bool Required);
@@ -18,6 +19,8 @@ pugi::xml_node GetXMLDOMNode(pugi::xml_node Parent, const QString& Name, bool Re
 QString GetXMLDOMNodeText(pugi::xml_node Parent, const QString& Name, bool Required);
 // Value of Element's first child when that is text; else empty text.
 QString GetElementText(pugi::xml_node Element);
+// The same as the document's UTF-8 text ("" when there is none).
+const char* GetElementTextUtf8(pugi::xml_node Element);
 // Text content of a node: all descendant text in document order.
 QString GetNodeTextContent(pugi::xml_node Node);
 
@@ -26,6 +29,14 @@ void SetXMLAttribute(pugi::xml_node Element, const char* Name, const QString& Va
 QString GetXMLAttribute(pugi::xml_node Element, const char* Name);
 bool HasXMLAttribute(pugi::xml_node Element, const char* Name);
 void SetElementText(pugi::xml_node Element, const QString& Text);
+// The same with UTF-8 text, and with a number as decimal text.
+void SetXMLAttribute(pugi::xml_node Element, const char* Name, const char* Value);
+void SetElementText(pugi::xml_node Element, const char* Text);
+void SetElementText(pugi::xml_node Element, long long Number);
+// Appends the child element Name (as AddXMLDOMElement) holding Text.
+void AddXMLTextElement(pugi::xml_node Parent, const char* Name, const char* Text);
+void AddXMLTextElement(pugi::xml_node Parent, const char* Name, long long Number);
+void AddXMLTextElement(pugi::xml_node Parent, const char* Name, const QString& Text);
 QString XMLNodeName(pugi::xml_node Node);
 
 // Starts a new document: the declaration and the root element RootName.

@@ -7,27 +7,104 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMetaClassInfo>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimeZone>
+#include <cstring>
 #include <mutex>
 
 // ---------------------------------------------------------------------------
 // GUID text
 
-QString GUIDToString(const QUuid& guid) {
-    return guid.toString(QUuid::WithBraces).toUpper();
+void GUIDToText(const QUuid& guid, char (&text)[GUIDTextLength + 1]) {
+    static const char Digits[] = "0123456789ABCDEF";
+    const uint8_t bytes[16] = {uint8_t(guid.data1 >> 24), uint8_t(guid.data1 >> 16), uint8_t(guid.data1 >> 8),
+                               uint8_t(guid.data1),       uint8_t(guid.data2 >> 8),  uint8_t(guid.data2),
+                               uint8_t(guid.data3 >> 8),  uint8_t(guid.data3),       guid.data4[0],
+                               guid.data4[1],             guid.data4[2],             guid.data4[3],
+                               guid.data4[4],             guid.data4[5],             guid.data4[6],
+                               guid.data4[7]};
+    char* out = text;
+    *out++ = '{';
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+        *out++ = Digits[bytes[i] >> 4];
+        *out++ = Digits[bytes[i] & 15];
+    }
+    *out++ = '}';
+    *out = '\0';
 }
 
+QString GUIDToString(const QUuid& guid) {
+    char text[GUIDTextLength + 1];
+    GUIDToText(guid, text);
+    return QString::fromLatin1(text, GUIDTextLength);
+}
+
+namespace {
+
+// Value of a hexadecimal digit, -1 for any other character (a table: the
+// digits of GUIDs are random, so branches would mispredict).
+struct THexTable {
+    int8_t value[128];
+    constexpr THexTable() : value() {
+        for (int c = 0; c < 128; ++c)
+            value[c] = c >= '0' && c <= '9'   ? int8_t(c - '0')
+                       : c >= 'A' && c <= 'F' ? int8_t(c - 'A' + 10)
+                       : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
+                                              : int8_t(-1);
+    }
+};
+constexpr THexTable HexTable;
+
+int HexValue(char16_t c) {
+    return c < 128 ? HexTable.value[c] : -1;
+}
+
+// Reads the braced 8-4-4-4-12 form (a single line feed may follow, as the
+// anchored pattern of the text form allows); false for anything else.
+template <class Char> bool ParseBracedGUID(const Char* text, qsizetype size, QUuid* guid) {
+    constexpr qsizetype Length = 38;
+    if (size == Length + 1 && text[Length] == Char('\n')) size = Length;
+    if (size != Length || text[0] != Char('{') || text[Length - 1] != Char('}')) return false;
+    uint8_t bytes[16];
+    int n = 0;
+    for (qsizetype i = 1; i < Length - 1;) {
+        if (i == 9 || i == 14 || i == 19 || i == 24) {
+            if (text[i] != Char('-')) return false;
+            ++i;
+            continue;
+        }
+        const int hi = HexValue(char16_t(std::make_unsigned_t<Char>(text[i])));
+        const int lo = HexValue(char16_t(std::make_unsigned_t<Char>(text[i + 1])));
+        if ((hi | lo) < 0) return false;
+        bytes[n++] = uint8_t(hi * 16 + lo);
+        i += 2;
+    }
+    if (guid)
+        *guid = QUuid(uint(bytes[0]) << 24 | uint(bytes[1]) << 16 | uint(bytes[2]) << 8 | bytes[3],
+                      ushort(bytes[4] << 8 | bytes[5]), ushort(bytes[6] << 8 | bytes[7]), bytes[8], bytes[9],
+                      bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return true;
+}
+
+} // namespace
+
 bool IsGUIDText(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
-    return re.match(text).hasMatch();
+    return ParseBracedGUID(text.utf16(), text.size(), nullptr);
 }
 
 QUuid StringToGUID(const QString& text) {
-    if (!IsGUIDText(text)) throw EConvertError(QStringLiteral("'%1' is not a valid GUID value").arg(text));
-    return QUuid::fromString(text);
+    QUuid guid;
+    if (!ParseBracedGUID(text.utf16(), text.size(), &guid))
+        throw EConvertError(QStringLiteral("'%1' is not a valid GUID value").arg(text));
+    return guid;
+}
+
+QUuid StringToGUID(const char* utf8) {
+    QUuid guid;
+    if (!ParseBracedGUID(utf8, qsizetype(std::strlen(utf8)), &guid))
+        throw EConvertError(QStringLiteral("'%1' is not a valid GUID value").arg(QString::fromUtf8(utf8)));
+    return guid;
 }
 
 bool IsSubComponentClass(const QMetaObject* meta) {

@@ -68,9 +68,14 @@ inline constexpr QUuid NoGUID{};
 
 // Registry text form: braces around 8-4-4-4-12 upper-case hex digits.
 QString GUIDToString(const QUuid& guid);
+// The same text as Latin-1 characters into `text`, NUL-terminated.
+inline constexpr int GUIDTextLength = 38;
+void GUIDToText(const QUuid& guid, char (&text)[GUIDTextLength + 1]);
 // Parses the braced text form (either letter case); anything else raises
 // EConvertError and never reads as NoGUID.
 QUuid StringToGUID(const QString& text);
+// The same for UTF-8 text (as read from files).
+QUuid StringToGUID(const char* utf8);
 bool IsGUIDText(const QString& text);
 
 using TUpdateEvent = std::function<void(TZDMObject* Sender)>;
