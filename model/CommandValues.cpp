@@ -62,8 +62,19 @@ int ReadXmlEnumeration(const QString& text, const QStringList& names, const char
         QStringLiteral("'%1' is not a valid value for \"%2\"").arg(text, QString::fromLatin1(element)));
 }
 
+QByteArray BytesToHexLatin1(const QByteArray& bytes) {
+    static const char Digits[] = "0123456789ABCDEF";
+    QByteArray text(bytes.size() * 2, Qt::Uninitialized);
+    char* out = text.data();
+    for (const char b : bytes) {
+        *out++ = Digits[uint8_t(b) >> 4];
+        *out++ = Digits[uint8_t(b) & 15];
+    }
+    return text;
+}
+
 QString BytesToHexText(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toHex().toUpper());
+    return QString::fromLatin1(BytesToHexLatin1(bytes));
 }
 
 QByteArray HexTextToBytes(const QString& text) {

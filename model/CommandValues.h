@@ -31,6 +31,8 @@ int ReadXmlEnumeration(const QString& text, const QStringList& names, const char
 
 // Data bytes as hexadecimal text, two upper-case digits per byte, no separators.
 QString BytesToHexText(const QByteArray& bytes);
+// The same text as Latin-1 bytes.
+QByteArray BytesToHexLatin1(const QByteArray& bytes);
 // length / 2 bytes from pairs of digits (either letter case); a trailing odd
 // digit is ignored and a character that is not a hexadecimal digit counts as 0.
 QByteArray HexTextToBytes(const QString& text);

@@ -204,8 +204,8 @@ void TIRStream::Save(pugi::xml_node streamElement) const {
     TCommandObject::Save(streamElement);
     AddXMLTextElement(streamElement, "modulation_period", (long long)GetModulationPeriod());
     AddXMLTextElement(streamElement, "format", (long long)GetFormat());
-    AddXMLTextElement(streamElement, "period_lengths", GetPeriodLengthsString());
-    AddXMLTextElement(streamElement, "period_id_pairs", GetPeriodIDPairsString());
+    AddXMLTextElement(streamElement, "period_lengths", irtiming::PeriodLengthsLatin1(mTiming).constData());
+    AddXMLTextElement(streamElement, "period_id_pairs", irtiming::PeriodIDPairsLatin1(mTiming).constData());
     if (GetRepeats() != 0) AddXMLTextElement(streamElement, "repeat", (long long)GetRepeats());
 }
 

@@ -93,6 +93,10 @@ TPeriodLengths ShownPeriodLengths(const TIRTiming& t) {
 }
 
 QString PeriodLengthsString(const TIRTiming& t) {
+    return QString::fromLatin1(PeriodLengthsLatin1(t));
+}
+
+QByteArray PeriodLengthsLatin1(const TIRTiming& t) {
     const TPeriodLengths shown = ShownPeriodLengths(t);
     char buffer[PeriodLengthCount * 6];
     char* out = buffer;
@@ -108,7 +112,7 @@ QString PeriodLengthsString(const TIRTiming& t) {
         while (n)
             *out++ = digits[--n];
     }
-    return QString::fromLatin1(buffer, out - buffer);
+    return QByteArray(buffer, out - buffer);
 }
 
 static int ParseInt(QStringView s, bool* ok) {
@@ -199,14 +203,18 @@ TPeriodLengths ParsePeriodLengths(const QString& s) {
 }
 
 QString PeriodIDPairsString(const TIRTiming& t) {
+    return QString::fromLatin1(PeriodIDPairsLatin1(t));
+}
+
+QByteArray PeriodIDPairsLatin1(const TIRTiming& t) {
     if (t.IsEmpty()) return {};
     const int e = t.GetEndPos(false);
     if (e < 0) return {};
     static const char digits[] = "0123456789ABCDEF";
-    QString s(3 * e + 2, QLatin1Char(','));
+    QByteArray s(3 * e + 2, ',');
     for (int i = 0; i <= e; ++i) {
-        s[3 * i] = QLatin1Char(digits[t.PeriodIDPairs[i].OnPeriodID & 15]);
-        s[3 * i + 1] = QLatin1Char(digits[t.PeriodIDPairs[i].OffPeriodID & 15]);
+        s[3 * i] = digits[t.PeriodIDPairs[i].OnPeriodID & 15];
+        s[3 * i + 1] = digits[t.PeriodIDPairs[i].OffPeriodID & 15];
     }
     return s;
 }

@@ -10,6 +10,7 @@
 // frequencies come out identical to the stored files' producers.
 #include "model/Exceptions.h"
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -83,6 +84,7 @@ long double PeriodLengthSeconds(int id, uint16_t raw);
 uint16_t PeriodLengthRaw(int id, long double seconds);
 
 QString PeriodLengthsString(const TIRTiming& t);
+QByteArray PeriodLengthsLatin1(const TIRTiming& t);
 // The lengths as their text shows them (unused ones as 0): what reading that
 // text gives back.
 TPeriodLengths ShownPeriodLengths(const TIRTiming& t);
@@ -92,6 +94,7 @@ TPeriodLengths ShownPeriodLengths(const TIRTiming& t);
 TPeriodLengths ParsePeriodLengths(const QString& s);
 
 QString PeriodIDPairsString(const TIRTiming& t);
+QByteArray PeriodIDPairsLatin1(const TIRTiming& t);
 // The pairs as their text shows them (none after the end of the signal).
 TPeriodIDPairs ShownPeriodIDPairs(const TIRTiming& t);
 // Pairs from their text form; at most 160 are read.

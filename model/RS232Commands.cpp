@@ -167,7 +167,7 @@ void TRS232Command::Save(pugi::xml_node streamElement) const {
     AddTextElement(streamElement, "databits", (long long)mDatabits);
     AddTextElement(streamElement, "stopbits", StopbitsName(mStopbits));
     AddTextElement(streamElement, "parity", ParityName(mParity));
-    AddTextElement(streamElement, "data", GetDataString());
+    AddXMLTextElement(streamElement, "data", BytesToHexLatin1(mData).constData());
     AddTextElement(streamElement, "use_hex", mBinary);
     AddTextElement(streamElement, "auto_repeat", (long long)mAutoRepeatDelay);
 }
@@ -285,7 +285,7 @@ void TIPCommand::Save(pugi::xml_node streamElement) const {
     TCommandObject::Save(streamElement);
     AddTextElement(streamElement, "ip_protocol", IPProtocolName(mIPProtocol));
     AddTextElement(streamElement, "port", (long long)mPort);
-    AddTextElement(streamElement, "data", GetDataString());
+    AddXMLTextElement(streamElement, "data", BytesToHexLatin1(mData).constData());
     AddTextElement(streamElement, "binary", mBinary);
     AddTextElement(streamElement, "auto_repeat", (long long)mAutoRepeatDelay);
 }

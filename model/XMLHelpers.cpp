@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -182,14 +183,10 @@ void SaveXMLDocument(const pugi::xml_document& Document, const QString& FileName
     if (!writer.ok || !file.commit()) throw EXMLError(file.errorString());
 }
 
-TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray& Data) {
+namespace {
+
+TXMLParseResult ParseError(const pugi::xml_parse_result& pr, const QByteArray& Data) {
     TXMLParseResult r;
-    const pugi::xml_parse_result pr =
-        Document.load_buffer(Data.constData(), size_t(Data.size()), pugi::parse_default, pugi::encoding_auto);
-    if (pr) {
-        r.Ok = true;
-        return r;
-    }
     r.Reason = QString::fromUtf8(pr.description());
     // Line and position from the byte offset of the error.
     const qsizetype offset = qBound<qsizetype>(0, qsizetype(pr.offset), Data.size());
@@ -204,13 +201,54 @@ TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray&
     return r;
 }
 
+} // namespace
+
+TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray& Data) {
+    const pugi::xml_parse_result pr =
+        Document.load_buffer(Data.constData(), size_t(Data.size()), pugi::parse_default, pugi::encoding_auto);
+    if (!pr) return ParseError(pr, Data);
+    TXMLParseResult r;
+    r.Ok = true;
+    return r;
+}
+
 TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& FileName) {
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto failed = [&] {
         TXMLParseResult r;
         r.Reason = file.errorString();
         Document.reset();
         return r;
+    };
+    if (!file.open(QIODevice::ReadOnly)) return failed();
+    // A regular file is read straight into a block the document takes over
+    // and parses in place (no copy of the text).
+    const qint64 size = file.size();
+    if (file.isSequential() || size <= 0 || size > qint64(std::numeric_limits<qsizetype>::max() / 2))
+        return ParseXMLDocument(Document, file.readAll());
+    char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size_t(size)));
+    if (!buffer) return ParseXMLDocument(Document, file.readAll());
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.read(buffer + done, size - done);
+        if (n <= 0) break;
+        done += n;
     }
-    return ParseXMLDocument(Document, file.readAll());
+    if (done != size || !file.atEnd()) {
+        // The file changed while it was read: read it again the plain way.
+        pugi::get_memory_deallocation_function()(buffer);
+        if (!file.seek(0)) return failed();
+        return ParseXMLDocument(Document, file.readAll());
+    }
+    const pugi::xml_parse_result pr =
+        Document.load_buffer_inplace_own(buffer, size_t(size), pugi::parse_default, pugi::encoding_auto);
+    if (pr) {
+        TXMLParseResult r;
+        r.Ok = true;
+        return r;
+    }
+    // The parser has changed the text in place: the position of the error
+    // is worked out on the file's bytes.
+    if (!file.seek(0)) return failed();
+    return ParseError(pr, file.readAll());
 }

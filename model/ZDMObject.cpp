@@ -179,9 +179,11 @@ bool CutClipboardObject = false;
 
 TZDMObject::TZDMObject(TZDMObject* Owner) : QObject(nullptr), mOwner(Owner) {
     if (Owner) {
-        QPointer<TZDMObject> owner(Owner);
-        mOnUpdate = [owner](TZDMObject* Source) {
-            if (owner) owner->Updated(Source);
+        // The closure holds only this object (small enough to need no heap
+        // block); the guard notices an owner freed first.
+        mOwnerGuard = Owner;
+        mOnUpdate = [this](TZDMObject* Source) {
+            if (mOwnerGuard) mOwnerGuard->Updated(Source);
         };
     }
 }

@@ -250,6 +250,7 @@ private:
     int mUpdateCount = 0;
     QString mName;
     TZDMObject* mOwner = nullptr;
+    QPointer<TZDMObject> mOwnerGuard;
     TNotifyEvent mOnDestroy;
     QUuid mGUID;
     double mRevision = 0;
