@@ -132,7 +132,8 @@ bool EqualsIgnoringAsciiCase(const char* text, size_t length, const QString& nam
 
 } // namespace
 
-int64_t ReadXmlIntegerUtf8(const char* text, int64_t fallback, int64_t min, int64_t max, const char* element) {
+int64_t ReadXmlIntegerUtf8(const char* text, int64_t fallback, int64_t min, int64_t max,
+                           const char* element) {
     int64_t value;
     if (ReadPlainInteger(text, value) && value >= min && value <= max) return value;
     return ReadXmlInteger(QString::fromUtf8(text), fallback, min, max, element);

@@ -218,7 +218,9 @@ void TIRStream::LoadElement(const pugi::xml_node& element) {
     TCommandObject::LoadElement(element);
     const char* name = element.name();
     const char* text = GetElementTextUtf8(element);
-    const auto Is = [name](const char* wanted) { return name[0] == wanted[0] && std::strcmp(name, wanted) == 0; };
+    const auto Is = [name](const char* wanted) {
+        return name[0] == wanted[0] && std::strcmp(name, wanted) == 0;
+    };
     if (Is("modulation_period"))
         SetModulationPeriod(uint16_t(ReadXmlIntegerUtf8(text, 65535, 0, 65535, name)));
     else if (Is("format"))

@@ -224,7 +224,8 @@ TPeriodIDPairs ShownPeriodIDPairs(const TIRTiming& t) {
     if (t.IsEmpty()) return shown;
     const int e = t.GetEndPos(false);
     for (int i = 0; i <= e; ++i)
-        shown[i] = {TPeriodID(t.PeriodIDPairs[i].OnPeriodID & 15), TPeriodID(t.PeriodIDPairs[i].OffPeriodID & 15)};
+        shown[i] = {TPeriodID(t.PeriodIDPairs[i].OnPeriodID & 15),
+                    TPeriodID(t.PeriodIDPairs[i].OffPeriodID & 15)};
     return shown;
 }
 

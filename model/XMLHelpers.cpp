@@ -88,7 +88,8 @@ QString GetNodeTextContent(pugi::xml_node Node) {
 
 const char* GetElementTextUtf8(pugi::xml_node Element) {
     pugi::xml_node first = Element.first_child();
-    if (first && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) return first.value();
+    if (first && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+        return first.value();
     return "";
 }
 

@@ -17,11 +17,21 @@
 
 void GUIDToText(const QUuid& guid, char (&text)[GUIDTextLength + 1]) {
     static const char Digits[] = "0123456789ABCDEF";
-    const uint8_t bytes[16] = {uint8_t(guid.data1 >> 24), uint8_t(guid.data1 >> 16), uint8_t(guid.data1 >> 8),
-                               uint8_t(guid.data1),       uint8_t(guid.data2 >> 8),  uint8_t(guid.data2),
-                               uint8_t(guid.data3 >> 8),  uint8_t(guid.data3),       guid.data4[0],
-                               guid.data4[1],             guid.data4[2],             guid.data4[3],
-                               guid.data4[4],             guid.data4[5],             guid.data4[6],
+    const uint8_t bytes[16] = {uint8_t(guid.data1 >> 24),
+                               uint8_t(guid.data1 >> 16),
+                               uint8_t(guid.data1 >> 8),
+                               uint8_t(guid.data1),
+                               uint8_t(guid.data2 >> 8),
+                               uint8_t(guid.data2),
+                               uint8_t(guid.data3 >> 8),
+                               uint8_t(guid.data3),
+                               guid.data4[0],
+                               guid.data4[1],
+                               guid.data4[2],
+                               guid.data4[3],
+                               guid.data4[4],
+                               guid.data4[5],
+                               guid.data4[6],
                                guid.data4[7]};
     char* out = text;
     *out++ = '{';

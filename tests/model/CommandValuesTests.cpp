@@ -1,6 +1,7 @@
 #include "model/CommandValues.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -69,6 +70,73 @@ TEST(CommandValues, HexData) {
     EXPECT_EQ(HexTextToBytes("0D1"), QByteArray("\x0D", 1)); // odd digit ignored
     EXPECT_EQ(HexTextToBytes("G1zz"), QByteArray("\x01\x00", 2));
     EXPECT_EQ(HexTextToBytes("").size(), 0);
+}
+
+// The readers of a file's UTF-8 text give what the text readers give, errors
+// and their messages included.
+TEST(CommandValues, Utf8ReadersAgreeWithTextReaders) {
+    const auto outcome = [](auto read) -> std::string {
+        try {
+            return "value " + std::to_string(read());
+        } catch (const EConvertError& e) {
+            return "error " + e.Message().toStdString();
+        }
+    };
+    const char* texts[] = {"9600",
+                           " 12 ",
+                           "\t5\r\n",
+                           "+7",
+                           "-5",
+                           "-0",
+                           "",
+                           " ",
+                           "abc",
+                           "12a",
+                           "1.5",
+                           "-",
+                           "+",
+                           "0x10",
+                           "256",
+                           "-1",
+                           "123456789012345678",
+                           "1234567890123456789",
+                           "99999999999999999999999",
+                           "\xC2\xA0"
+                           "5",
+                           "5\xC2\xA0",
+                           "\xD9\xA3",
+                           "TRUE",
+                           "fAlSe",
+                           "yes",
+                           "-1x",
+                           "parity_even",
+                           "PARITY_ODD",
+                           "Parity_Odd ",
+                           "even",
+                           "\xC5\xBFtop_bits_1",
+                           "stop_bits_1",
+                           "\xE2\x84\xAA"};
+    const QStringList names{"parity_none", "parity_odd", "parity_even", "stop_bits_1", "k"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const QString qtext = QString::fromUtf8(text);
+        EXPECT_EQ(outcome([&] { return ReadXmlIntegerUtf8(text, 77, 0, 255, "x"); }),
+                  outcome([&] { return ReadXmlInteger(qtext, 77, 0, 255, "x"); }));
+        EXPECT_EQ(outcome([&] { return ReadXmlIntegerUtf8(text, 1, -100, 100000, "y"); }),
+                  outcome([&] { return ReadXmlInteger(qtext, 1, -100, 100000, "y"); }));
+        EXPECT_EQ(outcome([&] { return int(ReadXmlBooleanUtf8(text)); }),
+                  outcome([&] { return int(ReadXmlBoolean(qtext)); }));
+        EXPECT_EQ(outcome([&] { return ReadXmlEnumerationUtf8(text, names, "parity"); }),
+                  outcome([&] { return ReadXmlEnumeration(qtext, names, "parity"); }));
+    }
+    for (const char* text : {"02410d", "0D1", "G1zz", "",
+                             "\xC3\xA9"
+                             "41",
+                             "41\xC3\xA9"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(HexTextToBytesUtf8(text), HexTextToBytes(QString::fromUtf8(text)));
+    }
+    EXPECT_EQ(BytesToHexLatin1(QByteArray("\x02\xAB\x0D", 3)), "02AB0D");
 }
 
 } // namespace

@@ -216,6 +216,20 @@ TEST_F(IRDatabaseTest, MakesWithTheSameNameMerge) {
     EXPECT_EQ(make->GetModel(1)->GetName(), "B2");
     EXPECT_EQ(db.GetMakeByName(QStringLiteral("alpha")), make);
     EXPECT_EQ(db.GetMakeByName(QStringLiteral("Gamma")), nullptr);
+    // Names are looked up as the file writes them; loading trims them.
+    const QString trimmedPath = Path(QStringLiteral("Trimmed.zdmdb"));
+    WriteFile(trimmedPath,
+              "<?xml version='1.0'?>\r\n<ir_database><make name=\" Beta \"><model name=\"1\"/></make>"
+              "<make name=\"beta\"><model name=\"2\"/></make><make name=\" beta\"><model name=\"3\"/>"
+              "</make><make name=\"Gamma\"/><make name=\"BETA\"><model name=\"4\"/></make></ir_database>");
+    TIRDB trimmed(trimmedPath, false);
+    ASSERT_EQ(trimmed.GetMakeCount(), 3);
+    EXPECT_EQ(trimmed.GetMake(0)->GetName(), "BETA");
+    ASSERT_EQ(trimmed.GetMake(0)->GetModelCount(), 1);
+    EXPECT_EQ(trimmed.GetMake(0)->GetModel(0)->GetName(), "4");
+    EXPECT_EQ(trimmed.GetMake(1)->GetName(), "beta");
+    EXPECT_EQ(trimmed.GetMake(1)->GetModel(0)->GetName(), "3");
+    EXPECT_EQ(trimmed.GetMake(2)->GetName(), "Gamma");
     // In the public library a make named like a built-in one loads into it.
     TIRDB pub(path, true);
     ASSERT_EQ(pub.GetMakeCount(), 3);

@@ -167,6 +167,41 @@ TEST(IRStream, CarrierAndLengthUnits) {
 
 class IRStreamUndo : public UndoOnTest {};
 
+// The text setters compare texts: the current text changes and records
+// nothing (lengths and pairs the text does not show are kept); a different
+// text that reads the same still counts as a change.
+TEST_F(IRStreamUndo, TextSettersCompareTheShownText) {
+    TCommandObjectList list(nullptr);
+    TIRStream* s = AddStream(list);
+    DisableUndo();
+    s->SetHexCode(QStringLiteral("0000 006D 0000 0001 0010 0020"));
+    s->SetPeriodLength(9, 1234);   // used by no pair
+    s->SetPeriodIDPair(5, {3, 4}); // after the end of the signal
+    EnableUndo(false);
+    const QString lengths = s->GetPeriodLengthsString(), pairs = s->GetPeriodIDPairsString();
+    const int entries = Undo->Count();
+
+    s->SetPeriodLengthsString(lengths);
+    s->SetPeriodIDPairsString(pairs);
+    EXPECT_EQ(Undo->Count(), entries);
+    EXPECT_EQ(s->GetPeriodLength(9), 1234);
+    EXPECT_EQ(s->GetPeriodIDPair(5).OnPeriodID, 3);
+
+    s->SetPeriodLengthsString(QLatin1Char(' ') + lengths);
+    EXPECT_EQ(Undo->Count(), entries + 1);
+    EXPECT_EQ(s->GetPeriodLength(9), 0);
+    EXPECT_EQ(s->GetPeriodLengthsString(), lengths);
+    s->SetPeriodIDPairsString(pairs.toLower() + QStringLiteral(",34"));
+    EXPECT_EQ(Undo->Count(), entries + 2);
+    EXPECT_EQ(s->GetPeriodIDPair(5).OnPeriodID, 0);
+    EXPECT_EQ(s->GetPeriodIDPairsString(), pairs);
+
+    // A text that does not read changes nothing.
+    EXPECT_THROW(s->SetPeriodLengthsString(QStringLiteral("1,2")), EConvertError);
+    EXPECT_EQ(Undo->Count(), entries + 2);
+    EXPECT_EQ(s->GetPeriodLengthsString(), lengths);
+}
+
 TEST_F(IRStreamUndo, PastedHexCodeIsUndoneWhole) {
     TCommandObjectList list(nullptr);
     TIRStream* s = AddStream(list);

@@ -76,6 +76,27 @@ TEST(XMLHelpers, ParseErrorsGiveLineAndPosition) {
     EXPECT_EQ(r.Line, 3);
     EXPECT_GE(r.Position, 2);
     EXPECT_FALSE(LoadXMLDocument(doc, QStringLiteral("/nonexistent/file.xml")).Ok);
+
+    // A file gives the same place as its bytes, and a good file loads whole.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.xml"));
+    const QByteArray bad = "<root>\r\n\t<a>\xC3\xA9\xC3\xA9</a>\r\n\t<b>\xC3\xA9</c>\r\n</root>";
+    const TXMLParseResult fromBytes = ParseXMLDocument(doc, bad);
+    ASSERT_FALSE(fromBytes.Ok);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bad);
+    file.close();
+    const TXMLParseResult fromFile = LoadXMLDocument(doc, path);
+    EXPECT_FALSE(fromFile.Ok);
+    EXPECT_EQ(fromFile.Reason, fromBytes.Reason);
+    EXPECT_EQ(fromFile.Line, fromBytes.Line);
+    EXPECT_EQ(fromFile.Position, fromBytes.Position);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<root><a>\xC3\xA9</a></root>");
+    file.close();
+    ASSERT_TRUE(LoadXMLDocument(doc, path).Ok);
+    EXPECT_EQ(GetXMLDOMNodeText(doc.document_element(), QStringLiteral("a"), true), QStringLiteral("\u00E9"));
 }
 
 TEST(ModelHelpers, StringStreamFormat) {
