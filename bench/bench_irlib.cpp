@@ -68,6 +68,8 @@ void BuildLibrary(const QString& fileName) {
     db.Save();
 }
 
+// Each iteration opens the library from its file and frees it again (the
+// reference frees its document too).
 void BM_LibraryLoad(benchmark::State& state) {
     for (auto _ : state) {
         TIRDB db(gLibraryFile, false);
@@ -85,6 +87,8 @@ void BM_BareParse(benchmark::State& state) {
     }
 }
 
+// Saving builds the document from the library and replaces the file safely
+// (a temporary file, synced and renamed over the target).
 void BM_LibrarySave(benchmark::State& state) {
     TIRDB db(gLibraryFile, false);
     db.SetNameRaw(gScratchFile);
@@ -92,6 +96,7 @@ void BM_LibrarySave(benchmark::State& state) {
         db.Save();
 }
 
+// The reference prints the already built document of the same file.
 void BM_BareSave(benchmark::State& state) {
     pugi::xml_document doc;
     doc.load_file(gLibraryFile.toLocal8Bit().constData(), pugi::parse_default | pugi::parse_ws_pcdata);
