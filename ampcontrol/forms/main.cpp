@@ -2,6 +2,7 @@
 #include "ampcontrol/forms/MainForm.h"
 #include "ampcontrol/forms/ZoneSetupFrm.h"
 #include "ampcontrol/forms/audio/AudioFileUploadFrm.h"
+#include "ampcontrol/forms/keypads/KeypadWindows.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Tavex Music Centre 3.2"));
     InstallZoneSetup();
     InstallAudioUpload();
+    InstallKeypadWindows();
     auto* form = new TAmpCtrlMainForm;
     InstallHandOver(instance);
     form->show();
