@@ -50,7 +50,8 @@ TfrmKeypad::TfrmKeypad(QWidget* owner, TTavexBusComms* busComms)
     BuildKeys();
     box->addWidget(KeypadPanel);
     ConnectKeys();
-    TakeSourceOfZone(); // also shows the function names
+    TakeSourceOfZone();
+    LoadFunctionNames();
 }
 
 void TfrmKeypad::BuildKeys() {
@@ -109,10 +110,12 @@ void TfrmKeypad::SetSource(TSource source) {
 }
 
 void TfrmKeypad::SelectBank(int bank) {
+    const bool changed = bank != mSelectedBank;
     mSelectedBank = bank;
     for (int b = 1; b <= 4; ++b)
         mBankImages[b - 1]->setPixmap(b == bank ? mLEDon : mLEDoff);
-    LoadFunctionNames();
+    // The hints follow the bank: a report of the bank already shown reads nothing again.
+    if (changed) LoadFunctionNames();
 }
 
 void TfrmKeypad::KeyReleased(int key, uint32_t) {

@@ -81,7 +81,8 @@ TfrmPSL::TfrmPSL(QWidget* owner, TTavexBusComms* busComms)
     panels->addWidget(ButtonPanelPSLs, 0, Qt::AlignTop);
     box->addLayout(panels);
     ConnectKeys();
-    TakeSourceOfZone(); // also shows the function names
+    TakeSourceOfZone();
+    LoadFunctionNames();
 }
 
 void TfrmPSL::BuildKeys() {
@@ -122,11 +123,13 @@ void TfrmPSL::SetSource(TSource source) {
 }
 
 void TfrmPSL::SelectBank(int bank) {
+    const bool changed = bank != mSelectedBank;
     mSelectedBank = bank;
     const QColor face = palette().color(QPalette::Button);
     for (int b = 1; b <= 6; ++b)
         mShapes[b - 1]->SetBrush(bank == b ? Lime : bank == b + 6 ? Red : face);
-    LoadFunctionNames();
+    // The hints follow the bank: a report of the bank already shown reads nothing again.
+    if (changed) LoadFunctionNames();
 }
 
 uint8_t TfrmPSL::KeypressZoneByte() const {
