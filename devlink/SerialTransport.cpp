@@ -1,6 +1,7 @@
 #include "devlink/SerialTransport.h"
 
-#include <QSerialPortInfo>
+#include "platform/DeviceDiscovery.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -12,9 +13,7 @@ QString SerialDevicePath(const QString& port) {
 }
 
 QStringList GetComPorts() {
-    QStringList ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        ports.append(info.portName());
+    QStringList ports = platform::ListSerialPortNames();
     ports.sort();
     return ports;
 }

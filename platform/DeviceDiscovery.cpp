@@ -45,6 +45,17 @@ QList<UsbSerialPort> ListUsbSerialPorts() {
     return ports;
 }
 
+QStringList ListSerialPortNames() {
+    QStringList names;
+    if (!gRealHidden)
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            names.append(info.portName());
+    std::lock_guard lock(gSimMutex);
+    for (const UsbSerialPort& p : gSimulated)
+        names.append(p.portName);
+    return names;
+}
+
 void AddSimulatedSerialDevice(const QString& path, const QString& hardwareId) {
     {
         std::lock_guard lock(gSimMutex);

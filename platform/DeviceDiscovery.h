@@ -31,13 +31,18 @@ QString UsbHardwareId(uint16_t vid, uint16_t pid);
 
 // USB-serial ports in enumeration order, simulated ones after the real ones.
 QList<UsbSerialPort> ListUsbSerialPorts();
+// Every serial port by name (RS-232 and USB-serial), simulated ones after the
+// real ones.
+QStringList ListSerialPortNames();
 
 // Tests: lists `path` as a USB-serial port with `hardwareId` (replacing an
 // entry of the same path) and reports an arrival; removal reports a removal.
+// An empty hardware id stands for a plain serial port.
 void AddSimulatedSerialDevice(const QString& path, const QString& hardwareId);
 void RemoveSimulatedSerialDevice(const QString& path);
 void RemoveAllSimulatedSerialDevices();
-// Tests: hide the machine's real ports so only simulated ones are listed.
+// Tests: hide the machine's real ports so only simulated ones are listed
+// (by both listings above).
 void SetRealSerialPortsHidden(bool hidden);
 
 class DeviceMonitor : public QObject {

@@ -11,7 +11,9 @@
 #include "ampcontrol/settings/ZoneLabels.h"
 #include "ampcontrol/settings/ZoneSettings.h"
 #include "designer/shell/AboutForm.h"
+#include "devlink/SerialTransport.h"
 #include "platform/DebugOutput.h"
+#include "platform/DeviceDiscovery.h"
 #include "platform/FileDialog.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
@@ -32,7 +34,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSerialPortInfo>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -67,22 +68,13 @@ QString DoubleAmpersands(QString s) {
     return s.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-// Runs a slot body, showing any exception as the program's message box:
-// exceptions never cross the event loop.
-// The serial ports present, by name (as menus and settings show them).
-QStringList ComPorts() {
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names << info.portName();
-    names.sort();
-    return names;
-}
-
 // Ends the running USB transfer: the registered user hears of the change first.
 void EndUSBCommand(TTavexBusComms* link) {
     link->SetUSBCommandStatus(NoUSBCommand, link->mUSBCommandUser);
 }
 
+// Runs a slot body, showing any exception as the program's message box:
+// exceptions never cross the event loop.
 template <typename F> void Guarded(F&& f) {
     try {
         f();
@@ -217,6 +209,10 @@ void TAmpCtrlMainForm::FormCreate() {
         AmpSettings->SetSendCommandEvent(
             [this](const TCommandPacket& p) { SendCommand(p.Cmd, p.Zone, p.Data); });
         StartDevicePolling();
+        // USB devices coming and going re-check the connection.
+        if (platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance())
+            connect(monitor, &platform::DeviceMonitor::DeviceChanged, this,
+                    [this] { Guarded([this] { DeviceChange(); }); });
         connect(qApp, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState) { Guarded([this] { ShowClipBalloons(false); }); });
         mAppMinimized = false;
@@ -243,7 +239,11 @@ void TAmpCtrlMainForm::FormCreate() {
 void TAmpCtrlMainForm::FormDestroy() {
     disconnect(AmpSettings, nullptr, this, nullptr);
     if (mBusComms && mBusComms->mOwner == this) AmpSettings->SetSendCommandEvent({});
-    if (IsFirstWindow()) WriteOptionsOnClose();
+    if (IsFirstWindow()) {
+        WriteOptionsOnClose();
+        // A re-check queued to this window dies with it: a later window may queue its own.
+        gConnectionCheckPending = false;
+    }
     SendAllParamsTimer.stop();
     PollZonesForDevicesTimer.stop();
     ConnectionRetryTimer.stop();
@@ -314,7 +314,7 @@ void TAmpCtrlMainForm::ReadOptions(QString& port) {
 
     // The port menu: USB, Ethernet and one item per serial port.
     mnuUSB->setChecked(true);
-    for (const QString& name : ComPorts()) {
+    for (const QString& name : GetComPorts()) {
         QAction* a = mnuPort->addAction(name);
         a->setCheckable(true);
         PortGroup->addAction(a);
@@ -341,8 +341,9 @@ void TAmpCtrlMainForm::CreateLink(const QString& port) {
             ShowStatusMessage(kConnecting, false);
         else if (StatusMessage->text() == kConnecting)
             ClearStatusMessage();
-    } else if (!GetConnected()) {
-        // Opening failures of the constructor reported to no event: retry.
+    } else if (port != QLatin1String("USB") && !GetConnected()) {
+        // Opening failures of the constructor reported to no event: retry. A
+        // USB device that is not there is looked for again when one arrives.
         ConnectionRetryTimer.start();
     }
 }

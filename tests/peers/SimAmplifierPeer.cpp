@@ -59,7 +59,8 @@ QByteArray SimAmplifierPeer::Handle(QByteArray& buffer, const QByteArray& bytes,
     while ((nl = buffer.indexOf('\n')) >= 0) {
         const QByteArray line = buffer.left(nl + 1);
         buffer.remove(0, nl + 1);
-        if (mSilent) continue; // nothing heard, nothing echoed
+        if (mLineObserver) mLineObserver(line.trimmed());
+        if (mSilent) continue; // nothing answered, nothing echoed
         if (echo) out += line;
         for (const QByteArray& reply : mAmp->HandleLine(line))
             out += reply;

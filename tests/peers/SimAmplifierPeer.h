@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <functional>
 #include <memory>
 
 class QTcpServer;
@@ -29,6 +30,11 @@ public:
     QString OpenPty();
 
     void SetSilent(bool silent) { mSilent = silent; }
+    // Sees every complete line that reaches the amplifier (without CR LF), also
+    // while it is silent.
+    void SetLineObserver(std::function<void(const QByteArray& line)> observer) {
+        mLineObserver = std::move(observer);
+    }
     // Closes the TCP connection (the server keeps listening).
     void DropConnection();
     // Sends a line of the amplifier's own (to the TCP client and the terminal).
@@ -44,6 +50,7 @@ private:
 
     std::shared_ptr<SimAmplifier> mAmp;
     bool mSilent = false;
+    std::function<void(const QByteArray&)> mLineObserver;
     QTcpServer* mServer = nullptr;
     QPointer<QTcpSocket> mClient;
     QByteArray mTcpBuffer;

@@ -210,6 +210,7 @@ TEST(UsbLayer, SimulatedSerialPortsAreListedAndMonitorReportsArrivalTwice) {
     ASSERT_EQ(ports.size(), 1);
     EXPECT_EQ(ports[0].portName, QStringLiteral("/dev/pts/77"));
     EXPECT_EQ(ports[0].hardwareId, QStringLiteral("USB\\VID_1781&PID_07DB"));
+    EXPECT_EQ(ListSerialPortNames(), QStringList{QStringLiteral("/dev/pts/77")});
 
     // The arrival comes at once and once more after the re-check delay.
     ASSERT_TRUE(testsupport::WaitFor([&] { return spy.count() >= 2; }, 3000));
