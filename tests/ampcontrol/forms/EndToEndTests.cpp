@@ -163,6 +163,18 @@ protected:
         Settle();
     }
 
+    // The program has handled everything the amplifier sent so far: the
+    // amplifier sends a label for an unselected zone after it, and the link
+    // delivers in order.
+    void Sync(Rig& r) {
+        const QString mark = QStringLiteral("sync %1").arg(++mSyncs);
+        std::vector<int> bytes;
+        for (char c : mark.toUtf8())
+            bytes.push_back(uchar(c));
+        r.peer->SendLine(peers::SimAmplifier::Line(0x1C, 5, bytes));
+        ASSERT_TRUE(WaitFor([&] { return form->cmbZone->itemText(5) == mark; }, 5000));
+    }
+
     static std::vector<QByteArray> Since(const Rig& r, size_t from) {
         return std::vector<QByteArray>(r.heard.begin() + long(std::min(from, r.heard.size())), r.heard.end());
     }
@@ -182,6 +194,7 @@ protected:
     platform::RecordingAnswerer boxes;
     TAmpCtrlMainForm* form = nullptr;
     QElapsedTimer mClock;
+    int mSyncs = 0;
 };
 
 // --- the same operations over both line transports
@@ -217,6 +230,7 @@ TEST_P(ZcsOverWire, StartUpZoneSourceAndVolumeReachTheAmplifier) {
 
     // The amplifier appears with its description and its zone label.
     WaitForAmplifier(r);
+    Sync(r);
     ASSERT_GE(r.heard.size(), 3u);
     EXPECT_EQ(r.heard[0], QByteArray("1402")); // device information of the stored zone
     EXPECT_EQ(r.heard[1], QByteArray("0902")); // its parameters
@@ -231,14 +245,19 @@ TEST_P(ZcsOverWire, StartUpZoneSourceAndVolumeReachTheAmplifier) {
     EXPECT_EQ(Count(r, 0, "39FF1234"), 1);
     EXPECT_TRUE(form->StatusText().isEmpty()) << form->StatusText().toStdString();
 
-    // Zone 4, source S3: exactly the source line.
-    form->cmbZone->setCurrentIndex(4);
-    Settle();
+    // Zone 4 asks for its parameters; their answers are in before the click.
     size_t from = r.heard.size();
+    form->cmbZone->setCurrentIndex(4);
+    ASSERT_TRUE(WaitFor([&] { return Count(r, from, "2B040F") == 1; }, 5000));
+    Sync(r);
+
+    // Source S3: exactly the source line.
+    from = r.heard.size();
     QToolButton* s3 = SourceButton(S3);
     ASSERT_NE(s3, nullptr);
     s3->click();
-    Settle();
+    ASSERT_TRUE(WaitFor([&] { return !Since(r, from).empty(); }, 5000));
+    Sync(r);
     EXPECT_EQ(Since(r, from), std::vector<QByteArray>{"030407"}); // S3 is source code 7
     EXPECT_EQ(r.amp->Zone(0, 4).source, 7);
     EXPECT_EQ(AmpSettings->GetZoneSettings(4)->mSource, S3);
@@ -247,12 +266,13 @@ TEST_P(ZcsOverWire, StartUpZoneSourceAndVolumeReachTheAmplifier) {
     // Volume 60: its command once; the bus's echo changes nothing and counts as the answer.
     from = r.heard.size();
     form->ctrlAmpVolume->setValue(160 - 60);
-    Settle();
+    EXPECT_EQ(form->SendAllParamsTimer.isActive(), pty); // the watchdog runs on the serial line only
+    ASSERT_TRUE(WaitFor([&] { return !Since(r, from).empty(); }, 5000));
+    Sync(r);
     EXPECT_EQ(Since(r, from), std::vector<QByteArray>{"04043C"});
     EXPECT_EQ(r.amp->Zone(0, 4).amp.volume, 60);
     EXPECT_EQ(AmpSettings->GetZoneSettings(4)->mVolumeAmp, 60);
     EXPECT_EQ(form->ctrlAmpVolume->value(), 100);
-    EXPECT_EQ(form->SendAllParamsTimer.isActive(), pty); // the watchdog runs on the serial line only
     ASSERT_TRUE(WaitFor([&] { return !form->SendAllParamsTimer.isActive(); }, 3000));
     EXPECT_TRUE(form->StatusText().isEmpty()) << form->StatusText().toStdString();
     EXPECT_EQ(Count(r, from, "09"), 0); // answered: no parameter request followed
