@@ -109,8 +109,11 @@ struct Q9ManagerTest : ::testing::Test {
         return nullptr;
     }
     void ListObjects() {
+        // The listing state may come and go within one round of events: wait
+        // for the router to have the request instead, then for the end.
+        const int before = peer.RequestCount(usb_enumerate_objects);
         W<QPushButton>("btnListObjects")->click();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return State() == EnumeratingObjects; }));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return peer.RequestCount(usb_enumerate_objects) > before; }));
         ASSERT_TRUE(WaitIdle());
     }
 };
