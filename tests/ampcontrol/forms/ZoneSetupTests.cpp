@@ -378,6 +378,36 @@ TEST_F(ZoneSetupWindow, ControlsFollowTheModelsServingTheZone) {
     }
 }
 
+TEST_F(ZoneSetupWindow, LayoutFollowsAnAmplifierFoundAfterTheWindowOpened) {
+    // No amplifier answers yet: the window offers only what every zone has.
+    sim.state->silent = true;
+    TRegistryKey key(RegistryScope::CurrentUser, ampctrl::OptionsKey);
+    key.WriteString(QStringLiteral("Port"), QStringLiteral("ttyS7"));
+    key.Flush();
+    form = new TAmpCtrlMainForm;
+    form->PollZonesForDevicesTimer.setInterval(2);
+    form->show();
+    form->btnSetupClick();
+    TfrmSetup* w = TfrmSetup::ForOwner(form, false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->PanelSourceGains->isVisible());
+    EXPECT_FALSE(w->ctrlDelay->isEnabled());
+    EXPECT_FALSE(w->ctrlGain->isEnabled());
+    const int narrow = w->width();
+
+    // The 620MV's extended information arrives: its controls appear.
+    sim.state->silent = false;
+    form->StartDevicePolling();
+    ASSERT_TRUE(
+        testsupport::WaitFor([] { return !Amplifiers.empty() && Amplifiers[0].UnitID_32 != 0; }, 5000));
+    Settle();
+    EXPECT_TRUE(w->PanelSourceGains->isVisible());
+    EXPECT_TRUE(w->ctrlSourceGain[5]->isEnabled());
+    EXPECT_TRUE(w->ctrlDelay->isEnabled());
+    EXPECT_TRUE(w->ctrlGain->isEnabled());
+    EXPECT_GT(w->width(), narrow);
+}
+
 TEST_F(ZoneSetupWindow, LockAsksFirstAndUnlockTakesOnlyACode) {
     lockCode = 1234;
     TfrmSetup* w = Start(Model(0x84, 1, 9), 2);
