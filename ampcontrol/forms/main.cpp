@@ -3,6 +3,7 @@
 #include "ampcontrol/forms/ZoneSetupFrm.h"
 #include "ampcontrol/forms/audio/AudioFileUploadFrm.h"
 #include "ampcontrol/forms/keypads/KeypadWindows.h"
+#include "ampcontrol/forms/maintenance/MaintenanceHooks.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     InstallZoneSetup();
     InstallAudioUpload();
     InstallKeypadWindows();
+    InstallMaintenanceWindows();
     auto* form = new TAmpCtrlMainForm;
     InstallHandOver(instance);
     form->show();

@@ -125,9 +125,3 @@ void TfrmDebugLog::ConnectionChange(TTavexBusComms* link) {
         mTCPClient->connectToHost(link->mDevicePath, gDiagnosticsPort);
     }
 }
-
-bool DebugLogNotification(TUSBNotification notification, const QByteArray& data) {
-    if (notification != usb_log_event) return false;
-    if (frmDebugLog) frmDebugLog->Append(DecodeDeviceText(data));
-    return true;
-}

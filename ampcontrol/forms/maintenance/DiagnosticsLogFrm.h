@@ -53,8 +53,3 @@ private:
 // The program's one diagnostics window, created at the first use of its menu
 // entry; null before.
 extern QPointer<TfrmDebugLog> frmDebugLog;
-
-// The main window's hand-off of a USB notification: a log event's text goes
-// to the diagnostics window when it exists, else it is dropped. True when the
-// notification was a log event.
-bool DebugLogNotification(TUSBNotification notification, const QByteArray& data);

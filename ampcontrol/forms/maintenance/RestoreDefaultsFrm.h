@@ -1,6 +1,7 @@
 #pragma once
 // "Restore Defaults": after a confirmation, tells the chosen unit (networked
 // digital amplifier, firmware 1.9 or later) to load its factory defaults.
+#include "ampcontrol/forms/usbtools/UsbGuardValues.h"
 #include "devlink/TavexBusForm.h"
 
 #include <QDialog>
@@ -15,8 +16,8 @@ public:
     static constexpr uint8_t OperationRestoreDefaults = 3;
     // The two bytes the amplifier requires after the operation before it
     // loads its factory defaults.
-    static constexpr uint8_t RestoreGuard1 = 0x5A;
-    static constexpr uint8_t RestoreGuard2 = 0xA5;
+    static constexpr uint8_t RestoreGuard1 = usbguard::kRestoreDefaultsGuard1;
+    static constexpr uint8_t RestoreGuard2 = usbguard::kRestoreDefaultsGuard2;
 
     TfrmRestoreDefaults(QWidget* parent, TTavexBusComms* busComms);
     ~TfrmRestoreDefaults() override;

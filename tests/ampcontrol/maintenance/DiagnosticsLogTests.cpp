@@ -1,7 +1,12 @@
+// The diagnostics log: text over the amplifier's diagnostics port while the
+// program is on Ethernet, log notifications and log requests over USB.
 #include "ampcontrol/forms/maintenance/DiagnosticsLogFrm.h"
+#include "platform/DeviceDiscovery.h"
+#include "platform/InputBox.h"
 #include "tests/ampcontrol/maintenance/MaintTestSupport.h"
-#include "tests/support/TestSupport.h"
+#include "tests/peers/SimUsbDevices.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -9,40 +14,21 @@
 #include <QTcpSocket>
 
 using namespace mainttest;
+using testsupport::WaitFor;
 
 namespace {
-
-// The amplifier's diagnostics port: accepts connections and writes text.
-class SimDiagnosticsPort {
-public:
-    SimDiagnosticsPort() {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = server.nextPendingConnection())
-                clients.push_back(s);
-        });
-    }
-    void Write(const QByteArray& text) {
-        for (QTcpSocket* c : clients)
-            if (c->state() == QAbstractSocket::ConnectedState) c->write(text);
-    }
-    int Connected() const {
-        int n = 0;
-        for (QTcpSocket* c : clients)
-            n += c->state() == QAbstractSocket::ConnectedState;
-        return n;
-    }
-    QTcpServer server;
-    std::vector<QTcpSocket*> clients;
-};
 
 class DiagnosticsLog : public MaintTest {
 protected:
     void TearDown() override {
-        TfrmDebugLog::SetDiagnosticsPort(TfrmDebugLog::DefaultDiagnosticsPort);
         MaintTest::TearDown();
+        TfrmDebugLog::SetDiagnosticsPort(TfrmDebugLog::DefaultDiagnosticsPort);
     }
-    static QString Shown(TfrmDebugLog& w) { return w.txtLog->toPlainText(); }
+    static QString Shown(const TfrmDebugLog& w) { return w.txtLog->toPlainText(); }
+    TfrmDebugLog* OpenLog() {
+        form->mnuDiagnosticsLog->trigger();
+        return frmDebugLog.data();
+    }
 };
 
 TEST_F(DiagnosticsLog, AppendKeepsOneLineBreakPerLine) {
@@ -57,110 +43,113 @@ TEST_F(DiagnosticsLog, AppendKeepsOneLineBreakPerLine) {
     EXPECT_EQ(w.Text(), "");
 }
 
-TEST_F(DiagnosticsLog, TextOverTheDiagnosticsPortFollowsTheLinkAddress) {
-    SimDiagnosticsPort amp;
-    TfrmDebugLog::SetDiagnosticsPort(amp.server.serverPort());
-    OpenLink();
-    link->mSelectedCommsInterface = EthernetInterface;
-    link->mDevicePath = "127.0.0.1";
-    link->mConnectedDeviceType = TavexAmp_620MV;
+TEST_F(DiagnosticsLog, TextOverTheDiagnosticsPortFollowsTheConnection) {
+    peers::SimAmpDiagnostics diag;
+    const quint16 port = diag.Listen(0);
+    ASSERT_NE(port, 0);
+    TfrmDebugLog::SetDiagnosticsPort(port);
+    Start(QStringLiteral("Ethernet"));
+    ASSERT_EQ(Link()->mSelectedCommsInterface, EthernetInterface);
 
-    TfrmDebugLog w;
-    w.ConnectionChange(link);
-    ASSERT_NE(w.mTCPClient, nullptr);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return amp.Connected() == 1; }, 5000));
-    amp.Write("Boot complete\nDHCP lease 10.0.0.7\r\n");
-    ASSERT_TRUE(testsupport::WaitFor([&] { return w.Text().endsWith("\r\n"); }, 5000));
-    EXPECT_EQ(Shown(w), "Boot complete\nDHCP lease 10.0.0.7\n");
-    EXPECT_FALSE(w.btnMemUsage->isEnabled()) << "resource usage is asked over USB only";
-    SaveShot(&w, "DiagnosticsLog");
+    TfrmDebugLog* w = OpenLog();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return diag.ClientCount() == 1; }));
+    diag.Write("Boot complete\nDHCP lease 10.0.0.7\r\n");
+    ASSERT_TRUE(WaitFor([&] { return w->Text().endsWith("\r\n"); }));
+    EXPECT_EQ(Shown(*w), "Boot complete\nDHCP lease 10.0.0.7\n");
+    EXPECT_FALSE(w->btnMemUsage->isEnabled()) << "resource usage is asked over USB only";
+    EXPECT_TRUE(w->optEthernetBusLogging->isHidden());
+    SaveShot(w, "DiagnosticsLog");
 
-    // The same address keeps the connection; another one rebuilds it.
-    QTcpSocket* first = w.mTCPClient;
-    w.ConnectionChange(link);
-    EXPECT_EQ(w.mTCPClient, first);
-    link->mDevicePath = "localhost";
-    w.ConnectionChange(link);
-    EXPECT_NE(w.mTCPClient, first);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return amp.Connected() == 1 && amp.clients.size() == 2; }, 5000));
+    // One window for the run: closing hides it, the menu shows it again.
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(OpenLog(), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(Shown(*w).startsWith("Boot complete"));
 
-    // Switching to USB closes the diagnostics connection.
-    link->mSelectedCommsInterface = USBInterface;
-    w.ConnectionChange(link);
-    EXPECT_EQ(w.mTCPClient, nullptr);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return amp.Connected() == 0; }, 5000));
+    // Another amplifier address: the diagnostics connection follows it.
+    QTcpSocket* first = w->mTCPClient;
+    platform::RecordingInputAnswerer answers;
+    answers.QueueAnswer(QStringLiteral("localhost"));
+    form->mnuIPAddress->trigger();
+    ASSERT_TRUE(WaitFor([&] { return w->mTCPClient && w->mTCPClient != first; }));
+    ASSERT_TRUE(WaitFor([&] { return diag.ClientCount() == 1; }));
+
+    // Switching the program to USB closes the diagnostics connection.
+    form->mnuUSB->trigger();
+    EXPECT_EQ(w->mTCPClient, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return diag.ClientCount() == 0; }));
 }
 
 TEST_F(DiagnosticsLog, RefusedDiagnosticsConnectionShowsNothing) {
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = closed.serverPort();
+    TfrmDebugLog::SetDiagnosticsPort(closed.serverPort());
     closed.close();
-    TfrmDebugLog::SetDiagnosticsPort(port);
-    OpenLink();
-    link->mSelectedCommsInterface = EthernetInterface;
-    link->mDevicePath = "127.0.0.1";
-    TfrmDebugLog w;
-    w.ConnectionChange(link);
-    ASSERT_NE(w.mTCPClient, nullptr);
-    EXPECT_TRUE(testsupport::WaitFor(
-        [&] { return w.mTCPClient->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    Start(QStringLiteral("Ethernet"));
+    TfrmDebugLog* w = OpenLog();
+    ASSERT_NE(w->mTCPClient, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return w->mTCPClient->state() == QAbstractSocket::UnconnectedState; }));
+    platform::PumpEvents();
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(Shown(w), "");
+    EXPECT_EQ(Shown(*w), "");
 }
 
 TEST_F(DiagnosticsLog, UsbLogNotificationsAndRequests) {
-    OpenLink();
-    link->mSelectedCommsInterface = USBInterface;
-    link->mConnectedDeviceType = TavexAmp_310M;
+    peers::SimUsbBus bus;
+    platform::SetRealSerialPortsHidden(true);
+    TTavexBusComms::SetUSBDeviceSearch({}); // the real search, over the simulated bus
+    struct Case {
+        TCommsDeviceType type;
+        bool busLogging;
+    } cases[] = {{TavexAmp_310M, false}, {VantageAmp_740M_DA, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        auto device = peers::MakeWinUsbDevice(c.type);
+        peers::SimAmpDiagnostics diag;
+        diag.AttachUsb(device);
+        bus.Plug(device);
+        Start(QStringLiteral("USB"), false);
+        ASSERT_TRUE(Link()->GetConnected());
+        ASSERT_EQ(Link()->mConnectedDeviceType, c.type);
 
-    // Log text before the window exists is dropped.
-    ASSERT_TRUE(frmDebugLog.isNull());
-    EXPECT_TRUE(DebugLogNotification(usb_log_event, QByteArray("lost\n", 6)));
+        // Log text before the window exists is dropped.
+        diag.Write("lost\n");
+        ASSERT_TRUE(WaitFor([&] { return device->Pending(0x83) == 0; }));
+        Settle();
 
-    auto* w = new TfrmDebugLog;
-    frmDebugLog = w;
-    w->ConnectionChange(link);
-    EXPECT_TRUE(w->btnMemUsage->isEnabled());
-    EXPECT_TRUE(w->optEthernetBusLogging->isHidden());
+        TfrmDebugLog* w = OpenLog();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->btnMemUsage->isEnabled());
+        EXPECT_EQ(!w->optEthernetBusLogging->isHidden(), c.busLogging);
+        diag.Write("Heap free 1234\n");
+        ASSERT_TRUE(WaitFor([&] { return w->Text().endsWith("\r\n"); }));
+        EXPECT_EQ(Shown(*w), "Heap free 1234\n");
 
-    // The notification pipe's bytes as the amplifier sends them, through the
-    // link to its owner, which hands log events on as the main window does.
-    struct MainWindowStandIn : TTavexBusForm {
-        bool ProcessNotification(TUSBNotification n, const QByteArray& d) override {
-            return DebugLogNotification(n, d);
+        // Resource usage and Ethernet bus logging are requests on the USB link;
+        // the amplifier's report arrives as log text.
+        w->btnMemUsage->click();
+        const QString report = QString::fromLatin1(peers::SimAmpDiagnostics::ResourceReport());
+        ASSERT_TRUE(WaitFor([&] { return Shown(*w).endsWith(report); }));
+        std::vector<int> expected{0};
+        if (c.busLogging) {
+            w->optEthernetBusLogging->click();
+            ASSERT_TRUE(WaitFor([&] { return diag.EthernetBusLogging(); }));
+            w->optEthernetBusLogging->click();
+            ASSERT_TRUE(WaitFor([&] { return !diag.EthernetBusLogging(); }));
+            expected = {0, 1, 2};
         }
-    } mainWindow;
-    auto* usbLink = new TTavexBusComms(QStringLiteral("ttyS8"), &mainWindow);
-    QByteArray pipe;
-    pipe.append(char(usb_log_event)).append("Heap free 1234\n").append('\0');
-    pipe.append(char(usb_log_event)).append("Tas");
-    mem.Deliver(usbLink, pipe, PipeUSBNotify);
-    mem.Deliver(usbLink, QByteArray("ks 7\r\n").append('\0'), PipeUSBNotify);
-    EXPECT_EQ(Shown(*w), "Heap free 1234\nTasks 7\n");
-    mainWindow.Disconnect();
-    EXPECT_FALSE(DebugLogNotification(usb_ir_learn_event, QByteArray("xx")));
+        EXPECT_EQ(diag.LogRequests(), expected);
 
-    // Resource usage and Ethernet bus logging go out as usb_log_data requests.
-    auto requests = [&] {
-        std::vector<int> values;
-        for (const auto& i : mem.state->sent)
-            if (i.USBCommand == usb_log_data) values.push_back(i.wValue);
-        return values;
-    };
-    w->btnMemUsage->click();
-    link->mConnectedDeviceType = VantageAmp_740M_DA;
-    w->ConnectionChange(link);
-    EXPECT_FALSE(w->optEthernetBusLogging->isHidden());
-    w->optEthernetBusLogging->click();
-    w->optEthernetBusLogging->click();
-    EXPECT_EQ(requests(), (std::vector<int>{0, 1, 2}));
-
-    link->mSelectedCommsInterface = RS232Interface;
-    w->ConnectionChange(link);
-    EXPECT_FALSE(w->btnMemUsage->isEnabled());
-    delete w;
-    EXPECT_TRUE(frmDebugLog.isNull());
+        delete frmDebugLog.data();
+        delete form;
+        form = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bus.Unplug(device);
+    }
+    platform::SetRealSerialPortsHidden(false);
 }
 
 } // namespace

@@ -12,85 +12,37 @@ using zcsmaint::EventText;
 
 namespace {
 
-// An amplifier's event log as the amplifier keeps it: it answers 0x22 requests
-// with one 0xA2 packet per entry (single entries on bus-only models, blocks of
-// up to 32 on the networked ones) and the end marker after the last entry.
-struct SimEventLog {
-    int serial = 0;
-    int zoneByte = 0;
-    bool digital = false;
-    std::vector<Bytes> entries; // bytes 3.. of each entry (code, h, m, s, wd, d, mo, y[, detail])
-
-    std::vector<Bytes> Answer(const Packet& request) const {
-        std::vector<Bytes> out;
-        if (request.Cmd != 0x22 || request.Data.size() < 3) return out;
-        if ((request.Data[0] << 8 | request.Data[1]) != serial) return out;
-        int first = 0, count = 1;
-        if (request.Data.size() == 4 && request.Data[2] == 0 && request.Data[3] == 0) {
-            first = 0; // the first request
-        } else if (digital && request.Data.size() >= 5) {
-            first = request.Data[2] | request.Data[3] << 8;
-            count = request.Data[4];
-        } else {
-            first = request.Data[2];
-        }
-        for (int n = first; n < first + count; ++n) {
-            Bytes b{serial >> 8, serial & 0xFF, n & 0xFF};
-            if (n < int(entries.size())) {
-                b.insert(b.end(), entries[n].begin(), entries[n].end());
-            } else {
-                b.insert(b.end(), {255, 0, 0, 0, 0, 0, 0, 0});
-                out.push_back(b);
-                break;
-            }
-            out.push_back(b);
-        }
-        return out;
-    }
-};
-
 class EventViewer : public MaintTest {
 protected:
-    // Answers what the viewer asks until it asks nothing more.
-    void Serve(const SimEventLog& log, std::vector<Packet>* requests = nullptr) {
-        for (int guard = 0; guard < 100; ++guard) {
-            auto written = TakeWritten();
-            if (written.empty()) return;
-            for (const auto& p : written) {
-                if (requests) requests->push_back(p);
-                for (const auto& r : log.Answer(p))
-                    Receive(0xA2, log.zoneByte, r);
-            }
-        }
-    }
     static QStringList Column(QTreeWidget* t, int c) {
         QStringList out;
         for (int i = 0; i < t->topLevelItemCount(); ++i)
             out << t->topLevelItem(i)->text(c);
         return out;
     }
+    // The viewer the Tools menu opened for the only amplifier.
+    TfrmLog* OpenViewer() {
+        form->mnuEventViewer->trigger();
+        Settle();
+        const auto viewers = form->findChildren<TfrmLog*>();
+        return viewers.size() == 1 ? viewers[0] : nullptr;
+    }
 };
 
 TEST_F(EventViewer, BusOnlyLogReadEntryByEntryUntilTheEndMarker) {
-    OpenLink();
-    auto* w = new TfrmLog(nullptr, link);
+    auto amp = UseAmp(Unit(0x1234, Model4860, {4, 5}));
+    amp->SetEventLog(
+        {{4, 10, 20, 30, 3, 15, 6, 22}, {12, 8, 0, 0, 1, 0, 0, 0}, {9, 23, 59, 59, 6, 31, 12, 24}});
+    Start();
+    TfrmLog* w = OpenViewer();
+    ASSERT_NE(w, nullptr);
     QPointer<TfrmLog> guard(w);
-    w->SetZone(4);
-    SimEventLog log{
-        0x1234,
-        4,
-        false,
-        {{4, 10, 20, 30, 3, 15, 6, 22}, {12, 8, 0, 0, 1, 0, 0, 0}, {9, 23, 59, 59, 6, 31, 12, 24}}};
-    w->DisplayLog(0x1234, vx4860);
     EXPECT_EQ(w->windowTitle(), "Event Viewer, unit ID: 4660");
-    std::vector<Packet> requests;
-    Serve(log, &requests);
-
     const std::vector<Packet> expected = {{0x22, 4, {0x12, 0x34, 0, 0}},
                                           {0x22, 4, {0x12, 0x34, 1}},
                                           {0x22, 4, {0x12, 0x34, 2}},
                                           {0x22, 4, {0x12, 0x34, 3}}};
-    EXPECT_EQ(requests, expected);
+    EXPECT_EQ(Written(0x22), expected);
     EXPECT_EQ(Column(w->lvLog, 0), QStringList({"1", "2", "3", "4"}));
     EXPECT_EQ(Column(w->lvLog, 2),
               QStringList({"Setup locked", "Zone changed", "Program restart caused by error", "End of log"}));
@@ -107,60 +59,54 @@ TEST_F(EventViewer, BusOnlyLogReadEntryByEntryUntilTheEndMarker) {
 }
 
 TEST_F(EventViewer, DigitalModelsAreReadInBlocksOf32) {
-    OpenLink();
-    auto w = std::make_unique<TfrmLog>(nullptr, link);
-    w->SetZone(-1);
-    w->DisplayLog(300, vx_620MV);
-    EXPECT_EQ(TakeWritten(), (std::vector<Packet>{{0x22, 0xFF, {1, 44, 0, 0}}}));
-
-    auto entry = [](int n) { return Bytes{1, 44, n & 0xFF, 1, 12, 0, 0, 0, 0, 0, 0, 0}; };
-    Receive(0xA2, 0xFF, entry(0));
-    EXPECT_EQ(TakeWritten(), (std::vector<Packet>{{0x22, 0xFF, {1, 44, 1, 0, 32}}}));
-    for (int n = 1; n < 32; ++n)
-        Receive(0xA2, 0xFF, entry(n));
-    EXPECT_TRUE(TakeWritten().empty()) << "entries 1..31 ask for nothing";
-    Receive(0xA2, 0xFF, entry(32));
-    EXPECT_EQ(TakeWritten(), (std::vector<Packet>{{0x22, 0xFF, {1, 44, 33, 0, 32}}}));
-    EXPECT_EQ(w->lvLog->topLevelItemCount(), 33);
-
-    // The full serve of a long log: requests go beyond entry 255 (two-byte numbers).
-    SimEventLog log{300, 0xFF, true, {}};
+    auto amp = UseAmp(Unit(300, Model620MV, {0}));
+    std::vector<peers::SimEventRecord> log;
     for (int n = 0; n < 300; ++n)
-        log.entries.push_back({3, 1, 2, 3, 0, 0, 0, 0, 61});
-    w->lvLog->clear();
-    w->DisplayLog(300, vx_620MV);
-    std::vector<Packet> requests;
-    Serve(log, &requests);
+        log.push_back({3, 1, 2, 3, 0, 0, 0, 0, 61});
+    amp->SetEventLog(log);
+    Start();
+    TfrmLog* w = OpenViewer();
+    ASSERT_NE(w, nullptr);
+    // Entry 0 asks for 1..32, entry 32 for 33..64, and so on: requests go
+    // beyond entry 255 with two-byte numbers; entries in between ask nothing.
+    std::vector<Packet> expected{{0x22, 0, {1, 44, 0, 0}}};
+    for (int first = 1; first <= 289; first += 32)
+        expected.push_back({0x22, 0, {1, 44, first & 0xFF, first >> 8, 32}});
+    EXPECT_EQ(Written(0x22), expected);
     EXPECT_EQ(w->lvLog->topLevelItemCount(), 301);
-    EXPECT_EQ(requests.back(), (Packet{0x22, 0xFF, {1, 44, 289 & 0xFF, 289 >> 8, 32}}));
     EXPECT_EQ(w->lvLog->topLevelItem(0)->text(2),
               QStringLiteral("Temperature stabilized. Peak temperature 61\u00B0C"));
+    EXPECT_EQ(w->lvLog->topLevelItem(300)->text(2), "End of log");
 }
 
 TEST_F(EventViewer, RepliesOfOtherUnitsZonesOrBadRecordsAreHarmless) {
-    OpenLink();
-    auto w = std::make_unique<TfrmLog>(nullptr, link);
+    auto amp = UseAmp(Unit(7, Model4860, {2, 3}));
+    // Out-of-range time or date bytes, an entry cut short.
+    amp->SetEventLog({{1, 24, 0, 0, 0, 1, 1, 20},
+                      {2, 10, 0, 0, 0, 31, 2, 20},
+                      {6, 255, 255, 255, 255, 255, 255, 255},
+                      {5, 1, 2}});
+    Start();
+    auto w = std::make_unique<TfrmLog>(nullptr, Link());
     w->SetZone(2);
+    sim.state->silent = true;
     w->DisplayLog(7, vx4860);
-    TakeWritten();
-    Receive(0xA2, 3, {0, 7, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // other zone
-    Receive(0xA2, 2, {0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // other serial number
-    Receive(0x22, 2, {0, 7, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // other command
-    Receive(0xA2, 2, {0, 7, 0});                         // too short to hold an event
+    Inject(0xA2, 3, {0, 7, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // other zone
+    Inject(0xA2, 2, {0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // other serial number
+    Inject(0x22, 2, {0, 7, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // other command
+    Inject(0xA2, 2, {0, 7, 0});                         // too short to hold an event
     EXPECT_EQ(w->lvLog->topLevelItemCount(), 0);
-    EXPECT_TRUE(TakeWritten().empty());
 
-    // Out-of-range time or date bytes: the row shows its event with empty date and time.
-    Receive(0xA2, 2, {0, 7, 0, 1, 24, 0, 0, 0, 1, 1, 20});  // hour 24
-    Receive(0xA2, 2, {0, 7, 1, 2, 10, 0, 0, 0, 31, 2, 20}); // 31 February
-    Receive(0xA2, 2, {0, 7, 2, 6, 255, 255, 255, 255, 255, 255, 255});
-    Receive(0xA2, 2, {0, 7, 3, 5, 1, 2}); // entry cut short
-    ASSERT_EQ(w->lvLog->topLevelItemCount(), 4);
+    sim.state->silent = false;
+    w->lvLog->clear();
+    w->DisplayLog(7, vx4860);
+    Settle();
+    ASSERT_EQ(w->lvLog->topLevelItemCount(), 5) << "reading goes on after a bad entry";
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(w->lvLog->topLevelItem(i)->text(1), "") << i;
     EXPECT_EQ(w->lvLog->topLevelItem(0)->text(2), "Temperature threshold 1 exceeded");
     EXPECT_EQ(w->lvLog->topLevelItem(3)->text(2), "Setup unlocked");
-    EXPECT_EQ(TakeWritten().size(), 4u) << "reading goes on after a bad entry";
+    EXPECT_EQ(w->lvLog->topLevelItem(4)->text(2), "End of log");
 }
 
 TEST(EventLogTexts, CodesByGeneration) {

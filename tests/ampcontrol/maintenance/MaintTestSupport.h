@@ -1,19 +1,35 @@
 #pragma once
-// Fixture of the maintenance window tests: the program's settings model with
-// a recording send event, the amplifier list, a serial link on a memory port
-// whose written command lines the test reads back, and screenshots.
+// Fixture of the maintenance window tests: the program's main window with the
+// maintenance windows installed, on a link to the simulated amplifier (one
+// unit or a stack) with its maintenance behaviour; the test reads back the
+// command lines the program wrote and what the amplifier keeps. Modal
+// windows run through the modal-dialog seam, so a test drives them while
+// they are open. Screenshots are saved beside the test.
+#include "ampcontrol/forms/AmpCtrlSupport.h"
+#include "ampcontrol/forms/MainForm.h"
+#include "ampcontrol/forms/maintenance/DiagnosticsLogFrm.h"
+#include "ampcontrol/forms/maintenance/MaintenanceHooks.h"
 #include "ampcontrol/forms/maintenance/MaintenanceSupport.h"
 #include "ampcontrol/settings/AmpModels.h"
 #include "ampcontrol/settings/TavexAmpSettings.h"
 #include "ampcontrol/settings/UnitSettings.h"
 #include "devlink/TavexBusComms.h"
 #include "platform/DebugOutput.h"
+#include "platform/EventPump.h"
 #include "platform/MessageBox.h"
-#include "tests/devlink/MemoryTransport.h"
+#include "platform/ModalDialog.h"
+#include "platform/Settings.h"
+#include "tests/ampcontrol/forms/SimAmpTransport.h"
+#include "tests/peers/SimAmpMaintenance.h"
+#include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
+#include <QDialog>
 #include <QLocale>
+#include <QPointer>
+#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -37,17 +53,25 @@ inline std::ostream& operator<<(std::ostream& os, const Packet& p) {
     return os << "]}" << std::dec;
 }
 
-inline void AddAmp(uint16_t serial, TAmpSubType type, std::initializer_list<int> zones, uint8_t major = 1,
-                   uint8_t minor = 9) {
-    TAmplifierInformation a;
-    a.SerialNumber = serial;
-    a.AmpSubType = type;
-    for (int z : zones)
-        a.Zones.Include(z);
-    a.FirmwareMajor = major;
-    a.FirmwareMinor = minor;
-    a.mac_address = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0xFE};
-    Amplifiers.push_back(a);
+inline Bytes Text(const char* s) {
+    Bytes b;
+    for (const char* p = s; *p; ++p)
+        b.push_back(uint8_t(*p));
+    return b;
+}
+
+inline Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+inline QStringList Items(const QComboBox* c) {
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
 }
 
 inline void SaveShot(QWidget* w, const QString& name) {
@@ -55,80 +79,174 @@ inline void SaveShot(QWidget* w, const QString& name) {
     w->grab().save(QStringLiteral(TAVEX_SHOT_DIR) + u'/' + name + QStringLiteral(".png"));
 }
 
+// Model bytes of the device information.
+constexpr uint8_t Model4860 = 0x80, Model620MV = 0x84, Model740M = 0x85, Model310M = 0x86;
+
+inline peers::SimAmpConfig Unit(uint16_t serial, uint8_t model, std::set<int> zones, uint8_t major = 1,
+                                uint8_t minor = 9) {
+    peers::SimAmpConfig c;
+    c.serial = serial;
+    c.modelByte = model;
+    c.zones = std::move(zones);
+    c.firmwareMajor = major;
+    c.firmwareMinor = minor;
+    return c;
+}
+
 class MaintTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        Amplifiers.clear();
+        platform::TRegistryKey key(platform::RegistryScope::CurrentUser, ampctrl::OptionsKey);
+        for (const QString& n : key.ValueNames())
+            key.DeleteValue(n);
+        key.Flush();
         AmpSettings->Clear();
         AmpSettings->mAvailableSettings.reset();
-        AmpSettings->SetSendCommandEvent([this](const TCommandPacket& p) {
-            modelSent.push_back(Packet{p.Cmd, p.Zone, Bytes(p.Data.begin(), p.Data.end())});
-        });
+        AmpSettings->mEnableCommandProcessing = true;
+        Amplifiers.clear();
         platform::SetDebugSink([this](const QString& s) { trace.push_back(s); });
+        InstallMaintenanceWindows();
+        platform::SetModalRunner([this](QDialog& d) {
+            if (!modal) return int(QDialog::Rejected);
+            auto run = std::exchange(modal, {});
+            int result = QDialog::Rejected;
+            QObject::connect(&d, &QDialog::finished, [&result](int r) { result = r; });
+            QPointer<QDialog> guard(&d);
+            d.show();
+            run(d);
+            return guard && guard->isVisible() ? guard->result() : result;
+        });
     }
     void TearDown() override {
-        AmpSettings->SetSendCommandEvent({});
-        AmpSettings->Clear();
-        Amplifiers.clear();
+        platform::SetModalRunner({});
+        TTavexBusComms::SetTraceEnabled(false);
+        for (TAmpCtrlMainForm* w : QList<TAmpCtrlMainForm*>(TAmpCtrlMainForm::Windows()))
+            if (w != form) delete w;
+        if (frmDebugLog) delete frmDebugLog.data();
+        delete form;
+        form = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::PumpEvents();
+        TAmpCtrlMainForm::Hooks() = {};
         zcsmaint::MainWindowBusy = {};
         zcsmaint::MainWindowZone = {};
-        owner.reset();
+        AmpSettings->Clear();
+        Amplifiers.clear();
         platform::SetDebugSink({});
-        TTavexBusComms::SetTraceEnabled(false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // A serial link on a memory port, owned by a recording form.
-    TTavexBusComms* OpenLink() {
-        owner = std::make_unique<devlinktest::RecordingForm>();
-        link = new TTavexBusComms(QStringLiteral("ttyS9"), owner.get());
-        return link;
+
+    // The amplifier on the link (replaces the default unit), with its maintenance behaviour.
+    std::shared_ptr<peers::SimAmpMaintenance> UseAmp(const peers::SimAmpConfig& config) {
+        sim.state->amp = std::make_shared<peers::SimAmplifier>(config);
+        units.clear();
+        amps.clear();
+        stack = peers::ShareBus(*sim.state->amp);
+        return AddToStack(sim.state->amp);
     }
-    // The model's commands also go out through the link, as the main window
-    // binds them.
-    void RouteModelToLink() {
-        if (!link) OpenLink();
-        AmpSettings->SetSendCommandEvent([this](const TCommandPacket& p) {
-            modelSent.push_back(Packet{p.Cmd, p.Zone, Bytes(p.Data.begin(), p.Data.end())});
-            link->SendCmd(p);
-        });
+    // A further unit of the stack on the same bus.
+    std::shared_ptr<peers::SimAmpMaintenance> AddUnit(const peers::SimAmpConfig& config) {
+        if (units.empty()) UseAmp(peers::SimAmpConfig{});
+        auto amp = std::make_shared<peers::SimAmplifier>(config);
+        stack->push_back(amp);
+        auto m = AddToStack(amp);
+        m->SetKeepsPartyMode(false); // the first unit answers for the stack
+        return m;
     }
-    // The command lines the link wrote since the last call, decoded.
-    std::vector<Packet> TakeWritten() {
-        const QByteArray all = mem.Written();
-        const QByteArray fresh = all.mid(mWrittenSeen);
-        mWrittenSeen = all.size();
+
+    // Starts the main window on a serial port and waits until every unit was found.
+    // "Ethernet" connects to 127.0.0.1; `wait` false: the amplifier need not answer.
+    void Start(const QString& port = QStringLiteral("ttyS9"), bool wait = true) {
+        if (units.empty()) UseAmp(peers::SimAmpConfig{});
+        platform::TRegistryKey key(platform::RegistryScope::CurrentUser, ampctrl::OptionsKey);
+        key.WriteString(QStringLiteral("Port"), port);
+        key.WriteString(QStringLiteral("Zone"), QStringLiteral("0"));
+        key.WriteString(QStringLiteral("IPAddress"), QStringLiteral("127.0.0.1"));
+        key.Flush();
+        form = new TAmpCtrlMainForm;
+        form->PollZonesForDevicesTimer.setInterval(2);
+        form->show();
+        if (!wait) return;
+        const size_t expected = units.size();
+        ASSERT_TRUE(testsupport::WaitFor(
+            [&] {
+                if (Amplifiers.size() != expected) return false;
+                for (const auto& a : Amplifiers)
+                    if (a.UnitID_32 == 0) return false;
+                return !form->PollZonesForDevicesTimer.isActive();
+            },
+            8000));
+        Settle();
+        mark = sim.state->lines.size();
+    }
+
+    // Lets the amplifier's answers arrive until nothing moves for a moment.
+    void Settle(int ms = 60) {
+        size_t lines = 0;
+        int quiet = 0;
+        while (quiet < ms / 10) {
+            platform::PumpEvents();
+            QThread::msleep(10);
+            if (sim.state->lines.size() == lines && sim.state->pending.isEmpty())
+                ++quiet;
+            else
+                quiet = 0;
+            lines = sim.state->lines.size();
+        }
+    }
+
+    // The packets the program wrote since the last call (or since the start), decoded.
+    std::vector<Packet> Written() {
+        Settle();
         std::vector<Packet> out;
-        for (const QByteArray& line : fresh.split('\n')) {
-            const QByteArray hex = line.trimmed();
-            if (hex.size() < 4) continue;
-            const QByteArray bytes = QByteArray::fromHex(hex);
+        for (const QByteArray& line : sim.LinesSince(mark)) {
+            const QByteArray bytes = QByteArray::fromHex(line);
+            if (bytes.size() < 2) continue;
             Packet p{uint8_t(bytes[0]), uint8_t(bytes[1]), {}};
             for (int i = 2; i < bytes.size(); ++i)
                 p.Data.push_back(uint8_t(bytes[i]));
             out.push_back(p);
         }
+        mark = sim.state->lines.size();
         return out;
     }
-    // A packet from the amplifier, as a command line on the link.
-    void Receive(int cmd, int zone, const Bytes& data) {
-        QByteArray line;
-        line.append(char(cmd)).append(char(zone));
-        for (int b : data)
-            line.append(char(b));
-        mem.Deliver(link, line.toHex().toUpper() + "\r\n");
+    // Only the packets of one command.
+    std::vector<Packet> Written(int cmd) {
+        std::vector<Packet> out;
+        for (const Packet& p : Written())
+            if (p.Cmd == cmd) out.push_back(p);
+        return out;
     }
-    std::vector<Packet> TakeModelSent() { return std::exchange(modelSent, {}); }
 
-    devlinktest::MemoryTransportScope mem;
+    // A line the amplifier sends by itself.
+    void Inject(int cmd, int zone, const Bytes& data) {
+        sim.state->pending += peers::SimAmplifier::Line(uint8_t(cmd), uint8_t(zone), data);
+        PostBusEvent(form->mBusComms->EventReceiver(), BusEvent_Receive, PipeSerial);
+        Settle();
+    }
+
+    // The next modal window runs `f` while it is open.
+    void WhenModal(std::function<void(QDialog&)> f) { modal = std::move(f); }
+
+    TTavexBusComms* Link() const { return form->mBusComms; }
+
+    zcstest::SimAmpScope sim;
     platform::RecordingAnswerer boxes;
-    std::unique_ptr<devlinktest::RecordingForm> owner;
-    TTavexBusComms* link = nullptr;
-    std::vector<Packet> modelSent;
+    TAmpCtrlMainForm* form = nullptr;
+    std::vector<std::shared_ptr<peers::SimAmpMaintenance>> units;
+    std::vector<std::shared_ptr<peers::SimAmplifier>> amps;
+    std::shared_ptr<peers::SimAmpStack> stack;
     std::vector<QString> trace;
+    std::function<void(QDialog&)> modal;
+    size_t mark = 0;
 
 private:
-    qsizetype mWrittenSeen = 0;
+    std::shared_ptr<peers::SimAmpMaintenance> AddToStack(std::shared_ptr<peers::SimAmplifier> amp) {
+        auto m = peers::SimAmpMaintenance::Install(*amp);
+        units.push_back(m);
+        amps.push_back(std::move(amp));
+        return m;
+    }
 };
 
 } // namespace mainttest
