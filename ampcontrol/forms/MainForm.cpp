@@ -956,9 +956,21 @@ bool TAmpCtrlMainForm::ProcessRawData(QByteArray& data) {
     case UploadingObject:
     case DeletingObject:
     case ErasingAll: {
-        while (data.size() >= 3 && uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) {
-            if (link->mUSBCommandUser) link->mUSBCommandUser->USBCommandProgress(link, uchar(data[2]));
-            data.remove(0, 3);
+        // Progress records 0xFF 0xFE p, busy bytes 0xFF, then one status byte.
+        // A record split across reads stays in the buffer until it is whole;
+        // a lone 0xFF is a busy byte only once the byte after it is known.
+        for (;;) {
+            if (data.size() >= 3 && uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) {
+                if (link->mUSBCommandUser) link->mUSBCommandUser->USBCommandProgress(link, uchar(data[2]));
+                data.remove(0, 3);
+                if (link->mUSBCommandStatus == NoUSBCommand) return true; // the user ended the transfer
+                continue;
+            }
+            if (data.size() >= 2 && uchar(data[0]) == 0xFF && uchar(data[1]) != 0xFE) {
+                data.remove(0, 1);
+                continue;
+            }
+            break;
         }
         if (!data.isEmpty() && uchar(data[0]) != 0xFF) {
             const int code = uchar(data[0]);

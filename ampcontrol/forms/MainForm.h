@@ -188,6 +188,9 @@ public:
     QAction* PortAction(const QString& caption) const;
     QString StatusText() const;
     bool AmpResponding() const { return mAmpResponding; }
+    // Firmware version of the last system-information reply; 255 when unknown.
+    uint8_t FirmwareVerMajor() const { return mFirmwareVerMajor; }
+    uint8_t FirmwareVerMinor() const { return mFirmwareVerMinor; }
     int UpdateNesting() const { return mInUpdate; }
     void BeginUpdate() { ++mInUpdate; }
     void EndUpdate() {

@@ -4,6 +4,7 @@
 #include "ampcontrol/forms/audio/AudioFileUploadFrm.h"
 #include "ampcontrol/forms/keypads/KeypadWindows.h"
 #include "ampcontrol/forms/maintenance/MaintenanceHooks.h"
+#include "ampcontrol/forms/usbtools/UsbToolWindows.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     InstallAudioUpload();
     InstallKeypadWindows();
     InstallMaintenanceWindows();
+    InstallMemoryFirmwareWindows();
     auto* form = new TAmpCtrlMainForm;
     InstallHandOver(instance);
     form->show();

@@ -78,6 +78,11 @@ void SimAmpUsbSide::SetSilent(bool on) {
     mSilent = on;
 }
 
+void SimAmpUsbSide::SetSilentFor(int request) {
+    std::lock_guard lock(mMutex);
+    mSilentRequest = request;
+}
+
 void SimAmpUsbSide::DisconnectAfter(int bytes) {
     std::lock_guard lock(mMutex);
     mDisconnectAfter = bytes;
@@ -135,7 +140,7 @@ void SimAmpUsbSide::SendStatus(uint8_t code) {
 
 void SimAmpUsbSide::OnRequest(const SimVendorRequest& req) {
     std::unique_lock lock(mMutex);
-    if (mSilent) return;
+    if (mSilent || req.request == mSilentRequest) return;
     switch (req.request) {
     case SelectPartition:
         if (req.value <= 2) mPartition = req.value;
