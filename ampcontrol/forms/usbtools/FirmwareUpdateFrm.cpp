@@ -379,7 +379,7 @@ void TfrmFirmwareUpdate::UploadComponents() {
         }
         lblStatus->clear();
         // The amplifier restarts with its new firmware.
-        if (system && Link()) Link()->SetConnected(false);
+        if (system && mMainForm) mMainForm->SetConnected(false);
     }
 }
 
