@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace peers {
 namespace {
@@ -205,6 +206,11 @@ void SimUsbDevice::SetReadsTimeOutAfterData(uint8_t endpoint, bool on) {
     mPartialTimeouts[endpoint] = on;
 }
 
+void SimUsbDevice::SetBulkRate(uint8_t endpoint, double bytesPerSecond) {
+    std::lock_guard lock(mMutex);
+    mRates[endpoint] = bytesPerSecond;
+}
+
 void SimUsbDevice::SetControlFails(bool fails) {
     std::lock_guard lock(mMutex);
     mControlFails = fails;
@@ -277,6 +283,19 @@ UsbResult SimUsbDevice::Write(uint8_t endpoint, const char* data, int length, un
         mChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return mGone; });
         if (TakeFault(endpoint, r)) return r;
         return Fail(UsbStatus::Timeout, ETIMEDOUT);
+    }
+    if (const double rate = mRates.value(endpoint); rate > 0) {
+        // The pipe is busy until the bytes before these and these have moved.
+        const auto now = std::chrono::steady_clock::now();
+        auto& free = mPipeFree[endpoint];
+        if (free < now) free = now;
+        free += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(length / rate));
+        const auto until = free;
+        lock.unlock();
+        std::this_thread::sleep_until(until);
+        lock.lock();
+        if (TakeFault(endpoint, r)) return r;
     }
     mReceived[endpoint].append(data, length);
     mSizes[endpoint].append(length);

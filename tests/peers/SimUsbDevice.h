@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -73,6 +74,9 @@ public:
     // Reads that move bytes report a time-out anyway, as a transfer cut by its time-out does.
     void SetReadsTimeOutAfterData(uint8_t endpoint, bool on);
     void Disappear(); // every transfer: no device
+    // Bulk writes to the endpoint take the time their bytes need at this rate,
+    // as on a real bus (0: no limit).
+    void SetBulkRate(uint8_t endpoint, double bytesPerSecond);
     bool Gone() const;
     int ClearHaltCount(uint8_t endpoint) const;
 
@@ -107,6 +111,8 @@ private:
     QMap<uint8_t, bool> mBlocked;
     QMap<uint8_t, bool> mPartialTimeouts;
     QMap<uint8_t, int> mClearHalts;
+    QMap<uint8_t, double> mRates;
+    QMap<uint8_t, std::chrono::steady_clock::time_point> mPipeFree;
     bool mControlFails = false;
     bool mGone = false;
     int mOpenCount = 0;

@@ -379,8 +379,10 @@ TEST_F(MemoryFirmwareWindows, ImageWrittenThenFlashedBackByTheFirmwareWindow) {
     EXPECT_EQ(amp->IDs(1), (QList<uint16_t>{0xFFC5, 0xFFCA}));
     EXPECT_EQ(amp->Get(1, 0xFFC5).data, fpga);
     EXPECT_EQ(amp->Get(1, 0xFFCA).data, mp3);
-    ASSERT_FALSE(amp->ProgressReports().isEmpty());
-    EXPECT_EQ(amp->ProgressReports().back(), qMakePair(100, 100));
+    // The progress reports go without waiting for the transmit queue.
+    EXPECT_TRUE(WaitFor(
+        [&] { return !amp->ProgressReports().isEmpty() && amp->ProgressReports().back() == qMakePair(100, 100); },
+        5000));
     EXPECT_TRUE(fw->btnUpdate->isVisibleTo(fw));
     EXPECT_FALSE(fw->btnCancel->isVisibleTo(fw));
     // The name is kept for the model.
