@@ -381,7 +381,9 @@ TEST_F(MemoryFirmwareWindows, ImageWrittenThenFlashedBackByTheFirmwareWindow) {
     EXPECT_EQ(amp->Get(1, 0xFFCA).data, mp3);
     // The progress reports go without waiting for the transmit queue.
     EXPECT_TRUE(WaitFor(
-        [&] { return !amp->ProgressReports().isEmpty() && amp->ProgressReports().back() == qMakePair(100, 100); },
+        [&] {
+            return !amp->ProgressReports().isEmpty() && amp->ProgressReports().back() == qMakePair(100, 100);
+        },
         5000));
     EXPECT_TRUE(fw->btnUpdate->isVisibleTo(fw));
     EXPECT_FALSE(fw->btnCancel->isVisibleTo(fw));
@@ -620,12 +622,17 @@ TEST_F(MemoryFirmwareWindows, DisconnectInTheMiddleOfEachTransfer) {
 
 TEST_F(MemoryFirmwareWindows, SilentAmplifierEndsEachWaitAfterItsLimit) {
     // The test clock runs fast only while the window waits for the silent
-    // request; everything else takes its real time.
+    // request and after the amplifier has received it (so no late answer can
+    // reach the next step); everything else takes its real time.
     platform::ManualClock clock;
     TUSBCommandStatus silentStatus = DownloadObject_status;
+    uint8_t silentRequest = peers::SimAmpUsbSide::ReceiveObject;
+    int asked = 0;
     platform::SetSleepHook([&](int ms) {
         const TUSBCommandStatus s = Link()->mUSBCommandStatus;
-        if (s == silentStatus || (silentStatus == DownloadObject_status && s == ImageDownloadObject_status)) {
+        const bool waiting =
+            s == silentStatus || (silentStatus == DownloadObject_status && s == ImageDownloadObject_status);
+        if (waiting && Requests(silentRequest) > asked) {
             clock.Advance(1000);
         } else {
             clock.Advance(uint32_t(ms));
@@ -643,12 +650,14 @@ TEST_F(MemoryFirmwareWindows, SilentAmplifierEndsEachWaitAfterItsLimit) {
     const QString target = Path(QStringLiteral("silent.img"));
     boxes.Clear();
     dialogs.QueueAnswer(target);
+    asked = Requests(silentRequest);
     mm->btnCreateImageClick();
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Timeout waiting for response."));
     EXPECT_EQ(boxes.Boxes()[1].text, QStringLiteral("Error downloading objects"));
     boxes.Clear();
     dialogs.QueueAnswer(target);
+    asked = Requests(silentRequest);
     mm->btnDownloadClick();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Timeout waiting for response."));
@@ -657,7 +666,9 @@ TEST_F(MemoryFirmwareWindows, SilentAmplifierEndsEachWaitAfterItsLimit) {
     // A silent partition selection stops every operation before its request.
     amp->SetSilentFor(peers::SimAmpUsbSide::SelectPartition);
     silentStatus = SelectingPartition;
+    silentRequest = peers::SimAmpUsbSide::SelectPartition;
     device->ClearRecords();
+    asked = 0;
     boxes.Clear();
     mm->btnListObjectsClick();
     ASSERT_EQ(boxes.Boxes().size(), 2u);
