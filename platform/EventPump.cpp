@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace platform {
 namespace {
@@ -14,6 +15,20 @@ void SleepPumping(int ms) {
     else if (ms > 0)
         QThread::msleep(static_cast<unsigned long>(ms));
     PumpEvents();
+}
+
+void PumpEventsWaiting(int ms) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (gSleepHook || ms <= 0 || !app || QThread::currentThread() != app->thread()) {
+        SleepPumping(ms);
+        return;
+    }
+    // The timer bounds the wait; any posted event ends it sooner.
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(ms);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void PumpEvents() {

@@ -11,6 +11,11 @@ void SleepPumping(int ms);
 // Processes pending events without sleeping.
 void PumpEvents();
 
+// Waits up to `ms` milliseconds for events and handles them, returning as
+// soon as some arrived (a received block is handled at once rather than
+// after the sleep). With a sleep hook installed it is SleepPumping(ms).
+void PumpEventsWaiting(int ms);
+
 // Tests install a hook that replaces the real sleep (for example advancing a
 // ManualClock); events are still processed. An empty function restores it.
 using SleepHook = std::function<void(int ms)>;

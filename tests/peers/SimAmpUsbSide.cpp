@@ -78,9 +78,9 @@ void SimAmpUsbSide::SetSilent(bool on) {
     mSilent = on;
 }
 
-void SimAmpUsbSide::SetSilentFor(int request) {
+void SimAmpUsbSide::SetSilentFor(QList<int> requests) {
     std::lock_guard lock(mMutex);
-    mSilentRequest = request;
+    mSilentRequests = std::move(requests);
 }
 
 void SimAmpUsbSide::DisconnectAfter(int bytes) {
@@ -140,7 +140,7 @@ void SimAmpUsbSide::SendStatus(uint8_t code) {
 
 void SimAmpUsbSide::OnRequest(const SimVendorRequest& req) {
     std::unique_lock lock(mMutex);
-    if (mSilent || req.request == mSilentRequest) return;
+    if (mSilent || mSilentRequests.contains(req.request)) return;
     switch (req.request) {
     case SelectPartition:
         if (req.value <= 2) mPartition = req.value;

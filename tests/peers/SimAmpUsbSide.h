@@ -57,8 +57,8 @@ public:
     void SetSplitProgress(bool on);
     // Requests get no answer at all.
     void SetSilent(bool on);
-    // Only requests with this code get no answer (-1: none).
-    void SetSilentFor(int request);
+    // Only requests with these codes get no answer.
+    void SetSilentFor(QList<int> requests);
     // The device disappears after this many bytes of the next transfer (upload or download).
     void DisconnectAfter(int bytes);
     // The next status reply of an upload, delete or erase is this error code.
@@ -87,7 +87,7 @@ private:
     QList<QPair<int, int>> mProgress;
     bool mSplit = false;
     bool mSilent = false;
-    int mSilentRequest = -1;
+    QList<int> mSilentRequests;
     int mDisconnectAfter = -1;
     int mFailNext = 0;
     int mBadSector = -1;

@@ -5,10 +5,13 @@
 #include "platform/TickCount.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace platform;
 
@@ -34,6 +37,31 @@ TEST(EventPump, SleepHookDrivesClockAndEventsStillRun) {
     SetSleepHook({});
     EXPECT_EQ(clock.Now(), 100u);
     EXPECT_TRUE(fired);
+}
+
+TEST(EventPump, WaitingPumpEndsWithAPostedEventOrGoesThroughTheSleepHook) {
+    // An event posted from another thread is handled and ends the wait long
+    // before its bound.
+    bool handled = false;
+    QObject target;
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QMetaObject::invokeMethod(&target, [&] { handled = true; }, Qt::QueuedConnection);
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!handled && t.elapsed() < 60000)
+        PumpEventsWaiting(30000);
+    poster.join();
+    EXPECT_TRUE(handled);
+    EXPECT_LT(t.elapsed(), 20000);
+
+    // With the test hook the wait is the hook's.
+    ManualClock clock(0);
+    SetSleepHook([&](int ms) { clock.Advance(static_cast<uint32_t>(ms)); });
+    PumpEventsWaiting(10);
+    SetSleepHook({});
+    EXPECT_EQ(clock.Now(), 10u);
 }
 
 TEST(MessageBox, AnswererRecordsAndChooses) {

@@ -37,7 +37,9 @@ bool UploadObject(TTavexBusComms* link, uint16_t id, uint8_t type, const QByteAr
     link->SetUSBCommandStatus(UploadingObject, user);
     link->SendUSBCommand(usb_send_object, id, type, UploadRequestData(data.size(), checksum), true);
     link->SendRaw(data);
-    return link->WaitUSBCommandResponse(UploadTimeout(data.size()), false) &&
+    return WaitWhile(
+               link, [link] { return link->mUSBCommandStatus != NoUSBCommand; },
+               UploadTimeout(data.size())) &&
            link->mUSBCommandResult == USBCommand_Success;
 }
 
@@ -68,7 +70,7 @@ bool WaitWhile(TTavexBusComms* link, const std::function<bool()>& running, uint3
     if (!link) return false;
     link->mLastRX = platform::GetTickCount();
     while (running()) {
-        platform::SleepPumping(10);
+        platform::PumpEventsWaiting(10);
         if (!running()) break;
         QString text;
         if (!link->GetConnected())

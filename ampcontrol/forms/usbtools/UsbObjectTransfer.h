@@ -42,7 +42,8 @@ bool BulkErase(TTavexBusComms* link, const std::shared_ptr<TIUSBCommandUser>& us
 // Tells the amplifier the overall progress of a firmware image upload.
 void SendProgressInfo(TTavexBusComms* link, int percent);
 
-// Waits (10 ms sleeps with event processing) while `running` holds. Ends the
+// Waits while `running` holds, handling events as they arrive (at least
+// every 10 ms). Ends the
 // transfer with USBCommand_Failure and "Connection lost." when the link loses
 // its device, or with "Timeout waiting for response." after `inactivityMs`
 // without received bytes. True when `running` ended by itself.

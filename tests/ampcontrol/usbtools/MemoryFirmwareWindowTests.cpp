@@ -646,7 +646,7 @@ TEST_F(MemoryFirmwareWindows, SilentAmplifierEndsEachWaitAfterItsLimit) {
 
     // The amplifier never answers the object requests: the image download and
     // the single download end after their limit, with no file.
-    amp->SetSilentFor(peers::SimAmpUsbSide::ReceiveObject);
+    amp->SetSilentFor({peers::SimAmpUsbSide::ReceiveObject});
     const QString target = Path(QStringLiteral("silent.img"));
     boxes.Clear();
     dialogs.QueueAnswer(target);
@@ -664,7 +664,9 @@ TEST_F(MemoryFirmwareWindows, SilentAmplifierEndsEachWaitAfterItsLimit) {
     EXPECT_FALSE(QFile::exists(target));
 
     // A silent partition selection stops every operation before its request.
-    amp->SetSilentFor(peers::SimAmpUsbSide::SelectPartition);
+    // (The object requests stay unanswered: the last may reach the amplifier
+    // only after the wait for it has ended.)
+    amp->SetSilentFor({peers::SimAmpUsbSide::ReceiveObject, peers::SimAmpUsbSide::SelectPartition});
     silentStatus = SelectingPartition;
     silentRequest = peers::SimAmpUsbSide::SelectPartition;
     device->ClearRecords();
