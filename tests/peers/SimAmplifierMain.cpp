@@ -1,10 +1,16 @@
 // sim-amplifier: a simulated amplifier for trying ZCS without hardware.
 //   sim-amplifier            listens on 127.0.0.1:17037 (ZCS: Options > Port > Ethernet)
 //   sim-amplifier --pty      opens a pseudo-terminal and prints its path (ZCS: that serial port)
+// Over TCP it also writes its diagnostics text on 127.0.0.1:17038 (--diag-port
+// sets another port), as a networked amplifier does.
+#include "tests/peers/SimAmpKeypadBanks.h"
+#include "tests/peers/SimAmpLock.h"
+#include "tests/peers/SimAmpMaintenance.h"
 #include "tests/peers/SimAmpSoundSlots.h"
 #include "tests/peers/SimAmplifierPeer.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -16,7 +22,13 @@ int main(int argc, char** argv) {
     amp->SetSourceLabel(5, QStringLiteral("CD"), QStringLiteral("CD player"));
     amp->SetSourceLabel(6, QStringLiteral("FM"), QStringLiteral("Tuner"));
     amp->SetPresetName(2, QStringLiteral("Morning"));
+    // The Tools windows, the zone setup lock, the on-screen keypads' banks and
+    // the sound slots.
+    peers::SimAmpMaintenance::Install(*amp);
+    peers::SimAmpLock lock(*amp, 1234);
+    peers::SimAmpKeypadBanks banks(*amp);
     peers::SimAmpSoundSlots sound(*amp); // File > Upload Audio File...
+    peers::SimAmpDiagnostics diagnostics;
     peers::SimAmplifierPeer peer(amp);
     if (args.contains(QStringLiteral("--pty"))) {
         const QString path = peer.OpenPty();
@@ -34,6 +46,19 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("simulated amplifier on 127.0.0.1:%u\n", listening);
+        const int d = int(args.indexOf(QStringLiteral("--diag-port")));
+        const quint16 diagPort = d > 0 && d + 1 < args.size() ? quint16(args[d + 1].toUInt()) : 17038;
+        if (diagnostics.Listen(diagPort)) {
+            std::printf("diagnostics on 127.0.0.1:%u\n", diagPort);
+            // A line of status every few seconds, so that the log window shows something.
+            auto* tick = new QTimer(&app);
+            QObject::connect(tick, &QTimer::timeout, &app, [&diagnostics, n = 0]() mutable {
+                diagnostics.Write(QByteArray("simulated amplifier: status ") + QByteArray::number(++n) + "\r\n");
+            });
+            tick->start(3000);
+        } else {
+            std::fprintf(stderr, "diagnostics: cannot listen on 127.0.0.1:%u\n", diagPort);
+        }
     }
     std::fflush(stdout);
     return app.exec();
