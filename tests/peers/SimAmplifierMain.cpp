@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
             // A line of status every few seconds, so that the log window shows something.
             auto* tick = new QTimer(&app);
             QObject::connect(tick, &QTimer::timeout, &app, [&diagnostics, n = 0]() mutable {
-                diagnostics.Write(QByteArray("simulated amplifier: status ") + QByteArray::number(++n) + "\r\n");
+                diagnostics.Write(QByteArray("simulated amplifier: status ") + QByteArray::number(++n) +
+                                  "\r\n");
             });
             tick->start(3000);
         } else {

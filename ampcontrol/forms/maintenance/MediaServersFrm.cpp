@@ -2,11 +2,11 @@
 
 #include "ampcontrol/forms/maintenance/MaintenanceSupport.h"
 #include "ampcontrol/settings/TavexAmpSettings.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -21,10 +21,10 @@ const QString PasswordPlaceholder(10, u'*');
 const QString NewSharePath = QStringLiteral("\\\\server\\share");
 } // namespace
 
-std::function<QString(QWidget*, const QString&)> TfrmMediaServers::BrowseForShare = [](QWidget* parent,
+std::function<QString(QWidget*, const QString&)> TfrmMediaServers::BrowseForShare = [](QWidget*,
                                                                                        const QString& start) {
     return QDir::toNativeSeparators(
-        QFileDialog::getExistingDirectory(parent, QStringLiteral("Select a network share"), start));
+        platform::GetExistingDirectory(QStringLiteral("Select a network share"), start));
 };
 
 TfrmMediaServers::TfrmMediaServers(QWidget* parent) : QDialog(parent) {
