@@ -13,6 +13,7 @@
 #include "platform/Settings.h"
 #include "platform/TickCount.h"
 #include "tests/ampcontrol/forms/SimAmpTransport.h"
+#include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/peers/SimAmpSoundSlots.h"
 #include "tests/support/TestSupport.h"
 
@@ -127,15 +128,7 @@ void WriteU8(const QString& path, const QByteArray& samples) {
 class AudioUpload : public ::testing::Test {
 protected:
     void SetUp() override {
-        TRegistryKey key(RegistryScope::CurrentUser, ampctrl::OptionsKey);
-        for (const QString& n : key.ValueNames())
-            key.DeleteValue(n);
-        key.Flush();
-        AmpSettings->Clear();
-        AmpSettings->mPresetMode = PresetDefault;
-        AmpSettings->mPresetStatus = PresetDefault;
-        AmpSettings->mEnableCommandProcessing = true;
-        Amplifiers.clear();
+        ResetProgramState();
         InstallAudioUpload();
     }
     void TearDown() override {
@@ -165,19 +158,7 @@ protected:
     }
 
     // Lets the amplifier's answers and queued steps run until nothing moves.
-    void Settle(int ms = 60) {
-        size_t lines = 0;
-        int quiet = 0;
-        while (quiet < ms / 10) {
-            platform::PumpEvents();
-            QThread::msleep(10);
-            if (sim.state->lines.size() == lines && sim.state->pending.isEmpty())
-                ++quiet;
-            else
-                quiet = 0;
-            lines = sim.state->lines.size();
-        }
-    }
+    void Settle(int ms = 60) { SettleLink(*sim.state, ms); }
 
     // Opens the window from the main window's menu; waits for the amplifier's capabilities.
     TfrmSoundUpload* Open() {

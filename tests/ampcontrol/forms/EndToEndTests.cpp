@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "platform/TickCount.h"
+#include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/peers/SimAmplifierPeer.h"
 #include "tests/peers/SimUsbDevices.h"
 #include "tests/support/TestSupport.h"
@@ -53,16 +54,7 @@ struct Rig {
 class ZcsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        TRegistryKey key(RegistryScope::CurrentUser, ampctrl::OptionsKey);
-        for (const QString& n : key.ValueNames())
-            key.DeleteValue(n);
-        key.Flush();
-        AmpSettings->Clear();
-        AmpSettings->mPresetMode = PresetDefault;
-        AmpSettings->mPresetStatus = PresetDefault;
-        AmpSettings->mPagePreset2 = PresetPagePreset;
-        AmpSettings->mEnableCommandProcessing = true;
-        Amplifiers.clear();
+        zcstest::ResetProgramState();
         TAmpCtrlMainForm::ClockSource() = [] {
             return QDateTime(QDate(2026, 7, 16), QTime(14, 5, 9, 200), QTimeZone("Europe/Berlin"));
         };

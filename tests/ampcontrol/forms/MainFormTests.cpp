@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "platform/TickCount.h"
 #include "tests/ampcontrol/forms/SimAmpTransport.h"
+#include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -55,17 +56,7 @@ QByteArray Hex(std::initializer_list<int> bytes) {
 class ZcsMainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        TRegistryKey key(RegistryScope::CurrentUser, ampctrl::OptionsKey);
-        for (const QString& n : key.ValueNames())
-            key.DeleteValue(n);
-        key.Flush();
-        AmpSettings->Clear();
-        AmpSettings->mPresetMode = PresetDefault;
-        AmpSettings->mPresetStatus = PresetDefault;
-        AmpSettings->mPagePreset2 = PresetPagePreset;
-        AmpSettings->mEnableCommandProcessing = true;
-        Amplifiers.clear();
-        LockCode.clear();
+        ResetProgramState();
         TAmpCtrlMainForm::ClockSource() = [] {
             return QDateTime(QDate(2026, 7, 16), QTime(14, 5, 9, 200), QTimeZone("Europe/Berlin"));
         };
@@ -101,19 +92,7 @@ protected:
     }
 
     // Lets the amplifier's answers arrive until nothing moves for a moment.
-    void Settle(int ms = 150) {
-        size_t lines = 0;
-        int quiet = 0;
-        while (quiet < ms / 10) {
-            platform::PumpEvents();
-            QThread::msleep(10);
-            if (sim.state->lines.size() == lines && sim.state->pending.isEmpty())
-                ++quiet;
-            else
-                quiet = 0;
-            lines = sim.state->lines.size();
-        }
-    }
+    void Settle(int ms = 150) { SettleLink(*sim.state, ms); }
 
     // Waits until the simulated amplifier has been found on all its zones.
     void WaitForAmplifier() {

@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "tests/ampcontrol/forms/SimAmpTransport.h"
+#include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/peers/SimAmpLock.h"
 #include "tests/support/TestSupport.h"
 
@@ -41,10 +42,7 @@ namespace {
 class ZoneSetupWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        TRegistryKey key(RegistryScope::CurrentUser, ampctrl::OptionsKey);
-        for (const QString& n : key.ValueNames())
-            key.DeleteValue(n);
-        key.Flush();
+        ClearOptions();
         ResetModel();
         InstallZoneSetup();
     }
@@ -55,15 +53,9 @@ protected:
     }
 
     static void ResetModel() {
-        AmpSettings->Clear();
-        AmpSettings->mPresetMode = PresetDefault;
-        AmpSettings->mPresetStatus = PresetDefault;
-        AmpSettings->mPagePreset2 = PresetPagePreset;
-        AmpSettings->mEnableCommandProcessing = true;
+        ResetProgramState();
         for (int s = 0; s < SourceCount; ++s)
             AmpSettings->SetSourceClip(static_cast<TSource>(s), false);
-        Amplifiers.clear();
-        LockCode.clear();
     }
 
     // Starts the main window on a serial port with the amplifier `config`
@@ -101,19 +93,7 @@ protected:
     }
 
     // Lets the amplifier's answers arrive until nothing moves for a moment.
-    void Settle(int ms = 80) {
-        size_t lines = 0;
-        int quiet = 0;
-        while (quiet < ms / 10) {
-            platform::PumpEvents();
-            QThread::msleep(10);
-            if (sim.state->lines.size() == lines && sim.state->pending.isEmpty())
-                ++quiet;
-            else
-                quiet = 0;
-            lines = sim.state->lines.size();
-        }
-    }
+    void Settle(int ms = 80) { SettleLink(*sim.state, ms); }
 
     // A line the amplifier sends by itself.
     void Inject(const QByteArray& line) {

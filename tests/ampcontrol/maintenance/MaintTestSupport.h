@@ -20,6 +20,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/Settings.h"
 #include "tests/ampcontrol/forms/SimAmpTransport.h"
+#include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/peers/SimAmpMaintenance.h"
 #include "tests/support/TestSupport.h"
 
@@ -97,10 +98,7 @@ class MaintTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        platform::TRegistryKey key(platform::RegistryScope::CurrentUser, ampctrl::OptionsKey);
-        for (const QString& n : key.ValueNames())
-            key.DeleteValue(n);
-        key.Flush();
+        zcstest::ClearOptions();
         AmpSettings->Clear();
         AmpSettings->mAvailableSettings.reset();
         AmpSettings->mEnableCommandProcessing = true;
@@ -181,19 +179,7 @@ protected:
     }
 
     // Lets the amplifier's answers arrive until nothing moves for a moment.
-    void Settle(int ms = 60) {
-        size_t lines = 0;
-        int quiet = 0;
-        while (quiet < ms / 10) {
-            platform::PumpEvents();
-            QThread::msleep(10);
-            if (sim.state->lines.size() == lines && sim.state->pending.isEmpty())
-                ++quiet;
-            else
-                quiet = 0;
-            lines = sim.state->lines.size();
-        }
-    }
+    void Settle(int ms = 60) { zcstest::SettleLink(*sim.state, ms); }
 
     // The packets the program wrote since the last call (or since the start), decoded.
     std::vector<Packet> Written() {

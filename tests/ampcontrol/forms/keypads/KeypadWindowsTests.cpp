@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "platform/TickCount.h"
 #include "tests/ampcontrol/forms/SimAmpTransport.h"
+#include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/peers/SimAmpKeypadBanks.h"
 #include "tests/support/TestSupport.h"
 
@@ -55,19 +56,11 @@ enum Which { VX_PNB = 0, PSLm = 1, PSL = 2 };
 class ZcsKeypads : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProgramState();
         TRegistryKey key(RegistryScope::CurrentUser, ampctrl::OptionsKey);
-        for (const QString& n : key.ValueNames())
-            key.DeleteValue(n);
         key.WriteString(QStringLiteral("Port"), QStringLiteral("ttyS7"));
         key.WriteString(QStringLiteral("Zone"), QStringLiteral("0"));
         key.Flush();
-        AmpSettings->Clear();
-        AmpSettings->mPresetMode = PresetDefault;
-        AmpSettings->mPresetStatus = PresetDefault;
-        AmpSettings->mPagePreset2 = PresetPagePreset;
-        AmpSettings->mEnableCommandProcessing = true;
-        Amplifiers.clear();
-        LockCode.clear();
         InstallKeypadWindows();
     }
     void TearDown() override {
@@ -94,19 +87,7 @@ protected:
     }
 
     // Lets the answers arrive until nothing moves for a moment.
-    void Settle(int ms = 150) {
-        size_t lines = 0;
-        int quiet = 0;
-        while (quiet < ms / 10) {
-            platform::PumpEvents();
-            QThread::msleep(10);
-            if (sim.state->lines.size() == lines && sim.state->pending.isEmpty())
-                ++quiet;
-            else
-                quiet = 0;
-            lines = sim.state->lines.size();
-        }
-    }
+    void Settle(int ms = 150) { SettleLink(*sim.state, ms); }
 
     // Opens a keypad through the main window's menu.
     template <typename T> T* Open(Which which) {
