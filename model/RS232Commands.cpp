@@ -43,6 +43,15 @@ void AddTextElement(pugi::xml_node parent, const char* name, bool value) {
     AddXMLTextElement(parent, name, value ? "-1" : "0");
 }
 
+// Changes a published field, recording its old value for undo first; an
+// equal value changes nothing and records nothing.
+template <typename T> void SetRecorded(TZDMObject& object, T& field, const T& value, const char* property) {
+    if (value == field) return;
+    object.Updating(property, false);
+    field = value;
+    object.Updated();
+}
+
 } // namespace
 
 QString ParityName(TParity value) {
@@ -75,31 +84,19 @@ bool TRS232Command::Match(const TCommandObject* command) const {
 }
 
 void TRS232Command::SetBaudRate(int value) {
-    if (value == mBaudRate) return;
-    Updating("BaudRate", false);
-    mBaudRate = value;
-    Updated();
+    SetRecorded(*this, mBaudRate, value, "BaudRate");
 }
 
 void TRS232Command::SetDatabits(uint8_t value) {
-    if (value == mDatabits) return;
-    Updating("Databits", false);
-    mDatabits = value;
-    Updated();
+    SetRecorded(*this, mDatabits, value, "Databits");
 }
 
 void TRS232Command::SetStopbits(TNumStopbits value) {
-    if (value == mStopbits) return;
-    Updating("Stopbits", false);
-    mStopbits = value;
-    Updated();
+    SetRecorded(*this, mStopbits, value, "Stopbits");
 }
 
 void TRS232Command::SetParity(TParity value) {
-    if (value == mParity) return;
-    Updating("Parity", false);
-    mParity = value;
-    Updated();
+    SetRecorded(*this, mParity, value, "Parity");
 }
 
 void TRS232Command::SetData(const QByteArray& bytes) {
@@ -124,17 +121,11 @@ void TRS232Command::SetDataFromText(const QByteArray& bytes, const char* utf8Tex
 }
 
 void TRS232Command::SetBinary(bool value) {
-    if (value == mBinary) return;
-    Updating("Binary", false);
-    mBinary = value;
-    Updated();
+    SetRecorded(*this, mBinary, value, "Binary");
 }
 
 void TRS232Command::SetAutoRepeatDelay(uint8_t value) {
-    if (value == mAutoRepeatDelay) return;
-    Updating("AutoRepeatDelay", false);
-    mAutoRepeatDelay = value;
-    Updated();
+    SetRecorded(*this, mAutoRepeatDelay, value, "AutoRepeatDelay");
 }
 
 void TRS232Command::AssignTo(QObject* dest) const {
@@ -211,17 +202,11 @@ bool TIPCommand::Match(const TCommandObject* command) const {
 }
 
 void TIPCommand::SetIPProtocol(TIPProtocol value) {
-    if (value == mIPProtocol) return;
-    Updating("IPProtocol", false);
-    mIPProtocol = value;
-    Updated();
+    SetRecorded(*this, mIPProtocol, value, "IPProtocol");
 }
 
 void TIPCommand::SetPort(uint16_t value) {
-    if (value == mPort) return;
-    Updating("Port", false);
-    mPort = value;
-    Updated();
+    SetRecorded(*this, mPort, value, "Port");
 }
 
 void TIPCommand::SetData(const QByteArray& bytes) {
@@ -246,17 +231,11 @@ void TIPCommand::SetDataFromText(const QByteArray& bytes, const char* utf8Text, 
 }
 
 void TIPCommand::SetBinary(bool value) {
-    if (value == mBinary) return;
-    Updating("Binary", false);
-    mBinary = value;
-    Updated();
+    SetRecorded(*this, mBinary, value, "Binary");
 }
 
 void TIPCommand::SetAutoRepeatDelay(uint8_t value) {
-    if (value == mAutoRepeatDelay) return;
-    Updating("AutoRepeatDelay", false);
-    mAutoRepeatDelay = value;
-    Updated();
+    SetRecorded(*this, mAutoRepeatDelay, value, "AutoRepeatDelay");
 }
 
 void TIPCommand::AssignTo(QObject* dest) const {
