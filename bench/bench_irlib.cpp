@@ -1,6 +1,7 @@
 // Command library load and save against bare pugixml parsing and saving of
 // the same file: a generated library of 20,000 IR, RS-232 and IP commands in
-// 200 makes. Prints load/parse and save/save ratios (goal: at most 2 each).
+// 200 makes. Prints load/parse and save/save ratios (goal: at most 2 each),
+// and for information load with every command used against the parse.
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
 #include "model/ZDMUndo.h"
@@ -68,12 +69,31 @@ void BuildLibrary(const QString& fileName) {
     db.Save();
 }
 
+// Uses every command of the library once.
+int UseEveryCommand(const TIRDB& db) {
+    int count = 0;
+    for (int m = 0; m < db.GetMakeCount(); ++m)
+        for (int d = 0; d < db.GetMake(m)->GetModelCount(); ++d)
+            count += db.GetMake(m)->GetModel(d)->GetCommandCount();
+    return count;
+}
+
 // Each iteration opens the library from its file and frees it again (the
-// reference frees its document too).
+// reference frees its document too). Opening checks every command; a model
+// creates its commands when they are first used.
 void BM_LibraryLoad(benchmark::State& state) {
     for (auto _ : state) {
         TIRDB db(gLibraryFile, false);
         benchmark::DoNotOptimize(db.GetMakeCount());
+    }
+}
+
+// Opening and then using every command: the whole cost when all of them are
+// needed (a search through the library, a save).
+void BM_LibraryLoadAndUseAll(benchmark::State& state) {
+    for (auto _ : state) {
+        TIRDB db(gLibraryFile, false);
+        benchmark::DoNotOptimize(UseEveryCommand(db));
     }
 }
 
@@ -91,6 +111,7 @@ void BM_BareParse(benchmark::State& state) {
 // (a temporary file, synced and renamed over the target).
 void BM_LibrarySave(benchmark::State& state) {
     TIRDB db(gLibraryFile, false);
+    UseEveryCommand(db); // the commands exist before the first save is timed
     db.SetNameRaw(gScratchFile);
     for (auto _ : state)
         db.Save();
@@ -106,6 +127,7 @@ void BM_BareSave(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LibraryLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibraryLoadAndUseAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibrarySave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -145,6 +167,8 @@ int main(int argc, char** argv) {
         return y > 0 ? x / y : 0.0;
     };
     std::printf("library load / bare parse: %.2f (goal <= 2)\n", ratio("BM_LibraryLoad", "BM_BareParse"));
+    std::printf("library load and use of every command / bare parse: %.2f\n",
+                ratio("BM_LibraryLoadAndUseAll", "BM_BareParse"));
     std::printf("library save / bare save:  %.2f (goal <= 2)\n", ratio("BM_LibrarySave", "BM_BareSave"));
     return 0;
 }

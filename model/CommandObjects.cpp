@@ -2,6 +2,7 @@
 
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"
+#include "model/ZDMUndo.h"
 #include "platform/DebugOutput.h"
 
 #include <algorithm>
@@ -16,13 +17,15 @@ namespace {
 struct CommandKind {
     const char* element;
     TZDMObjectClass (*cls)();
+    // Checks one child element of the command's element as loading reads it.
+    void (*checkChild)(const pugi::xml_node&);
 };
 
-// Every kind of command has its row here (element name, class).
+// Every kind of command has its row here (element name, class, check).
 const CommandKind kCommandKinds[] = {
-    {"ir_stream", &TIRStream::StaticClass},
-    {"rs232_command", &TRS232Command::StaticClass},
-    {"ip_command", &TIPCommand::StaticClass},
+    {"ir_stream", &TIRStream::StaticClass, &TIRStream::CheckChildElement},
+    {"rs232_command", &TRS232Command::StaticClass, &TRS232Command::CheckChildElement},
+    {"ip_command", &TIPCommand::StaticClass, &TIPCommand::CheckChildElement},
 };
 
 const CommandKind* KindOf(const TCommandObject* command) {
@@ -32,9 +35,24 @@ const CommandKind* KindOf(const TCommandObject* command) {
 }
 
 const CommandKind* KindOfElement(const char* name) {
+    // Every element of a file passes here: most are no command, and their
+    // first letter tells.
+    if (name[0] != 'i' && name[0] != 'r') return nullptr;
     for (const CommandKind& kind : kCommandKinds)
-        if (std::strcmp(kind.element, name) == 0) return &kind;
+        if (NameIs(name, kind.element)) return &kind;
     return nullptr;
+}
+
+// The checks of Load for a command element of `kind`: the attributes (only
+// the GUID can be wrong), then the child elements in order.
+void CheckKindElement(const CommandKind& kind, const pugi::xml_node& streamElement,
+                      TCommandObjectList::TChildVisitor eachChild, void* context) {
+    if (pugi::xml_attribute guid = streamElement.attribute("guid")) StringToGUID(guid.value());
+    for (pugi::xml_node child = streamElement.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) {
+            kind.checkChild(child);
+            if (eachChild) eachChild(context, child);
+        }
 }
 
 } // namespace
@@ -169,13 +187,25 @@ void TCommandObject::Load(const pugi::xml_node& streamElement) {
 }
 
 void TCommandObject::LoadElement(const pugi::xml_node& element) {
+    ReadElement(element, this);
+}
+
+void TCommandObject::ReadElement(const pugi::xml_node& element, TCommandObject* command) {
     const char* name = element.name();
-    if (name[0] != 'b' || std::strcmp(name, "button_classes") != 0) return;
+    if (!NameIs(name, "button_classes")) return;
     TButtonClasses list;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element && std::strcmp(child.name(), "class") == 0)
             list.append(TButtonClass::Create(child));
-    SetButtonClasses(list);
+    if (command) command->SetButtonClasses(list);
+}
+
+void TCommandObject::CheckElement(TZDMObjectClass commandClass, const pugi::xml_node& streamElement) {
+    const CommandKind* kind = nullptr;
+    for (const CommandKind& k : kCommandKinds)
+        if (k.cls() == commandClass) kind = &k;
+    if (!kind) throw EConvertError(commandClass->GetClassName() + QStringLiteral(" is not read from files"));
+    CheckKindElement(*kind, streamElement, nullptr, nullptr);
 }
 
 // --- TCommandObjectList ------------------------------------------------------
@@ -194,15 +224,19 @@ TCommandObjectList* TCommandObjectList::CreateReferenceList(TZDMObject* owner) {
 }
 
 void TCommandObjectList::Clear() {
+    // Commands not created yet are dropped with the rest.
+    mPending.reset();
     mCommandObjects->Clear();
     Updated();
 }
 
 TCommandObject* TCommandObjectList::GetCommand(int i) const {
+    Realize();
     return static_cast<TCommandObject*>(mCommandObjects->Get(i));
 }
 
 int TCommandObjectList::GetCommandCount() const {
+    Realize();
     return mCommandObjects->Count();
 }
 
@@ -239,12 +273,14 @@ TCommandObject* TCommandObjectList::AddNewCommandObject(TZDMObjectClass commandC
 }
 
 TCommandObject* TCommandObjectList::AddCommandObject(TCommandObject* command) {
+    Realize();
     mCommandObjects->Add(command);
     Updated();
     return command;
 }
 
 TZDMObjectList* TCommandObjectList::GetChildList(const TZDMObject* child) const {
+    Realize();
     return qobject_cast<const TCommandObject*>(child) ? mCommandObjects : nullptr;
 }
 
@@ -270,6 +306,49 @@ void TCommandObjectList::LoadCommand(const pugi::xml_node& element) {
     const CommandKind* kind = KindOfElement(element.name());
     if (!kind) return;
     AddNewCommandObject(kind->cls())->Load(element);
+}
+
+void TCommandObjectList::CheckCommands(const pugi::xml_node& commandsElement) {
+    for (pugi::xml_node child = commandsElement.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) CheckCommandElement(child, nullptr, nullptr);
+}
+
+bool TCommandObjectList::CheckCommandElement(const pugi::xml_node& element, TChildVisitor eachChild,
+                                             void* context) {
+    const CommandKind* kind = KindOfElement(element.name());
+    if (!kind) return false;
+    CheckKindElement(*kind, element, eachChild, context);
+    return true;
+}
+
+void TCommandObjectList::LoadOnFirstUse(const pugi::xml_node& commandsElement,
+                                        std::shared_ptr<const void> document) {
+    BeginUpdate();
+    Clear();
+    EndUpdate(false);
+    bool any = false;
+    for (pugi::xml_node child = commandsElement.first_child(); child && !any; child = child.next_sibling())
+        any = child.type() == pugi::node_element && KindOfElement(child.name());
+    if (any) mPending.reset(new TPendingCommands{commandsElement, std::move(document)});
+}
+
+void TCommandObjectList::CreatePendingCommands() const {
+    // Creating the commands is no change of the list: no undo entries and no
+    // report, as when they were read with the rest of the file.
+    const std::unique_ptr<TPendingCommands> pending = std::move(mPending);
+    auto* self = const_cast<TCommandObjectList*>(this);
+    DisableUndo();
+    self->BeginUpdate();
+    try {
+        for (pugi::xml_node child = pending->element.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element) self->LoadCommand(child);
+    } catch (...) {
+        self->EndUpdate(false);
+        EnableUndo(false);
+        throw;
+    }
+    self->EndUpdate(false);
+    EnableUndo(false);
 }
 
 void TCommandObjectList::Load(const pugi::xml_node& commandsElement, bool useIndexAttribute) {

@@ -5,6 +5,7 @@
 #include "model/ButtonClasses.h"
 #include "model/ZDMGlobal.h"
 
+#include <memory>
 #include <pugixml.hpp>
 
 // Class reference of a command kind (create through its Create(Owner)).
@@ -34,6 +35,9 @@ public:
     virtual void Save(pugi::xml_node streamElement) const;
     // Reads the command from its element.
     virtual void Load(const pugi::xml_node& streamElement);
+    // Reads the values of a command element of kind `commandClass` as Load
+    // would, keeping nothing: raises the error Load would raise.
+    static void CheckElement(TZDMObjectClass commandClass, const pugi::xml_node& streamElement);
     // "OK" when the command is usable, else what is wrong with it.
     virtual QString Status() const = 0;
     // Same kind and would send exactly the same thing.
@@ -60,6 +64,10 @@ public:
 
 protected:
     void AssignTo(QObject* dest) const override;
+    // LoadElement's part for what every kind has; with `command` null it only
+    // checks the value. Kinds read their own elements the same way, so that
+    // checking and loading cannot disagree.
+    static void ReadElement(const pugi::xml_node& element, TCommandObject* command);
 
 private:
     // The owner is a model of the command library.
@@ -105,6 +113,14 @@ public:
     // each carries its position in the list as "index".
     void Save(pugi::xml_node commandsElement, bool useIndexAttribute) const;
     void Load(const pugi::xml_node& commandsElement, bool useIndexAttribute);
+    // Reads every command of `commandsElement` as Load(…, false) would,
+    // keeping nothing: raises the error that Load would raise.
+    static void CheckCommands(const pugi::xml_node& commandsElement);
+    // The same for one child element of a list: false when it is no command.
+    // Each child element of the command is handed to `eachChild(context, child)`
+    // after it was checked, for walks that look further into it.
+    using TChildVisitor = void (*)(void* context, const pugi::xml_node& child);
+    static bool CheckCommandElement(const pugi::xml_node& element, TChildVisitor eachChild, void* context);
 
     // A command-library model gives its commands its full name as category.
     virtual bool IsCommandLibraryModel() const { return false; }
@@ -115,11 +131,26 @@ public:
 protected:
     TCommandObjectList(TZDMObject* owner, bool ownsCommands);
     void AssignTo(QObject* dest) const override;
+    // Clears the list and takes the commands of `commandsElement` (as
+    // Load(…, false)), creating them only when the list is first used; the
+    // caller has checked them with CheckCommands. `document` keeps the element
+    // alive until then. Nothing is reported.
+    void LoadOnFirstUse(const pugi::xml_node& commandsElement, std::shared_ptr<const void> document);
 
 private:
     void LoadCommand(const pugi::xml_node& element);
+    // Creates the commands LoadOnFirstUse left, before any use of the list.
+    void Realize() const {
+        if (mPending) CreatePendingCommands();
+    }
+    void CreatePendingCommands() const;
 
+    struct TPendingCommands {
+        pugi::xml_node element;
+        std::shared_ptr<const void> document;
+    };
     TZDMObjectList* mCommandObjects;
+    mutable std::unique_ptr<TPendingCommands> mPending;
 };
 
 // The commands of one key press; can alternate between two commands.

@@ -46,15 +46,26 @@ QString AsciiUpper(const QString& s) {
     return r;
 }
 
-// Every element named "model" below `parent`, in document order.
-void CollectModels(const pugi::xml_node& parent, std::vector<pugi::xml_node>& out) {
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        const char* name = child.name();
-        if (name[0] == 'm' && name[1] == 'o' && name[2] == 'd' && std::strcmp(name, "model") == 0)
-            out.push_back(child);
-        CollectModels(child, out);
+// A make element's models with their commands checked, or the error that
+// checking them raised.
+struct TMakeScan {
+    std::vector<pugi::xml_node> models;
+    std::exception_ptr error;
+};
+
+// Finds the models of every make and checks their commands; makes after one
+// that fails are not scanned, as the load ends there.
+std::vector<TMakeScan> ScanMakes(const std::vector<pugi::xml_node>& makes) {
+    std::vector<TMakeScan> scans(makes.size());
+    for (size_t i = 0; i < makes.size(); ++i) {
+        try {
+            TMake::FindModels(makes[i], scans[i].models, true);
+        } catch (...) {
+            scans[i].error = std::current_exception();
+            break;
+        }
     }
+    return scans;
 }
 
 int LongestNameWidth(const QFontMetrics& metrics, const TZDMObjectList* list) {
@@ -90,6 +101,13 @@ void TModel::Save(pugi::xml_node modelElement) const {
 void TModel::Load(const pugi::xml_node& modelElement) {
     Bracketed(this, [&] {
         TCommandObjectList::Load(modelElement, false);
+        SetName(GetXMLAttribute(modelElement, "name"));
+    });
+}
+
+void TModel::LoadChecked(const pugi::xml_node& modelElement, std::shared_ptr<const void> document) {
+    Bracketed(this, [&] {
+        LoadOnFirstUse(modelElement, std::move(document));
         SetName(GetXMLAttribute(modelElement, "name"));
     });
 }
@@ -152,14 +170,86 @@ void TMake::Save(pugi::xml_node makeElement) const {
         GetModel(i)->Save(AddXMLDOMElement(makeElement, "model"));
 }
 
+namespace {
+
+bool IsModelElement(const pugi::xml_node& element) {
+    const char* name = element.name();
+    return NameIs(name, "model");
+}
+
+// The model search: one walk over the elements below a make. Models are
+// listed in document order, as loading takes them; a model's commands are
+// checked before the models nested in it, as loading reads them.
+struct TModelSearch {
+    std::vector<pugi::xml_node>& models;
+    bool check;
+
+    // Adds the models below `parent` that no model between holds to `found`.
+    void FindOuter(const pugi::xml_node& parent, std::vector<pugi::xml_node>& found) {
+        for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) continue;
+            if (IsModelElement(child))
+                found.push_back(child);
+            else
+                FindOuter(child, found);
+        }
+    }
+
+    void TakeModel(const pugi::xml_node& model) {
+        models.push_back(model);
+        std::vector<pugi::xml_node> nested;
+        struct TVisit {
+            TModelSearch* search;
+            std::vector<pugi::xml_node>* nested;
+        } visit{this, &nested};
+        // A command's child elements are walked once: checked, then searched.
+        const auto eachChild = [](void* context, const pugi::xml_node& child) {
+            auto* v = static_cast<TVisit*>(context);
+            if (IsModelElement(child))
+                v->nested->push_back(child);
+            else
+                v->search->FindOuter(child, *v->nested);
+        };
+        for (pugi::xml_node child = model.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) continue;
+            if (IsModelElement(child))
+                nested.push_back(child);
+            else if (!check || !TCommandObjectList::CheckCommandElement(child, eachChild, &visit))
+                FindOuter(child, nested);
+        }
+        for (const pugi::xml_node& inner : nested)
+            TakeModel(inner);
+    }
+};
+
+} // namespace
+
+void TMake::FindModels(const pugi::xml_node& makeElement, std::vector<pugi::xml_node>& models, bool check) {
+    TModelSearch search{models, check};
+    std::vector<pugi::xml_node> outer;
+    search.FindOuter(makeElement, outer);
+    for (const pugi::xml_node& model : outer)
+        search.TakeModel(model);
+}
+
 void TMake::Load(const pugi::xml_node& makeElement) {
     Bracketed(this, [&] {
         Clear();
         SetName(GetXMLAttribute(makeElement, "name"));
         std::vector<pugi::xml_node> models;
-        CollectModels(makeElement, models);
+        FindModels(makeElement, models, false);
         for (const pugi::xml_node& element : models)
             AddNewModel()->Load(element);
+    });
+}
+
+void TMake::LoadChecked(const pugi::xml_node& makeElement, const std::vector<pugi::xml_node>& models,
+                        const std::shared_ptr<const void>& document) {
+    Bracketed(this, [&] {
+        Clear();
+        SetName(GetXMLAttribute(makeElement, "name"));
+        for (const pugi::xml_node& element : models)
+            AddNewModel()->LoadChecked(element, document);
     });
 }
 
@@ -284,7 +374,8 @@ TDorodavMake::TDorodavMake(TZDMObject* owner) : TTavexDorodavMake(owner) {
 
 TIRDB::TIRDB(const QString& fileName, bool isPublic)
     : TZDMObject(nullptr), mMakes(new TZDMObjectList(true, this)), mPublic(isPublic), mReadOnly(isPublic) {
-    SetNameRaw(fileName);
+    // The file name is set directly: opening a library is nothing to undo.
+    SetNameField(fileName);
     // Load starts with Clear, which puts the built-in makes of a public
     // library in place.
     try {
@@ -419,8 +510,9 @@ void TIRDB::Load() {
         Clear();
         const QString fileName = GetName();
         if (QFileInfo::exists(fileName)) {
-            pugi::xml_document document;
-            const TXMLParseResult result = LoadXMLDocument(document, fileName);
+            // The models keep the document until their commands are created.
+            const auto document = std::make_shared<pugi::xml_document>();
+            const TXMLParseResult result = LoadXMLDocument(*document, fileName);
             if (!result.Ok) {
                 MarkLoadFailed();
                 if (!result.Reason.isEmpty())
@@ -429,7 +521,7 @@ void TIRDB::Load() {
                               QStringLiteral(", position: ") + QString::number(result.Position));
                 else
                     CommError(QStringLiteral("Unknown error loading ") + fileName);
-            } else if (pugi::xml_node root = document.document_element()) {
+            } else if (pugi::xml_node root = document->document_element()) {
                 if (!QFileInfo(fileName).isWritable()) mReadOnly = true;
                 // GetMakeByName through an index: the first make of each
                 // upper-case name.
@@ -443,13 +535,21 @@ void TIRDB::Load() {
                         addFirst(AsciiUpper(GetMake(i)->GetName()), GetMake(i));
                 };
                 buildIndex();
-                for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-                    if (child.type() != pugi::node_element || std::strcmp(child.name(), "make") != 0)
-                        continue;
+                std::vector<pugi::xml_node> makeElements;
+                for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+                    if (child.type() == pugi::node_element && std::strcmp(child.name(), "make") == 0)
+                        makeElements.push_back(child);
+                // Every command is checked before the library takes any, so
+                // a bad value fails the load as reading it would; the
+                // commands themselves are created when first used.
+                const std::vector<TMakeScan> scans = ScanMakes(makeElements);
+                for (size_t i = 0; i < makeElements.size(); ++i) {
+                    const pugi::xml_node& child = makeElements[i];
+                    if (scans[i].error) std::rethrow_exception(scans[i].error);
                     const QString key = AsciiUpper(GetXMLAttribute(child, "name"));
                     TMake* make = index.value(key);
                     if (!make) make = AddNewMake();
-                    make->Load(child);
+                    make->LoadChecked(child, scans[i].models, document);
                     const QString loadedKey = AsciiUpper(make->GetName());
                     if (index.value(loadedKey) == make) continue;
                     if (loadedKey != key && index.contains(key))

@@ -7,6 +7,8 @@
 #include "model/ZDMGlobal.h"
 
 #include <QFontMetrics>
+#include <memory>
+#include <vector>
 
 class TModel : public TCommandObjectList {
     Q_OBJECT
@@ -24,6 +26,10 @@ public:
 
     void Save(pugi::xml_node modelElement) const;
     void Load(const pugi::xml_node& modelElement);
+    // Load for an element whose commands were checked (CheckCommands): they
+    // are created when the model's commands are first used; `document` keeps
+    // the element until then.
+    void LoadChecked(const pugi::xml_node& modelElement, std::shared_ptr<const void> document);
 };
 
 class TMake : public TZDMObject {
@@ -44,6 +50,14 @@ public:
     TZDMObjectList* GetChildList(const TZDMObject* child) const override;
     void Save(pugi::xml_node makeElement) const;
     void Load(const pugi::xml_node& makeElement);
+    // Load with the make's model elements already found and their commands
+    // checked; the models create their commands on first use.
+    void LoadChecked(const pugi::xml_node& makeElement, const std::vector<pugi::xml_node>& models,
+                     const std::shared_ptr<const void>& document);
+    // Every element named "model" below `makeElement`, in document order: the
+    // models Load reads. With `check` their commands are checked on the way.
+    static void FindModels(const pugi::xml_node& makeElement, std::vector<pugi::xml_node>& models,
+                           bool check);
 
 protected:
     void AssignTo(QObject* dest) const override;

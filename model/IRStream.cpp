@@ -38,6 +38,21 @@ bool MayBeShownPairs(const TPeriodIDPairs& pairs, const TIRTiming& t) {
     return true;
 }
 
+// A text whose first 16 comma-separated values are plain decimal numbers of
+// 1 to 9 digits: it reads as period lengths without error.
+bool IsPlainPeriodLengthsText(const char* text) {
+    for (int id = 0; id < PeriodLengthCount; ++id) {
+        int digits = 0;
+        while (*text >= '0' && *text <= '9') {
+            ++text;
+            ++digits;
+        }
+        if (digits == 0 || digits > 9) return false;
+        if (id + 1 < PeriodLengthCount && *text++ != ',') return false;
+    }
+    return *text == '\0' || *text == ',';
+}
+
 bool PairsEqual(const TPeriodIDPairs& a, const TPeriodIDPairs& b) {
     for (int i = 0; i < PeriodIDPairCount; ++i)
         if (!a[i].Equal(b[i])) return false;
@@ -215,22 +230,32 @@ void TIRStream::Load(const pugi::xml_node& streamElement) {
 }
 
 void TIRStream::LoadElement(const pugi::xml_node& element) {
-    TCommandObject::LoadElement(element);
+    ReadElement(element, this);
+}
+
+void TIRStream::ReadElement(const pugi::xml_node& element, TIRStream* stream) {
+    TCommandObject::ReadElement(element, stream);
     const char* name = element.name();
     const char* text = GetElementTextUtf8(element);
-    const auto Is = [name](const char* wanted) {
-        return name[0] == wanted[0] && std::strcmp(name, wanted) == 0;
-    };
-    if (Is("modulation_period"))
-        SetModulationPeriod(uint16_t(ReadXmlIntegerUtf8(text, 65535, 0, 65535, name)));
-    else if (Is("format"))
-        SetFormat(TIRStreamFormat(ReadXmlIntegerUtf8(text, 0, RepeatWord1, NoRepeat, name)));
-    else if (Is("period_lengths"))
-        SetPeriodLengthsString(QString::fromUtf8(text));
-    else if (Is("period_id_pairs"))
-        SetPeriodIDPairsString(QString::fromUtf8(text));
-    else if (Is("repeat"))
-        SetRepeats(uint8_t(ReadXmlIntegerUtf8(text, 0, 0, 255, name)));
+    const auto Is = [name](const char* wanted) { return NameIs(name, wanted); };
+    if (Is("modulation_period")) {
+        const auto value = uint16_t(ReadXmlIntegerUtf8(text, 65535, 0, 65535, name));
+        if (stream) stream->SetModulationPeriod(value);
+    } else if (Is("format")) {
+        const auto value = TIRStreamFormat(ReadXmlIntegerUtf8(text, 0, RepeatWord1, NoRepeat, name));
+        if (stream) stream->SetFormat(value);
+    } else if (Is("period_lengths")) {
+        if (stream)
+            stream->SetPeriodLengthsString(QString::fromUtf8(text));
+        else if (!IsPlainPeriodLengthsText(text))
+            irtiming::ParsePeriodLengths(QString::fromUtf8(text));
+    } else if (Is("period_id_pairs")) {
+        // Every text reads as pairs.
+        if (stream) stream->SetPeriodIDPairsString(QString::fromUtf8(text));
+    } else if (Is("repeat")) {
+        const auto value = uint8_t(ReadXmlIntegerUtf8(text, 0, 0, 255, name));
+        if (stream) stream->SetRepeats(value);
+    }
 }
 
 // --- TTavexIRStream ----------------------------------------------------------

@@ -23,6 +23,8 @@ public:
     QString GetName() const override;
     bool IsEmpty() const override { return mTiming.IsEmpty(); }
     void LoadElement(const pugi::xml_node& element) override;
+    // Checks one child element of the command's element as LoadElement reads it.
+    static void CheckChildElement(const pugi::xml_node& element) { ReadElement(element, nullptr); }
     void Save(pugi::xml_node streamElement) const override;
     void Load(const pugi::xml_node& streamElement) override;
     QString Status() const override;
@@ -72,6 +74,9 @@ protected:
     void SetTimingData(const TPeriodLengths& lengths, const TPeriodIDPairs& pairs);
 
 private:
+    // Reads one child element into `stream`; with null only checks it.
+    static void ReadElement(const pugi::xml_node& element, TIRStream* stream);
+
     TIRTiming mTiming;
 };
 

@@ -27,8 +27,7 @@ QString NameOf(const QStringList& names, int value) {
 }
 
 bool Named(const pugi::xml_node& element, const char* name) {
-    const char* elementName = element.name();
-    return elementName[0] == name[0] && std::strcmp(elementName, name) == 0;
+    return NameIs(element.name(), name);
 }
 
 void AddTextElement(pugi::xml_node parent, const char* name, const QString& text) {
@@ -41,6 +40,12 @@ void AddTextElement(pugi::xml_node parent, const char* name, long long number) {
 
 void AddTextElement(pugi::xml_node parent, const char* name, bool value) {
     AddXMLTextElement(parent, name, value ? "-1" : "0");
+}
+
+// Hands a value read from a file to its setter; without a command the value
+// was only checked.
+template <typename T, typename V> void Keep(T* command, void (T::*setter)(V), V value) {
+    if (command) (command->*setter)(value);
 }
 
 // Changes a published field, recording its old value for undo first; an
@@ -164,23 +169,32 @@ void TRS232Command::Save(pugi::xml_node streamElement) const {
 }
 
 void TRS232Command::LoadElement(const pugi::xml_node& element) {
-    TCommandObject::LoadElement(element);
+    ReadElement(element, this);
+}
+
+void TRS232Command::ReadElement(const pugi::xml_node& element, TRS232Command* command) {
+    TCommandObject::ReadElement(element, command);
     const char* text = GetElementTextUtf8(element);
     if (Named(element, "baud_rate"))
-        SetBaudRate(int(ReadXmlIntegerUtf8(text, 9600, std::numeric_limits<int32_t>::min(),
-                                           std::numeric_limits<int32_t>::max(), "baud_rate")));
+        Keep(command, &TRS232Command::SetBaudRate,
+             int(ReadXmlIntegerUtf8(text, 9600, std::numeric_limits<int32_t>::min(),
+                                    std::numeric_limits<int32_t>::max(), "baud_rate")));
     else if (Named(element, "databits"))
-        SetDatabits(uint8_t(ReadXmlIntegerUtf8(text, 8, 0, 255, "databits")));
+        Keep(command, &TRS232Command::SetDatabits, uint8_t(ReadXmlIntegerUtf8(text, 8, 0, 255, "databits")));
     else if (Named(element, "stopbits"))
-        SetStopbits(TNumStopbits(ReadXmlEnumerationUtf8(text, StopbitsNames(), "stopbits")));
+        Keep(command, &TRS232Command::SetStopbits,
+             TNumStopbits(ReadXmlEnumerationUtf8(text, StopbitsNames(), "stopbits")));
     else if (Named(element, "parity"))
-        SetParity(TParity(ReadXmlEnumerationUtf8(text, ParityNames(), "parity")));
-    else if (Named(element, "data"))
-        SetDataFromText(HexTextToBytesUtf8(text), text, nullptr);
-    else if (Named(element, "use_hex"))
-        SetBinary(ReadXmlBooleanUtf8(text));
+        Keep(command, &TRS232Command::SetParity,
+             TParity(ReadXmlEnumerationUtf8(text, ParityNames(), "parity")));
+    else if (Named(element, "data")) {
+        // Every text reads as data.
+        if (command) command->SetDataFromText(HexTextToBytesUtf8(text), text, nullptr);
+    } else if (Named(element, "use_hex"))
+        Keep(command, &TRS232Command::SetBinary, ReadXmlBooleanUtf8(text));
     else if (Named(element, "auto_repeat"))
-        SetAutoRepeatDelay(uint8_t(ReadXmlIntegerUtf8(text, 0, 0, 255, "auto_repeat")));
+        Keep(command, &TRS232Command::SetAutoRepeatDelay,
+             uint8_t(ReadXmlIntegerUtf8(text, 0, 0, 255, "auto_repeat")));
 }
 
 // --- TIPCommand --------------------------------------------------------------
@@ -270,16 +284,23 @@ void TIPCommand::Save(pugi::xml_node streamElement) const {
 }
 
 void TIPCommand::LoadElement(const pugi::xml_node& element) {
-    TCommandObject::LoadElement(element);
+    ReadElement(element, this);
+}
+
+void TIPCommand::ReadElement(const pugi::xml_node& element, TIPCommand* command) {
+    TCommandObject::ReadElement(element, command);
     const char* text = GetElementTextUtf8(element);
     if (Named(element, "ip_protocol"))
-        SetIPProtocol(TIPProtocol(ReadXmlEnumerationUtf8(text, IPProtocolNames(), "ip_protocol")));
+        Keep(command, &TIPCommand::SetIPProtocol,
+             TIPProtocol(ReadXmlEnumerationUtf8(text, IPProtocolNames(), "ip_protocol")));
     else if (Named(element, "port"))
-        SetPort(uint16_t(ReadXmlIntegerUtf8(text, 0, 0, 65535, "port")));
-    else if (Named(element, "data"))
-        SetDataFromText(HexTextToBytesUtf8(text), text, nullptr);
-    else if (Named(element, "binary"))
-        SetBinary(ReadXmlBooleanUtf8(text));
+        Keep(command, &TIPCommand::SetPort, uint16_t(ReadXmlIntegerUtf8(text, 0, 0, 65535, "port")));
+    else if (Named(element, "data")) {
+        // Every text reads as data.
+        if (command) command->SetDataFromText(HexTextToBytesUtf8(text), text, nullptr);
+    } else if (Named(element, "binary"))
+        Keep(command, &TIPCommand::SetBinary, ReadXmlBooleanUtf8(text));
     else if (Named(element, "auto_repeat"))
-        SetAutoRepeatDelay(uint8_t(ReadXmlIntegerUtf8(text, 0, 0, 255, "auto_repeat")));
+        Keep(command, &TIPCommand::SetAutoRepeatDelay,
+             uint8_t(ReadXmlIntegerUtf8(text, 0, 0, 255, "auto_repeat")));
 }

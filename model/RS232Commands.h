@@ -47,6 +47,8 @@ public:
     QString GetName() const override;
     bool IsEmpty() const override { return mData.isEmpty(); }
     void LoadElement(const pugi::xml_node& element) override;
+    // Checks one child element of the command's element as LoadElement reads it.
+    static void CheckChildElement(const pugi::xml_node& element) { ReadElement(element, nullptr); }
     void Save(pugi::xml_node streamElement) const override;
     QString Status() const override;
     bool Match(const TCommandObject* command) const override;
@@ -72,6 +74,8 @@ protected:
     void AssignTo(QObject* dest) const override;
 
 private:
+    // Reads one child element into `command`; with null only checks it.
+    static void ReadElement(const pugi::xml_node& element, TRS232Command* command);
     // Stores data read from `text` unless it is the current data text.
     void SetDataFromText(const QByteArray& bytes, const char* utf8Text, const QString* text);
     int32_t mBaudRate = 9600;
@@ -99,6 +103,8 @@ public:
     QString GetName() const override;
     bool IsEmpty() const override { return mData.isEmpty(); }
     void LoadElement(const pugi::xml_node& element) override;
+    // Checks one child element of the command's element as LoadElement reads it.
+    static void CheckChildElement(const pugi::xml_node& element) { ReadElement(element, nullptr); }
     void Save(pugi::xml_node streamElement) const override;
     QString Status() const override;
     bool Match(const TCommandObject* command) const override;
@@ -120,6 +126,8 @@ protected:
     void AssignTo(QObject* dest) const override;
 
 private:
+    // Reads one child element into `command`; with null only checks it.
+    static void ReadElement(const pugi::xml_node& element, TIPCommand* command);
     // Stores data read from `text` unless it is the current data text.
     void SetDataFromText(const QByteArray& bytes, const char* utf8Text, const QString* text);
     TIPProtocol mIPProtocol = TCP_IP;

@@ -23,6 +23,13 @@ QString GetElementText(pugi::xml_node Element);
 const char* GetElementTextUtf8(pugi::xml_node Element);
 // Text content of a node: all descendant text in document order.
 QString GetNodeTextContent(pugi::xml_node Node);
+// Name == Wanted, for the many element names readers compare: stops at the
+// first difference, without a library call.
+inline bool NameIs(const char* Name, const char* Wanted) {
+    for (; *Wanted; ++Name, ++Wanted)
+        if (*Name != *Wanted) return false;
+    return *Name == '\0';
+}
 
 // Attribute and text access in QString terms.
 void SetXMLAttribute(pugi::xml_node Element, const char* Name, const QString& Value);

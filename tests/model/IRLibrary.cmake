@@ -9,5 +9,6 @@ tavex_add_gtest(irlib_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/IRStreamTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IRDatabaseTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IRLibraryLoadTests.cpp
   LIBS tavex_irlib)
 target_compile_definitions(irlib_tests PRIVATE TAVEX_IRLIB_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")

@@ -1,0 +1,254 @@
+// Opening a command library checks every command of the file but creates a
+// model's commands only when they are first used. These tests hold that this
+// is invisible: the same errors as reading every command, the same commands,
+// no change, report or undo entry from creating them, and edits that behave as
+// on a model read in full.
+#include "ModelTestSupport.h"
+#include "model/IRDatabase.h"
+#include "model/RS232Commands.h"
+#include "model/ZDMUndo.h"
+#include "platform/MessageBox.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <typeinfo>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray Library(const QByteArray& makes) {
+    return "<?xml version='1.0'?>\r\n<ir_database>" + makes + "</ir_database>\r\n";
+}
+
+// The error message reading `run` ends with, or nothing when it succeeds.
+template <class F> std::optional<QString> ErrorOf(F&& run) {
+    try {
+        run();
+    } catch (const ETavexError& e) {
+        return e.Message();
+    }
+    return std::nullopt;
+}
+
+// What a command list read in full makes of `commands`: the error, or the
+// list written back.
+std::optional<QString> EagerError(const QByteArray& commands, QByteArray* saved = nullptr) {
+    pugi::xml_document doc;
+    const QByteArray text = "<model>" + commands + "</model>";
+    EXPECT_TRUE(doc.load_buffer(text.constData(), size_t(text.size())));
+    TCommandObjectList list;
+    auto error = ErrorOf([&] { list.Load(doc.document_element(), false); });
+    if (!error && saved) {
+        pugi::xml_document out;
+        list.Save(out.append_child("model"), false);
+        std::ostringstream stream;
+        out.save(stream, "", pugi::format_raw);
+        *saved = QByteArray::fromStdString(stream.str());
+    }
+    return error;
+}
+
+class IRLibraryLoadTest : public UndoOnTest {
+protected:
+    QString Path(const QString& name) const { return mDir.filePath(name); }
+    void TearDown() override {
+        for (const platform::MessageBoxRequest& box : mBoxes.Boxes())
+            ADD_FAILURE() << "message box: " << box.text.toStdString();
+        UndoOnTest::TearDown();
+    }
+    QTemporaryDir mDir;
+    platform::RecordingAnswerer mBoxes;
+};
+
+} // namespace
+
+// A table of command elements, bad and awkward: checking at open time must
+// raise exactly what reading the command raises, and accept what it accepts.
+TEST_F(IRLibraryLoadTest, OpeningFailsExactlyWhereReadingEveryCommandFails) {
+    const char* const cases[] = {
+        // Values out of range or unreadable.
+        "<ir_stream><modulation_period>70000</modulation_period></ir_stream>",
+        "<ir_stream><format>9</format></ir_stream>",
+        "<ir_stream><period_lengths>1,2,x</period_lengths></ir_stream>",
+        "<ir_stream><period_lengths>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15</period_lengths></ir_stream>",
+        "<ir_stream><period_lengths>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,9999999999</period_lengths></"
+        "ir_stream>",
+        "<ir_stream><repeat>300</repeat></ir_stream>",
+        "<ir_stream guid=\"{not-a-guid}\"/>",
+        "<rs232_command><stopbits>stop_bits_3</stopbits><data>41</data></rs232_command>",
+        "<rs232_command><parity>odd</parity><data>41</data></rs232_command>",
+        "<rs232_command><baud_rate>99999999999</baud_rate><data>41</data></rs232_command>",
+        "<rs232_command><use_hex>maybe</use_hex><data>41</data></rs232_command>",
+        "<ip_command><port>70000</port><data>41</data></ip_command>",
+        "<ip_command><ip_protocol>SCTP</ip_protocol><data>41</data></ip_command>",
+        "<ip_command><binary>x</binary><data>41</data></ip_command>",
+        "<ip_command><auto_repeat>256</auto_repeat><data>41</data></ip_command>",
+        "<ir_stream><button_classes><class group=\"99\">1</class></button_classes></ir_stream>",
+        // Accepted, through the slower readers for anything unusual.
+        "<ir_stream><modulation_period> 272 </modulation_period><format>1</format>"
+        "<period_lengths> $10, 0x20,3,4,5,6,7,8,9,10,11,12,13,14,15,16</period_lengths>"
+        "<period_id_pairs>01,0E</period_id_pairs></ir_stream>",
+        "<ir_stream><modulation_period>272</modulation_period>"
+        "<period_lengths>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,x</period_lengths>"
+        "<period_id_pairs>01,0E</period_id_pairs></ir_stream>",
+        "<rs232_command><use_hex>True</use_hex><parity>PARITY_EVEN</parity><baud_rate></baud_rate>"
+        "<data>4142</data></rs232_command>",
+        "<ip_command guid=\"{11111111-2222-3333-4444-555555555555}\"><ip_protocol>udp_ip</ip_protocol>"
+        "<port>+80</port><data>41</data><unknown>x</unknown></ip_command>",
+        "<keypad><port>70000</port></keypad>",
+    };
+    constexpr size_t BadCases = 16;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const char* command = cases[i];
+        SCOPED_TRACE(command);
+        QByteArray eagerSaved;
+        const std::optional<QString> eager = EagerError(command, &eagerSaved);
+        EXPECT_EQ(eager.has_value(), i < BadCases);
+
+        // The command sits in the second make's second model, after good ones.
+        const QByteArray file = Library(
+            "<make name=\"A\"><model name=\"A1\"><ir_stream><format>1</format></ir_stream></model></make>"
+            "<make name=\"B\"><model name=\"B1\"/><model name=\"B2\">" +
+            QByteArray(command) + "</model></make>");
+        const QString path = Path(QStringLiteral("Case.zdmdb"));
+        WriteFile(path, file);
+        std::unique_ptr<TIRDB> db;
+        const std::optional<QString> opened = ErrorOf([&] { db = std::make_unique<TIRDB>(path, false); });
+        EXPECT_EQ(opened, eager);
+        EXPECT_EQ(ReadFile(path), file);
+        if (eager || !db) continue;
+
+        // Accepted: the model's commands are those reading gives.
+        TModel* model = db->GetMake(1)->GetModel(1);
+        pugi::xml_document out;
+        model->TCommandObjectList::Save(out.append_child("model"), false);
+        std::ostringstream stream;
+        out.save(stream, "", pugi::format_raw);
+        EXPECT_EQ(QByteArray::fromStdString(stream.str()), eagerSaved);
+    }
+}
+
+// The first bad command of the file in reading order is the one reported:
+// models are read in document order, a model's own commands before the models
+// nested anywhere inside it.
+TEST_F(IRLibraryLoadTest, NestedModelsAreFoundAndCheckedInReadingOrder) {
+    const QString path = Path(QStringLiteral("Nested.zdmdb"));
+    const QByteArray nestedInCommand =
+        "<ir_stream name=\"Outer\"><format>1</format><note><model name=\"N1\">"
+        "<ir_stream><repeat>300</repeat></ir_stream></model></note></ir_stream>";
+    WriteFile(path, Library("<make name=\"A\"><model name=\"M1\">" + nestedInCommand +
+                            "<rs232_command><parity>odd</parity></rs232_command></model></make>"));
+    const std::optional<QString> error = ErrorOf([&] { TIRDB db(path, false); });
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(QStringLiteral("odd"))) << error->toStdString(); // M1's own command first
+
+    WriteFile(path, Library("<make name=\"A\"><model name=\"M1\">" + nestedInCommand +
+                            "</model><group><model name=\"M2\"><model name=\"N2\"/></model></group></make>"));
+    const std::optional<QString> nestedError = ErrorOf([&] { TIRDB db(path, false); });
+    ASSERT_TRUE(nestedError);
+    EXPECT_TRUE(nestedError->contains(QStringLiteral("300"))) << nestedError->toStdString();
+
+    WriteFile(path,
+              Library("<make name=\"A\"><model name=\"M1\"><ir_stream name=\"Outer\"><format>1</format>"
+                      "<note><model name=\"N1\"><ir_stream name=\"Inner\"><format>1</format></ir_stream>"
+                      "</model></note></ir_stream></model><group><model name=\"M2\"><model name=\"N2\"/>"
+                      "</model></group></make>"));
+    TIRDB db(path, false);
+    TMake* make = db.GetMake(0);
+    QStringList names;
+    for (int i = 0; i < make->GetModelCount(); ++i)
+        names << make->GetModel(i)->GetName() + ":" + QString::number(make->GetModel(i)->GetCommandCount());
+    EXPECT_EQ(names.join(' '), "M1:1 N1:1 M2:0 N2:0");
+    EXPECT_EQ(make->GetModel(1)->GetCommand(0)->GetName(), "Inner");
+}
+
+// Creating the commands on first use is no change: the library does not need
+// saving, nothing is reported and nothing can be undone. Edits afterwards, or
+// before first use, behave as on a model read in full.
+TEST_F(IRLibraryLoadTest, FirstUseIsNoChangeAndEditsWorkAsBefore) {
+    const QString path = Path(QStringLiteral("User.zdmdb"));
+    const QByteArray golden = ReadFile(QStringLiteral(TAVEX_IRLIB_TEST_DATA "/User.zdmdb"));
+    ASSERT_FALSE(golden.isEmpty());
+    WriteFile(path, golden);
+    {
+        TIRDB db(path, false);
+        int reports = 0;
+        db.SetOnUpdate([&](TZDMObject*) { ++reports; });
+        TModel* m1 = db.GetMake(0)->GetModel(0);
+        TModel* tv = db.GetMake(1)->GetModel(0);
+
+        // The file is not read again: its commands were taken when it opened.
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(m1->GetCommandCount(), 3);
+        EXPECT_EQ(m1->GetCommand(2)->GetName(), "Query");
+        EXPECT_EQ(m1->GetCommand(2)->GetCategory(), "Alpha - M1");
+        EXPECT_EQ(reports, 0);
+        EXPECT_FALSE(db.NeedsSaving());
+        EXPECT_EQ(Undo->Count(), 0) << (Undo->Count() ? typeid(*Undo->LastChange()).name() : "");
+
+        // A command added to a model not used yet follows the file's commands;
+        // undo takes back only the addition.
+        auto* added = static_cast<TIRStream*>(tv->AddNewCommandObject(TIRStream::StaticClass()));
+        added->SetName(QStringLiteral("Added"));
+        EXPECT_TRUE(db.NeedsSaving());
+        ASSERT_EQ(tv->GetCommandCount(), 2);
+        EXPECT_EQ(tv->GetCommand(0)->GetName(), "Unknown IR-Command");
+        EXPECT_EQ(tv->GetCommand(1), added);
+        MaintainUndo();
+        Undo->Revert();
+        ASSERT_EQ(tv->GetCommandCount(), 1);
+        EXPECT_EQ(tv->GetCommand(0)->GetName(), "Unknown IR-Command");
+
+        // Saved on destruction: the library as the file had it.
+    }
+    EXPECT_EQ(ReadFile(path), golden);
+
+    // A model deleted before first use comes back with its commands; one
+    // cleared, copied or assigned behaves as a model read in full.
+    WriteFile(path, golden);
+    TIRDB db(path, false);
+    TMake* alpha = db.GetMake(0);
+    TModel* m1 = alpha->GetModel(0);
+    m1->Delete();
+    EXPECT_EQ(alpha->GetModelCount(), 1);
+    MaintainUndo();
+    Undo->Revert();
+    ASSERT_EQ(alpha->GetModelCount(), 2);
+    ASSERT_EQ(alpha->GetModel(0)->GetCommandCount(), 3);
+
+    TMake copy;
+    copy.Assign(alpha);
+    ASSERT_EQ(copy.GetModelCount(), 2);
+    EXPECT_EQ(copy.GetModel(0)->GetCommandCount(), 3);
+    EXPECT_EQ(copy.GetModel(0)->GetCommand(1)->GetName(), "Input HDMI");
+
+    TModel* tv = db.GetMake(1)->GetModel(0);
+    tv->Clear();
+    EXPECT_EQ(tv->GetCommandCount(), 0);
+
+    // Identifying a stream looks through every model, used or not.
+    TIRDB other(path, false);
+    TIRStream probe;
+    probe.Assign(copy.GetModel(0)->GetCommand(0));
+    probe.SetName(QString());
+    ASSERT_TRUE(other.GetNames(&probe));
+    EXPECT_EQ(probe.GetName(), "Power");
+    EXPECT_EQ(probe.GetCategory(), "Alpha - M1");
+}
