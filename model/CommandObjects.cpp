@@ -200,14 +200,6 @@ void TCommandObject::ReadElement(const pugi::xml_node& element, TCommandObject* 
     if (command) command->SetButtonClasses(list);
 }
 
-void TCommandObject::CheckElement(TZDMObjectClass commandClass, const pugi::xml_node& streamElement) {
-    const CommandKind* kind = nullptr;
-    for (const CommandKind& k : kCommandKinds)
-        if (k.cls() == commandClass) kind = &k;
-    if (!kind) throw EConvertError(commandClass->GetClassName() + QStringLiteral(" is not read from files"));
-    CheckKindElement(*kind, streamElement, nullptr, nullptr);
-}
-
 // --- TCommandObjectList ------------------------------------------------------
 
 TCommandObjectList::TCommandObjectList(TZDMObject* owner) : TCommandObjectList(owner, true) {}

@@ -35,9 +35,6 @@ public:
     virtual void Save(pugi::xml_node streamElement) const;
     // Reads the command from its element.
     virtual void Load(const pugi::xml_node& streamElement);
-    // Reads the values of a command element of kind `commandClass` as Load
-    // would, keeping nothing: raises the error Load would raise.
-    static void CheckElement(TZDMObjectClass commandClass, const pugi::xml_node& streamElement);
     // "OK" when the command is usable, else what is wrong with it.
     virtual QString Status() const = 0;
     // Same kind and would send exactly the same thing.

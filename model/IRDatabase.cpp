@@ -46,28 +46,6 @@ QString AsciiUpper(const QString& s) {
     return r;
 }
 
-// A make element's models with their commands checked, or the error that
-// checking them raised.
-struct TMakeScan {
-    std::vector<pugi::xml_node> models;
-    std::exception_ptr error;
-};
-
-// Finds the models of every make and checks their commands; makes after one
-// that fails are not scanned, as the load ends there.
-std::vector<TMakeScan> ScanMakes(const std::vector<pugi::xml_node>& makes) {
-    std::vector<TMakeScan> scans(makes.size());
-    for (size_t i = 0; i < makes.size(); ++i) {
-        try {
-            TMake::FindModels(makes[i], scans[i].models, true);
-        } catch (...) {
-            scans[i].error = std::current_exception();
-            break;
-        }
-    }
-    return scans;
-}
-
 int LongestNameWidth(const QFontMetrics& metrics, const TZDMObjectList* list) {
     int width = 0;
     for (TZDMObject* obj : *list)
@@ -542,14 +520,15 @@ void TIRDB::Load() {
                 // Every command is checked before the library takes any, so
                 // a bad value fails the load as reading it would; the
                 // commands themselves are created when first used.
-                const std::vector<TMakeScan> scans = ScanMakes(makeElements);
+                std::vector<std::vector<pugi::xml_node>> models(makeElements.size());
+                for (size_t i = 0; i < makeElements.size(); ++i)
+                    TMake::FindModels(makeElements[i], models[i], true);
                 for (size_t i = 0; i < makeElements.size(); ++i) {
                     const pugi::xml_node& child = makeElements[i];
-                    if (scans[i].error) std::rethrow_exception(scans[i].error);
                     const QString key = AsciiUpper(GetXMLAttribute(child, "name"));
                     TMake* make = index.value(key);
                     if (!make) make = AddNewMake();
-                    make->LoadChecked(child, scans[i].models, document);
+                    make->LoadChecked(child, models[i], document);
                     const QString loadedKey = AsciiUpper(make->GetName());
                     if (index.value(loadedKey) == make) continue;
                     if (loadedKey != key && index.contains(key))

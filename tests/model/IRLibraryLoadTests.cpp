@@ -48,13 +48,14 @@ template <class F> std::optional<QString> ErrorOf(F&& run) {
 }
 
 // What a command list read in full makes of `commands`: the error, or the
-// list written back.
+// list written back. Checking the commands alone gives the same error.
 std::optional<QString> EagerError(const QByteArray& commands, QByteArray* saved = nullptr) {
     pugi::xml_document doc;
     const QByteArray text = "<model>" + commands + "</model>";
     EXPECT_TRUE(doc.load_buffer(text.constData(), size_t(text.size())));
     TCommandObjectList list;
     auto error = ErrorOf([&] { list.Load(doc.document_element(), false); });
+    EXPECT_EQ(ErrorOf([&] { TCommandObjectList::CheckCommands(doc.document_element()); }), error);
     if (!error && saved) {
         pugi::xml_document out;
         list.Save(out.append_child("model"), false);
