@@ -1,3 +1,4 @@
+#include "IRLibraryTestSupport.h"
 #include "ModelTestSupport.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
@@ -10,22 +11,10 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using irlibtest::ReadFile;
+using irlibtest::WriteFile;
 
 QString GoldenPath() {
     return QStringLiteral(TAVEX_IRLIB_TEST_DATA "/User.zdmdb");

@@ -3,6 +3,7 @@
 // is invisible: the same errors as reading every command, the same commands,
 // no change, report or undo entry from creating them, and edits that behave as
 // on a model read in full.
+#include "IRLibraryTestSupport.h"
 #include "ModelTestSupport.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
@@ -16,22 +17,10 @@
 #include <ostream>
 #include <typeinfo>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using irlibtest::ReadFile;
+using irlibtest::WriteFile;
 
 QByteArray Library(const QByteArray& makes) {
     return "<?xml version='1.0'?>\r\n<ir_database>" + makes + "</ir_database>\r\n";

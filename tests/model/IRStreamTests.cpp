@@ -1,3 +1,4 @@
+#include "IRLibraryTestSupport.h"
 #include "ModelTestSupport.h"
 #include "model/CommandObjects.h"
 #include "model/CommandValues.h"
@@ -5,10 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
