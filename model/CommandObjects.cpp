@@ -318,10 +318,7 @@ void TCommandObjectList::LoadOnFirstUse(const pugi::xml_node& commandsElement,
     BeginUpdate();
     Clear();
     EndUpdate(false);
-    bool any = false;
-    for (pugi::xml_node child = commandsElement.first_child(); child && !any; child = child.next_sibling())
-        any = child.type() == pugi::node_element && KindOfElement(child.name());
-    if (any) mPending.reset(new TPendingCommands{commandsElement, std::move(document)});
+    mPending.reset(new TPendingCommands{commandsElement, std::move(document)});
 }
 
 void TCommandObjectList::CreatePendingCommands() const {

@@ -26,10 +26,6 @@ QString NameOf(const QStringList& names, int value) {
     return value < names.size() ? names[value] : QString();
 }
 
-bool Named(const pugi::xml_node& element, const char* name) {
-    return NameIs(element.name(), name);
-}
-
 void AddTextElement(pugi::xml_node parent, const char* name, const QString& text) {
     AddXMLTextElement(parent, name, text);
 }
@@ -174,25 +170,26 @@ void TRS232Command::LoadElement(const pugi::xml_node& element) {
 
 void TRS232Command::ReadElement(const pugi::xml_node& element, TRS232Command* command) {
     TCommandObject::ReadElement(element, command);
+    const char* name = element.name();
     const char* text = GetElementTextUtf8(element);
-    if (Named(element, "baud_rate"))
+    if (NameIs(name, "baud_rate"))
         Keep(command, &TRS232Command::SetBaudRate,
              int(ReadXmlIntegerUtf8(text, 9600, std::numeric_limits<int32_t>::min(),
                                     std::numeric_limits<int32_t>::max(), "baud_rate")));
-    else if (Named(element, "databits"))
+    else if (NameIs(name, "databits"))
         Keep(command, &TRS232Command::SetDatabits, uint8_t(ReadXmlIntegerUtf8(text, 8, 0, 255, "databits")));
-    else if (Named(element, "stopbits"))
+    else if (NameIs(name, "stopbits"))
         Keep(command, &TRS232Command::SetStopbits,
              TNumStopbits(ReadXmlEnumerationUtf8(text, StopbitsNames(), "stopbits")));
-    else if (Named(element, "parity"))
+    else if (NameIs(name, "parity"))
         Keep(command, &TRS232Command::SetParity,
              TParity(ReadXmlEnumerationUtf8(text, ParityNames(), "parity")));
-    else if (Named(element, "data")) {
+    else if (NameIs(name, "data")) {
         // Every text reads as data.
         if (command) command->SetDataFromText(HexTextToBytesUtf8(text), text, nullptr);
-    } else if (Named(element, "use_hex"))
+    } else if (NameIs(name, "use_hex"))
         Keep(command, &TRS232Command::SetBinary, ReadXmlBooleanUtf8(text));
-    else if (Named(element, "auto_repeat"))
+    else if (NameIs(name, "auto_repeat"))
         Keep(command, &TRS232Command::SetAutoRepeatDelay,
              uint8_t(ReadXmlIntegerUtf8(text, 0, 0, 255, "auto_repeat")));
 }
@@ -289,18 +286,19 @@ void TIPCommand::LoadElement(const pugi::xml_node& element) {
 
 void TIPCommand::ReadElement(const pugi::xml_node& element, TIPCommand* command) {
     TCommandObject::ReadElement(element, command);
+    const char* name = element.name();
     const char* text = GetElementTextUtf8(element);
-    if (Named(element, "ip_protocol"))
+    if (NameIs(name, "ip_protocol"))
         Keep(command, &TIPCommand::SetIPProtocol,
              TIPProtocol(ReadXmlEnumerationUtf8(text, IPProtocolNames(), "ip_protocol")));
-    else if (Named(element, "port"))
+    else if (NameIs(name, "port"))
         Keep(command, &TIPCommand::SetPort, uint16_t(ReadXmlIntegerUtf8(text, 0, 0, 65535, "port")));
-    else if (Named(element, "data")) {
+    else if (NameIs(name, "data")) {
         // Every text reads as data.
         if (command) command->SetDataFromText(HexTextToBytesUtf8(text), text, nullptr);
-    } else if (Named(element, "binary"))
+    } else if (NameIs(name, "binary"))
         Keep(command, &TIPCommand::SetBinary, ReadXmlBooleanUtf8(text));
-    else if (Named(element, "auto_repeat"))
+    else if (NameIs(name, "auto_repeat"))
         Keep(command, &TIPCommand::SetAutoRepeatDelay,
              uint8_t(ReadXmlIntegerUtf8(text, 0, 0, 255, "auto_repeat")));
 }
