@@ -37,9 +37,13 @@ RecordingInputAnswerer::RecordingInputAnswerer() {
     SetInputBoxAnswerer([this](const InputBoxRequest& r) -> std::optional<QString> {
         mRequests.push_back(r);
         if (!mAnswers.empty()) {
-            std::optional<QString> a = mAnswers.front();
+            // Cancel (no value) or the text to enter; taken apart so that the
+            // optimiser sees no half-built optional.
+            const bool entered = mAnswers.front().has_value();
+            QString text = entered ? *mAnswers.front() : QString();
             mAnswers.erase(mAnswers.begin());
-            return a;
+            if (!entered) return std::nullopt;
+            return text;
         }
         return r.value;
     });
