@@ -204,13 +204,7 @@ protected:
 
     // A line the amplifier sends by itself.
     void Inject(const QByteArray& line) {
-        TTavexBusComms* link = form->mBusComms;
-        if (link->mConnectedCommsInterface == EthernetInterface) {
-            link->StreamDataReceived(line);
-        } else {
-            sim.state->pending += line;
-            PostBusEvent(link->EventReceiver(), BusEvent_Receive, PipeSerial);
-        }
+        InjectLine(form->mBusComms, *sim.state, line);
         Settle();
     }
 

@@ -46,13 +46,6 @@ using platform::TRegistryKey;
 
 namespace {
 
-QByteArray Hex(std::initializer_list<int> bytes) {
-    QByteArray b;
-    for (int v : bytes)
-        b.append(char(v));
-    return b.toHex().toUpper();
-}
-
 class ZcsMainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,13 +108,7 @@ protected:
 
     // A line the amplifier sends by itself.
     void Inject(const QByteArray& line) {
-        TTavexBusComms* link = form->mBusComms;
-        if (link->mConnectedCommsInterface == EthernetInterface) {
-            link->StreamDataReceived(line);
-        } else {
-            sim.state->pending += line;
-            PostBusEvent(link->EventReceiver(), BusEvent_Receive, PipeSerial);
-        }
+        InjectLine(form->mBusComms, *sim.state, line);
         Settle();
     }
 

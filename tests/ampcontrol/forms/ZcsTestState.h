@@ -1,6 +1,7 @@
 #pragma once
 // What the window tests of the amplifier control program share: the state of
-// a first start for each test, and a wait for the simulated link to go quiet.
+// a first start for each test, a wait for the simulated link to go quiet, lines
+// the amplifier sends by itself, and packet text from bytes.
 #include "ampcontrol/forms/AmpCtrlSupport.h"
 #include "ampcontrol/settings/AmpModels.h"
 #include "ampcontrol/settings/TavexAmpSettings.h"
@@ -8,7 +9,9 @@
 #include "platform/Settings.h"
 #include "tests/ampcontrol/forms/SimAmpTransport.h"
 
+#include <QByteArray>
 #include <QThread>
+#include <initializer_list>
 
 namespace zcstest {
 
@@ -46,6 +49,25 @@ inline void SettleLink(const SimLinkState& state, int ms) {
             quiet = 0;
         lines = state.lines.size();
     }
+}
+
+// Hands `link` a line as the amplifier sends it by itself: as TCP stream data
+// on Ethernet, else through the simulated serial pipe.
+inline void InjectLine(TTavexBusComms* link, SimLinkState& state, const QByteArray& line) {
+    if (link->mConnectedCommsInterface == EthernetInterface) {
+        link->StreamDataReceived(line);
+    } else {
+        state.pending += line;
+        PostBusEvent(link->EventReceiver(), BusEvent_Receive, PipeSerial);
+    }
+}
+
+// The packet text of `bytes`: two upper-case hex digits each.
+inline QByteArray Hex(std::initializer_list<int> bytes) {
+    QByteArray b;
+    for (int v : bytes)
+        b.append(char(v));
+    return b.toHex().toUpper();
 }
 
 } // namespace zcstest

@@ -97,8 +97,7 @@ protected:
 
     // A line the amplifier sends by itself.
     void Inject(const QByteArray& line) {
-        sim.state->pending += line;
-        PostBusEvent(form->mBusComms->EventReceiver(), BusEvent_Receive, PipeSerial);
+        InjectLine(form->mBusComms, *sim.state, line);
         Settle();
     }
 

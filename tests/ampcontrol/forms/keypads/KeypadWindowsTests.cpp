@@ -42,13 +42,6 @@ using platform::TRegistryKey;
 
 namespace {
 
-QByteArray Hex(std::initializer_list<int> bytes) {
-    QByteArray b;
-    for (int v : bytes)
-        b.append(char(v));
-    return b.toHex().toUpper();
-}
-
 using Lines = std::vector<QByteArray>;
 
 enum Which { VX_PNB = 0, PSLm = 1, PSL = 2 };
@@ -103,8 +96,7 @@ protected:
 
     // A line the amplifier sends by itself.
     void Inject(const QByteArray& line) {
-        sim.state->pending += line;
-        PostBusEvent(form->mBusComms->EventReceiver(), BusEvent_Receive, PipeSerial);
+        InjectLine(form->mBusComms, *sim.state, line);
         Settle();
     }
 
