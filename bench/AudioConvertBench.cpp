@@ -1,6 +1,7 @@
 // Audio clip converter on one minute of 44.1 kHz stereo 16-bit input, beside a
 // plain copy of the same samples. Prints the time ratio of each conversion.
 #include "ampcontrol/forms/usbtools/PcmConverter.h"
+#include "bench/RatioReporter.h"
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -55,17 +56,6 @@ BENCHMARK(BM_Reference_Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert_22k8Mono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert_8k8Mono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert_48k16Stereo)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Command-line parsing of the device link: 1 MB of random valid lines delivered
 // once as one buffer and once in 1 KiB blocks, against a reference that only
 // splits the same bytes at line feeds with memchr. Prints both ratios.
+#include "bench/RatioReporter.h"
 #include "devlink/TavexBusComms.h"
 #include "devlink/TavexBusForm.h"
 
@@ -110,17 +111,6 @@ void BM_Parse_1KiBBlocks(benchmark::State& state) {
 BENCHMARK(BM_Reference_memchr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_OneBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_1KiBBlocks)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

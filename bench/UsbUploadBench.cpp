@@ -7,6 +7,7 @@
 #include "ampcontrol/forms/MainForm.h"
 #include "ampcontrol/forms/usbtools/ObjectImage.h"
 #include "ampcontrol/forms/usbtools/UsbObjectTransfer.h"
+#include "bench/RatioReporter.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/Settings.h"
 #include "platform/UsbDevice.h"
@@ -120,17 +121,6 @@ void BM_UploadObject(benchmark::State& state) {
 BENCHMARK(BM_Reference_RawPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -142,8 +132,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
-    const double raw = t["BM_Reference_RawPipe/real_time"];
-    const double ours = t["BM_UploadObject/real_time"];
+    const double raw = t["BM_Reference_RawPipe"];
+    const double ours = t["BM_UploadObject"];
     if (raw > 0 && ours > 0)
         std::printf("\n4 MB object upload: %.1f %% of the simulated pipe's raw rate (goal: at least 90 %%)\n",
                     100.0 * raw / ours);

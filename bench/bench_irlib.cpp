@@ -2,6 +2,7 @@
 // the same file: a generated library of 20,000 IR, RS-232 and IP commands in
 // 200 makes. Prints load/parse and save/save ratios (goal: at most 2 each),
 // and for information load with every command used against the parse.
+#include "bench/RatioReporter.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
 #include "model/ZDMUndo.h"
@@ -131,21 +132,6 @@ BENCHMARK(BM_LibraryLoadAndUseAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibrarySave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Keeps the mean real time per iteration of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                // "BM_LibraryLoad/min_time:2.000" is kept as "BM_LibraryLoad".
-                const std::string& name = run.run_name.function_name;
-                times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
