@@ -2,6 +2,7 @@
 // The one place where the programs show message boxes. Tests install an
 // answerer that records what would have been shown and picks the button.
 #include <QString>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -39,6 +40,16 @@ unsigned ShowMessageBox(const QString& text, const QString& caption, MsgIcon ico
 // Convenience forms used all over the programs.
 inline void ShowError(const QString& text, const QString& caption = QStringLiteral("Error")) {
     ShowMessageBox(text, caption, MsgIcon::Error, MB_OK);
+}
+
+// Runs a slot body and shows any exception it raises in the error box:
+// exceptions never cross the event loop.
+template <typename F> void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
 }
 
 // Emits an audible beep (refusal of an action while busy).

@@ -73,15 +73,7 @@ void EndUSBCommand(TTavexBusComms* link) {
     link->SetUSBCommandStatus(NoUSBCommand, link->mUSBCommandUser);
 }
 
-// Runs a slot body, showing any exception as the program's message box:
-// exceptions never cross the event loop.
-template <typename F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        platform::ShowError(QString::fromUtf8(e.what()));
-    }
-}
+using platform::Guarded;
 
 // Raises the first window's update nesting for a scope.
 class TUpdateNesting {

@@ -46,13 +46,7 @@ bool Busy() {
     return TAmpCtrlMainForm::Busy();
 }
 
-template <typename F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        platform::ShowError(QString::fromUtf8(e.what()));
-    }
-}
+using platform::Guarded;
 
 // The first window's update nesting, so that control events of a refresh send nothing.
 class TNesting {

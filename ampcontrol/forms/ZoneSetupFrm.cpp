@@ -29,13 +29,7 @@ namespace {
 // The sources of the six gain controls.
 constexpr TSource kGainSources[6] = {S1, S2, S3, S4, S5, S6};
 
-template <typename F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        platform::ShowError(QString::fromUtf8(e.what()));
-    }
-}
+using platform::Guarded;
 
 // Raises the window's own counter and the first main window's update nesting
 // for a scope, so that the control events of a refresh send nothing.

@@ -26,13 +26,7 @@ namespace {
 
 const QString kUploadCaption = QStringLiteral("Audio file upload");
 
-template <typename F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        platform::ShowError(QString::fromUtf8(e.what()));
-    }
-}
+using platform::Guarded;
 
 QString KB(qint64 bytes) {
     return QString::number(bytes / 1024) + QStringLiteral(" KB");

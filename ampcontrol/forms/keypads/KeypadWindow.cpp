@@ -18,17 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-
-template <typename F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        platform::ShowError(QString::fromUtf8(e.what()));
-    }
-}
-
-} // namespace
+using platform::Guarded;
 
 TKeypadWindow::TKeypadWindow(QWidget* owner, TTavexBusComms* busComms, const QString& caption)
     : QWidget(owner, Qt::Tool), TTavexBusForm(busComms) {
