@@ -24,6 +24,7 @@
 #include "tests/peers/SimAmpMaintenance.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -213,6 +214,20 @@ protected:
 
     // The next modal window runs `f` while it is open.
     void WhenModal(std::function<void(QDialog&)> f) { modal = std::move(f); }
+    // Opens a modal window from a menu entry and runs `f` while it is open;
+    // the window is gone afterwards.
+    template <class W> void Open(QAction* entry, const std::function<void(W&)>& f) {
+        bool ran = false;
+        WhenModal([&](QDialog& d) {
+            ran = true;
+            Settle();
+            f(static_cast<W&>(d));
+        });
+        ASSERT_TRUE(entry->isEnabled());
+        entry->trigger();
+        EXPECT_TRUE(ran);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     TTavexBusComms* Link() const { return form->mBusComms; }
 

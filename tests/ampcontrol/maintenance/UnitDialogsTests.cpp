@@ -13,21 +13,7 @@ using namespace mainttest;
 
 namespace {
 
-class UnitDialogs : public MaintTest {
-protected:
-    // Opens a window from the Tools menu and runs `f` while it is open.
-    template <class W> void Open(QAction* entry, const std::function<void(W&)>& f) {
-        bool ran = false;
-        WhenModal([&](QDialog& d) {
-            ran = true;
-            Settle();
-            f(static_cast<W&>(d));
-        });
-        ASSERT_TRUE(entry->isEnabled());
-        entry->trigger();
-        EXPECT_TRUE(ran);
-    }
-};
+using UnitDialogs = MaintTest;
 
 // ---------------------------------------------------------------------------
 // Zone assignments

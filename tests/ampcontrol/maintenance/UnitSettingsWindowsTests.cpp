@@ -24,19 +24,6 @@ using peers::SimUserAccount;
 class UnitWindows : public MaintTest {
 protected:
     TUnitSettings* UnitOf(int id) { return AmpSettings->GetUnitSettings(quint16(id)); }
-    // Opens a window from the Tools menu and runs `f` while it is open.
-    template <class W> void Open(QAction* entry, const std::function<void(W&)>& f) {
-        bool ran = false;
-        WhenModal([&](QDialog& d) {
-            ran = true;
-            Settle();
-            f(static_cast<W&>(d));
-        });
-        ASSERT_TRUE(entry->isEnabled());
-        entry->trigger();
-        EXPECT_TRUE(ran);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     // Leaves an edit as the user would, after typing into it.
     static void Type(QLineEdit* e, const QString& text) {
         e->setText(text);
