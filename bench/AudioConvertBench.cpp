@@ -1,8 +1,17 @@
 // Audio clip converter on one minute of 44.1 kHz stereo 16-bit input, beside a
-// plain copy of the same samples. Prints the time ratio of each conversion.
+// plain copy of the same samples. Prints the time ratio of each conversion,
+// its quality (the level left of a tone at 1.05 x the target's Nyquist
+// frequency, the THD+N of a 1 kHz tone at -40 dBFS) and, where sox is
+// installed, its time against sox converting the same minute.
 #include "ampcontrol/forms/usbtools/PcmConverter.h"
 #include "bench/RatioReporter.h"
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +61,122 @@ void BM_Convert_48k16Stereo(benchmark::State& state) {
     Convert(state, 13);
 }
 
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kSourceRate = 44100;
+
+struct TCase {
+    const char* name;
+    int code;
+};
+const TCase kCases[] = {{"BM_Convert_22k8Mono", 3}, {"BM_Convert_8k8Mono", 2}, {"BM_Convert_48k16Stereo", 13}};
+
+std::vector<float> Tone(double freq, double amp, int channels, int frames) {
+    std::vector<float> v(size_t(frames) * size_t(channels));
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            v[size_t(i * channels + c)] = float(amp * std::sin(2 * kPi * freq * i / kSourceRate));
+    return v;
+}
+
+double Rms(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v)
+        sum += x * x;
+    return v.empty() ? 0 : std::sqrt(sum / double(v.size()));
+}
+
+// Level in dB, against the tone's own, of what the resampler leaves of a tone
+// at 1.05 x the target's Nyquist frequency; NaN when the source cannot hold it.
+double AliasDb(const TPcmFormat& f) {
+    const double freq = 1.05 * f.Rate / 2;
+    if (freq >= kSourceRate / 2.0) return std::nan("");
+    const std::vector<float> out = ResamplePcm(Tone(freq, 0.5, 1, kSourceRate), 1, kSourceRate, f.Rate);
+    std::vector<double> mid(out.begin() + qsizetype(out.size() / 4), out.end() - qsizetype(out.size() / 4));
+    return 20 * std::log10(std::max(Rms(mid), 1e-30) / (0.5 / std::sqrt(2.0)));
+}
+
+// THD+N in dB of a 1 kHz tone at -40 dBFS through the whole conversion: what
+// is left after removing the best-fitting 1 kHz sine, against that sine.
+double ThdNDb(const TPcmFormat& f) {
+    std::vector<float> in = Tone(1000, 0.01, 2, kSourceRate);
+    for (float& x : in) // 16-bit like the file's samples
+        x = float(std::lrint(x * 32768.0) / 32768.0);
+    const QByteArray pcm = ConvertPcm(in, 2, kSourceRate, f);
+    std::vector<double> y;
+    const int bytes = f.Bits / 8;
+    for (qsizetype i = 0; i + bytes <= pcm.size(); i += bytes * f.Channels)
+        y.push_back(f.Bits == 8 ? (uint8_t(pcm[i]) - 128) / 128.0 : qFromLittleEndian<int16_t>(pcm.constData() + i) / 32768.0);
+    y.erase(y.begin(), y.begin() + qsizetype(y.size() / 8));
+    y.resize(y.size() * 6 / 7);
+    // Least-squares fit of a sin + b cos + c at 1 kHz.
+    double ss = 0, cc = 0, sc = 0, s1 = 0, c1 = 0, ys = 0, yc = 0, y1 = 0;
+    const double n = double(y.size());
+    for (size_t i = 0; i < y.size(); ++i) {
+        const double w = 2 * kPi * 1000.0 * double(i) / f.Rate;
+        const double s = std::sin(w), c = std::cos(w);
+        ss += s * s, cc += c * c, sc += s * c, s1 += s, c1 += c;
+        ys += y[i] * s, yc += y[i] * c, y1 += y[i];
+    }
+    // Solve the 3x3 normal equations by Cramer's rule.
+    const double m[3][3] = {{ss, sc, s1}, {sc, cc, c1}, {s1, c1, n}};
+    const double r[3] = {ys, yc, y1};
+    auto det = [](const double a[3][3]) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    double coef[3];
+    for (int k = 0; k < 3; ++k) {
+        double a[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                a[i][j] = j == k ? r[i] : m[i][j];
+        coef[k] = det(a) / det(m);
+    }
+    std::vector<double> resid(y.size()), fit(y.size());
+    for (size_t i = 0; i < y.size(); ++i) {
+        const double w = 2 * kPi * 1000.0 * double(i) / f.Rate;
+        fit[i] = coef[0] * std::sin(w) + coef[1] * std::cos(w);
+        resid[i] = y[i] - fit[i] - coef[2];
+    }
+    return 20 * std::log10(Rms(resid) / Rms(fit));
+}
+
+// The fastest of three runs of sox converting the minute (read, convert,
+// write), in ms; 0 when sox is not installed or fails.
+double SoxMs(const QString& sox, const QString& in, const QString& out, const TPcmFormat& f) {
+    const QStringList args{"-q", in, "-b", QString::number(f.Bits), "-c", QString::number(f.Channels), out,
+                           "rate", QString::number(f.Rate)};
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+        QProcess p;
+        const auto t0 = std::chrono::steady_clock::now();
+        p.start(sox, args);
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return 0;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        best = run == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+// The minute as a 16-bit stereo WAV file.
+bool WriteMinute(const QString& path) {
+    const auto& in = Minute();
+    QByteArray data(qsizetype(in.size() * 2), Qt::Uninitialized);
+    for (size_t i = 0; i < in.size(); ++i)
+        qToLittleEndian<int16_t>(int16_t(std::lrint(in[i] * 32768.0)), data.data() + 2 * i);
+    QByteArray h("RIFF");
+    char b[4];
+    auto u32 = [&](uint32_t v) { qToLittleEndian<uint32_t>(v, b), h.append(b, 4); };
+    auto u16 = [&](uint16_t v) { qToLittleEndian<uint16_t>(v, b), h.append(b, 2); };
+    u32(uint32_t(36 + data.size()));
+    h += "WAVEfmt ";
+    u32(16), u16(1), u16(2), u32(kSourceRate), u32(kSourceRate * 4), u16(4), u16(16);
+    h += "data";
+    u32(uint32_t(data.size()));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(h + data) == h.size() + data.size();
+}
+
 BENCHMARK(BM_Reference_Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert_22k8Mono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert_8k8Mono)->Unit(benchmark::kMillisecond);
@@ -67,8 +192,34 @@ int main(int argc, char** argv) {
     const double ref = t["BM_Reference_Copy"];
     if (ref > 0) {
         std::printf("\nConversion time / plain copy time (one minute of 44.1 kHz stereo 16-bit):\n");
-        for (const char* name : {"BM_Convert_22k8Mono", "BM_Convert_8k8Mono", "BM_Convert_48k16Stereo"})
-            if (t[name] > 0) std::printf("  %-24s %.1f\n", name, t[name] / ref);
+        for (const TCase& c : kCases)
+            if (t[c.name] > 0) std::printf("  %-24s %.1f\n", c.name, t[c.name] / ref);
+    }
+    std::printf("\nQuality: tone at 1.05 x target Nyquist (resampler output, dB), THD+N of 1 kHz at -40 dBFS:\n");
+    for (const TCase& c : kCases) {
+        const TPcmFormat& f = *PcmFormat(c.code);
+        const double alias = AliasDb(f);
+        if (std::isnan(alias))
+            std::printf("  %-24s alias n/a (above the source's Nyquist)  THD+N %.1f dB\n", c.name, ThdNDb(f));
+        else
+            std::printf("  %-24s alias %.1f dB  THD+N %.1f dB\n", c.name, alias, ThdNDb(f));
+    }
+    const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
+    QTemporaryDir dir;
+    if (sox.isEmpty()) {
+        std::printf("\nsox is not installed: comparison with sox skipped.\n");
+    } else if (!dir.isValid() || !WriteMinute(dir.filePath("minute.wav"))) {
+        std::printf("\nCannot write the minute for sox: comparison with sox skipped.\n");
+    } else {
+        std::printf("\nConversion time / time of sox converting the same minute (file to file):\n");
+        for (const TCase& c : kCases) {
+            const double soxMs = SoxMs(sox, dir.filePath("minute.wav"), dir.filePath("out.wav"), *PcmFormat(c.code));
+            const double ours = t[c.name]; // ms, the benchmarks' unit
+            if (soxMs > 0 && ours > 0)
+                std::printf("  %-24s %.2f  (%.1f ms, sox %.1f ms)\n", c.name, ours / soxMs, ours, soxMs);
+            else
+                std::printf("  %-24s sox failed\n", c.name);
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -1,12 +1,15 @@
 #pragma once
 // The amplifier's PCM formats and the converter into them: channel mixing, a
-// windowed-sinc low-pass resampler (polyphase) and 8-bit unsigned / 16-bit
-// signed little-endian output, rounded half to even.
+// Kaiser-windowed-sinc low-pass resampler (polyphase, flat to 0.9 of the
+// lower Nyquist frequency, at least 90 dB down from it on) and 8-bit unsigned
+// (with triangular dither) / 16-bit signed little-endian output, rounded half
+// to even. Plain functions, used on the GUI thread.
 #include "ampcontrol/forms/usbtools/WaveFile.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 struct TPcmFormat {
     int Code;
@@ -24,6 +27,8 @@ QString PcmFormatName(int code);
 
 // Converts interleaved float frames to the format. Returns the sample bytes.
 QByteArray ConvertPcm(const std::vector<float>& samples, int channels, int rate, const TPcmFormat& target);
+// The low-pass resampler behind ConvertPcm, on interleaved float frames.
+std::vector<float> ResamplePcm(const std::vector<float>& samples, int channels, int fromRate, int toRate);
 // Converts a wave file to the code's format; when the file already is PCM in
 // that format its data are returned unchanged.
 QByteArray ConvertWaveToCode(const TWaveFile& wave, int code);
