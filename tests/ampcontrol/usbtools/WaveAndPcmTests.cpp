@@ -80,6 +80,85 @@ TWaveFormat Fmt(int rate, int ch, int bits) {
 
 constexpr uint16_t kAllCodes = 0x3FFE; // codes 1..13
 
+// A sine of freq Hz at rate, amplitude amp, on one channel.
+std::vector<float> Sine(double freq, int rate, int frames, double amp) {
+    std::vector<float> s(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        s[size_t(i)] = float(amp * std::sin(2 * kPi * freq * i / rate));
+    return s;
+}
+
+// The middle half of a signal, away from the filter's run-in and run-out.
+std::vector<double> Middle(const std::vector<double>& y) {
+    return {y.begin() + qsizetype(y.size() / 4), y.end() - qsizetype(y.size() / 4)};
+}
+
+double RmsOf(const std::vector<double>& y) {
+    double sum = 0;
+    for (double v : y)
+        sum += v * v;
+    return y.empty() ? 0 : std::sqrt(sum / double(y.size()));
+}
+
+double Db(double ratio) {
+    return 20 * std::log10(std::max(ratio, 1e-12));
+}
+
+// Least-squares fit of a sine of freq Hz: its amplitude and the rms of what
+// is left once it is removed.
+struct SineFit {
+    double amplitude, residual;
+};
+SineFit FitSine(const std::vector<double>& y, double freq, int rate) {
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    for (size_t i = 0; i < y.size(); ++i) {
+        const double w = 2 * kPi * freq * double(i) / rate;
+        const double s = std::sin(w), c = std::cos(w);
+        ss += s * s, cc += c * c, sc += s * c, ys += y[i] * s, yc += y[i] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    std::vector<double> rest(y.size());
+    for (size_t i = 0; i < y.size(); ++i) {
+        const double w = 2 * kPi * freq * double(i) / rate;
+        rest[i] = y[i] - a * std::sin(w) - b * std::cos(w);
+    }
+    return {std::hypot(a, b), RmsOf(rest)};
+}
+
+// Total harmonic distortion in dB: harmonics 2 to 10 below 0.9 x Nyquist
+// against the fundamental, each read from a Blackman-Harris windowed DFT at
+// its exact frequency.
+double ThdDb(const std::vector<double>& y, double freq, int rate) {
+    const size_t n = y.size();
+    auto level = [&](double f) {
+        double re = 0, im = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double t = 2 * kPi * double(i) / double(n - 1);
+            const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+            re += w * y[i] * std::cos(2 * kPi * f * double(i) / rate);
+            im += w * y[i] * std::sin(2 * kPi * f * double(i) / rate);
+        }
+        return re * re + im * im;
+    };
+    double harmonics = 0;
+    for (int h = 2; h <= 10 && h * freq < 0.45 * rate; ++h)
+        harmonics += level(h * freq);
+    return 10 * std::log10(harmonics / level(freq));
+}
+
+std::vector<double> Decode(const QByteArray& pcm, int bits) {
+    std::vector<double> y;
+    if (bits == 8) {
+        for (char c : pcm)
+            y.push_back((uint8_t(c) - 128) / 128.0);
+    } else {
+        for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
+            y.push_back(qFromLittleEndian<int16_t>(pcm.constData() + i) / 32768.0);
+    }
+    return y;
+}
+
 } // namespace
 
 TEST(WaveFile, ChunkLayoutChecks) {
@@ -177,6 +256,75 @@ TEST(PcmConverter, ResamplerKeepsThePassBandAndRemovesAliases) {
     // Upsampling keeps the level too.
     const TPcmFormat& to48k = {0, "", 48000, 1, 16};
     EXPECT_NEAR(Rms16(ConvertPcm(sine(1000), 1, rate, to48k), 100), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST(PcmConverter, PassBandFlatToNinetyPercentAndStopBandFromNyquistOn) {
+    // Tones relative to the lower Nyquist frequency of each conversion, at
+    // half scale; the level is read from the resampler's float output, so
+    // that the stop band is measured below any output word's noise.
+    struct Case {
+        int from, to;
+    };
+    const Case cases[] = {
+        {44100, 22050}, {44100, 11025}, {48000, 8000}, {48000, 16000}, {48000, 32000},
+        {96000, 44100}, {44100, 48000}, // upsampling: the source's Nyquist frequency counts
+        {44101, 22050},                 // phases too many for a table of their own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " Hz to " << c.to << " Hz");
+        const double nyquist = std::min(c.from, c.to) / 2.0;
+        const int frames = c.from / 2;
+        auto through = [&](double freq) {
+            const std::vector<float> out = ResamplePcm(Sine(freq, c.from, frames, 0.5), 1, c.from, c.to);
+            return Middle(std::vector<double>(out.begin(), out.end()));
+        };
+        for (double at : {0.5, 0.9}) {
+            SCOPED_TRACE(testing::Message() << at << " x Nyquist");
+            const SineFit fit = FitSine(through(at * nyquist), at * nyquist, c.to);
+            EXPECT_NEAR(Db(fit.amplitude / 0.5), 0.0, 0.1);
+            // Nothing but the tone comes out: no seams between blocks, no phase wobble.
+            EXPECT_LT(Db(fit.residual / (0.5 / std::sqrt(2.0))), -80.0);
+        }
+        for (double at : {1.0, 1.02, 1.05, 1.2, 1.5, 2.5}) {
+            const double freq = at * nyquist;
+            if (freq >= 0.98 * c.from / 2.0) continue; // the source cannot hold it
+            SCOPED_TRACE(testing::Message() << at << " x Nyquist");
+            EXPECT_LT(Db(RmsOf(through(freq)) / (0.5 / std::sqrt(2.0))), -90.0);
+        }
+    }
+}
+
+TEST(PcmConverter, DitherKeepsQuietEightBitTonesFreeOfDistortion) {
+    // A 1 kHz tone at -40 dBFS is about 1.3 steps of 8 bits: rounded plainly
+    // it comes out as a distorted staircase; dithered, its harmonics sink
+    // into a steady noise.
+    for (int code = 1; code <= 7; ++code) {
+        const TPcmFormat& f = *PcmFormat(code);
+        SCOPED_TRACE(f.Name);
+        ASSERT_EQ(f.Bits, 8);
+        const int from = f.Rate % 11025 == 0 ? 44100 : 48000;
+        const std::vector<float> tone = Sine(1000, from, 2 * from, 0.01);
+
+        const QByteArray dithered = ConvertPcm(tone, 1, from, f);
+        const double withDither = ThdDb(Middle(Decode(dithered, 8)), 1000, f.Rate);
+        // The same conversion rounded to 8 bits without dither.
+        const TPcmFormat wide = {0, "", f.Rate, 1, 16};
+        std::vector<double> plain = Decode(ConvertPcm(tone, 1, from, wide), 16);
+        for (double& v : plain)
+            v = std::nearbyint(v * 128) / 128;
+        const double withoutDither = ThdDb(Middle(plain), 1000, f.Rate);
+
+        EXPECT_GT(withoutDither, -20.0); // the fault the dither mends shows here
+        EXPECT_LT(withDither, -28.0);
+        EXPECT_LT(withDither, withoutDither - 12.0);
+        // The fundamental keeps its level.
+        EXPECT_NEAR(Db(FitSine(Middle(Decode(dithered, 8)), 1000, f.Rate).amplitude / 0.01), 0.0, 0.5);
+
+        // The dither is repeatable, and digital silence stays silent.
+        EXPECT_EQ(ConvertPcm(tone, 1, from, f), dithered);
+        const QByteArray silence = ConvertPcm(std::vector<float>(4000, 0.0f), 1, from, f);
+        EXPECT_EQ(silence, QByteArray(silence.size(), char(0x80)));
+    }
 }
 
 TEST(PcmConverter, SampleFormatsAndChannelMix) {
