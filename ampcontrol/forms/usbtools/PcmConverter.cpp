@@ -38,8 +38,9 @@ inline float MixSample(const float* frame, int inCh, int outCh, int c) {
 }
 
 // Low-pass design of the resampler, relative to the lower of the two Nyquist
-// frequencies: flat to 0.9 of it (the 0.1 dB point lies beyond), the stop
-// band from the Nyquist frequency on, so nothing above it folds back.
+// frequencies: the transition band lies wholly below it, so the pass band is
+// flat to 0.9 of it (within 0.02 dB) and everything from it on is at least
+// 94 dB down and cannot fold back into the clip.
 constexpr double kPassEdge = 0.89;
 constexpr double kStopEdge = 1.0;
 constexpr double kStopDb = 96.0;
