@@ -95,9 +95,33 @@ double AliasDb(const TPcmFormat& f) {
     return 20 * std::log10(std::max(Rms(mid), 1e-30) / (0.5 / std::sqrt(2.0)));
 }
 
-// THD+N in dB of a 1 kHz tone at -40 dBFS through the whole conversion: what
-// is left after removing the best-fitting 1 kHz sine, against that sine.
-double ThdNDb(const TPcmFormat& f) {
+// Amplitude of the best-fitting sine of freq Hz in y (least squares).
+double SineAmplitude(const std::vector<double>& y, double freq, int rate, std::vector<double>* rest = nullptr) {
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    for (size_t i = 0; i < y.size(); ++i) {
+        const double w = 2 * kPi * freq * double(i) / rate;
+        const double s = std::sin(w), c = std::cos(w);
+        ss += s * s, cc += c * c, sc += s * c, ys += y[i] * s, yc += y[i] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    if (rest) {
+        rest->resize(y.size());
+        for (size_t i = 0; i < y.size(); ++i) {
+            const double w = 2 * kPi * freq * double(i) / rate;
+            (*rest)[i] = y[i] - a * std::sin(w) - b * std::cos(w);
+        }
+    }
+    return std::hypot(a, b);
+}
+
+// THD+N and THD in dB of a 1 kHz tone at -40 dBFS through the whole
+// conversion: what is left once the best-fitting 1 kHz sine is removed, and
+// the harmonics 2 to 10 below Nyquist alone, against that sine.
+struct TDistortion {
+    double thdN, thd;
+};
+TDistortion DistortionDb(const TPcmFormat& f) {
     std::vector<float> in = Tone(1000, 0.01, 2, kSourceRate);
     for (float& x : in) // 16-bit like the file's samples
         x = float(std::lrint(x * 32768.0) / 32768.0);
@@ -105,40 +129,16 @@ double ThdNDb(const TPcmFormat& f) {
     std::vector<double> y;
     const int bytes = f.Bits / 8;
     for (qsizetype i = 0; i + bytes <= pcm.size(); i += bytes * f.Channels)
-        y.push_back(f.Bits == 8 ? (uint8_t(pcm[i]) - 128) / 128.0 : qFromLittleEndian<int16_t>(pcm.constData() + i) / 32768.0);
-    y.erase(y.begin(), y.begin() + qsizetype(y.size() / 8));
-    y.resize(y.size() * 6 / 7);
-    // Least-squares fit of a sin + b cos + c at 1 kHz.
-    double ss = 0, cc = 0, sc = 0, s1 = 0, c1 = 0, ys = 0, yc = 0, y1 = 0;
-    const double n = double(y.size());
-    for (size_t i = 0; i < y.size(); ++i) {
-        const double w = 2 * kPi * 1000.0 * double(i) / f.Rate;
-        const double s = std::sin(w), c = std::cos(w);
-        ss += s * s, cc += c * c, sc += s * c, s1 += s, c1 += c;
-        ys += y[i] * s, yc += y[i] * c, y1 += y[i];
-    }
-    // Solve the 3x3 normal equations by Cramer's rule.
-    const double m[3][3] = {{ss, sc, s1}, {sc, cc, c1}, {s1, c1, n}};
-    const double r[3] = {ys, yc, y1};
-    auto det = [](const double a[3][3]) {
-        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    };
-    double coef[3];
-    for (int k = 0; k < 3; ++k) {
-        double a[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                a[i][j] = j == k ? r[i] : m[i][j];
-        coef[k] = det(a) / det(m);
-    }
-    std::vector<double> resid(y.size()), fit(y.size());
-    for (size_t i = 0; i < y.size(); ++i) {
-        const double w = 2 * kPi * 1000.0 * double(i) / f.Rate;
-        fit[i] = coef[0] * std::sin(w) + coef[1] * std::cos(w);
-        resid[i] = y[i] - fit[i] - coef[2];
-    }
-    return 20 * std::log10(Rms(resid) / Rms(fit));
+        y.push_back(f.Bits == 8 ? (uint8_t(pcm[i]) - 128) / 128.0
+                                : qFromLittleEndian<int16_t>(pcm.constData() + i) / 32768.0);
+    y = std::vector<double>(y.begin() + qsizetype(y.size() / 8), y.end() - qsizetype(y.size() / 8));
+    std::vector<double> rest;
+    const double fundamental = SineAmplitude(y, 1000, f.Rate, &rest);
+    double harmonics = 0;
+    for (int h = 2; h <= 10 && h * 1000 < 0.45 * f.Rate; ++h)
+        harmonics += std::pow(SineAmplitude(y, h * 1000.0, f.Rate), 2);
+    return {20 * std::log10(Rms(rest) / (fundamental / std::sqrt(2.0))),
+            10 * std::log10(harmonics / (fundamental * fundamental))};
 }
 
 // The fastest of three runs of sox converting the minute (read, convert,
@@ -195,14 +195,17 @@ int main(int argc, char** argv) {
         for (const TCase& c : kCases)
             if (t[c.name] > 0) std::printf("  %-24s %.1f\n", c.name, t[c.name] / ref);
     }
-    std::printf("\nQuality: tone at 1.05 x target Nyquist (resampler output, dB), THD+N of 1 kHz at -40 dBFS:\n");
+    std::printf("\nQuality: tone at 1.05 x target Nyquist (resampler output), THD+N and THD of 1 kHz at -40 dBFS:\n");
     for (const TCase& c : kCases) {
         const TPcmFormat& f = *PcmFormat(c.code);
         const double alias = AliasDb(f);
+        const TDistortion d = DistortionDb(f);
+        char aliasText[48];
         if (std::isnan(alias))
-            std::printf("  %-24s alias n/a (above the source's Nyquist)  THD+N %.1f dB\n", c.name, ThdNDb(f));
+            std::snprintf(aliasText, sizeof aliasText, "n/a (above the source's Nyquist)");
         else
-            std::printf("  %-24s alias %.1f dB  THD+N %.1f dB\n", c.name, alias, ThdNDb(f));
+            std::snprintf(aliasText, sizeof aliasText, "%.1f dB", alias);
+        std::printf("  %-24s alias %s  THD+N %.1f dB (THD %.1f dB)\n", c.name, aliasText, d.thdN, d.thd);
     }
     const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
     QTemporaryDir dir;
@@ -213,9 +216,10 @@ int main(int argc, char** argv) {
     } else {
         std::printf("\nConversion time / time of sox converting the same minute (file to file):\n");
         for (const TCase& c : kCases) {
-            const double soxMs = SoxMs(sox, dir.filePath("minute.wav"), dir.filePath("out.wav"), *PcmFormat(c.code));
             const double ours = t[c.name]; // ms, the benchmarks' unit
-            if (soxMs > 0 && ours > 0)
+            if (ours <= 0) continue;       // not run (filtered out)
+            const double soxMs = SoxMs(sox, dir.filePath("minute.wav"), dir.filePath("out.wav"), *PcmFormat(c.code));
+            if (soxMs > 0)
                 std::printf("  %-24s %.2f  (%.1f ms, sox %.1f ms)\n", c.name, ours / soxMs, ours, soxMs);
             else
                 std::printf("  %-24s sox failed\n", c.name);
