@@ -276,6 +276,12 @@ TZDMObjectList* TCommandObjectList::GetChildList(const TZDMObject* child) const 
     return qobject_cast<const TCommandObject*>(child) ? mCommandObjects : nullptr;
 }
 
+void TCommandObjectList::ForEachChildList(const std::function<void(TZDMObjectList*)>& visit) const {
+    TZDMObject::ForEachChildList(visit);
+    Realize();
+    visit(mCommandObjects);
+}
+
 void TCommandObjectList::Save(pugi::xml_node commandsElement, bool useIndexAttribute) const {
     for (int i = 0; i < GetCommandCount(); ++i) {
         const TCommandObject* command = GetCommand(i);
@@ -326,18 +332,10 @@ void TCommandObjectList::CreatePendingCommands() const {
     // report, as when they were read with the rest of the file.
     const std::unique_ptr<TPendingCommands> pending = std::move(mPending);
     auto* self = const_cast<TCommandObjectList*>(this);
-    DisableUndo();
-    self->BeginUpdate();
-    try {
-        for (pugi::xml_node child = pending->element.first_child(); child; child = child.next_sibling())
-            if (child.type() == pugi::node_element) self->LoadCommand(child);
-    } catch (...) {
-        self->EndUpdate(false);
-        EnableUndo(false);
-        throw;
-    }
-    self->EndUpdate(false);
-    EnableUndo(false);
+    TUndoSuspension suspension;
+    TUpdateScope scope(self, false);
+    for (pugi::xml_node child = pending->element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) self->LoadCommand(child);
 }
 
 void TCommandObjectList::Load(const pugi::xml_node& commandsElement, bool useIndexAttribute) {
@@ -398,10 +396,12 @@ void TCommandObjectList::AssignTo(QObject* dest) const {
 TIRMacro::TIRMacro(TZDMObject* owner) : TCommandObjectList(owner) {}
 
 void TIRMacro::Clear() {
-    BeginUpdate();
+    TUpdateScope scope(this);
+    // Recorded before the commands go, so that undo puts the commands back
+    // first and then the alternation.
+    SetAlternating(false);
     TCommandObjectList::Clear();
     mAlternating = false;
-    EndUpdate();
 }
 
 bool TIRMacro::GetAlternating() const {

@@ -105,6 +105,8 @@ public:
     TCommandObject* AddCommandObject(TCommandObject* command);
 
     TZDMObjectList* GetChildList(const TZDMObject* child) const override;
+    // The commands (created first when they are still pending).
+    void ForEachChildList(const std::function<void(TZDMObjectList*)>& visit) const override;
 
     // One element per command that is not empty; with `useIndexAttribute`
     // each carries its position in the list as "index".

@@ -48,6 +48,10 @@ public:
     int GetLongestModelNameWidth(const QFontMetrics& metrics) const;
 
     TZDMObjectList* GetChildList(const TZDMObject* child) const override;
+    void ForEachChildList(const std::function<void(TZDMObjectList*)>& visit) const override {
+        TZDMObject::ForEachChildList(visit);
+        visit(mModels);
+    }
     void Save(pugi::xml_node makeElement) const;
     void Load(const pugi::xml_node& makeElement);
     // Load with the make's model elements already found and their commands
@@ -83,6 +87,10 @@ public:
     TTavexGroup* AddGroup(const QString& name);
     // Appends a sub-group made with this group as owner.
     void AddChild(TTavexGroup* group);
+    void ForEachChildList(const std::function<void(TZDMObjectList*)>& visit) const override {
+        TCommandObjectList::ForEachChildList(visit);
+        visit(mChildObjects);
+    }
 
 private:
     TZDMObjectList* mChildObjects;
@@ -121,6 +129,10 @@ public:
     bool IsReadOnly() const override { return true; }
     TTavexGroup* GetTavexCommandGroup(int i) const;
     int GetTavexCommandGroupCount() const;
+    void ForEachChildList(const std::function<void(TZDMObjectList*)>& visit) const override {
+        TMake::ForEachChildList(visit);
+        visit(mTavexCommandGroups);
+    }
 
 protected:
     TTavexGroup* AddGroup(const QString& name);
@@ -165,6 +177,10 @@ public:
     void Updated(TZDMObject* source) override;
     bool IsReadOnly() const override { return mReadOnly; }
     TZDMObjectList* GetChildList(const TZDMObject* child) const override;
+    void ForEachChildList(const std::function<void(TZDMObjectList*)>& visit) const override {
+        TZDMObject::ForEachChildList(visit);
+        visit(mMakes);
+    }
 
     void Clear();
     TMake* GetMake(int i) const;

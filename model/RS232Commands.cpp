@@ -46,13 +46,6 @@ template <typename T, typename V> void Keep(T* command, void (T::*setter)(V), V 
 
 // Changes a published field, recording its old value for undo first; an
 // equal value changes nothing and records nothing.
-template <typename T> void SetRecorded(TZDMObject& object, T& field, const T& value, const char* property) {
-    if (value == field) return;
-    object.Updating(property, false);
-    field = value;
-    object.Updated();
-}
-
 } // namespace
 
 QString ParityName(TParity value) {
@@ -85,24 +78,24 @@ bool TRS232Command::Match(const TCommandObject* command) const {
 }
 
 void TRS232Command::SetBaudRate(int value) {
-    SetRecorded(*this, mBaudRate, value, "BaudRate");
+    SetRecorded(mBaudRate, value, "BaudRate");
 }
 
 void TRS232Command::SetDatabits(uint8_t value) {
-    SetRecorded(*this, mDatabits, value, "Databits");
+    SetRecorded(mDatabits, value, "Databits");
 }
 
 void TRS232Command::SetStopbits(TNumStopbits value) {
-    SetRecorded(*this, mStopbits, value, "Stopbits");
+    SetRecorded(mStopbits, value, "Stopbits");
 }
 
 void TRS232Command::SetParity(TParity value) {
-    SetRecorded(*this, mParity, value, "Parity");
+    SetRecorded(mParity, value, "Parity");
 }
 
 void TRS232Command::SetData(const QByteArray& bytes) {
-    mData = bytes;
-    Updated();
+    // Recorded as the data text, which reads back as exactly these bytes.
+    SetRecorded(mData, bytes, "DataString");
 }
 
 QString TRS232Command::GetDataString() const {
@@ -122,11 +115,11 @@ void TRS232Command::SetDataFromText(const QByteArray& bytes, const char* utf8Tex
 }
 
 void TRS232Command::SetBinary(bool value) {
-    SetRecorded(*this, mBinary, value, "Binary");
+    SetRecorded(mBinary, value, "Binary");
 }
 
 void TRS232Command::SetAutoRepeatDelay(uint8_t value) {
-    SetRecorded(*this, mAutoRepeatDelay, value, "AutoRepeatDelay");
+    SetRecorded(mAutoRepeatDelay, value, "AutoRepeatDelay");
 }
 
 void TRS232Command::AssignTo(QObject* dest) const {
@@ -213,16 +206,16 @@ bool TIPCommand::Match(const TCommandObject* command) const {
 }
 
 void TIPCommand::SetIPProtocol(TIPProtocol value) {
-    SetRecorded(*this, mIPProtocol, value, "IPProtocol");
+    SetRecorded(mIPProtocol, value, "IPProtocol");
 }
 
 void TIPCommand::SetPort(uint16_t value) {
-    SetRecorded(*this, mPort, value, "Port");
+    SetRecorded(mPort, value, "Port");
 }
 
 void TIPCommand::SetData(const QByteArray& bytes) {
-    mData = bytes;
-    Updated();
+    // Recorded as the data text, which reads back as exactly these bytes.
+    SetRecorded(mData, bytes, "DataString");
 }
 
 QString TIPCommand::GetDataString() const {
@@ -242,11 +235,11 @@ void TIPCommand::SetDataFromText(const QByteArray& bytes, const char* utf8Text, 
 }
 
 void TIPCommand::SetBinary(bool value) {
-    SetRecorded(*this, mBinary, value, "Binary");
+    SetRecorded(mBinary, value, "Binary");
 }
 
 void TIPCommand::SetAutoRepeatDelay(uint8_t value) {
-    SetRecorded(*this, mAutoRepeatDelay, value, "AutoRepeatDelay");
+    SetRecorded(mAutoRepeatDelay, value, "AutoRepeatDelay");
 }
 
 void TIPCommand::AssignTo(QObject* dest) const {

@@ -2,6 +2,7 @@
 
 #include "model/ZDMObjectList.h"
 #include "model/ZDMUndo.h"
+#include "platform/DebugOutput.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -255,6 +256,18 @@ TZDMObjectList* TZDMObject::GetChildList(const TZDMObject*) const {
     return nullptr;
 }
 
+void TZDMObject::ForEachChildList(const std::function<void(TZDMObjectList*)>&) const {}
+
+TUpdateScope::~TUpdateScope() {
+    try {
+        mObject->EndUpdate(mReport);
+    } catch (const std::exception& e) {
+        platform::OutputDebugString(ExceptionClassName(e) + QStringLiteral(" in EndUpdate: ") + ExceptionMessage(e));
+    } catch (...) {
+        platform::OutputDebugString(QStringLiteral("Exception in EndUpdate"));
+    }
+}
+
 void TZDMObject::DeleteChild(TZDMObject* Child) {
     TZDMObjectList* list = GetChildList(Child);
     if (!list) return;
@@ -356,7 +369,10 @@ int TZDMObject::GetSiblingCount(const TZDMObject* Reference) const {
 
 TZDMObject* TZDMObject::GetClone(TZDMObject* Owner) const {
     TZDMObjectClass cls = GetClass();
-    Q_ASSERT_X(cls->MetaObject() == metaObject(), "GetClone", "class lacks TAVEX_MODEL_OBJECT");
+    // A class without its own descriptor would be cloned as its base.
+    if (cls->MetaObject() != metaObject())
+        throw ETavexError(QStringLiteral("%1 lacks TAVEX_MODEL_OBJECT and cannot be cloned")
+                              .arg(QString::fromLatin1(metaObject()->className())));
     TZDMObject* clone = cls->Create(Owner);
     try {
         clone->Assign(this);
@@ -367,9 +383,18 @@ TZDMObject* TZDMObject::GetClone(TZDMObject* Owner) const {
     return clone;
 }
 
+const TZDMObject* TZDMObject::Root() const {
+    const TZDMObject* object = this;
+    while (TZDMObject* owner = object->mOwnerGuard.data())
+        object = owner;
+    return object;
+}
+
 bool TZDMObject::UndoEnabled() const {
     if (UndoDisableCount() != 0) return false;
-    if (IsSubComponent() && !mOwner) return false;
+    // Trees outside a document (clipboard clones, objects under construction,
+    // loaded trees not yet attached) record nothing.
+    if (!IsInDocument()) return false;
     // Recording belongs to the GUI thread; loader threads never record.
     if (auto* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
         return false;

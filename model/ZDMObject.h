@@ -10,40 +10,62 @@
 //         Q_CLASSINFO("ClassGUID", "{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}")
 //         TAVEX_MODEL_OBJECT(TLamp)
 //         Q_PROPERTY(int Level READ GetLevel WRITE SetLevel)
+//         Q_PROPERTY(TShade* Shade READ GetShade WRITE SetShade)
+//         Q_PROPERTY(TZDMRef<TShade> Tint READ GetTint WRITE SetTint)
 //     public:
-//         explicit TLamp(TZDMObject* Owner = nullptr) : TZDMObject(Owner) {}
+//         explicit TLamp(TZDMObject* Owner = nullptr) : TZDMObject(Owner), mShade(new TShade(this)) {}
+//         ~TLamp() override { delete mShade; }
 //         int GetLevel() const { return mLevel; }
-//         void SetLevel(int Value) {              // the setter rule
-//             if (Value == mLevel) return;
-//             Updating("Level");                  // old value recorded for undo
-//             mLevel = Value;
-//             Updated();                          // report up to the document
-//         }
+//         void SetLevel(int Value) { SetRecorded(mLevel, Value, "Level"); }
+//         TShade* GetShade() const { return mShade; }
+//         void SetShade(TShade* Value) { SetSubObject(mShade, Value, "Shade"); }
+//         TZDMRef<TShade> GetTint() const { return mTint; }
+//         void SetTint(const TZDMRef<TShade>& Value) { SetRecorded(mTint, Value, "Tint"); }
 //     private:
 //         int mLevel = 0;
+//         TShade* mShade;         // owned
+//         TZDMRef<TShade> mTint;  // owned elsewhere
 //     };
 //     ...
 //     RegisterZDMObjectClass<TLamp>();            // at package initialisation
 //
 // - `Q_OBJECT` and `TAVEX_MODEL_OBJECT(Class)` in every class (abstract ones
-//   too); `Q_CLASSINFO("ClassGUID", ...)` in every class stored in files
-//   (braced, upper-case; a class without one inherits its base's GUID).
+//   too; the macro does not compile without Q_OBJECT);
+//   `Q_CLASSINFO("ClassGUID", ...)` in every class stored in files (braced,
+//   upper-case; a class without one inherits its base's GUID).
 // - Every changeable value is a `Q_PROPERTY` with READ and WRITE: undo reads
-//   and restores values through it by name.
-// - Top-level documents add `Q_CLASSINFO("SubComponent", "false")`.
+//   and restores values through it by name. A value setter is
+//   `SetRecorded(field, value, "Property")` (equal value: nothing; else one
+//   entry, store, report); one that must do more writes the same steps out:
+//   Updating("Property"), store, Updated().
+// - Top-level documents add `Q_CLASSINFO("SubComponent", "false")`. Only
+//   objects whose owner chain ends in such a root record undo: clipboard
+//   clones, objects under construction and loaded trees never do.
 // - The virtual constructor is `Class(TZDMObject* Owner)`.
 // - Class-level operations: `TLamp::StaticClass()->GetClassGUID()` etc.;
 //   applet classes name functions with `static QString ClassFunctionName(uint32_t)`.
 // - A class that overrides `Updated(TZDMObject*)` adds `using TZDMObject::Updated;`
 //   so that the plain `Updated()` stays visible.
+// - A class that keeps children in TZDMObjectList members overrides
+//   `ForEachChildList` (and GetChildList): undo snapshots, copies of the
+//   state and walks of the tree find the children through it.
 // - A property holding an owned sub-object (a TZDMObject sub-component or any
 //   QObject with a Q_INVOKABLE default constructor, such as TGraphicContainer)
-//   is a pointer Q_PROPERTY whose setter copies: Updating() once, then copy
-//   with DisableUndo()/EnableUndo(false) around it (see TLamp::SetShade).
-// - A pointer property to a top-level class (Q_CLASSINFO SubComponent false)
-//   is a reference: undo restores the pointer, or nothing once it is freed.
-// - Objects have no Qt parent: owners and undo entries free them. Only the GUI
-//   thread records undo; objects made on loader threads record nothing.
+//   is a pointer Q_PROPERTY whose setter copies: `SetSubObject(field, value,
+//   "Property")` for model sub-objects (one entry holding the complete state of
+//   the old sub-object, then the copy without entries); others write
+//   Updating() once, then copy inside a TUndoSuspension.
+// - A property referring to a model object owned elsewhere (a font of the
+//   document, another page) is a `TZDMRef<T>` value: undo restores the same
+//   object whatever its class, and a freed object reads as none. A plain
+//   pointer property to a top-level class (SubComponent false) is a reference
+//   too; a plain pointer to any other class is an owned sub-object.
+// - Brackets are scope objects: TUpdateScope (BeginUpdate/EndUpdate),
+//   TUndoSuspension (DisableUndo/EnableUndo(false)), TSavePointSuspension;
+//   an exception cannot leave them open.
+// - Objects have no Qt parent: owners and undo entries free them. Undo is
+//   switched on per thread and records on the GUI thread only; objects made
+//   on loader threads record nothing.
 #include "model/Exceptions.h"
 
 #include <QMetaObject>
@@ -59,6 +81,7 @@
 class TZDMObject;
 class TZDMObjectList;
 class TZDMClass;
+struct TObjectSnapshot;
 
 // Class reference: the class descriptor the registry keeps.
 using TZDMObjectClass = const TZDMClass*;
@@ -139,6 +162,7 @@ public:                                                                         
         return &descriptor;                                                                                  \
     }                                                                                                        \
     TZDMObjectClass GetClass() const override {                                                              \
+        static_assert(QtPrivate::HasQ_OBJECT_Macro<Class>::Value, #Class " lacks Q_OBJECT");                 \
         return Class::StaticClass();                                                                         \
     }                                                                                                        \
                                                                                                              \
@@ -187,6 +211,14 @@ public:
 
     // Child containers: the list that holds (or would hold) objects like Child.
     virtual TZDMObjectList* GetChildList(const TZDMObject* Child) const;
+    // Calls Visit for each list of children, always in the same order (owning
+    // and referring lists alike). Classes with child lists override it.
+    virtual void ForEachChildList(const std::function<void(TZDMObjectList* List)>& Visit) const;
+    // The complete state: every stored published property and each child
+    // list, recursively, by class. LoadState takes a state of this very class
+    // (else ETavexError), records nothing and reports nothing.
+    virtual void SaveState(TObjectSnapshot& State) const;
+    virtual void LoadState(const TObjectSnapshot& State);
     virtual void DeleteChild(TZDMObject* Child);
     virtual void MoveChild(TZDMObject* Child, int NewIndex);
     virtual bool IsReadOnly() const;
@@ -232,7 +264,13 @@ public:
     void CopyToClipboard();
     void CutToClipboard();
 
-    // Undo recording (see ZDMUndo.h).
+    // The end of the owner chain.
+    const TZDMObject* Root() const;
+    // The owner chain ends in a top-level object (a document).
+    bool IsInDocument() const { return !Root()->IsSubComponent(); }
+
+    // Undo recording (see ZDMUndo.h): undo is on for this thread, the object
+    // is in a document and this is the GUI thread.
     bool UndoEnabled() const;
     // Records the current value of the published property PropName before a
     // setter changes it; with ToOwner the owner records instead. Always marks
@@ -244,6 +282,22 @@ public:
     // loaders) never touch them.
     void MarkUndoReferenced() { mUndoReferenced.store(true, std::memory_order_relaxed); }
     bool IsUndoReferenced() const { return mUndoReferenced.load(std::memory_order_relaxed); }
+
+protected:
+    // The value setter: an equal value changes nothing; else one undo entry
+    // for Property, the store and the report. True when it changed.
+    template <class T, class V> bool SetRecorded(T& Field, const V& Value, const char* Property) {
+        if (Field == Value) return false;
+        Updating(Property);
+        Field = Value;
+        Updated();
+        return true;
+    }
+    // The setter of an owned model sub-object: when Value's state differs
+    // from Field's, one undo entry with Field's complete state, then Field
+    // takes Value's content (Assign; null: a new object's state) without
+    // entries, then one report. True when it changed.
+    bool SetSubObject(TZDMObject* Field, const TZDMObject* Value, const char* Property);
 
 private:
     TUpdateEvent mOnUpdate;
@@ -258,6 +312,49 @@ private:
     bool mModified = false;
     bool mRemoved = false;
     std::atomic<bool> mUndoReferenced{false};
+};
+
+// BeginUpdate … EndUpdate(Report) as a scope: the bracket closes however the
+// scope is left, and closing it never throws (a failing report is written to
+// the debug output).
+class TUpdateScope {
+public:
+    explicit TUpdateScope(TZDMObject* Object, bool Report = true) : mObject(Object), mReport(Report) {
+        mObject->BeginUpdate();
+    }
+    ~TUpdateScope();
+    TUpdateScope(const TUpdateScope&) = delete;
+    TUpdateScope& operator=(const TUpdateScope&) = delete;
+    void SetReport(bool Value) { mReport = Value; }
+
+private:
+    TZDMObject* mObject;
+    bool mReport;
+};
+
+// A declared reference to a model object owned elsewhere (a font of the
+// document, a page): a weak pointer and the object's GUID. Undo restores it as
+// the same object whatever the object's class; a freed object reads as none
+// (the GUID stays, to find a copy of it again). A Q_PROPERTY value type.
+template <class T> class TZDMRef {
+public:
+    TZDMRef() = default;
+    TZDMRef(T* Object) : mObject(Object), mGUID(Object ? static_cast<const TZDMObject*>(Object)->GetGUID() : NoGUID) {}
+    TZDMRef(T* Object, const QUuid& GUID) : mObject(Object), mGUID(GUID) {}
+
+    T* Get() const { return mObject.data(); }
+    T* operator->() const { return Get(); }
+    explicit operator bool() const { return !mObject.isNull(); }
+    // The GUID the referenced object had when the reference was set.
+    QUuid GetGUID() const { return mGUID; }
+
+    friend bool operator==(const TZDMRef& A, const TZDMRef& B) {
+        return A.mObject.data() == B.mObject.data() && A.mGUID == B.mGUID;
+    }
+
+private:
+    QPointer<T> mObject;
+    QUuid mGUID;
 };
 
 // Current UTC time as a date-time in days since 1899-12-30.

@@ -14,8 +14,17 @@
 
 namespace {
 std::recursive_mutex gUndoMutex;
-std::atomic<int> gUndoDisableCount{1};
+// Per thread: a loader thread's brackets never switch the GUI thread's
+// recording off (nor on).
+thread_local int tUndoDisableCount = 1;
 std::atomic<int> gSavePointDisableCount{0};
+std::function<void(const QString&)> gUnrecordedPropertyHook;
+
+// A change that cannot be recorded: the debug line, and the test hook.
+void ReportUnrecorded(const QString& line) {
+    platform::OutputDebugString(line);
+    if (gUnrecordedPropertyHook) gUnrecordedPropertyHook(line);
+}
 
 QMetaProperty FindProperty(const QObject* object, const QByteArray& name) {
     const QMetaObject* meta = object->metaObject();
@@ -105,6 +114,44 @@ void WriteObjectProperty(QObject* object, const QByteArray& name, QObject* value
     if (!p.write(object, v))
         platform::OutputDebugString(QStringLiteral("Cannot restore property ") + QString::fromLatin1(name));
 }
+
+// Rebuilds the snapshot's object and hands it to the property's setter, which
+// copies it; the temporary object is freed afterwards.
+void RestoreThroughSetter(QObject* object, const QByteArray& name, const TObjectSnapshot& snapshot) {
+    std::unique_ptr<QObject> temp(snapshot.Rebuild());
+    WriteObjectProperty(object, name, temp.get());
+    if (temp && ReadObjectProperty(object, FindProperty(object, name)) == temp.get()) {
+        // The setter kept the object instead of copying it: a reference
+        // declared as a plain pointer. Keep it alive rather than free it
+        // under the property.
+        (void)temp.release();
+        platform::OutputDebugString(QStringLiteral("Property ") + QString::fromLatin1(name) +
+                                    QStringLiteral(" keeps the object it is given; declare a reference as TZDMRef"));
+    }
+}
+
+// The property's current object when it can take the snapshot's state in
+// place: a model object of the snapshot's class that the property's holder
+// owns (a pointer to an object owned elsewhere is no sub-object to write).
+TZDMObject* LoadableSubObject(const QObject* holder, QObject* current, const TObjectSnapshot& snapshot) {
+    auto* model = qobject_cast<TZDMObject*>(current);
+    if (!model || !snapshot.ModelClass || model->GetClass() != snapshot.ModelClass ||
+        model->GetClass()->MetaObject() != model->metaObject() || model->Owner() != holder)
+        return nullptr;
+    return model;
+}
+
+// Restores an owned sub-object property from a snapshot: a sub-object of
+// the snapshot's class takes the state directly, anything else goes through
+// the setter.
+void RestoreSubObject(QObject* object, const QByteArray& name, const TObjectSnapshot& snapshot) {
+    if (TZDMObject* current =
+            LoadableSubObject(object, ReadObjectProperty(object, FindProperty(object, name)), snapshot)) {
+        current->LoadState(snapshot);
+        return;
+    }
+    RestoreThroughSetter(object, name, snapshot);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -129,13 +176,13 @@ void RecordChange(TChangeProtocolEntry* Change) {
 }
 
 void DisableUndo() {
-    ++gUndoDisableCount;
+    ++tUndoDisableCount;
 }
 
 void EnableUndo(bool Clear) {
-    int result = --gUndoDisableCount;
+    int result = --tUndoDisableCount;
     if (result < 0) {
-        ++gUndoDisableCount;
+        ++tUndoDisableCount;
         result = 0;
     }
     if (Clear && result <= 0) {
@@ -145,7 +192,11 @@ void EnableUndo(bool Clear) {
 }
 
 int UndoDisableCount() {
-    return gUndoDisableCount.load();
+    return tUndoDisableCount;
+}
+
+void SetUnrecordedPropertyHook(std::function<void(const QString&)> Hook) {
+    gUnrecordedPropertyHook = std::move(Hook);
 }
 
 void DisableSavePoints() {
@@ -178,8 +229,7 @@ void TZDMObject::Updating(const char* PropName, bool ToOwner) {
             const QByteArray name(PropName);
             QMetaProperty p = FindProperty(this, name);
             if (!p.isValid() || !p.isWritable()) {
-                platform::OutputDebugString(QStringLiteral("Unpublished property ") +
-                                            QString::fromLatin1(name));
+                ReportUnrecorded(QStringLiteral("Unpublished property ") + QString::fromLatin1(name));
             } else {
                 TChangeProtocolEntry* entry = nullptr;
                 switch (PropertyKind(p)) {
@@ -205,8 +255,7 @@ void TZDMObject::Updating(const char* PropName, bool ToOwner) {
                     entry = new TChangedObjectReferenceProperty(this, name);
                     break;
                 case Kind::Unsupported:
-                    platform::OutputDebugString(QStringLiteral("Unsupported property type: ") +
-                                                QString::fromLatin1(name));
+                    ReportUnrecorded(QStringLiteral("Unsupported property type: ") + QString::fromLatin1(name));
                     break;
                 }
                 if (entry) RecordChange(entry);
@@ -274,8 +323,18 @@ TChangedSubObjectProperty::TChangedSubObjectProperty(TZDMObject* Object, const Q
 }
 
 void TChangedSubObjectProperty::Revert() {
-    std::unique_ptr<QObject> temp(mSubObjectPersist->Rebuild());
-    WriteObjectProperty(mObject, mPropertyName, temp.get()); // the setter copies
+    // The sub-object of the same class takes the complete recorded state
+    // (children and an empty name included, which a copy through the
+    // setter's Assign may not carry); the reverse change is one entry of the
+    // same kind.
+    QObject* current = ReadObjectProperty(mObject, FindProperty(mObject, mPropertyName));
+    if (TZDMObject* model = LoadableSubObject(mObject, current, *mSubObjectPersist)) {
+        mObject->Updating(mPropertyName.constData());
+        model->LoadState(*mSubObjectPersist);
+        mObject->Updated();
+        return;
+    }
+    RestoreThroughSetter(mObject, mPropertyName, *mSubObjectPersist);
 }
 
 // ---------------------------------------------------------------------------
@@ -284,14 +343,24 @@ void TChangedSubObjectProperty::Revert() {
 std::unique_ptr<TObjectSnapshot> TObjectSnapshot::Take(const QObject* Object) {
     auto snap = std::make_unique<TObjectSnapshot>();
     if (!Object) return snap;
-    if (auto model = qobject_cast<const TZDMObject*>(Object))
+    if (auto model = qobject_cast<const TZDMObject*>(Object)) {
+        if (model->GetClass()->MetaObject() != Object->metaObject())
+            throw ETavexError(QStringLiteral("%1 lacks TAVEX_MODEL_OBJECT: no snapshot can be taken")
+                                  .arg(QString::fromLatin1(Object->metaObject()->className())));
         snap->ModelClass = model->GetClass();
-    else
-        snap->PlainClass = Object->metaObject();
+        model->SaveState(*snap);
+        return snap;
+    }
+    snap->PlainClass = Object->metaObject();
     if (auto persist = qobject_cast<const IStreamPersist*>(Object)) {
         snap->StreamData = persist->SaveToBytes();
         return snap;
     }
+    snap->SaveProperties(Object);
+    return snap;
+}
+
+void TObjectSnapshot::SaveProperties(const QObject* Object) {
     const QMetaObject* meta = Object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
@@ -310,46 +379,149 @@ std::unique_ptr<TObjectSnapshot> TObjectSnapshot::Take(const QObject* Object) {
             break;
         }
         case Kind::Unsupported:
-            platform::OutputDebugString(QStringLiteral("Unsupported property type: ") +
-                                        QString::fromLatin1(v.Name));
+            ReportUnrecorded(QStringLiteral("Unsupported property type: ") + QString::fromLatin1(v.Name));
             continue;
         default:
             v.Plain = p.read(Object);
             break;
         }
-        snap->Values.push_back(std::move(v));
+        Values.push_back(std::move(v));
     }
-    return snap;
+}
+
+void TObjectSnapshot::LoadProperties(QObject* Object) const {
+    for (const Value& v : Values) {
+        if (v.Nested) {
+            RestoreSubObject(Object, v.Name, *v.Nested);
+        } else if (v.IsReference) {
+            // A reference whose object is gone restores as none.
+            WriteObjectProperty(Object, v.Name, v.Reference.data());
+        } else {
+            WriteProperty(Object, v.Name, v.Plain);
+        }
+    }
 }
 
 QObject* TObjectSnapshot::Rebuild() const {
     if (!ModelClass && !PlainClass) return nullptr;
-    QObject* object = nullptr;
     if (ModelClass) {
-        object = ModelClass->Create(nullptr);
-    } else {
-        object = PlainClass->newInstance();
-        if (!object)
-            throw ETavexError(QStringLiteral("Cannot construct ") +
-                              QString::fromLatin1(PlainClass->className()));
+        std::unique_ptr<TZDMObject> object(ModelClass->Create(nullptr));
+        object->LoadState(*this);
+        return object.release();
     }
-    std::unique_ptr<QObject> guard(object);
-    if (auto persist = qobject_cast<IStreamPersist*>(object)) {
+    std::unique_ptr<QObject> object(PlainClass->newInstance());
+    if (!object)
+        throw ETavexError(QStringLiteral("Cannot construct ") + QString::fromLatin1(PlainClass->className()));
+    if (auto persist = qobject_cast<IStreamPersist*>(object.get()))
         persist->LoadFromBytes(StreamData);
-        return guard.release();
+    else
+        LoadProperties(object.get());
+    return object.release();
+}
+
+bool TObjectSnapshot::Equals(const TObjectSnapshot& Other) const {
+    if (ModelClass != Other.ModelClass || PlainClass != Other.PlainClass || StreamData != Other.StreamData ||
+        Values.size() != Other.Values.size() || Lists.size() != Other.Lists.size())
+        return false;
+    for (size_t i = 0; i < Values.size(); ++i) {
+        const Value& a = Values[i];
+        const Value& b = Other.Values[i];
+        if (a.Name != b.Name || a.IsReference != b.IsReference || bool(a.Nested) != bool(b.Nested)) return false;
+        if (a.Nested ? !a.Nested->Equals(*b.Nested)
+                     : a.IsReference ? a.Reference.data() != b.Reference.data() : !(a.Plain == b.Plain))
+            return false;
     }
-    for (const Value& v : Values) {
-        if (v.Nested) {
-            std::unique_ptr<QObject> nested(v.Nested->Rebuild());
-            WriteObjectProperty(object, v.Name, nested.get());
-        } else if (v.IsReference) {
-            // A reference whose object is gone restores as none.
-            WriteObjectProperty(object, v.Name, v.Reference.data());
+    for (size_t i = 0; i < Lists.size(); ++i) {
+        const ChildList& a = Lists[i];
+        const ChildList& b = Other.Lists[i];
+        if (a.Owned != b.Owned || a.Items.size() != b.Items.size() || a.References != b.References) return false;
+        for (size_t k = 0; k < a.Items.size(); ++k)
+            if (!a.Items[k]->Equals(*b.Items[k])) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Complete state of model objects
+
+void TZDMObject::SaveState(TObjectSnapshot& State) const {
+    if (auto persist = qobject_cast<const IStreamPersist*>(this)) {
+        State.StreamData = persist->SaveToBytes();
+        return;
+    }
+    State.SaveProperties(this);
+    ForEachChildList([&State](TZDMObjectList* list) {
+        TObjectSnapshot::ChildList saved;
+        saved.Owned = list->OwnsObjects();
+        for (TZDMObject* item : *list) {
+            if (saved.Owned)
+                saved.Items.push_back(TObjectSnapshot::Take(item));
+            else
+                saved.References.emplace_back(item);
+        }
+        State.Lists.push_back(std::move(saved));
+    });
+}
+
+void TZDMObject::LoadState(const TObjectSnapshot& State) {
+    if (State.ModelClass != GetClass() || GetClass()->MetaObject() != metaObject())
+        throw ETavexError(QStringLiteral("A state of %1 cannot load into a %2")
+                              .arg(State.ModelClass ? State.ModelClass->GetClassName() : QStringLiteral("nil"),
+                                   QString::fromLatin1(metaObject()->className())));
+    if (auto persist = qobject_cast<IStreamPersist*>(this)) {
+        TUndoSuspension suspension;
+        persist->LoadFromBytes(State.StreamData);
+        return;
+    }
+    std::vector<TZDMObjectList*> lists;
+    ForEachChildList([&lists](TZDMObjectList* list) { lists.push_back(list); });
+    if (lists.size() != State.Lists.size())
+        throw ETavexError(QStringLiteral("A state of %1 does not match its child lists").arg(GetClassName()));
+    TUndoSuspension suspension;
+    TUpdateScope scope(this, false);
+    // Children first: properties may depend on them (a macro alternates only
+    // between two commands).
+    for (size_t i = 0; i < lists.size(); ++i) {
+        TZDMObjectList* list = lists[i];
+        const TObjectSnapshot::ChildList& saved = State.Lists[i];
+        list->Clear();
+        if (saved.Owned) {
+            TZDMObject* owner = list->Owner() ? list->Owner() : this;
+            for (const auto& item : saved.Items) {
+                if (!item->ModelClass) {
+                    list->Add(nullptr);
+                    continue;
+                }
+                std::unique_ptr<TZDMObject> child(item->ModelClass->Create(owner));
+                child->LoadState(*item);
+                list->Add(child.release());
+            }
         } else {
-            WriteProperty(object, v.Name, v.Plain);
+            for (const QPointer<TZDMObject>& ref : saved.References)
+                if (ref) list->Add(ref.data()); // a freed object is left out
         }
     }
-    return guard.release();
+    State.LoadProperties(this);
+}
+
+bool TZDMObject::SetSubObject(TZDMObject* Field, const TZDMObject* Value, const char* Property) {
+    std::unique_ptr<TZDMObject> fresh;
+    if (!Value) {
+        fresh.reset(Field->GetClass()->Create(nullptr));
+        Value = fresh.get();
+    }
+    if (Value == Field || TObjectSnapshot::Take(Field)->Equals(*TObjectSnapshot::Take(Value))) return false;
+    Updating(Property); // the complete old state
+    {
+        TUndoSuspension suspension;
+        TUpdateScope scope(Field, false);
+        if (fresh)
+            Field->LoadState(*TObjectSnapshot::Take(fresh.get()));
+        else
+            Field->Assign(Value);
+    }
+    Updated();
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,15 +9,18 @@
 // refer to an object (a deleted list item, an object reference, an object
 // inside a snapshot) hold it weakly and do nothing once it is gone.
 //
-// Threads: recording happens on the GUI thread only (elsewhere UndoEnabled()
-// is False); the protocols are guarded by one recursive lock, so that an
-// object destroyed on a worker thread after it recorded cannot race them.
+// Threads: the undo switch (DisableUndo/EnableUndo) is per thread, and
+// recording happens on the GUI thread only (elsewhere UndoEnabled() is
+// False), so a loader thread never switches the GUI thread's recording off;
+// the protocols are guarded by one recursive lock, so that an object
+// destroyed on a worker thread after it recorded cannot race them.
 #include "model/ZDMObject.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,7 +114,9 @@ private:
     bool mHadReference = false;
 };
 
-// In-memory copy of an owned sub-object (process-local, never stored).
+// In-memory copy of an object's complete state (process-local, never
+// stored): its stored published properties and, for model objects, each
+// child list (owned children as nested snapshots, referred ones weakly).
 struct TObjectSnapshot {
     // Exactly one of these names the class; both null: no object.
     TZDMObjectClass ModelClass = nullptr;
@@ -119,18 +124,32 @@ struct TObjectSnapshot {
     QByteArray StreamData; // objects with IStreamPersist
     struct Value {
         QByteArray Name;
-        QVariant Plain;                          // value kinds
+        QVariant Plain;                          // value kinds (TZDMRef included)
         std::unique_ptr<TObjectSnapshot> Nested; // owned sub-objects
         QPointer<QObject> Reference;             // references to model objects
         bool IsReference = false;
         bool HadReference = false;
     };
     std::vector<Value> Values;
+    struct ChildList {
+        bool Owned = true;
+        std::vector<std::unique_ptr<TObjectSnapshot>> Items; // owned: null class for an empty slot
+        std::vector<QPointer<TZDMObject>> References;        // not owned
+    };
+    std::vector<ChildList> Lists;
 
+    // Raises ETavexError for a model object whose class lacks its own
+    // TAVEX_MODEL_OBJECT (its state would load into the base class).
     static std::unique_ptr<TObjectSnapshot> Take(const QObject* Object);
     // A new object with the snapshot's content (caller frees it); null for
     // "no object". Raises "Cannot construct " + class name.
     QObject* Rebuild() const;
+    // Same class and the same state.
+    bool Equals(const TObjectSnapshot& Other) const;
+    // The published stored properties of Object (plain objects; the first
+    // part of a model object's state) and their restoration.
+    void SaveProperties(const QObject* Object);
+    void LoadProperties(QObject* Object) const;
 };
 
 class TChangedSubObjectProperty : public TChangedProperty {
@@ -222,7 +241,8 @@ extern TUndo* const Redo;
 // outside a redo empties Redo. Takes ownership.
 void RecordChange(TChangeProtocolEntry* Change);
 
-// Undo is off while the disable counter is above 0; it starts at 1.
+// Undo is off while the calling thread's disable counter is above 0; it
+// starts at 1 in every thread.
 void DisableUndo();
 void EnableUndo(bool Clear);
 int UndoDisableCount();
@@ -230,6 +250,30 @@ void DisableSavePoints();
 void EnableSavePoints();
 bool SavePointsEnabled();
 void MaintainUndo();
+
+// DisableUndo … EnableUndo(false) as a scope.
+class TUndoSuspension {
+public:
+    TUndoSuspension() { DisableUndo(); }
+    ~TUndoSuspension() { EnableUndo(false); }
+    TUndoSuspension(const TUndoSuspension&) = delete;
+    TUndoSuspension& operator=(const TUndoSuspension&) = delete;
+};
+
+// DisableSavePoints … EnableSavePoints as a scope: the changes made meanwhile
+// form one group.
+class TSavePointSuspension {
+public:
+    TSavePointSuspension() { DisableSavePoints(); }
+    ~TSavePointSuspension() { EnableSavePoints(); }
+    TSavePointSuspension(const TSavePointSuspension&) = delete;
+    TSavePointSuspension& operator=(const TSavePointSuspension&) = delete;
+};
+
+// Tests: called with the debug line ("Unpublished property …", "Unsupported
+// property type: …") whenever a change cannot be recorded, so that a test can
+// fail on it; empty to remove.
+void SetUnrecordedPropertyHook(std::function<void(const QString& Line)> Hook);
 
 // Objects that save and load themselves as bytes (used by snapshots).
 class IStreamPersist {

@@ -20,6 +20,7 @@ public:
 // A document root that counts the change reports reaching it.
 class TTestRoot : public TZDMObject {
     Q_OBJECT
+    Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TTestRoot)
 
 public:

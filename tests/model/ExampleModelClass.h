@@ -17,18 +17,14 @@ public:
     explicit TShade(TZDMObject* Owner = nullptr) : TZDMObject(Owner) {}
 
     QString GetColour() const { return mColour; }
-    void SetColour(const QString& Value) {
-        if (Value == mColour) return;
-        Updating("Colour");
-        mColour = Value;
-        Updated();
-    }
+    void SetColour(const QString& Value) { SetRecorded(mColour, Value, "Colour"); }
     int GetOpacity() const { return mOpacity; }
+    // A setter that must do more writes the steps of SetRecorded out.
     void SetOpacity(int Value) {
         if (Value == mOpacity) return;
-        Updating("Opacity");
+        Updating("Opacity"); // the old value, for undo
         mOpacity = Value;
-        Updated();
+        Updated(); // the report up to the document
     }
     void AssignTo(QObject* Dest) const override {
         TZDMObject::AssignTo(Dest);
@@ -45,7 +41,9 @@ private:
 
 class TExampleDocument;
 
-// A sub-component with one property of every kind undo distinguishes.
+// A sub-component with one property of every kind undo distinguishes:
+// values, an owned sub-object (Shade), a declared reference to an object the
+// document owns (Tint) and a plain pointer to a top-level object (Library).
 class TLamp : public TZDMObject {
     Q_OBJECT
     Q_CLASSINFO("ClassGUID", "{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}")
@@ -57,6 +55,7 @@ class TLamp : public TZDMObject {
     Q_PROPERTY(double Ratio READ GetRatio WRITE SetRatio)
     Q_PROPERTY(QStringList Tags READ GetTags WRITE SetTags)
     Q_PROPERTY(TShade* Shade READ GetShade WRITE SetShade)
+    Q_PROPERTY(TZDMRef<TShade> Tint READ GetTint WRITE SetTint)
     Q_PROPERTY(TExampleDocument* Library READ GetLibrary WRITE SetLibrary)
 
 public:
@@ -70,57 +69,29 @@ public:
         return FunctionID == 1 ? QStringLiteral("Toggle") : QString();
     }
 
-#define TAVEX_EXAMPLE_SETTER(Type, Name, Field)                                                              \
-    void Set##Name(const Type& Value) {                                                                      \
-        if (Value == Field) return;                                                                          \
-        Updating(#Name);                                                                                     \
-        Field = Value;                                                                                       \
-        Updated();                                                                                           \
-    }
-    int GetLevel() const {
-        return mLevel;
-    }
-    TAVEX_EXAMPLE_SETTER(int, Level, mLevel)
-    TMode GetMode() const {
-        return mMode;
-    }
-    TAVEX_EXAMPLE_SETTER(TMode, Mode, mMode)
-    QString GetLabel() const {
-        return mLabel;
-    }
-    TAVEX_EXAMPLE_SETTER(QString, Label, mLabel)
-    QByteArray GetCode() const {
-        return mCode;
-    }
-    TAVEX_EXAMPLE_SETTER(QByteArray, Code, mCode)
-    double GetRatio() const {
-        return mRatio;
-    }
-    TAVEX_EXAMPLE_SETTER(double, Ratio, mRatio)
-    QStringList GetTags() const {
-        return mTags;
-    }
-    TAVEX_EXAMPLE_SETTER(QStringList, Tags, mTags)
-#undef TAVEX_EXAMPLE_SETTER
+    int GetLevel() const { return mLevel; }
+    void SetLevel(int Value) { SetRecorded(mLevel, Value, "Level"); }
+    TMode GetMode() const { return mMode; }
+    void SetMode(TMode Value) { SetRecorded(mMode, Value, "Mode"); }
+    QString GetLabel() const { return mLabel; }
+    void SetLabel(const QString& Value) { SetRecorded(mLabel, Value, "Label"); }
+    QByteArray GetCode() const { return mCode; }
+    void SetCode(const QByteArray& Value) { SetRecorded(mCode, Value, "Code"); }
+    double GetRatio() const { return mRatio; }
+    void SetRatio(double Value) { SetRecorded(mRatio, Value, "Ratio"); }
+    QStringList GetTags() const { return mTags; }
+    void SetTags(const QStringList& Value) { SetRecorded(mTags, Value, "Tags"); }
 
     TShade* GetShade() const {
         return mShade;
     }
-    // The shade is owned: the setter copies the given one.
-    void SetShade(TShade* Value) {
-        if (Value && Value->GetColour() == mShade->GetColour() && Value->GetOpacity() == mShade->GetOpacity())
-            return;
-        Updating("Shade"); // one entry restores the whole shade
-        DisableUndo();
-        if (Value) {
-            mShade->Assign(Value);
-        } else {
-            mShade->SetColour({});
-            mShade->SetOpacity(100);
-        }
-        EnableUndo(false);
-        Updated();
-    }
+    // The shade is owned: the setter copies the given one (null: a new
+    // shade's state); one entry restores the whole shade.
+    void SetShade(TShade* Value) { SetSubObject(mShade, Value, "Shade"); }
+
+    // The tint is one of the document's shades: a reference, never copied.
+    TZDMRef<TShade> GetTint() const { return mTint; }
+    void SetTint(const TZDMRef<TShade>& Value) { SetRecorded(mTint, Value, "Tint"); }
 
     TExampleDocument* GetLibrary() const {
         return mLibrary;
@@ -139,6 +110,7 @@ public:
         d->SetRatio(mRatio);
         d->SetTags(mTags);
         d->SetShade(mShade);
+        d->SetTint(mTint);
         d->SetLibrary(mLibrary);
         d->EndUpdate();
     }
@@ -151,10 +123,12 @@ private:
     double mRatio = 0;
     QStringList mTags;
     TShade* mShade;
+    TZDMRef<TShade> mTint;
     TExampleDocument* mLibrary = nullptr;
 };
 
-// A top-level document: no owner, holds lamps (owned) and favourites (referred).
+// A top-level document: no owner, holds lamps and shades (owned) and
+// favourites (referred).
 class TExampleDocument : public TZDMObject {
     Q_OBJECT
     Q_CLASSINFO("ClassGUID", "{9E3B7C1A-2D4F-4A6B-8C0D-1E2F3A4B5C6D}")
@@ -163,24 +137,41 @@ class TExampleDocument : public TZDMObject {
 
 public:
     explicit TExampleDocument(TZDMObject* Owner = nullptr)
-        : TZDMObject(Owner), mLamps(true, this), mFavourites(false, this) {
+        : TZDMObject(Owner), mLamps(true, this), mFavourites(false, this), mShades(true, this) {
         mLamps.SetUpdateOwner(true);
     }
 
     TZDMObjectList& Lamps() { return mLamps; }
     TZDMObjectList& Favourites() { return mFavourites; }
+    TZDMObjectList& Shades() { return mShades; }
     TLamp* AddLamp(const QString& name = {}) {
         auto* lamp = new TLamp(this);
         if (!name.isEmpty()) {
-            DisableUndo();
+            TUndoSuspension suspension; // setting up the new lamp is not a change
             lamp->SetName(name);
-            EnableUndo(false);
         }
         mLamps.Add(lamp);
         return lamp;
     }
+    TShade* AddShade(const QString& colour) {
+        auto* shade = new TShade(this);
+        {
+            TUndoSuspension suspension;
+            shade->SetColour(colour);
+        }
+        mShades.Add(shade);
+        return shade;
+    }
     TZDMObjectList* GetChildList(const TZDMObject* Child) const override {
-        return qobject_cast<const TLamp*>(Child) ? const_cast<TZDMObjectList*>(&mLamps) : nullptr;
+        if (qobject_cast<const TLamp*>(Child)) return const_cast<TZDMObjectList*>(&mLamps);
+        if (qobject_cast<const TShade*>(Child)) return const_cast<TZDMObjectList*>(&mShades);
+        return nullptr;
+    }
+    // Every child list, in a fixed order.
+    void ForEachChildList(const std::function<void(TZDMObjectList*)>& Visit) const override {
+        Visit(const_cast<TZDMObjectList*>(&mLamps));
+        Visit(const_cast<TZDMObjectList*>(&mFavourites));
+        Visit(const_cast<TZDMObjectList*>(&mShades));
     }
     bool IsReadOnly() const override { return mReadOnly; }
     void SetReadOnly(bool Value) { mReadOnly = Value; }
@@ -197,12 +188,10 @@ public:
 private:
     TZDMObjectList mLamps;
     TZDMObjectList mFavourites;
+    TZDMObjectList mShades;
     bool mReadOnly = false;
 };
 
 inline void TLamp::SetLibrary(TExampleDocument* Value) {
-    if (Value == mLibrary) return;
-    Updating("Library");
-    mLibrary = Value;
-    Updated();
+    SetRecorded(mLibrary, Value, "Library");
 }

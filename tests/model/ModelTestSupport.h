@@ -15,8 +15,11 @@ protected:
         EnableUndo(true);
         ASSERT_EQ(UndoDisableCount(), 0);
         platform::SetDebugSink([this](const QString& line) { mDebug << line; });
+        // A setter naming a property undo cannot record is a fault of its class.
+        SetUnrecordedPropertyHook([](const QString& line) { ADD_FAILURE() << line.toStdString(); });
     }
     void TearDown() override {
+        SetUnrecordedPropertyHook({});
         platform::SetDebugSink({});
         Undo->Empty();
         Redo->Empty();

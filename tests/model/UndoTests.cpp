@@ -4,6 +4,8 @@
 #include "tests/model/ModelTestSupport.h"
 
 #include <QThread>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using UndoRedo = UndoOnTest;
@@ -113,9 +115,12 @@ TEST_F(UndoRedo, UnpublishedPropertyIsReportedAndNotRecorded) {
     TExampleDocument doc;
     TLamp* lamp = doc.AddLamp();
     Undo->Empty();
+    QStringList hooked;
+    SetUnrecordedPropertyHook([&](const QString& line) { hooked << line; }); // the fixture's fails the test
     lamp->Updating("NoSuchProperty");
     EXPECT_EQ(Undo->Count(), 0);
     EXPECT_TRUE(mDebug.contains(QStringLiteral("Unpublished property NoSuchProperty")));
+    EXPECT_EQ(hooked, QStringList{QStringLiteral("Unpublished property NoSuchProperty")});
     EXPECT_TRUE(lamp->GetModified());
     // ToOwner: the owner records instead, under its own property.
     lamp->Updating("NameRaw", true);
@@ -388,3 +393,262 @@ TEST_F(UndoRedo, WorkerThreadObjectsNeverTouchTheProtocols) {
     worker.join();
     EXPECT_EQ(Undo->Count(), 201);
 }
+
+// --- Recording only inside documents, per-thread switch ----------------------
+
+TEST_F(UndoRedo, TreesOutsideADocumentRecordNothing) {
+    // A lamp without owner (a clone, one under construction) and what it
+    // owns: nothing records, and Redo stays.
+    TExampleDocument doc;
+    TLamp* kept = doc.AddLamp();
+    Undo->Empty();
+    kept->SetLevel(1);
+    Undo->Revert();
+    ASSERT_EQ(Redo->Count(), 1);
+
+    TLamp loose;
+    loose.SetLevel(4);
+    loose.GetShade()->SetColour(QStringLiteral("red")); // owned by an ownerless lamp
+    TZDMObjectList list(true, &loose);
+    list.Add(new TShade(&loose));
+    list.Delete(0);
+    std::unique_ptr<TZDMObject> clone(kept->GetClone(nullptr));
+    static_cast<TLamp*>(clone.get())->GetShade()->SetOpacity(3);
+    EXPECT_EQ(Undo->Count(), 0);
+    EXPECT_EQ(Redo->Count(), 1) << "no change inside a document was made";
+
+    // The document records, down to its lamps' shades.
+    kept->GetShade()->SetColour(QStringLiteral("blue"));
+    EXPECT_EQ(Undo->Count(), 1);
+    EXPECT_TRUE(kept->IsInDocument());
+    EXPECT_FALSE(loose.GetShade()->IsInDocument());
+}
+
+TEST_F(UndoRedo, AnotherThreadsSwitchLeavesThisThreadRecording) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp();
+    Undo->Empty();
+    std::mutex m;
+    std::condition_variable cv;
+    int stage = 0;
+    std::thread loader([&] {
+        EXPECT_EQ(UndoDisableCount(), 1) << "every thread starts with undo off";
+        DisableUndo(); // a loader bracket
+        {
+            std::unique_lock lock(m);
+            stage = 1;
+        }
+        cv.notify_all();
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return stage == 2; });
+        EnableUndo(true); // back to 1 here: empties nothing
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return stage == 1; });
+    }
+    EXPECT_EQ(UndoDisableCount(), 0);
+    lamp->SetLevel(7);
+    EXPECT_EQ(Undo->Count(), 1) << "the loader's bracket does not switch this thread off";
+    {
+        std::unique_lock lock(m);
+        stage = 2;
+    }
+    cv.notify_all();
+    loader.join();
+    EXPECT_EQ(Undo->Count(), 1);
+}
+
+// --- Complete snapshots -----------------------------------------------------
+
+TEST_F(UndoRedo, SubObjectUndoRestoresTheCompleteStateAnEmptyNameIncluded) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp();
+    {
+        TUndoSuspension suspension;
+        lamp->GetShade()->SetColour(QStringLiteral("blue"));
+    }
+    Undo->Empty();
+    TShade named;
+    named.SetName(QStringLiteral("Evening"));
+    named.SetColour(QStringLiteral("amber"));
+    lamp->SetShade(&named);
+    ASSERT_EQ(lamp->GetShade()->GetName(), QStringLiteral("Evening"));
+    TShade* shade = lamp->GetShade();
+    Idle();
+    Undo->Revert();
+    EXPECT_EQ(lamp->GetShade(), shade) << "the owned sub-object keeps its identity";
+    EXPECT_EQ(shade->GetName(), QString()) << "the empty name comes back";
+    EXPECT_EQ(shade->GetColour(), QStringLiteral("blue"));
+    Idle();
+    Redo->Revert();
+    EXPECT_EQ(shade->GetName(), QStringLiteral("Evening"));
+    EXPECT_EQ(shade->GetColour(), QStringLiteral("amber"));
+
+    // An equal state changes nothing; null sets a new shade's state.
+    Undo->Empty();
+    lamp->SetShade(&named);
+    EXPECT_EQ(Undo->Count(), 0);
+    lamp->SetShade(nullptr);
+    EXPECT_EQ(shade->GetColour(), QString());
+    EXPECT_EQ(shade->GetName(), QString());
+    EXPECT_EQ(Undo->Count(), 1);
+}
+
+TEST_F(UndoRedo, StateOfADocumentIncludesEveryChildList) {
+    TExampleDocument doc;
+    TLamp* a = doc.AddLamp(QStringLiteral("A"));
+    a->SetLevel(2);
+    a->GetShade()->SetColour(QStringLiteral("red"));
+    TShade* s = doc.AddShade(QStringLiteral("teal"));
+    a->SetTint(s);
+    doc.Favourites().Add(a);
+    const auto state = TObjectSnapshot::Take(&doc);
+    ASSERT_EQ(state->Lists.size(), 3u);
+
+    TExampleDocument copy;
+    Undo->Empty();
+    copy.LoadState(*state);
+    ASSERT_EQ(copy.Lamps().Count(), 1);
+    auto* ca = copy.Lamps().GetAs<TLamp>(0);
+    EXPECT_EQ(ca->Owner(), &copy);
+    EXPECT_EQ(ca->GetName(), QStringLiteral("A"));
+    EXPECT_EQ(ca->GetLevel(), 2);
+    EXPECT_EQ(ca->GetShade()->GetColour(), QStringLiteral("red"));
+    ASSERT_EQ(copy.Shades().Count(), 1);
+    EXPECT_EQ(copy.Shades().GetAs<TShade>(0)->GetColour(), QStringLiteral("teal"));
+    EXPECT_EQ(ca->GetTint().Get(), s) << "references stay references";
+    EXPECT_EQ(copy.Favourites().Get(0), a);
+    EXPECT_TRUE(TObjectSnapshot::Take(&copy)->Lists.size() == 3);
+    EXPECT_EQ(Undo->Count(), 0) << "loading a state records nothing";
+    EXPECT_THROW(a->LoadState(*state), ETavexError) << "a state loads only into its own class";
+}
+
+// --- Declared references ----------------------------------------------------
+
+TEST_F(UndoRedo, DeclaredReferenceToADocumentObjectIsRestoredAsThatObject) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp();
+    TShade* first = doc.AddShade(QStringLiteral("teal"));
+    TShade* second = doc.AddShade(QStringLiteral("plum"));
+    lamp->SetTint(first);
+    Undo->Empty();
+    lamp->SetTint(second);
+    ASSERT_EQ(Undo->Count(), 1);
+    Idle();
+    Undo->Revert();
+    EXPECT_EQ(lamp->GetTint().Get(), first) << "the very object, no rebuilt copy";
+    EXPECT_EQ(doc.Shades().Count(), 2);
+    EXPECT_EQ(first->GetColour(), QStringLiteral("teal")); // still alive (ASan)
+    Idle();
+    Redo->Revert();
+    EXPECT_EQ(lamp->GetTint().Get(), second);
+
+    // The target freed: the reference reads as none, undo writes none.
+    const QUuid guid = first->GetGUID();
+    Undo->Revert();
+    EXPECT_EQ(lamp->GetTint().Get(), first);
+    {
+        TUndoSuspension suspension;
+        doc.Shades().Remove(first);
+    }
+    EXPECT_EQ(lamp->GetTint().Get(), nullptr);
+    EXPECT_EQ(lamp->GetTint().GetGUID(), guid);
+    Idle();
+    Redo->Revert();
+    EXPECT_EQ(lamp->GetTint().Get(), second);
+    Idle();
+    Undo->Revert();
+    EXPECT_EQ(lamp->GetTint().Get(), nullptr);
+}
+
+namespace {
+// A reference declared as a plain pointer to a sub-component class: undo
+// takes it for an owned sub-object and hands the setter a rebuilt copy.
+class TPlainPointerHolder : public TZDMObject {
+    Q_OBJECT
+    TAVEX_MODEL_OBJECT(TPlainPointerHolder)
+    Q_PROPERTY(TShade* Font READ GetFont WRITE SetFont)
+
+public:
+    explicit TPlainPointerHolder(TZDMObject* Owner = nullptr) : TZDMObject(Owner) {}
+    TShade* GetFont() const { return mFont; }
+    void SetFont(TShade* Value) { SetRecorded(mFont, Value, "Font"); }
+
+private:
+    TShade* mFont = nullptr;
+};
+
+// Lacks TAVEX_MODEL_OBJECT: would clone and snapshot as a TLamp.
+class TLampWithoutDescriptor : public TLamp {
+    Q_OBJECT
+
+public:
+    explicit TLampWithoutDescriptor(TZDMObject* Owner = nullptr) : TLamp(Owner) {}
+};
+} // namespace
+
+TEST_F(UndoRedo, SetterKeepingARebuiltObjectNeverGetsItFreedUnderIt) {
+    TExampleDocument doc;
+    TShade* first = doc.AddShade(QStringLiteral("teal"));
+    TShade* second = doc.AddShade(QStringLiteral("plum"));
+    auto* holder = new TPlainPointerHolder(&doc);
+    doc.Favourites().Add(holder);
+    holder->SetFont(first);
+    Undo->Empty();
+    holder->SetFont(second);
+    Undo->Revert();
+    std::unique_ptr<TShade> rebuilt(holder->GetFont());
+    ASSERT_NE(rebuilt.get(), nullptr);
+    EXPECT_NE(rebuilt.get(), first);
+    EXPECT_EQ(rebuilt->GetColour(), QStringLiteral("teal")) << "still alive after the entry was freed";
+    EXPECT_TRUE(mDebug.contains(
+        QStringLiteral("Property Font keeps the object it is given; declare a reference as TZDMRef")));
+    holder->SetFont(nullptr);
+    Undo->Empty();
+    Redo->Empty();
+    doc.Favourites().Remove(holder);
+    delete holder;
+}
+
+TEST_F(UndoRedo, ClassWithoutItsDescriptorIsNeverClonedOrSnapshottedAsItsBase) {
+    TExampleDocument doc;
+    TLampWithoutDescriptor lamp(&doc);
+    EXPECT_THROW(lamp.GetClone(nullptr), ETavexError);
+    EXPECT_THROW(TObjectSnapshot::Take(&lamp), ETavexError);
+    const auto state = TObjectSnapshot::Take(doc.AddLamp());
+    EXPECT_THROW(lamp.LoadState(*state), ETavexError);
+}
+
+// --- Scope objects ----------------------------------------------------------
+
+TEST_F(UndoRedo, ScopesCloseOnExceptionsAndNeverThrow) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp();
+    Undo->Empty();
+    try {
+        TUndoSuspension undoOff;
+        TSavePointSuspension oneGroup;
+        TUpdateScope update(lamp);
+        EXPECT_EQ(UndoDisableCount(), 1);
+        EXPECT_FALSE(SavePointsEnabled());
+        EXPECT_EQ(lamp->UpdateCount(), 1);
+        throw EConvertError(QStringLiteral("copy failed"));
+    } catch (const EConvertError&) {
+    }
+    EXPECT_EQ(UndoDisableCount(), 0) << "a raising copy leaves undo on";
+    EXPECT_TRUE(SavePointsEnabled());
+    EXPECT_EQ(lamp->UpdateCount(), 0);
+
+    // A report that raises while the scope closes is written out, not thrown.
+    doc.SetOnUpdate([](TZDMObject*) { throw EUserError(QStringLiteral("refused")); });
+    {
+        TUpdateScope update(&doc);
+    }
+    doc.SetOnUpdate({});
+    EXPECT_TRUE(mDebug.contains(QStringLiteral("EUserError in EndUpdate: refused")));
+    lamp->SetLevel(1);
+    EXPECT_EQ(Undo->Count(), 1);
+}
+
+#include "UndoTests.moc"
