@@ -130,6 +130,16 @@ void TZDMObjectList::Put(int Index, TZDMObject* Item) {
     if (Item) Notify(Item, lnAdded, Index);
 }
 
+TZDMObject* TZDMObjectList::Extract(int Index) {
+    CheckIndex(Index, mCount - 1);
+    TZDMObject* item = mList[Index];
+    for (int i = Index; i < mCount - 1; ++i)
+        mList[i] = mList[i + 1];
+    --mCount;
+    mList[mCount] = nullptr;
+    return item;
+}
+
 int TZDMObjectList::IndexOf(const TZDMObject* Item) const {
     for (int i = 0; i < mCount; ++i)
         if (mList[i] == Item) return i;

@@ -42,6 +42,9 @@ public:
     void Clear();
     TZDMObject* Get(int Index) const;
     void Put(int Index, TZDMObject* Item);
+    // Takes the item out without notification, undo entry or freeing; the
+    // caller owns it then.
+    TZDMObject* Extract(int Index);
     int IndexOf(const TZDMObject* Item) const;
     void Move(int CurIndex, int NewIndex);
     // Unstable in-place quicksort; no notifications, no undo. Without a

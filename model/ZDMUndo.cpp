@@ -322,19 +322,77 @@ TChangedSubObjectProperty::TChangedSubObjectProperty(TZDMObject* Object, const Q
     mSubObjectPersist = TObjectSnapshot::Take(ReadObjectProperty(Object, FindProperty(Object, PropertyName)));
 }
 
+TChangedSubObjectProperty::~TChangedSubObjectProperty() {
+    for (const auto& children : mChildren)
+        for (TZDMObject* child : children)
+            delete child;
+}
+
+void TChangedSubObjectProperty::AdoptChildren(TZDMObject* SubObject) {
+    if (mAdopted || !SubObject || SubObject->Owner() != mObject) return;
+    mAdopted = true;
+    SubObject->ForEachChildList([this](TZDMObjectList* list) {
+        std::vector<TZDMObject*> taken;
+        if (list->OwnsObjects()) {
+            taken.reserve(size_t(list->Count()));
+            while (list->Count() > 0)
+                taken.push_back(list->Extract(0));
+        }
+        mChildren.push_back(std::move(taken));
+    });
+}
+
+namespace {
+// The newest entry of the protocol that records now, when it is the
+// sub-object entry of Holder's property.
+TChangedSubObjectProperty* NewestSubObjectEntry(const TZDMObject* Holder, const QByteArray& Name) {
+    TUndo* protocol = Undo->Undoing() ? Redo : Undo;
+    auto* entry = dynamic_cast<TChangedSubObjectProperty*>(protocol->LastChange());
+    return entry && entry->AffectedObject() == Holder && entry->PropertyName() == Name ? entry : nullptr;
+}
+} // namespace
+
 void TChangedSubObjectProperty::Revert() {
-    // The sub-object of the same class takes the complete recorded state
-    // (children and an empty name included, which a copy through the
-    // setter's Assign may not carry); the reverse change is one entry of the
-    // same kind.
+    // The sub-object takes the recorded state in place (children and an
+    // empty name included, which a copy through the setter's Assign may not
+    // carry); its children are the very objects it had, so entries that
+    // refer to them stay right. The reverse change is one entry of the same
+    // kind, which keeps the children this revert takes out.
     QObject* current = ReadObjectProperty(mObject, FindProperty(mObject, mPropertyName));
-    if (TZDMObject* model = LoadableSubObject(mObject, current, *mSubObjectPersist)) {
-        mObject->Updating(mPropertyName.constData());
-        model->LoadState(*mSubObjectPersist);
-        mObject->Updated();
+    TZDMObject* model = LoadableSubObject(mObject, current, *mSubObjectPersist);
+    if (!model) {
+        RestoreThroughSetter(mObject, mPropertyName, *mSubObjectPersist);
         return;
     }
-    RestoreThroughSetter(mObject, mPropertyName, *mSubObjectPersist);
+    mObject->Updating(mPropertyName.constData());
+    if (TChangedSubObjectProperty* reverse = NewestSubObjectEntry(mObject, mPropertyName);
+        reverse && reverse != this)
+        reverse->AdoptChildren(model);
+    if (!mAdopted) {
+        model->LoadState(*mSubObjectPersist);
+    } else {
+        TUndoSuspension suspension;
+        TUpdateScope scope(model, false);
+        std::vector<TZDMObjectList*> lists;
+        model->ForEachChildList([&lists](TZDMObjectList* list) { lists.push_back(list); });
+        for (size_t i = 0; i < lists.size(); ++i) {
+            TZDMObjectList* list = lists[i];
+            list->Clear();
+            if (i < mChildren.size() && list->OwnsObjects()) {
+                std::vector<TZDMObject*> children;
+                children.swap(mChildren[i]);
+                for (TZDMObject* child : children)
+                    list->Add(child);
+            } else if (i < mSubObjectPersist->Lists.size() && !list->OwnsObjects()) {
+                for (const QPointer<TZDMObject>& ref : mSubObjectPersist->Lists[i].References)
+                    if (ref) list->Add(ref.data());
+            }
+        }
+        mAdopted = false;
+        mChildren.clear();
+        mSubObjectPersist->LoadProperties(model);
+    }
+    mObject->Updated();
 }
 
 // ---------------------------------------------------------------------------
@@ -512,6 +570,9 @@ bool TZDMObject::SetSubObject(TZDMObject* Field, const TZDMObject* Value, const 
     }
     if (Value == Field || TObjectSnapshot::Take(Field)->Equals(*TObjectSnapshot::Take(Value))) return false;
     Updating(Property); // the complete old state
+    // The entry keeps the old children themselves.
+    if (TChangedSubObjectProperty* entry = NewestSubObjectEntry(this, QByteArray(Property)))
+        entry->AdoptChildren(Field);
     {
         TUndoSuspension suspension;
         TUpdateScope scope(Field, false);

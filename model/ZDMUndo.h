@@ -155,11 +155,20 @@ struct TObjectSnapshot {
 class TChangedSubObjectProperty : public TChangedProperty {
 public:
     TChangedSubObjectProperty(TZDMObject* Object, const QByteArray& PropertyName);
+    ~TChangedSubObjectProperty() override;
     const TObjectSnapshot& Snapshot() const { return *mSubObjectPersist; }
     void Revert() override;
+    // Takes the owned children of the sub-object (a model object its holder
+    // owns) out of its lists and keeps them: a replacement then leaves them
+    // alive, with the entries that refer to them, and Revert puts the very
+    // objects back instead of copies. Called by the setter before it copies.
+    void AdoptChildren(TZDMObject* SubObject);
 
 private:
     std::unique_ptr<TObjectSnapshot> mSubObjectPersist;
+    // Per child list in walk order: the owned children taken out (owned here).
+    std::vector<std::vector<TZDMObject*>> mChildren;
+    bool mAdopted = false;
 };
 
 class TChangedListItem : public TChangeProtocolEntry {

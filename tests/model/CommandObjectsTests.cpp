@@ -535,8 +535,8 @@ TEST_F(CommandUndo, SettersFollowTheSetterRule) {
     ip.SetIPProtocol(UDP_IP);
     ip.SetPort(23);
     ip.SetDataString("41");
-    ip.SetData("BB"); // no record of its own
-    EXPECT_EQ(Undo->Count(), 3);
+    ip.SetData("BB"); // recorded as the data text
+    EXPECT_EQ(Undo->Count(), 4);
     Undo->Revert();
     EXPECT_EQ(ip.GetIPProtocol(), TCP_IP);
     EXPECT_EQ(ip.GetPort(), 0);

@@ -164,11 +164,24 @@ TEST(IRStream, CarrierAndLengthUnits) {
 
 class IRStreamUndo : public UndoOnTest {};
 
+namespace {
+// Commands record undo only inside a document.
+class TStreamDocument : public TZDMObject {
+    Q_OBJECT
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TStreamDocument)
+
+public:
+    explicit TStreamDocument(TZDMObject* Owner = nullptr) : TZDMObject(Owner) {}
+};
+} // namespace
+
 // The text setters compare texts: the current text changes and records
 // nothing (lengths and pairs the text does not show are kept); a different
 // text that reads the same still counts as a change.
 TEST_F(IRStreamUndo, TextSettersCompareTheShownText) {
-    TCommandObjectList list(nullptr);
+    TStreamDocument doc;
+    TCommandObjectList list(&doc);
     TIRStream* s = AddStream(list);
     DisableUndo();
     s->SetHexCode(QStringLiteral("0000 006D 0000 0001 0010 0020"));
@@ -200,7 +213,8 @@ TEST_F(IRStreamUndo, TextSettersCompareTheShownText) {
 }
 
 TEST_F(IRStreamUndo, PastedHexCodeIsUndoneWhole) {
-    TCommandObjectList list(nullptr);
+    TStreamDocument doc;
+    TCommandObjectList list(&doc);
     TIRStream* s = AddStream(list);
     DisableUndo();
     s->SetHexCode(QStringLiteral("0000 006D 0000 0001 0010 0020"));
@@ -248,3 +262,5 @@ TEST(TavexIRStream, GeneratedCommand) {
     EXPECT_EQ(s->GetPeriodLength(14), 973);
     EXPECT_EQ(s->GetZone(), 5); // the relay code keeps the last SetTavex arguments
 }
+
+#include "IRStreamTests.moc"
