@@ -397,11 +397,10 @@ TIRMacro::TIRMacro(TZDMObject* owner) : TCommandObjectList(owner) {}
 
 void TIRMacro::Clear() {
     TUpdateScope scope(this);
-    // Recorded before the commands go, so that undo puts the commands back
-    // first and then the alternation.
-    SetAlternating(false);
+    // The flag is recorded too (before the commands go, so that undo puts
+    // the commands back first and then the flag).
+    SetAlternatingFlag(false);
     TCommandObjectList::Clear();
-    mAlternating = false;
 }
 
 bool TIRMacro::GetAlternating() const {

@@ -157,7 +157,9 @@ class TIRMacro : public TCommandObjectList {
     Q_OBJECT
     Q_CLASSINFO("ClassGUID", "{659A41AF-B2C0-4E4A-84F5-563D0D94B4D1}")
     TAVEX_MODEL_OBJECT(TIRMacro)
-    Q_PROPERTY(bool Alternating READ GetAlternating WRITE SetAlternating)
+    // Undo records the stored flag itself: it survives a change of the
+    // command count (GetAlternating applies the count).
+    Q_PROPERTY(bool Alternating READ GetAlternatingFlag WRITE SetAlternatingFlag)
 
 public:
     Q_INVOKABLE explicit TIRMacro(TZDMObject* owner = nullptr);
@@ -166,6 +168,9 @@ public:
     // True only when set and the macro holds exactly two commands.
     bool GetAlternating() const;
     void SetAlternating(bool value);
+    // The stored flag, whatever the command count.
+    bool GetAlternatingFlag() const { return mAlternating; }
+    void SetAlternatingFlag(bool value) { SetRecorded(mAlternating, value, "Alternating"); }
 
     void Save(pugi::xml_node streamListElement) const;
     void Load(const pugi::xml_node& streamListElement);

@@ -162,31 +162,59 @@ QString TIRStream::GetHexCode() const {
     return irtiming::GetHexCode(mTiming);
 }
 
+namespace {
+constexpr qsizetype TimingBytesSize = 4 + PeriodLengthCount * 2 + PeriodIDPairCount * 2;
+}
+
+QByteArray TIRStream::GetTimingBytes() const {
+    QByteArray bytes;
+    bytes.reserve(TimingBytesSize);
+    bytes.append(char(mTiming.ModulationPeriod & 0xFF)).append(char(mTiming.ModulationPeriod >> 8));
+    bytes.append(char(mTiming.Format)).append(char(mTiming.Repeats));
+    for (uint16_t length : mTiming.PeriodLengths)
+        bytes.append(char(length & 0xFF)).append(char(length >> 8));
+    for (const TPeriodIDPair& pair : mTiming.PeriodIDPairs)
+        bytes.append(char(pair.OnPeriodID)).append(char(pair.OffPeriodID));
+    return bytes;
+}
+
+void TIRStream::SetTimingBytes(const QByteArray& bytes) {
+    if (bytes.size() != TimingBytesSize)
+        throw EConvertError(QStringLiteral("%1 bytes are no IR timing").arg(bytes.size()));
+    const auto byte = [&](qsizetype i) { return uint8_t(bytes[i]); };
+    TIRTiming timing;
+    timing.ModulationPeriod = uint16_t(byte(0) | byte(1) << 8);
+    timing.Format = TIRStreamFormat(byte(2));
+    timing.Repeats = byte(3);
+    for (int id = 0; id < PeriodLengthCount; ++id)
+        timing.PeriodLengths[id] = uint16_t(byte(4 + 2 * id) | byte(5 + 2 * id) << 8);
+    for (int i = 0; i < PeriodIDPairCount; ++i) {
+        timing.PeriodIDPairs[i].OnPeriodID = byte(4 + 2 * PeriodLengthCount + 2 * i);
+        timing.PeriodIDPairs[i].OffPeriodID = byte(5 + 2 * PeriodLengthCount + 2 * i);
+    }
+    SetTiming(timing);
+}
+
+void TIRStream::SetTiming(const TIRTiming& timing) {
+    if (timing.ModulationPeriod == mTiming.ModulationPeriod && timing.Format == mTiming.Format &&
+        timing.Repeats == mTiming.Repeats && timing.PeriodLengths == mTiming.PeriodLengths &&
+        PairsEqual(timing.PeriodIDPairs, mTiming.PeriodIDPairs))
+        return;
+    // One entry with the whole old timing: undo and redo bring back every
+    // length and pair, also those the texts do not show.
+    Updating("Timing");
+    mTiming = timing;
+    Updated();
+}
+
 void TIRStream::SetHexCode(const QString& text) {
     TIRTiming converted = mTiming;
     if (irtiming::SetHexCode(converted, text) == irtiming::HexCodeResult::Ignored) return;
-    Bracketed(this, [&] {
-        // Lengths and pairs are recorded too (before the format changes how
-        // their texts read), so undoing a pasted code brings back the whole
-        // stream and not only its carrier and format.
-        Updating("PeriodLengthsString");
-        Updating("PeriodIDPairsString");
-        SetModulationPeriod(converted.ModulationPeriod);
-        SetFormat(converted.Format);
-        SetTimingData(converted.PeriodLengths, converted.PeriodIDPairs);
-        Updated();
-    });
+    SetTiming(converted);
 }
 
 void TIRStream::SetTavexCodeOld(TOptionalZone zone, int command) {
-    const TIRTiming code = irtiming::TavexCodeOld(zone, command);
-    Bracketed(this, [&] {
-        SetModulationPeriod(code.ModulationPeriod);
-        SetFormat(code.Format);
-        SetRepeats(code.Repeats);
-        SetTimingData(code.PeriodLengths, code.PeriodIDPairs);
-        Updated();
-    });
+    SetTiming(irtiming::TavexCodeOld(zone, command));
 }
 
 QString TIRStream::Status() const {
@@ -268,11 +296,7 @@ void TTavexIRStream::SetTavex(TOptionalZone zone, TTavexCommand tavexCommand, TT
         mZone = zone;
         mTavexCommand = tavexCommand;
         mCommandType = commandType;
-        SetModulationPeriod(code.ModulationPeriod);
-        SetFormat(code.Format);
-        SetRepeats(code.Repeats);
-        SetTimingData(code.PeriodLengths, code.PeriodIDPairs);
-        Updated();
+        SetTiming(code);
         SetName(TavexFunctionName(tavexCommand));
         SetCategory(irtiming::TavexCategory(zone, commandType));
         if (const int classID = irtiming::TavexCommandClassID(tavexCommand))

@@ -16,6 +16,10 @@ class TIRStream : public TCommandObject {
     Q_PROPERTY(uint8_t Repeats READ GetRepeats WRITE SetRepeats)
     Q_PROPERTY(QString PeriodLengthsString READ GetPeriodLengthsString WRITE SetPeriodLengthsString)
     Q_PROPERTY(QString PeriodIDPairsString READ GetPeriodIDPairsString WRITE SetPeriodIDPairsString)
+    // The whole timing as bytes: what undo records when a code replaces it
+    // (the texts show only the lengths and pairs in use, so they cannot
+    // carry it back exactly). Not part of snapshots: the fields above are.
+    Q_PROPERTY(QByteArray Timing READ GetTimingBytes WRITE SetTimingBytes STORED false)
 
 public:
     Q_INVOKABLE explicit TIRStream(TZDMObject* owner = nullptr);
@@ -32,6 +36,10 @@ public:
 
     // The whole timing, for code that replays or stores it.
     const TIRTiming& Timing() const { return mTiming; }
+    // Carrier, format, repeats, 16 lengths, 160 pairs (little-endian);
+    // another size raises EConvertError.
+    QByteArray GetTimingBytes() const;
+    void SetTimingBytes(const QByteArray& bytes);
 
     uint16_t GetModulationPeriod() const { return mTiming.ModulationPeriod; }
     void SetModulationPeriod(uint16_t value);
@@ -72,6 +80,8 @@ protected:
     void AssignTo(QObject* dest) const override;
     // Replaces lengths and pairs without a report of their own.
     void SetTimingData(const TPeriodLengths& lengths, const TPeriodIDPairs& pairs);
+    // Replaces the whole timing as one undo entry (nothing when equal).
+    void SetTiming(const TIRTiming& timing);
 
 private:
     // Reads one child element into `stream`; with null only checks it.
