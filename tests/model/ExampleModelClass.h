@@ -1,6 +1,9 @@
 #pragma once
-// Example model classes: how a model class is declared (see ZDMObject.h), and
-// the fixtures of the model tests.
+// Example model classes: how a model class is declared (the guide is in
+// ZDMObject.h): value setters through SetRecorded (or its steps written out),
+// an owned sub-object through SetSubObject, a reference to an object owned
+// elsewhere as a TZDMRef value, child lists named by ForEachChildList, brackets
+// as scope objects. Also the fixtures of the model tests.
 #include "model/ZDMGlobal.h"
 
 #include <QStringList>
