@@ -692,6 +692,15 @@ void TfrmQ9Manager::btnEthernet232RoutingClick() {
 void TfrmQ9Manager::btnSettingsUpdateClick() {
     TQ9Settings s;
     s.TimeServer = ui->optGetInternetTime->isChecked() ? ui->txtSNTPServer->text() : QString();
+    // The router holds the name in one byte per character: a character the
+    // code page lacks would be sent as a wrong byte or cut the name short.
+    if (!EncodeTimeServer(s.TimeServer)) {
+        platform::ShowMessageBox(
+            QStringLiteral("Invalid time server name: the Q9 can store only Western European "
+                           "(Windows-1252) characters."),
+            QStringLiteral("Error"), platform::MsgIcon::Warning);
+        return;
+    }
     if (ui->optStaticIP->isChecked()) {
         const std::pair<TIPAddress*, QLineEdit*> fields[] = {
             {&s.IPAddress, ui->txtIPAddress},

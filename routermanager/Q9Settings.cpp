@@ -1,5 +1,7 @@
 #include "routermanager/Q9Settings.h"
 
+#include "platform/CodePage.h"
+
 #include <QStringList>
 
 namespace q9 {
@@ -108,11 +110,19 @@ QString IPAddressText(const TIPAddress& a) {
     return QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]);
 }
 
+std::optional<QByteArray> EncodeTimeServer(const QString& name) {
+    auto bytes = platform::ToSingleByteCodePage(name);
+    if (bytes && bytes->contains('\0')) return std::nullopt;
+    return bytes;
+}
+
 QByteArray BuildSettingsObject(const TQ9Settings& s) {
-    const int L = int(s.TimeServer.size());
+    QByteArray name;
+    for (QChar c : s.TimeServer)
+        name += EncodeTimeServer(QString(c)).value_or(QByteArrayLiteral("?"));
+    const int L = int(name.size());
     QByteArray out(L + 17 + kRS232Ports * kRoutingRecordSize, 0);
-    for (int i = 0; i < L; ++i)
-        out[i] = char(s.TimeServer[i].unicode() & 0xFF);
+    out.replace(0, L, name);
     PutAddress(out, L + 1, s.IPAddress);
     PutAddress(out, L + 5, s.SubnetMask);
     PutAddress(out, L + 9, s.DNSServer);
@@ -128,7 +138,7 @@ std::optional<TQ9Settings> ParseSettingsObject(const QByteArray& object) {
     const int L = int(zero);
     if (object.size() < L + 17) return std::nullopt;
     TQ9Settings s;
-    s.TimeServer = QString::fromLatin1(object.constData(), L);
+    s.TimeServer = platform::FromSingleByteCodePage(object.left(L));
     s.IPAddress = GetAddress(object, L + 1);
     s.SubnetMask = GetAddress(object, L + 5);
     s.DNSServer = GetAddress(object, L + 9);

@@ -60,7 +60,15 @@ struct TQ9Settings {
     bool HasRouting = false; // the object held the routing records
 };
 
-// Name, zero byte, the four addresses, the four routing records.
+// The time-server name as the object holds it: one byte of the system's
+// single-byte code page per character. nullopt when a character has no byte
+// there or is the zero byte that ends the name (either would cut the name and
+// shift every address behind it).
+std::optional<QByteArray> EncodeTimeServer(const QString& name);
+
+// Name, zero byte, the four addresses, the four routing records. A name that
+// EncodeTimeServer refuses is checked by the caller first; here each character
+// without a byte is sent as '?'.
 QByteArray BuildSettingsObject(const TQ9Settings& s);
 // Reads an object. Fails (nullopt) when it is too short to hold the name, its
 // end mark and the four addresses; routing is read only when all four records

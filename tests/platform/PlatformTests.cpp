@@ -1,3 +1,4 @@
+#include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
@@ -147,4 +148,27 @@ TEST(Settings, SubKeysListAndDelete) {
     root.DeleteKey("Recent");
     EXPECT_FALSE(root.KeyNames().contains("Recent"));
     EXPECT_TRUE(root.ValueExists("ConfigType"));
+}
+
+TEST(CodePage, EveryByteRoundTripsAndKnownCharactersMap) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = FromSingleByteCodePage(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(ToSingleByteCodePage(text), all);
+    struct Case {
+        uint8_t byte;
+        char16_t unicode;
+    } cases[] = {{0x41, u'A'}, {0x80, u'\u20AC'}, {0x81, u'\u0081'}, {0x8A, u'\u0160'},
+                 {0x9F, u'\u0178'}, {0xA0, u'\u00A0'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.byte);
+        EXPECT_EQ(text[c.byte].unicode(), c.unicode);
+    }
+    // Characters without a byte in the code page, whatever their low byte.
+    for (const char16_t u : {u'\u0100', u'\u0180', u'\u20AD', u'\u4E2D', char16_t(0xD83D)}) {
+        SCOPED_TRACE(int(u));
+        EXPECT_FALSE(ToSingleByteCodePage(QString(QChar(u))));
+    }
 }

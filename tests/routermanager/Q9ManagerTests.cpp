@@ -561,6 +561,48 @@ TEST_F(Q9ManagerTest, StaticAddressesAreValidatedBeforeUpload) {
     EXPECT_EQ(peer.Restarts(), 0);
 }
 
+TEST_F(Q9ManagerTest, TimeServerNameOutsideTheCodePageIsRefusedBeforeSending) {
+    peer.SetFirmwareVersion(1, 4); // no settings to fetch; the link stays open after an update
+    Open();
+    ShowPage("tabSettings");
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return Status() == "Settings are unavailable. Showing default settings only."; }));
+    W<QCheckBox>("optGetInternetTime")->setChecked(true);
+    for (const QString& bad : {QString::fromUtf8("time\u0100.example"), QString::fromUtf8("\u4e2d.example"),
+                               QString::fromUtf8("ntp\U0001F600.org")}) {
+        SCOPED_TRACE(bad.toStdString());
+        W<QLineEdit>("txtSNTPServer")->setText(bad);
+        boxes.Clear();
+        W<QPushButton>("btnSettingsUpdate")->click();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Invalid time server name: the Q9 can store only Western European "
+                                         "(Windows-1252) characters.");
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+    }
+    EXPECT_TRUE(Frames(0x01).empty());
+    EXPECT_FALSE(peer.Object(kSettingsObjectID));
+
+    // Without internet time the name is not sent, so it does not matter.
+    W<QCheckBox>("optGetInternetTime")->setChecked(false);
+    boxes.Clear();
+    W<QPushButton>("btnSettingsUpdate")->click();
+    ASSERT_EQ(Frames(0x01).size(), 1u);
+    EXPECT_EQ(peer.Object(kSettingsObjectID)->data.left(1), Hex("00"));
+
+    // A name the code page holds goes out one byte per character.
+    W<QCheckBox>("optGetInternetTime")->setChecked(true);
+    W<QLineEdit>("txtSNTPServer")->setText(QString::fromUtf8("zeit.caf\u00e9\u20ac.de"));
+    boxes.Clear();
+    W<QPushButton>("btnSettingsUpdate")->click();
+    ASSERT_EQ(Frames(0x01).size(), 2u);
+    const QByteArray object = peer.Object(kSettingsObjectID)->data;
+    ASSERT_EQ(object.size(), 13 + 149);
+    EXPECT_EQ(object.left(14), QByteArray("zeit.caf\xE9\x80.de", 14));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "Settings updated.\r\n\r\nThe Q9 must be restarted for changes to take effect.");
+}
+
 TEST_F(Q9ManagerTest, SettingsNotReceivedTimeOut) {
     Open();
     peer.SilenceAfter(0x02);

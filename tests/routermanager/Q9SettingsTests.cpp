@@ -1,6 +1,7 @@
 #include "routermanager/Q9Settings.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace q9;
 
@@ -68,6 +69,46 @@ TEST(Q9Settings, ShortObjects) {
     EXPECT_FALSE(ParseSettingsObject(QByteArray("ab", 3) + Hex("0A000001 FFFF0000 00000000 0A0000")));
     EXPECT_FALSE(ParseSettingsObject(QByteArray("abcdefghijklmnopqrstuvwxyz")));
     EXPECT_FALSE(ParseSettingsObject(QByteArray()));
+}
+
+TEST(Q9Settings, TimeServerNamesTakeOneCodePageBytePerCharacter) {
+    struct Case {
+        QString name;
+        std::optional<QByteArray> bytes;
+    } cases[] = {
+        {"pool.ntp.org", QByteArray("pool.ntp.org")},
+        {QString::fromUtf8("zeit.caf\u00e9\u20ac.de"), QByteArray("zeit.caf\xE9\x80.de")},
+        {QString::fromUtf8("\u0178"), Hex("9F")}, // code page byte, not the low byte of U+0178
+        {"", QByteArray()},
+        // A low byte of 0 (U+0100) or the zero itself would end the name early.
+        {QString::fromUtf8("time\u0100.example"), std::nullopt},
+        {QString("a") + QChar(0) + "b", std::nullopt},
+        {QString::fromUtf8("\u4e2d.example"), std::nullopt},
+        {QString::fromUtf8("\U0001F600"), std::nullopt}, // a surrogate pair
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(EncodeTimeServer(c.name), c.bytes);
+    }
+}
+
+TEST(Q9Settings, TimeServerNameRoundTripsAndNeverShiftsTheAddresses) {
+    TQ9Settings s;
+    s.IPAddress = {10, 1, 2, 3};
+    s.TimeServer = QString::fromUtf8("caf\u00e9\u20ac");
+    QByteArray o = BuildSettingsObject(s);
+    EXPECT_EQ(o.left(6), Hex("636166E98000"));
+    EXPECT_EQ(ParseSettingsObject(o)->TimeServer, s.TimeServer);
+    // A name the window refuses still keeps its length here: no zero inside.
+    s.TimeServer = QString::fromUtf8("a\u0100b");
+    o = BuildSettingsObject(s);
+    ASSERT_EQ(o.size(), 3 + 149);
+    EXPECT_EQ(o.left(8), Hex("613F6200 0A010203"));
+    // Bytes the code page leaves undefined read back as they came.
+    o = Hex("819D00") + QByteArray(16, 0);
+    const auto back = ParseSettingsObject(o);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(EncodeTimeServer(back->TimeServer), Hex("819D"));
 }
 
 TEST(Q9Settings, AddressTexts) {
