@@ -502,6 +502,7 @@ void TfrmQ9Manager::btnMemTestClick() {
     mDecoder.SetCommsCommand(q9::MemoryTest);
     SetBusyCursor(true);
     ui->ProgressBar->setRange(0, 100);
+    ui->ProgressBar->setValue(0); // a new test starts from nothing, whatever the last one left
     SendRaw(BuildRequest(usb_memory_test));
 }
 

@@ -341,13 +341,14 @@ void TQ9ReplyDecoder::ProcessDeviceInfo(QByteArray& data) {
 }
 
 void TQ9ReplyDecoder::ProcessMemoryTest(QByteArray& data) {
-    if (data.size() < 3) return;
+    if (data.size() < 3) return; // a part of a record leaves the bar where it is
     const uint8_t b0 = At(data, 0), b1 = At(data, 1), b2 = At(data, 2);
     data.remove(0, 3);
     if (b0 == 0xFF && b1 == 0xFE) {
         mSink.SetProgress(b2);
         return;
     }
+    mSink.SetProgress(0); // the test is over: the bar is empty for the next one
     if (b2 == 0) {
         if (b0 == 0xFF && b1 == 0xFF)
             mSink.ReportStatus(QStringLiteral("All free sectors passed test"));

@@ -372,6 +372,28 @@ TEST_F(Q9ManagerTest, ReformatMemoryTestAndFragments) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(Q9ManagerTest, MemoryTestProgressStartsFromZero) {
+    Open();
+    ShowPage("tabObjectManager");
+    auto* bar = W<QProgressBar>("ProgressBar");
+    // A whole test: 25..100, then the result empties the bar.
+    W<QPushButton>("btnMemTest")->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(), "All free sectors passed test");
+    EXPECT_EQ(bar->value(), 0);
+    // A test whose router stopped after reporting 100: the next test starts
+    // at 0 before the router answers.
+    peer.SetNextAnswer(usb_memory_test, Hex("FFFE32FFFE64"));
+    W<QPushButton>("btnMemTest")->click();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return bar->value() == 100; }));
+    EXPECT_EQ(State(), MemoryTest);
+    peer.SetSilent(true);
+    W<QPushButton>("btnMemTest")->click();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(State(), MemoryTest);
+}
+
 TEST_F(Q9ManagerTest, SplitAnswersAreDecoded) {
     for (uint16_t id = 1; id <= 5; ++id)
         peer.PutObject(id, 7, QByteArray(id * 10, 'x'));

@@ -305,9 +305,10 @@ TEST_F(DecoderTest, MemoryTestRecords) {
     struct Case {
         const char* answer;
         const char* text;
+        std::vector<int> progress; // the result empties the bar for the next test
     } cases[] = {
-        {"FFFE19 FFFE64 FFFF00", "All free sectors passed test"},
-        {"FFFE19 0102 00", "Test failed on sector 258"},
+        {"FFFE19 FFFE64 FFFF00", "All free sectors passed test", {25, 100, 0}},
+        {"FFFE19 0102 00", "Test failed on sector 258", {25, 0}},
     };
     for (const auto& c : cases) {
         RecordingSink s;
@@ -318,7 +319,7 @@ TEST_F(DecoderTest, MemoryTestRecords) {
         EXPECT_EQ(d.CommsCommand(), NoCommsCommand);
         EXPECT_EQ(s.statuses, QStringList{c.text});
         EXPECT_EQ(s.busyOff, 1);
-        EXPECT_NE(std::find(s.progress.begin(), s.progress.end(), 25), s.progress.end());
+        EXPECT_EQ(s.progress, c.progress);
     }
 }
 
