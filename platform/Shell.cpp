@@ -1,12 +1,50 @@
 #include "platform/Shell.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QUrl>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
 ShellOpenHook gHook;
+
+// Creates a trash directory for the owner alone, as the trash specification
+// asks, or takes the directory already there; empty when neither works.
+QString MakeTrashDir(const QString& dir) {
+    if (QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) return dir;
+    return QFileInfo(dir).isDir() ? dir : QString();
 }
+
+// The trash that QFile::moveToTrash chooses for the file, in its order: on a
+// file system other than the home's, $topdir/.Trash/$uid (only when .Trash is
+// a real directory with the sticky bit), then $topdir/.Trash-$uid; then the
+// home trash $XDG_DATA_HOME/Trash. Empty when none can be used: Qt would then
+// take the current directory for the trash.
+QString TrashFor(const QString& absolutePath) {
+    const QStorageInfo source(absolutePath);
+    const QString uid = QString::number(::getuid());
+    if (source != QStorageInfo(QDir::home())) {
+        const QDir top(source.rootPath());
+        const QString dotTrash = top.filePath(QStringLiteral(".Trash"));
+        struct stat st {};
+        if (::lstat(QFile::encodeName(dotTrash).constData(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+            (st.st_mode & S_ISVTX) != 0 && S_ISDIR(st.st_mode)) {
+            if (QString trash = MakeTrashDir(dotTrash + QLatin1Char('/') + uid); !trash.isEmpty()) return trash;
+        }
+        if (QString trash = MakeTrashDir(top.filePath(QStringLiteral(".Trash-") + uid)); !trash.isEmpty())
+            return trash;
+    }
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) return {};
+    return MakeTrashDir(data + QStringLiteral("/Trash"));
+}
+} // namespace
 
 bool ShellOpen(const QString& path) {
     if (gHook) return gHook(path);
@@ -15,6 +53,13 @@ bool ShellOpen(const QString& path) {
 
 void SetShellOpenHook(ShellOpenHook hook) {
     gHook = std::move(hook);
+}
+
+bool MoveToTrash(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return false;
+    if (TrashFor(QDir::cleanPath(info.absoluteFilePath())).isEmpty()) return false;
+    return QFile::moveToTrash(path);
 }
 
 } // namespace platform
