@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in their own unsanitised Release tree and runs them.
+# Builds the benchmarks in their own unsanitised Release tree and runs every one
+# of them (each prints its ratios). Fails only when a benchmark fails to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 BUILD=build/bench
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVEX_BUILD_TESTS=OFF -DTAVEX_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
+failed=()
+ran=0
+# Only the programs: the build also leaves bench_*_autogen directories here.
 for b in "$BUILD"/bench/bench_*; do
-  [ -x "$b" ] && "$b" "$@"
+  [ -f "$b" ] && [ -x "$b" ] || continue
+  ran=$((ran + 1))
+  echo "=== $(basename "$b")"
+  status=0
+  "$b" "$@" || status=$?
+  [ "$status" -eq 0 ] || failed+=("$(basename "$b") (exit $status)")
 done
+if [ "$ran" -eq 0 ]; then
+  echo "No benchmark programs in $BUILD/bench" >&2
+  exit 1
+fi
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "Benchmarks that failed to run: ${failed[*]}" >&2
+  exit 1
+fi
