@@ -157,46 +157,54 @@ bool IsModelElement(const pugi::xml_node& element) {
 
 // The model search: one walk over the elements below a make. Models are
 // listed in document order, as loading takes them; a model's commands are
-// checked before the models nested in it, as loading reads them.
+// checked before the models nested in it, as loading reads them. Neither
+// step recurses, so the stack does not grow with the nesting of the file.
 struct TModelSearch {
     std::vector<pugi::xml_node>& models;
     bool check;
 
     // Adds the models below `parent` that no model between holds to `found`.
-    void FindOuter(const pugi::xml_node& parent, std::vector<pugi::xml_node>& found) {
-        for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element) continue;
-            if (IsModelElement(child))
-                found.push_back(child);
-            else
-                FindOuter(child, found);
-        }
+    static void FindOuter(const pugi::xml_node& parent, std::vector<pugi::xml_node>& found) {
+        platform::ForEachXMLDescendant(parent, [&](pugi::xml_node node) {
+            if (node.type() != pugi::node_element) return platform::TWalk::SkipChildren;
+            if (!IsModelElement(node)) return platform::TWalk::Continue;
+            found.push_back(node);
+            return platform::TWalk::SkipChildren;
+        });
     }
 
-    void TakeModel(const pugi::xml_node& model) {
-        models.push_back(model);
-        std::vector<pugi::xml_node> nested;
-        struct TVisit {
-            TModelSearch* search;
-            std::vector<pugi::xml_node>* nested;
-        } visit{this, &nested};
+    // The models directly below `model` (no model between), its commands
+    // checked on the way.
+    void NestedModels(const pugi::xml_node& model, std::vector<pugi::xml_node>& nested) {
         // A command's child elements are walked once: checked, then searched.
         const auto eachChild = [](void* context, const pugi::xml_node& child) {
-            auto* v = static_cast<TVisit*>(context);
+            auto* found = static_cast<std::vector<pugi::xml_node>*>(context);
             if (IsModelElement(child))
-                v->nested->push_back(child);
+                found->push_back(child);
             else
-                v->search->FindOuter(child, *v->nested);
+                FindOuter(child, *found);
         };
         for (pugi::xml_node child = model.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
             if (IsModelElement(child))
                 nested.push_back(child);
-            else if (!check || !TCommandObjectList::CheckCommandElement(child, eachChild, &visit))
+            else if (!check || !TCommandObjectList::CheckCommandElement(child, eachChild, &nested))
                 FindOuter(child, nested);
         }
-        for (const pugi::xml_node& inner : nested)
-            TakeModel(inner);
+    }
+
+    // Takes the models in order: each one, then those nested in it.
+    void TakeModels(const std::vector<pugi::xml_node>& outer) {
+        std::vector<pugi::xml_node> pending(outer.rbegin(), outer.rend());
+        std::vector<pugi::xml_node> nested;
+        while (!pending.empty()) {
+            const pugi::xml_node model = pending.back();
+            pending.pop_back();
+            models.push_back(model);
+            nested.clear();
+            NestedModels(model, nested);
+            pending.insert(pending.end(), nested.rbegin(), nested.rend());
+        }
     }
 };
 
@@ -206,8 +214,7 @@ void TMake::FindModels(const pugi::xml_node& makeElement, std::vector<pugi::xml_
     TModelSearch search{models, check};
     std::vector<pugi::xml_node> outer;
     search.FindOuter(makeElement, outer);
-    for (const pugi::xml_node& model : outer)
-        search.TakeModel(model);
+    search.TakeModels(outer);
 }
 
 void TMake::Load(const pugi::xml_node& makeElement) {

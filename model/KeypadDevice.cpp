@@ -166,6 +166,10 @@ bool TKeypadDevice::FileAutoSave() {
 }
 
 bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QString& Name) {
+    // A document nested deeper than any configuration can be is refused
+    // before the open one is touched.
+    const QString nesting = platform::CheckXMLNesting(DOMDocument);
+    if (!nesting.isEmpty()) throw EXMLError(nesting + QStringLiteral(" in ") + Name);
     if (OnLoading) OnLoading(this);
     // Keep what the document was, so that a load that fails never leaves a
     // half-loaded document under the new name.

@@ -121,7 +121,9 @@ public:
     bool FileAutoSave();
     // Loads the document from a parsed file named Name. When the body raises,
     // the previous name and content come back (or, failing that, a new
-    // document) and the exception reaches the caller.
+    // document) and the exception reaches the caller. A document nested
+    // deeper than platform::MaxXMLNesting raises EXMLError before anything
+    // changes.
     bool FileLoad(const pugi::xml_document& DOMDocument, const QString& Name);
 
     // The autosave file for a document named Name at Time: "<file>_hhmmss.<ext>"

@@ -1,6 +1,7 @@
 #include "model/XMLHelpers.h"
 
 #include "model/Exceptions.h"
+#include "platform/XmlWalk.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -19,14 +20,6 @@ struct TByteWriter : pugi::xml_writer {
     }
 };
 
-void AppendTextContent(pugi::xml_node node, QByteArray& out) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            out.append(child.value());
-        else if (child.type() == pugi::node_element)
-            AppendTextContent(child, out);
-    }
-}
 } // namespace
 
 pugi::xml_node AddXMLDOMElement(pugi::xml_node Parent, const QString& Name) {
@@ -82,7 +75,7 @@ QString GetNodeTextContent(pugi::xml_node Node) {
     if (Node.type() == pugi::node_pcdata || Node.type() == pugi::node_cdata)
         out = Node.value();
     else
-        AppendTextContent(Node, out);
+        platform::AppendXMLTextContent(Node, out);
     return QString::fromUtf8(out);
 }
 
@@ -186,11 +179,11 @@ void SaveXMLDocument(const pugi::xml_document& Document, const QString& FileName
 
 namespace {
 
-TXMLParseResult ParseError(const pugi::xml_parse_result& pr, const QByteArray& Data) {
+TXMLParseResult ErrorAt(const QString& Reason, ptrdiff_t Offset, const QByteArray& Data) {
     TXMLParseResult r;
-    r.Reason = QString::fromUtf8(pr.description());
+    r.Reason = Reason;
     // Line and position from the byte offset of the error.
-    const qsizetype offset = qBound<qsizetype>(0, qsizetype(pr.offset), Data.size());
+    const qsizetype offset = qBound<qsizetype>(0, qsizetype(Offset), Data.size());
     r.Line = 1;
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < offset; ++i)
@@ -202,6 +195,22 @@ TXMLParseResult ParseError(const pugi::xml_parse_result& pr, const QByteArray& D
     return r;
 }
 
+TXMLParseResult ParseError(const pugi::xml_parse_result& pr, const QByteArray& Data) {
+    return ErrorAt(QString::fromUtf8(pr.description()), pr.offset, Data);
+}
+
+// A parsed document nested deeper than any file can be is refused and
+// emptied; the error points at the first element too deep. fetch gives the
+// file's bytes.
+template <class Fetch> bool RefuseDeepNesting(pugi::xml_document& Document, TXMLParseResult& r, Fetch&& fetch) {
+    const pugi::xml_node fault = platform::FindXMLNestingFault(Document);
+    if (!fault) return false;
+    const ptrdiff_t offset = fault.offset_debug() > 0 ? fault.offset_debug() - 1 : 0;
+    Document.reset();
+    r = ErrorAt(platform::XMLNestingErrorText(), offset, fetch());
+    return true;
+}
+
 } // namespace
 
 TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray& Data) {
@@ -209,6 +218,7 @@ TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray&
         Document.load_buffer(Data.constData(), size_t(Data.size()), pugi::parse_default, pugi::encoding_auto);
     if (!pr) return ParseError(pr, Data);
     TXMLParseResult r;
+    if (RefuseDeepNesting(Document, r, [&] { return Data; })) return r;
     r.Ok = true;
     return r;
 }
@@ -245,6 +255,8 @@ TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& Fil
         Document.load_buffer_inplace_own(buffer, size_t(size), pugi::parse_default, pugi::encoding_auto);
     if (pr) {
         TXMLParseResult r;
+        if (RefuseDeepNesting(Document, r, [&] { return file.seek(0) ? file.readAll() : QByteArray(); }))
+            return r;
         r.Ok = true;
         return r;
     }

@@ -5,6 +5,14 @@
 // root get one TAB); the end tag of an element with children follows its
 // last child directly; the file ends with CR LF. Readers accept any other
 // whitespace and both <a/> and <a />.
+//
+// Reading files safely: parse with ParseXMLDocument / LoadXMLDocument, which
+// refuse a document nested deeper than platform::MaxXMLNesting with a clear
+// reason; walk descendants with platform::ForEachXMLDescendant, never by
+// recursion (platform/XmlWalk.h). A reader handed a document parsed
+// elsewhere checks it with platform::CheckXMLNesting first.
+#include "platform/XmlWalk.h"
+
 #include <QByteArray>
 #include <QString>
 #include <pugixml.hpp>
@@ -60,6 +68,8 @@ struct TXMLParseResult {
     int Line = 0;     // 1-based
     int Position = 0; // 1-based position in the line
 };
-// Parses bytes / a file into Document.
+// Parses bytes / a file into Document. A document nested deeper than
+// platform::MaxXMLNesting fails with that reason (and Line / Position of the
+// first element too deep) and Document is left empty.
 TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray& Data);
 TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& FileName);

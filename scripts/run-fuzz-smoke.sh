@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in their own tree (build/fuzz) and runs
-# each for a short while (FUZZ_SECONDS, default 30), all at once. Any crash,
-# leak or sanitizer report fails the run.
+# each for a short while (FUZZ_SECONDS, default 5; set it higher for a real
+# fuzzing run), FUZZ_JOBS (default 4) at a time. Any crash, leak, sanitizer
+# report, failed check or allocation beyond the memory limit fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-SECONDS_EACH="${FUZZ_SECONDS:-30}"
+SECONDS_EACH="${FUZZ_SECONDS:-5}"
+JOBS_AT_ONCE="${FUZZ_JOBS:-4}"
 BUILD=build/fuzz
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 LAUNCHER=()
@@ -16,7 +18,6 @@ cmake --build "$BUILD"
 
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-pids=()
 names=()
 for exe in "$BUILD"/fuzz_*; do
   [ -f "$exe" ] && [ -x "$exe" ] || continue
@@ -25,19 +26,23 @@ for exe in "$BUILD"/fuzz_*; do
   mkdir -p "$corpus" "$BUILD/artifacts"
   seeds="fuzz/corpus/${name#fuzz_}"
   [ -d "$seeds" ] || seeds=""
-  "$exe" -max_total_time="$SECONDS_EACH" -max_len=4096 -print_final_stats=1 \
-    -artifact_prefix="$BUILD/artifacts/$name-" "$corpus" $seeds >"$BUILD/$name.log" 2>&1 &
-  pids+=($!)
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS_AT_ONCE" ]; do sleep 0.2; done
+  rm -f "$BUILD/$name.rc"
+  ( "$exe" -max_total_time="$SECONDS_EACH" -max_len=4096 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+      -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$name-" "$corpus" $seeds \
+      >"$BUILD/$name.log" 2>&1
+    echo $? >"$BUILD/$name.rc" ) &
   names+=("$name")
 done
+wait
 
 status=0
-for i in "${!pids[@]}"; do
-  if wait "${pids[$i]}"; then
-    echo "fuzz ${names[$i]}: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD/${names[$i]}.log" || echo done)"
+for name in "${names[@]}"; do
+  if [ "$(cat "$BUILD/$name.rc" 2>/dev/null)" = 0 ]; then
+    echo "fuzz $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD/$name.log" || echo done)"
   else
-    echo "fuzz ${names[$i]} FAILED; log:"
-    tail -40 "$BUILD/${names[$i]}.log"
+    echo "fuzz $name FAILED; log:"
+    tail -40 "$BUILD/$name.log"
     status=1
   fi
 done

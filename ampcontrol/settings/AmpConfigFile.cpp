@@ -8,6 +8,7 @@
 #include "ampcontrol/settings/ZoneLabels.h"
 #include "ampcontrol/settings/ZoneSettings.h"
 #include "platform/MessageBox.h"
+#include "platform/XmlWalk.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -107,6 +108,11 @@ bool TTavexAmpSettings::FileOpen(const QString& filename) {
                                  platform::MsgIcon::Error);
         return false;
     }
+
+    // A file nested deeper than any configuration can be is refused before
+    // anything reads it.
+    const QString nesting = platform::CheckXMLNesting(doc);
+    if (!nesting.isEmpty()) throw ESettingsError(nesting);
 
     // The file is read into a model of its own; this model takes it over only
     // when the whole file was read, so a failure leaves it as it was.

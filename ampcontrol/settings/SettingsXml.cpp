@@ -1,9 +1,10 @@
 #include "ampcontrol/settings/SettingsXml.h"
 
+#include "platform/XmlWalk.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -13,13 +14,6 @@ QByteArray Utf8(const QString& s) {
     return s.toUtf8();
 }
 
-void CollectDescendants(pugi::xml_node node, const char* tagName, std::vector<pugi::xml_node>& found) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        if (std::strcmp(child.name(), tagName) == 0) found.push_back(child);
-        CollectDescendants(child, tagName, found);
-    }
-}
 
 } // namespace
 
@@ -51,10 +45,16 @@ pugi::xml_node AddBooleanElement(pugi::xml_node parent, const char* tagName, boo
 }
 
 pugi::xml_node FindElement(pugi::xml_node parent, const char* tagName, bool required) {
-    std::vector<pugi::xml_node> found;
-    CollectDescendants(parent, tagName, found);
-    if (found.size() == 1) return found.front();
-    if (found.size() > 1) throw ESettingsError(QString::fromUtf8(tagName) + QStringLiteral(" ambiguous"));
+    // One walk without recursion; it ends at the second match.
+    pugi::xml_node found;
+    int count = 0;
+    platform::ForEachXMLDescendant(parent, [&](pugi::xml_node node) {
+        if (node.type() != pugi::node_element) return platform::TWalk::SkipChildren;
+        if (std::strcmp(node.name(), tagName) == 0 && ++count == 1) found = node;
+        return count > 1 ? platform::TWalk::Stop : platform::TWalk::Continue;
+    });
+    if (count == 1) return found;
+    if (count > 1) throw ESettingsError(QString::fromUtf8(tagName) + QStringLiteral(" ambiguous"));
     if (required) throw ESettingsError(QString::fromUtf8(tagName) + QStringLiteral(" element not found"));
     return {};
 }

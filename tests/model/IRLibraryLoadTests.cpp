@@ -242,3 +242,78 @@ TEST_F(IRLibraryLoadTest, FirstUseIsNoChangeAndEditsWorkAsBefore) {
     EXPECT_EQ(probe.GetName(), "Power");
     EXPECT_EQ(probe.GetCategory(), "Alpha - M1");
 }
+
+// Damaged and hostile library files: each is refused without a crash (a box
+// for a file that cannot be parsed, an error for a bad value), the file is
+// never written back, and a library already open is not touched.
+TEST_F(IRLibraryLoadTest, HostileFilesAreRefusedAndTouchNothingElse) {
+    const QString otherPath = Path(QStringLiteral("Other.zdmdb"));
+    const QByteArray otherFile = Library("<make name=\"Other\"><model name=\"M\"><rs232_command name=\"On\">"
+                                         "<data>41</data></rs232_command></model></make>");
+    WriteFile(otherPath, otherFile);
+    TIRDB other(otherPath, false);
+    ASSERT_EQ(other.GetMakeCount(), 1);
+
+    const QByteArray open = "<make name=\"A\"><model name=\"M\">";
+    const QByteArray close = "</model></make>";
+    QByteArray deep = "<?xml version='1.0'?>\r\n<ir_database>" + open;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<g>";
+    deep += "<model name=\"N\"><ir_stream><format>1</format></ir_stream></model>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</g>";
+    deep += close + "</ir_database>\r\n";
+    QByteArray siblings = open;
+    while (siblings.size() < 10 * 1024 * 1024)
+        siblings += "<s/>";
+    siblings += "<ip_command><port>70000</port><data>41</data></ip_command>" + close;
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* box;   // start of the box text after the path, or null
+        const char* error; // part of the error raised, or null when the file loads
+    } cases[] = {
+        {"nested 100k levels", deep, "\r\n\r\nElements are nested deeper than 256 levels\r\nLine: 2, position: ",
+         nullptr},
+        {"truncated", deep.left(deep.size() / 2), "\r\n\r\n", nullptr},
+        {"10 MB of siblings", Library(siblings), nullptr, "70000"},
+        {"baud rate of the wrong type",
+         Library(open + "<rs232_command><baud_rate>fast</baud_rate><data>41</data></rs232_command>" + close),
+         nullptr, ""},
+        {"repeat of the wrong type", Library(open + "<ir_stream><repeat>many</repeat></ir_stream>" + close), nullptr,
+         ""},
+        {"text among the makes", Library("text<make name=\"A\">text<model name=\"M\"/></make>"), nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("Hostile.zdmdb"));
+        WriteFile(path, c.bytes);
+        mBoxes.Clear();
+        std::optional<QString> error;
+        {
+            std::unique_ptr<TIRDB> db;
+            error = ErrorOf([&] { db = std::make_unique<TIRDB>(path, false); });
+            if (c.box) {
+                ASSERT_TRUE(db);
+                EXPECT_TRUE(db->LoadFailed());
+                EXPECT_EQ(db->GetMakeCount(), 0);
+                ASSERT_EQ(mBoxes.Boxes().size(), 1u);
+                EXPECT_TRUE(mBoxes.Boxes()[0].text.startsWith(QStringLiteral("Error loading ") + path + c.box))
+                    << mBoxes.Boxes()[0].text.toStdString();
+            } else if (c.error) {
+                ASSERT_TRUE(error);
+                EXPECT_TRUE(error->contains(QLatin1String(c.error))) << error->toStdString();
+            } else {
+                EXPECT_FALSE(error); // loaded
+            }
+        }
+        mBoxes.Clear();
+        EXPECT_EQ(ReadFile(path), c.bytes);
+        EXPECT_EQ(other.GetMakeCount(), 1);
+        EXPECT_EQ(other.GetMake(0)->GetName(), QStringLiteral("Other"));
+        EXPECT_EQ(other.GetMake(0)->GetModel(0)->GetCommandCount(), 1);
+        EXPECT_FALSE(other.NeedsSaving());
+        EXPECT_EQ(ReadFile(otherPath), otherFile);
+    }
+}

@@ -321,3 +321,79 @@ TEST(KeypadDocumentBase, AbstractOperationsRaise) {
 }
 
 #include "KeypadDeviceTests.moc"
+
+// Damaged and hostile envelopes: a file the parser refuses never reaches the
+// document, one the document refuses leaves it as it was (name, content,
+// unsaved change), and none crashes.
+TEST_F(KeypadDocument, HostileFilesAreRefusedAndChangeNothing) {
+    const QString good = mDir.filePath(QStringLiteral("good.keycfg"));
+    TTestKeypad doc;
+    doc.AddLamp(QStringLiteral("Mine"), 9);
+    doc.SetName(good);
+    ASSERT_TRUE(doc.FileSave());
+    doc.Lamps().GetAs<TLamp>(0)->SetLevel(5); // unsaved change
+    int loading = 0;
+    doc.OnLoading = [&](TZDMObject*) { ++loading; };
+
+    const QByteArray head = "<?xml version='1.0'?>\r\n<keypad_configuration><keypad_type>Test</keypad_type>";
+    const QByteArray tail = "</keypad_configuration>\r\n";
+    QByteArray deep = head + "<lamp name=\"Deep\"><level>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    deep += "3";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</a>";
+    deep += "</level></lamp>" + tail;
+    QByteArray siblings = head;
+    while (siblings.size() < 10 * 1024 * 1024)
+        siblings += "<s/>";
+    siblings += "<lamp name=\"Z\"/>" + tail;
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* parseError; // the parser's reason, or null when it parses
+        const char* loadError;  // part of the error the document raises, or null when it loads
+    } cases[] = {
+        {"nested 100k levels", deep, "Elements are nested deeper than 256 levels", "nested deeper than 256"},
+        {"truncated", deep.left(deep.size() / 2), "", nullptr},
+        {"10 MB of siblings", siblings, nullptr, "level element not found"},
+        {"level holding elements", head + "<lamp name=\"Z\"><level><b>7</b></level></lamp>" + tail, nullptr,
+         nullptr},
+    };
+    const QString path = mDir.filePath(QStringLiteral("hostile.keycfg"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        pugi::xml_document dom;
+        const TXMLParseResult parsed = LoadXMLDocument(dom, path);
+        EXPECT_EQ(parsed.Ok, c.parseError == nullptr);
+        if (c.parseError) {
+            EXPECT_TRUE(parsed.Reason.startsWith(QLatin1String(c.parseError))) << parsed.Reason.toStdString();
+            EXPECT_FALSE(dom.first_child());
+            // Parsed elsewhere and handed over, the document refuses it itself.
+            dom.load_buffer(c.bytes.constData(), size_t(c.bytes.size()));
+        }
+        if (c.loadError) {
+            try {
+                doc.FileLoad(dom, path);
+                ADD_FAILURE() << "no error raised";
+            } catch (const EXMLError& e) {
+                EXPECT_TRUE(e.Message().contains(QLatin1String(c.loadError))) << e.Message().toStdString();
+            }
+        } else if (!c.parseError) {
+            EXPECT_TRUE(doc.FileLoad(dom, path));
+            EXPECT_EQ(doc.Lamps().GetAs<TLamp>(0)->GetLevel(), 7);
+            continue;
+        }
+        EXPECT_EQ(doc.GetName(), good);
+        ASSERT_EQ(doc.Lamps().Count(), 1);
+        EXPECT_EQ(doc.Lamps().Get(0)->GetName(), QStringLiteral("Mine"));
+        EXPECT_EQ(doc.Lamps().GetAs<TLamp>(0)->GetLevel(), 5);
+        EXPECT_TRUE(doc.NeedsSaving());
+    }
+    EXPECT_EQ(loading, 2) << "only the siblings and the last file got as far as loading";
+}

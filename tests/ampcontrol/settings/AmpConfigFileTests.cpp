@@ -417,3 +417,88 @@ TEST_F(AmpConfigFile, FailedLoadsChangeNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Elements nested `depth` levels below the root, `inner` at the bottom.
+QByteArray Nested(const char* root, int depth, const QByteArray& inner) {
+    QByteArray text = "<?xml version='1.0'?>\r\n<" + QByteArray(root) + ">";
+    text.reserve(text.size() + depth * 7 + inner.size() + 64);
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += inner;
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text + "</" + QByteArray(root) + ">\r\n";
+}
+
+// About 10 MB of empty sibling elements, then `last`.
+QByteArray Siblings(const char* root, const QByteArray& first, const QByteArray& last) {
+    QByteArray text = "<?xml version='1.0'?>\r\n<" + QByteArray(root) + ">" + first;
+    const QByteArray sibling = "<s/>";
+    text.reserve(10 * 1024 * 1024 + 256);
+    while (text.size() < 10 * 1024 * 1024)
+        text += sibling;
+    return text + last + "</" + QByteArray(root) + ">\r\n";
+}
+
+} // namespace
+
+// Damaged and hostile files: each is refused with a clear error (or a box)
+// and without a crash, and the open settings stay as they were.
+TEST_F(AmpConfigFile, HostileFilesAreRefusedAndChangeNothing) {
+    TTavexAmpSettings live;
+    live.GetZoneLabels(0)->SetLabelAmp(QStringLiteral("Live label"));
+    live.SetPagePreset2(Preset7);
+    const QByteArray before = Save(live, "before.ampcfg");
+    ChangeRecorder rec(live);
+
+    const QByteArray type = "<amplifier_type>vx4860 series</amplifier_type>";
+    const QByteArray deep = Nested("amplifier_configuration", 100000, type);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* box;   // message box text, or null when the read raises
+        const char* error; // expected error text
+    } cases[] = {
+        {"nested 100k levels", deep, nullptr, "Elements are nested deeper than 256 levels"},
+        {"nested one level too deep", Nested("amplifier_configuration", 255, type), nullptr,
+         "Elements are nested deeper than 256 levels"},
+        {"nested and truncated", deep.left(deep.size() / 2), "Error loading file", nullptr},
+        {"10 MB of siblings", Siblings("amplifier_configuration", type, "<page_preset2>99</page_preset2>"),
+         nullptr, "page_preset2 out of range"},
+        {"unit id of the wrong type", "<amplifier_configuration>" + type + "<unit id=\"abc\"/></amplifier_configuration>",
+         nullptr, "'abc' is not a valid integer value"},
+        {"preset index of the wrong type",
+         "<amplifier_configuration>" + type + "<preset index=\"1.5\"/></amplifier_configuration>", nullptr,
+         "'1.5' is not a valid integer value"},
+        {"type holding elements",
+         "<amplifier_configuration><amplifier_type><b>vx4860 series</b></amplifier_type></amplifier_configuration>",
+         "Amplifier type unsupported by this program version.", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        WriteAll(Path("hostile.ampcfg"), c.bytes);
+        if (c.box) {
+            EXPECT_FALSE(live.FileOpen(Path("hostile.ampcfg")));
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text, QString::fromLatin1(c.box));
+        } else {
+            try {
+                live.FileOpen(Path("hostile.ampcfg"));
+                ADD_FAILURE() << "no error raised";
+            } catch (const ESettingsError& e) {
+                EXPECT_EQ(e.Text(), QString::fromLatin1(c.error));
+            }
+            EXPECT_TRUE(boxes.Boxes().empty());
+        }
+        EXPECT_TRUE(rec.Zone.empty());
+        EXPECT_TRUE(rec.Unit.empty());
+        EXPECT_EQ(Save(live, "after.ampcfg"), before);
+    }
+
+    // As deep as a file may be: read, the type found at the bottom.
+    WriteAll(Path("deepest.ampcfg"), Nested("amplifier_configuration", 254, type));
+    EXPECT_TRUE(live.FileOpen(Path("deepest.ampcfg")));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Shared set-up of the file-reader fuzz targets: an offscreen application,
+// settings and files in a temporary folder, message boxes answered silently.
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstdlib>
+
+namespace fuzzsupport {
+
+inline QTemporaryDir* gDir = nullptr;
+
+inline void Init(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(*argc, *argv);
+    gDir = new QTemporaryDir;
+    platform::SetSettingsRootForTests(gDir->path());
+    qputenv("XDG_CONFIG_HOME", (gDir->path() + QStringLiteral("/xdg-config")).toUtf8());
+    platform::SetMessageBoxAnswerer([](const platform::MessageBoxRequest&) { return unsigned(platform::MB_OK); });
+}
+
+inline QString Path(const char* name) {
+    return gDir->filePath(QString::fromLatin1(name));
+}
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) std::abort();
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+inline QByteArray Bytes(const uint8_t* data, size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// Aborts with a note on stderr: libFuzzer keeps the input as a crash.
+[[noreturn]] inline void Fail(const char* what) {
+    fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+} // namespace fuzzsupport

@@ -1,0 +1,43 @@
+// WAV files from a fuzzer: the chunk checks and the decoding never crash; a
+// file that fails leaves the wave untouched and says why; one that reads has
+// as many samples as frames times channels, and no more of them (nor data
+// bytes) than the file can hold.
+#include "ampcontrol/forms/usbtools/WaveFile.h"
+#include "platform/DebugOutput.h"
+
+#include <QCoreApplication>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+[[noreturn]] void Fail(const char* what) {
+    fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    platform::SetDebugSink([](const QString&) {});
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    TWaveFile wave;
+    wave.Frames = -7;
+    wave.Data = "untouched";
+    QString error;
+    if (!ParseWaveBytes(bytes, QStringLiteral("fuzz.wav"), wave, error)) {
+        if (wave.Frames != -7 || wave.Data != "untouched" || error.isEmpty())
+            Fail("a failed read changed the wave or gave no message");
+        return 0;
+    }
+    if (wave.Frames < 0 || wave.Samples.size() != size_t(wave.Frames) * wave.Format.Channels)
+        Fail("samples do not match frames and channels");
+    if (wave.Data.size() > bytes.size()) Fail("more data than the file holds");
+    // Every supported encoding takes at least one bit per sample.
+    if (wave.Samples.size() > size_t(bytes.size()) * 8) Fail("more samples than the file can hold");
+    return 0;
+}
