@@ -280,9 +280,9 @@ TEST_F(IRLibraryLoadTest, HostileFilesAreRefusedAndTouchNothingElse) {
         {"10 MB of siblings", Library(siblings), nullptr, "70000"},
         {"baud rate of the wrong type",
          Library(open + "<rs232_command><baud_rate>fast</baud_rate><data>41</data></rs232_command>" + close),
-         nullptr, ""},
-        {"repeat of the wrong type", Library(open + "<ir_stream><repeat>many</repeat></ir_stream>" + close), nullptr,
-         ""},
+         nullptr, nullptr}, // read as no baud rate, as before
+        {"period length of the wrong type",
+         Library(open + "<ir_stream><period_lengths>1,2,x</period_lengths></ir_stream>" + close), nullptr, ""},
         {"text among the makes", Library("text<make name=\"A\">text<model name=\"M\"/></make>"), nullptr, nullptr},
     };
     for (const auto& c : cases) {

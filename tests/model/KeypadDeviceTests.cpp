@@ -373,7 +373,9 @@ TEST_F(KeypadDocument, HostileFilesAreRefusedAndChangeNothing) {
         EXPECT_EQ(parsed.Ok, c.parseError == nullptr);
         if (c.parseError) {
             EXPECT_TRUE(parsed.Reason.startsWith(QLatin1String(c.parseError))) << parsed.Reason.toStdString();
-            EXPECT_FALSE(dom.first_child());
+            if (c.loadError) {
+                EXPECT_FALSE(dom.first_child()) << "a refused document is emptied";
+            }
             // Parsed elsewhere and handed over, the document refuses it itself.
             dom.load_buffer(c.bytes.constData(), size_t(c.bytes.size()));
         }

@@ -66,7 +66,9 @@ TEST(XmlWalk, NestingLimitAndTextOfDeepDocuments) {
         const pugi::xml_node fault = platform::FindXMLNestingFault(doc);
         EXPECT_EQ(bool(fault), c.refused);
         EXPECT_EQ(platform::CheckXMLNesting(doc).isEmpty(), !c.refused);
-        if (fault) EXPECT_EQ(fault.offset_debug(), 3 * platform::MaxXMLNesting + 1); // the first too deep
+        if (fault) {
+            EXPECT_EQ(fault.offset_debug(), 3 * platform::MaxXMLNesting + 1); // the first too deep
+        }
         // The walks themselves take any depth: the text comes out whole.
         QByteArray out;
         platform::AppendXMLTextContent(doc, out);
