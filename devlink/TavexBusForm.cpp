@@ -26,17 +26,6 @@ bool IsBusEvent(QEvent* e) {
     return t >= BusEvent_Receive && t <= BusEvent_Connection;
 }
 
-// Exceptions never cross the event loop: show their text, as every handler does.
-template <typename F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& ex) {
-        platform::ShowError(QString::fromUtf8(ex.what()));
-    } catch (...) {
-        platform::ShowError(QStringLiteral("Unknown error"));
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -107,7 +96,7 @@ void TTavexBusForm::WMThreadCrash(int errorCode) {
 bool TBusFormAnchor::event(QEvent* e) {
     if (!IsBusEvent(e)) return QObject::event(e);
     const auto* be = static_cast<TBusEvent*>(e);
-    Guarded([&] {
+    platform::Guarded([&] {
         switch (static_cast<int>(be->type())) {
         case BusEvent_Recheck:
             mForm->WMRecheckConnection();
@@ -132,7 +121,7 @@ bool TBusEventReceiver::event(QEvent* e) {
     if (!IsBusEvent(e)) return QObject::event(e);
     const auto* be = static_cast<TBusEvent*>(e);
     ++mDispatching;
-    Guarded([&] {
+    platform::Guarded([&] {
         TTavexBusForm* owner = mOwner ? static_cast<TBusFormAnchor*>(mOwner.data())->Form() : nullptr;
         const int type = static_cast<int>(be->type());
         // Events of a transport that has been closed meanwhile: its threads were

@@ -4,6 +4,8 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -49,7 +51,51 @@ template <typename F> void Guarded(F&& f) {
         f();
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("Unknown error"));
     }
+}
+
+// The slot boundary of every connection a window makes:
+//   connect(btnOK, &QPushButton::clicked, this, platform::Guard(this, &TfrmFoo::btnOKClick));
+//   connect(b, &QPushButton::clicked, this, platform::Guard([this, k] { btnAllClick(k); }));
+// The handler receives the longest leading part of the signal's arguments it
+// accepts (Qt tries the call operator with fewer arguments until one fits), and
+// runs under Guarded.
+template <typename F> class TGuardedSlot {
+public:
+    explicit TGuardedSlot(F f) : mF(std::move(f)) {}
+    template <typename... A>
+    requires std::is_invocable_v<const F&, A...>
+    void operator()(A&&... args) const {
+        Guarded([&] { std::invoke(mF, std::forward<A>(args)...); });
+    }
+
+private:
+    F mF;
+};
+
+template <typename C, typename M> class TGuardedMember {
+public:
+    TGuardedMember(C* self, M handler) : mSelf(self), mHandler(handler) {}
+    template <typename... A>
+    requires std::is_invocable_v<M, C*, A...>
+    void operator()(A&&... args) const {
+        Guarded([&] { std::invoke(mHandler, mSelf, std::forward<A>(args)...); });
+    }
+
+private:
+    C* mSelf;
+    M mHandler;
+};
+
+template <typename C, typename M>
+requires std::is_member_function_pointer_v<M> TGuardedMember<C, M> Guard(C* self, M handler) {
+    return TGuardedMember<C, M>(self, handler);
+}
+
+template <typename F> TGuardedSlot<std::decay_t<F>> Guard(F&& f) {
+    return TGuardedSlot<std::decay_t<F>>(std::forward<F>(f));
 }
 
 // Emits an audible beep (refusal of an action while busy).

@@ -65,22 +65,22 @@ TfrmEthernet232Routing::TfrmEthernet232Routing(TRoutingRecords& records, QWidget
         QAction* a = mPopupMenuCtrlChars->addAction(QString::fromLatin1(item.caption));
         a->setObjectName(QString::fromLatin1(item.name));
         if (qstrcmp(item.name, "mnuHex") == 0)
-            connect(a, &QAction::triggered, this, [this] { mnuHexClick(); });
+            connect(a, &QAction::triggered, this, platform::Guard([this] { mnuHexClick(); }));
         else
-            connect(a, &QAction::triggered, this, [this, a] { mnuCtrlCharClick(a); });
+            connect(a, &QAction::triggered, this, platform::Guard([this, a] { mnuCtrlCharClick(a); }));
     }
 
     for (QWidget* w : findChildren<QWidget*>())
         if (!w->toolTip().isEmpty()) w->setToolTipDuration(15000);
 
     connect(ui->cmbRS232Port, &QComboBox::currentIndexChanged, this,
-            [this](int i) { cmbRS232PortChange(i); });
-    connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+            platform::Guard([this](int i) { cmbRS232PortChange(i); }));
+    connect(ui->btnOK, &QPushButton::clicked, this, platform::Guard([this] { btnOKClick(); }));
+    connect(ui->btnCancel, &QPushButton::clicked, this, platform::Guard(this, &QDialog::reject));
     connect(ui->btnPreambleCtrlChar, &QToolButton::clicked, this,
-            [this] { btnCtrlCharClick(ui->txtPreamble, ui->btnPreambleCtrlChar); });
+            platform::Guard([this] { btnCtrlCharClick(ui->txtPreamble, ui->btnPreambleCtrlChar); }));
     connect(ui->btnPostambleCtrlChar, &QToolButton::clicked, this,
-            [this] { btnCtrlCharClick(ui->txtPostamble, ui->btnPostambleCtrlChar); });
+            platform::Guard([this] { btnCtrlCharClick(ui->txtPostamble, ui->btnPostambleCtrlChar); }));
 }
 
 TfrmEthernet232Routing::~TfrmEthernet232Routing() = default;

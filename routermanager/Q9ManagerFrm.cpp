@@ -68,11 +68,12 @@ TfrmQ9Manager::TfrmQ9Manager(QWidget* parent)
     LogPollTimer = new QTimer(this);
     LogPollTimer->setObjectName(QStringLiteral("LogPollTimer"));
     LogPollTimer->setInterval(kLogPollMaxMs);
-    connect(LogPollTimer, &QTimer::timeout, this, [this] { LogPollTimerTimer(); });
+    connect(LogPollTimer, &QTimer::timeout, this, platform::Guard([this] { LogPollTimerTimer(); }));
     TimerSettingsDownload = new QTimer(this);
     TimerSettingsDownload->setObjectName(QStringLiteral("TimerSettingsDownload"));
     TimerSettingsDownload->setInterval(2000);
-    connect(TimerSettingsDownload, &QTimer::timeout, this, [this] { TimerSettingsDownloadTimer(); });
+    connect(TimerSettingsDownload, &QTimer::timeout, this,
+            platform::Guard([this] { TimerSettingsDownloadTimer(); }));
 
     mPopupMenuLoggingOptions = new QMenu(this);
     mPopupMenuLoggingOptions->setObjectName(QStringLiteral("PopupMenuLoggingOptions"));
@@ -83,31 +84,43 @@ TfrmQ9Manager::TfrmQ9Manager(QWidget* parent)
     };
     for (const auto& [caption, option] : logOptions) {
         QAction* a = mPopupMenuLoggingOptions->addAction(QString::fromLatin1(caption));
-        connect(a, &QAction::triggered, this, [this, option] { SendRaw(BuildLogControlRequest(option)); });
+        connect(a, &QAction::triggered, this,
+                platform::Guard([this, option] { SendRaw(BuildLogControlRequest(option)); }));
     }
 
-    connect(ui->btnClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui->btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
-    connect(ui->btnMemUsage, &QPushButton::clicked, this, [this] { btnMemUsageClick(); });
-    connect(ui->btnLoggingOptions, &QPushButton::clicked, this, [this] { btnLoggingOptionsClick(); });
-    connect(ui->btnListObjects, &QPushButton::clicked, this, [this] { btnListObjectsClick(); });
-    connect(ui->btnDownload, &QPushButton::clicked, this, [this] { btnDownloadClick(); });
-    connect(ui->btnUpload, &QPushButton::clicked, this, [this] { btnUploadClick(); });
-    connect(ui->btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
-    connect(ui->btnListFragments, &QPushButton::clicked, this, [this] { btnListFragmentsClick(); });
-    connect(ui->btnBulkErase, &QPushButton::clicked, this, [this] { btnBulkEraseClick(); });
-    connect(ui->btnMemTest, &QPushButton::clicked, this, [this] { btnMemTestClick(); });
-    connect(ui->btnFirmwareFile, &QToolButton::clicked, this, [this] { btnFirmwareFileClick(); });
-    connect(ui->btnLGAFirmwareFile, &QToolButton::clicked, this, [this] { btnLGAFirmwareFileClick(); });
-    connect(ui->optUpdateFirmware, &QCheckBox::clicked, this, [this] { optUpdateFirmwareClick(); });
-    connect(ui->optUpdateLGAFirmware, &QCheckBox::clicked, this, [this] { optUpdateFirmwareClick(); });
-    connect(ui->btnUpdate, &QPushButton::clicked, this, [this] { btnUpdateClick(); });
-    connect(ui->optDHCP, &QRadioButton::toggled, this, [this] { optIPClick(); });
-    connect(ui->optStaticIP, &QRadioButton::toggled, this, [this] { optIPClick(); });
-    connect(ui->optGetInternetTime, &QCheckBox::toggled, this, [this] { optGetInternetTimeClick(); });
-    connect(ui->btnEthernet232Routing, &QPushButton::clicked, this, [this] { btnEthernet232RoutingClick(); });
-    connect(ui->btnSettingsUpdate, &QPushButton::clicked, this, [this] { btnSettingsUpdateClick(); });
-    connect(ui->PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlChange(i); });
+    connect(ui->btnClose, &QPushButton::clicked, this, platform::Guard(this, &QWidget::close));
+    connect(ui->btnClear, &QPushButton::clicked, this, platform::Guard([this] { btnClearClick(); }));
+    connect(ui->btnMemUsage, &QPushButton::clicked, this, platform::Guard([this] { btnMemUsageClick(); }));
+    connect(ui->btnLoggingOptions, &QPushButton::clicked, this,
+            platform::Guard([this] { btnLoggingOptionsClick(); }));
+    connect(ui->btnListObjects, &QPushButton::clicked, this,
+            platform::Guard([this] { btnListObjectsClick(); }));
+    connect(ui->btnDownload, &QPushButton::clicked, this, platform::Guard([this] { btnDownloadClick(); }));
+    connect(ui->btnUpload, &QPushButton::clicked, this, platform::Guard([this] { btnUploadClick(); }));
+    connect(ui->btnDelete, &QPushButton::clicked, this, platform::Guard([this] { btnDeleteClick(); }));
+    connect(ui->btnListFragments, &QPushButton::clicked, this,
+            platform::Guard([this] { btnListFragmentsClick(); }));
+    connect(ui->btnBulkErase, &QPushButton::clicked, this, platform::Guard([this] { btnBulkEraseClick(); }));
+    connect(ui->btnMemTest, &QPushButton::clicked, this, platform::Guard([this] { btnMemTestClick(); }));
+    connect(ui->btnFirmwareFile, &QToolButton::clicked, this,
+            platform::Guard([this] { btnFirmwareFileClick(); }));
+    connect(ui->btnLGAFirmwareFile, &QToolButton::clicked, this,
+            platform::Guard([this] { btnLGAFirmwareFileClick(); }));
+    connect(ui->optUpdateFirmware, &QCheckBox::clicked, this,
+            platform::Guard([this] { optUpdateFirmwareClick(); }));
+    connect(ui->optUpdateLGAFirmware, &QCheckBox::clicked, this,
+            platform::Guard([this] { optUpdateFirmwareClick(); }));
+    connect(ui->btnUpdate, &QPushButton::clicked, this, platform::Guard([this] { btnUpdateClick(); }));
+    connect(ui->optDHCP, &QRadioButton::toggled, this, platform::Guard([this] { optIPClick(); }));
+    connect(ui->optStaticIP, &QRadioButton::toggled, this, platform::Guard([this] { optIPClick(); }));
+    connect(ui->optGetInternetTime, &QCheckBox::toggled, this,
+            platform::Guard([this] { optGetInternetTimeClick(); }));
+    connect(ui->btnEthernet232Routing, &QPushButton::clicked, this,
+            platform::Guard([this] { btnEthernet232RoutingClick(); }));
+    connect(ui->btnSettingsUpdate, &QPushButton::clicked, this,
+            platform::Guard([this] { btnSettingsUpdateClick(); }));
+    connect(ui->PageControl, &QTabWidget::currentChanged, this,
+            platform::Guard([this](int i) { PageControlChange(i); }));
     optIPClick();
     optGetInternetTimeClick();
 
@@ -118,7 +131,7 @@ TfrmQ9Manager::TfrmQ9Manager(QWidget* parent)
     UpdateConnectionState();
 
     connect(platform::DeviceMonitor::Instance(), &platform::DeviceMonitor::DeviceChanged, this,
-            [this] { WMDeviceChange(); });
+            platform::Guard([this] { WMDeviceChange(); }));
 
     mRoutingDialog = new TfrmEthernet232Routing(RoutingRecords, this);
 

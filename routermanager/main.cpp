@@ -2,10 +2,10 @@
 // check; closing the main window ends the program.
 #include "routermanager/Q9ManagerFrm.h"
 
-#include <QApplication>
+#include "platform/Application.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    platform::TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Q9Manager"));
     QApplication::setApplicationDisplayName(QStringLiteral("Q9 Manager"));
     QApplication::setOrganizationName(QStringLiteral("Tavex"));

@@ -539,7 +539,7 @@ void TAmpCtrlMainForm::BuildMenus() {
     });
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(exit, &QAction::triggered, this, platform::Guard(this, &QWidget::close));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     auto hookAction = [this](QMenu* menu, const QString& caption, auto member) {
@@ -1317,9 +1317,9 @@ void TAmpCtrlMainForm::ShowClipBalloons(bool reposition) {
                     mBalloonHideTimers[i] = new QTimer(this);
                     mBalloonHideTimers[i]->setSingleShot(true);
                     QPointer<QLabel> balloon = mBalloons[i];
-                    connect(mBalloonHideTimers[i], &QTimer::timeout, this, [balloon] {
-                        if (balloon) balloon->hide();
-                    });
+                    connect(mBalloonHideTimers[i], &QTimer::timeout, this, platform::Guard([balloon] {
+                                if (balloon) balloon->hide();
+                            }));
                 }
                 if (!mBalloonHideTimers[i]->isActive()) mBalloonHideTimers[i]->start(2500);
             } else {

@@ -234,7 +234,7 @@ TfrmPresetSetup::TfrmPresetSetup(QWidget* owner) : QWidget(owner, Qt::Tool) {
     });
     connect(btnClearMacro, &QPushButton::clicked, this,
             [this] { Guarded([this] { btnClearMacroClick(); }); });
-    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnClose, &QPushButton::clicked, this, platform::Guard(this, &QWidget::close));
     connect(chkEnableSoundOnCommand, &QCheckBox::clicked, this,
             [this] { Guarded([this] { chkEnableSoundOnCommandClick(); }); });
     connect(chkLoopSound, &QCheckBox::clicked, this, [this] { Guarded([this] { chkLoopSoundClick(); }); });

@@ -1,5 +1,7 @@
 #include "ampcontrol/forms/SourceNameFrm.h"
 
+#include "platform/MessageBox.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -28,10 +30,11 @@ TfrmSourceName::TfrmSourceName(QWidget* owner) : QDialog(owner) {
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnOK, &QPushButton::clicked, this, platform::Guard(this, &QDialog::accept));
+    connect(btnCancel, &QPushButton::clicked, this, platform::Guard(this, &QDialog::reject));
     // Only the user's edits clear the label, not the caller's presets.
-    connect(txtShortLabel, &QLineEdit::textEdited, this, &TfrmSourceName::txtShortLabelChange);
+    connect(txtShortLabel, &QLineEdit::textEdited, this,
+            platform::Guard(this, &TfrmSourceName::txtShortLabelChange));
 }
 
 QString TfrmSourceName::ShortLabel() const {

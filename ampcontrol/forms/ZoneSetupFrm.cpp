@@ -219,23 +219,26 @@ void TfrmSetup::BuildControls() {
     PopupZoneList = new QMenu(this);
 
     // Every control event goes through its handler; refreshes are blocked there.
-    auto on = [this](auto handler) { return [this, handler] { Guarded([&] { (this->*handler)(); }); }; };
-    connect(ctrlBass, &QSlider::valueChanged, this, on(&TfrmSetup::ctrlBassChange));
-    connect(ctrlTreble, &QSlider::valueChanged, this, on(&TfrmSetup::ctrlTrebleChange));
-    connect(ctrlGain, &QSlider::valueChanged, this, on(&TfrmSetup::ctrlGainChange));
-    connect(ctrlDelay, &QSlider::valueChanged, this, on(&TfrmSetup::ctrlDelayChange));
+    connect(ctrlBass, &QSlider::valueChanged, this, platform::Guard(this, &TfrmSetup::ctrlBassChange));
+    connect(ctrlTreble, &QSlider::valueChanged, this, platform::Guard(this, &TfrmSetup::ctrlTrebleChange));
+    connect(ctrlGain, &QSlider::valueChanged, this, platform::Guard(this, &TfrmSetup::ctrlGainChange));
+    connect(ctrlDelay, &QSlider::valueChanged, this, platform::Guard(this, &TfrmSetup::ctrlDelayChange));
     for (QSlider* bar : {ctrlAmpBalance, ctrlPreampBalance})
         connect(bar, &QSlider::valueChanged, this, [this, bar] { Guarded([&] { ctrlBalanceChange(bar); }); });
     for (int i = 0; i < 6; ++i)
         connect(ctrlSourceGain[i], &QSlider::valueChanged, this,
                 [this, i] { Guarded([&] { ctrlSourceGainChange(i); }); });
-    connect(optLoudness, &QCheckBox::clicked, this, on(&TfrmSetup::optFeaturesClick));
-    connect(AmpOnDriveGroup, &QButtonGroup::idClicked, this, on(&TfrmSetup::optFeaturesClick));
-    connect(optSettingsLocked, &QCheckBox::clicked, this, on(&TfrmSetup::optSettingsLockedClick));
-    connect(btnLinkZone, &QPushButton::clicked, this, on(&TfrmSetup::btnLinkZoneClick));
-    connect(btnUnlinkZone, &QPushButton::clicked, this, on(&TfrmSetup::btnUnlinkZoneClick));
-    connect(optLinkVol, &QCheckBox::clicked, this, on(&TfrmSetup::ZoneLinkOptionsChange));
-    connect(optLinkStdby, &QCheckBox::clicked, this, on(&TfrmSetup::ZoneLinkOptionsChange));
+    connect(optLoudness, &QCheckBox::clicked, this, platform::Guard(this, &TfrmSetup::optFeaturesClick));
+    connect(AmpOnDriveGroup, &QButtonGroup::idClicked, this,
+            platform::Guard(this, &TfrmSetup::optFeaturesClick));
+    connect(optSettingsLocked, &QCheckBox::clicked, this,
+            platform::Guard(this, &TfrmSetup::optSettingsLockedClick));
+    connect(btnLinkZone, &QPushButton::clicked, this, platform::Guard(this, &TfrmSetup::btnLinkZoneClick));
+    connect(btnUnlinkZone, &QPushButton::clicked, this,
+            platform::Guard(this, &TfrmSetup::btnUnlinkZoneClick));
+    connect(optLinkVol, &QCheckBox::clicked, this, platform::Guard(this, &TfrmSetup::ZoneLinkOptionsChange));
+    connect(optLinkStdby, &QCheckBox::clicked, this,
+            platform::Guard(this, &TfrmSetup::ZoneLinkOptionsChange));
 }
 
 // ---------------------------------------------------------------------------

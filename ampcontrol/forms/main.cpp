@@ -5,12 +5,11 @@
 #include "ampcontrol/forms/keypads/KeypadWindows.h"
 #include "ampcontrol/forms/maintenance/MaintenanceHooks.h"
 #include "ampcontrol/forms/usbtools/UsbToolWindows.h"
+#include "platform/Application.h"
 #include "platform/SingleInstance.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    platform::TApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const QString argument = args.size() > 1 ? args[1] : QString();
     // A second start hands its argument to the running instance and ends.

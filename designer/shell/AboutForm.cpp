@@ -2,6 +2,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/EventPump.h"
+#include "platform/MessageBox.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -70,7 +71,7 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frameless
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setDefault(true);
     btnOK->setAutoDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &TfrmAbout::btnOKClick);
+    connect(btnOK, &QPushButton::clicked, this, platform::Guard(this, &TfrmAbout::btnOKClick));
     for (QWidget* w :
          {static_cast<QWidget*>(Image), static_cast<QWidget*>(lblAppName), static_cast<QWidget*>(lblBeta)})
         w->installEventFilter(this);

@@ -1,5 +1,7 @@
 #include "ampcontrol/forms/keypads/KeypadParts.h"
 
+#include "platform/MessageBox.h"
+
 #include <QBitmap>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -129,8 +131,8 @@ TUpDown::TUpDown(QLineEdit* associate, int min, int max, QWidget* parent)
         b->setAutoRepeat(true);
         box->addWidget(b);
     }
-    connect(UpButton, &QToolButton::clicked, this, [this] { SetPosition(mPosition + 1); });
-    connect(DownButton, &QToolButton::clicked, this, [this] { SetPosition(mPosition - 1); });
+    connect(UpButton, &QToolButton::clicked, this, platform::Guard([this] { SetPosition(mPosition + 1); }));
+    connect(DownButton, &QToolButton::clicked, this, platform::Guard([this] { SetPosition(mPosition - 1); }));
 }
 
 void TUpDown::SetPosition(int position) {

@@ -1,5 +1,7 @@
 #include "ampcontrol/forms/maintenance/DiagnosticsLogFrm.h"
 
+#include "platform/MessageBox.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -48,9 +50,10 @@ TfrmDebugLog::TfrmDebugLog(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(txtLog);
     layout->addLayout(buttons);
-    connect(btnClear, &QPushButton::clicked, this, &TfrmDebugLog::btnClearClick);
-    connect(btnMemUsage, &QPushButton::clicked, this, &TfrmDebugLog::btnMemUsageClick);
-    connect(optEthernetBusLogging, &QCheckBox::clicked, this, &TfrmDebugLog::optEthernetBusLoggingClick);
+    connect(btnClear, &QPushButton::clicked, this, platform::Guard(this, &TfrmDebugLog::btnClearClick));
+    connect(btnMemUsage, &QPushButton::clicked, this, platform::Guard(this, &TfrmDebugLog::btnMemUsageClick));
+    connect(optEthernetBusLogging, &QCheckBox::clicked, this,
+            platform::Guard(this, &TfrmDebugLog::optEthernetBusLoggingClick));
     ConnectionChange(nullptr);
 }
 
@@ -118,10 +121,11 @@ void TfrmDebugLog::ConnectionChange(TTavexBusComms* link) {
     if (mTCPClient && mTCPClient->peerName() != link->mDevicePath) FreeSocket();
     if (!mTCPClient && !link->mDevicePath.isEmpty()) {
         mTCPClient = new QTcpSocket(this);
-        connect(mTCPClient, &QTcpSocket::readyRead, this, &TfrmDebugLog::SocketRead);
+        connect(mTCPClient, &QTcpSocket::readyRead, this, platform::Guard(this, &TfrmDebugLog::SocketRead));
         // Errors of the diagnostics connection are neither raised nor shown:
         // without it the window simply shows no text.
-        connect(mTCPClient, &QTcpSocket::errorOccurred, this, [](QAbstractSocket::SocketError) {});
+        connect(mTCPClient, &QTcpSocket::errorOccurred, this,
+                platform::Guard([](QAbstractSocket::SocketError) {}));
         mTCPClient->connectToHost(link->mDevicePath, gDiagnosticsPort);
     }
 }

@@ -3,6 +3,7 @@
 #include "ampcontrol/forms/maintenance/MaintenanceSupport.h"
 #include "ampcontrol/settings/TavexAmpSettings.h"
 #include "ampcontrol/settings/ZoneLabels.h"
+#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,13 +51,15 @@ TfrmIRRoutingTables::TfrmIRRoutingTables(QWidget* parent, TTavexBusComms* busCom
         for (int s = 0; s < MaxColumns; ++s) {
             auto* box = new QCheckBox(gridPanel);
             box->setToolTip(QStringLiteral("Enable IR output %1 when S%2 is selected").arg(k + 1).arg(s + 1));
-            connect(box, &QCheckBox::clicked, this, &TfrmIRRoutingTables::optIROutEnableClick);
+            connect(box, &QCheckBox::clicked, this,
+                    platform::Guard(this, &TfrmIRRoutingTables::optIROutEnableClick));
             optIR[k][s] = box;
             grid->addWidget(box, k + 1, s + 1, Qt::AlignCenter);
         }
         btnAllIROut[k] = new QPushButton(QStringLiteral("None"), gridPanel);
         mRowTags[k] = k;
-        connect(btnAllIROut[k], &QPushButton::clicked, this, [this, k] { btnAllIROutClick(k); });
+        connect(btnAllIROut[k], &QPushButton::clicked, this,
+                platform::Guard([this, k] { btnAllIROutClick(k); }));
         grid->addWidget(btnAllIROut[k], k + 1, MaxColumns + 1);
     }
     auto* scroll = new QScrollArea(this);
@@ -64,7 +67,7 @@ TfrmIRRoutingTables::TfrmIRRoutingTables(QWidget* parent, TTavexBusComms* busCom
     scroll->setWidgetResizable(true);
 
     btnCancel = new QPushButton(QStringLiteral("Close"), this);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCancel, &QPushButton::clicked, this, platform::Guard(this, &QDialog::reject));
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(btnCancel);
@@ -86,9 +89,12 @@ TfrmIRRoutingTables::TfrmIRRoutingTables(QWidget* parent, TTavexBusComms* busCom
     --Updating;
     ApplyVisibility();
 
-    connect(cmbUnit, &QComboBox::currentIndexChanged, this, &TfrmIRRoutingTables::cmbUnitChange);
-    connect(cmbIRInput, &QComboBox::currentIndexChanged, this, &TfrmIRRoutingTables::cmbInputChange);
-    connect(cmbZone, &QComboBox::currentIndexChanged, this, &TfrmIRRoutingTables::cmbZoneChange);
+    connect(cmbUnit, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmIRRoutingTables::cmbUnitChange));
+    connect(cmbIRInput, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmIRRoutingTables::cmbInputChange));
+    connect(cmbZone, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmIRRoutingTables::cmbZoneChange));
 }
 
 TfrmIRRoutingTables::~TfrmIRRoutingTables() {

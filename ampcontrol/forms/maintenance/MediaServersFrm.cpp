@@ -86,19 +86,24 @@ TfrmMediaServers::TfrmMediaServers(QWidget* parent) : QDialog(parent) {
     ShowSelection();
     --Updating;
 
-    connect(cmbUnit, &QComboBox::currentIndexChanged, this, &TfrmMediaServers::cmbUnitChange);
-    connect(lstMediaServers, &QListWidget::currentRowChanged, this, &TfrmMediaServers::lstMediaServersClick);
-    connect(btnAdd, &QPushButton::clicked, this, &TfrmMediaServers::btnAddClick);
-    connect(btnRemove, &QPushButton::clicked, this, &TfrmMediaServers::btnRemoveClick);
-    connect(btnBrowse, &QPushButton::clicked, this, &TfrmMediaServers::btnBrowseClick);
-    connect(txt_UNCPath, &QLineEdit::editingFinished, this, &TfrmMediaServers::txt_UNCPathExit);
-    connect(txt_Username, &QLineEdit::editingFinished, this, &TfrmMediaServers::txt_UsernameExit);
-    connect(txt_Password, &QLineEdit::editingFinished, this, &TfrmMediaServers::txt_PasswordExit);
-    connect(btnOK, &QPushButton::clicked, this, &TfrmMediaServers::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmbUnit, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmMediaServers::cmbUnitChange));
+    connect(lstMediaServers, &QListWidget::currentRowChanged, this,
+            platform::Guard(this, &TfrmMediaServers::lstMediaServersClick));
+    connect(btnAdd, &QPushButton::clicked, this, platform::Guard(this, &TfrmMediaServers::btnAddClick));
+    connect(btnRemove, &QPushButton::clicked, this, platform::Guard(this, &TfrmMediaServers::btnRemoveClick));
+    connect(btnBrowse, &QPushButton::clicked, this, platform::Guard(this, &TfrmMediaServers::btnBrowseClick));
+    connect(txt_UNCPath, &QLineEdit::editingFinished, this,
+            platform::Guard(this, &TfrmMediaServers::txt_UNCPathExit));
+    connect(txt_Username, &QLineEdit::editingFinished, this,
+            platform::Guard(this, &TfrmMediaServers::txt_UsernameExit));
+    connect(txt_Password, &QLineEdit::editingFinished, this,
+            platform::Guard(this, &TfrmMediaServers::txt_PasswordExit));
+    connect(btnOK, &QPushButton::clicked, this, platform::Guard(this, &TfrmMediaServers::btnOKClick));
+    connect(btnCancel, &QPushButton::clicked, this, platform::Guard(this, &QDialog::reject));
     if (AmpSettings)
         connect(AmpSettings, &TTavexAmpSettings::UnitSettingChange, this,
-                &TfrmMediaServers::UnitSettingChanged);
+                platform::Guard(this, &TfrmMediaServers::UnitSettingChanged));
 }
 
 TfrmMediaServers::~TfrmMediaServers() = default;

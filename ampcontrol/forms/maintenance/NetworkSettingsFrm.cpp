@@ -67,7 +67,7 @@ TfrmNetworkSettings::TfrmNetworkSettings(QWidget* parent) : QDialog(parent) {
     LinkLabelTimeServer->setWordWrap(true);
     LinkLabelTimeServer->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     connect(LinkLabelTimeServer, &QLabel::linkActivated, this,
-            [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+            platform::Guard([](const QString& link) { QDesktopServices::openUrl(QUrl(link)); }));
     auto* timeLayout = new QFormLayout(grpTime);
     timeLayout->addRow(optGetInternetTime);
     timeLayout->addRow(QStringLiteral("Time server"), txtTimeServerName);
@@ -110,16 +110,19 @@ TfrmNetworkSettings::TfrmNetworkSettings(QWidget* parent) : QDialog(parent) {
     }
     --Updating;
 
-    connect(cmbUnit, &QComboBox::currentIndexChanged, this, &TfrmNetworkSettings::cmbUnitChange);
-    connect(optDHCP, &QRadioButton::clicked, this, &TfrmNetworkSettings::optIPAddressSourceClick);
-    connect(optStaticIP, &QRadioButton::clicked, this, &TfrmNetworkSettings::optIPAddressSourceClick);
+    connect(cmbUnit, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmNetworkSettings::cmbUnitChange));
+    connect(optDHCP, &QRadioButton::clicked, this,
+            platform::Guard(this, &TfrmNetworkSettings::optIPAddressSourceClick));
+    connect(optStaticIP, &QRadioButton::clicked, this,
+            platform::Guard(this, &TfrmNetworkSettings::optIPAddressSourceClick));
     connect(cmbKNXInterfaceType, &QComboBox::currentIndexChanged, this,
-            &TfrmNetworkSettings::optIPAddressSourceClick);
-    connect(btnOK, &QPushButton::clicked, this, &TfrmNetworkSettings::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+            platform::Guard(this, &TfrmNetworkSettings::optIPAddressSourceClick));
+    connect(btnOK, &QPushButton::clicked, this, platform::Guard(this, &TfrmNetworkSettings::btnOKClick));
+    connect(btnCancel, &QPushButton::clicked, this, platform::Guard(this, &QDialog::reject));
     if (AmpSettings)
         connect(AmpSettings, &TTavexAmpSettings::UnitSettingChange, this,
-                &TfrmNetworkSettings::UnitSettingChanged);
+                platform::Guard(this, &TfrmNetworkSettings::UnitSettingChanged));
 }
 
 TfrmNetworkSettings::~TfrmNetworkSettings() = default;

@@ -2,6 +2,7 @@
 
 #include "ampcontrol/forms/maintenance/MaintenanceSupport.h"
 #include "ampcontrol/settings/TavexAmpSettings.h"
+#include "platform/MessageBox.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -46,9 +47,11 @@ TfrmPartyModeSetup::TfrmPartyModeSetup(QWidget* parent, TTavexBusComms* busComms
         return a.AmpSubType == vx_620MV || a.AmpSubType == Vantage_740M_DA;
     });
     cmbUnit->setCurrentIndex(-1);
-    connect(cmbUnit, &QComboBox::currentIndexChanged, this, &TfrmPartyModeSetup::cmbUnitChange);
-    connect(cmbSource, &QComboBox::currentIndexChanged, this, &TfrmPartyModeSetup::cmbSourceChange);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmbUnit, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmPartyModeSetup::cmbUnitChange));
+    connect(cmbSource, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmPartyModeSetup::cmbSourceChange));
+    connect(btnCancel, &QPushButton::clicked, this, platform::Guard(this, &QDialog::reject));
     if (AmpSettings && !AmpSettings->mAvailableSettings.test(PartyModeConfigSetting))
         AmpSettings->RequestSetting(PartyModeConfigSetting);
 }

@@ -32,9 +32,10 @@ TfrmRestoreDefaults::TfrmRestoreDefaults(QWidget* parent, TTavexBusComms* busCom
     FillUnitList(cmbUnit, [](const TAmplifierInformation& a) { return IsDigitalAmp(a) && HasFirmware19(a); });
     if (cmbUnit->count() > 0) cmbUnit->setCurrentIndex(0);
     cmbUnitChange();
-    connect(cmbUnit, &QComboBox::currentIndexChanged, this, &TfrmRestoreDefaults::cmbUnitChange);
-    connect(btnOK, &QPushButton::clicked, this, &TfrmRestoreDefaults::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmbUnit, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmRestoreDefaults::cmbUnitChange));
+    connect(btnOK, &QPushButton::clicked, this, platform::Guard(this, &TfrmRestoreDefaults::btnOKClick));
+    connect(btnCancel, &QPushButton::clicked, this, platform::Guard(this, &QDialog::reject));
 }
 
 TfrmRestoreDefaults::~TfrmRestoreDefaults() {

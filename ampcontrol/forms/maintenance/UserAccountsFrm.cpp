@@ -149,24 +149,35 @@ TfrmUserAccounts::TfrmUserAccounts(QWidget* parent) : QDialog(parent) {
     ShowSelection();
     --Updating;
 
-    connect(cmbUnit, &QComboBox::currentIndexChanged, this, &TfrmUserAccounts::cmbUnitChange);
-    connect(lstAccounts, &QListWidget::currentRowChanged, this, &TfrmUserAccounts::lstAccountsClick);
-    connect(btnAdd, &QPushButton::clicked, this, &TfrmUserAccounts::btnAddClick);
-    connect(btnRemove, &QPushButton::clicked, this, &TfrmUserAccounts::btnRemoveClick);
-    connect(txt_Username, &QLineEdit::editingFinished, this, &TfrmUserAccounts::txt_UsernameExit);
-    connect(txt_Password, &QLineEdit::editingFinished, this, &TfrmUserAccounts::txt_PasswordExit);
-    connect(lstZones, &QListWidget::itemChanged, this, &TfrmUserAccounts::lstZonesClickCheck);
-    connect(lstSources, &QListWidget::itemChanged, this, &TfrmUserAccounts::lstSourcesClickCheck);
-    connect(lstPresets, &QListWidget::itemChanged, this, &TfrmUserAccounts::lstPresetsClickCheck);
-    connect(optSelectAllZones, &QCheckBox::clicked, this, &TfrmUserAccounts::optSelectAllZonesClick);
-    connect(optSelectAllSources, &QCheckBox::clicked, this, &TfrmUserAccounts::optSelectAllSourcesClick);
-    connect(optSelectAllPresets, &QCheckBox::clicked, this, &TfrmUserAccounts::optSelectAllPresetsClick);
-    connect(optSettingsPageAccess, &QCheckBox::clicked, this, &TfrmUserAccounts::optSettingsPageAccessClick);
-    connect(btnOK, &QPushButton::clicked, this, &TfrmUserAccounts::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmbUnit, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmUserAccounts::cmbUnitChange));
+    connect(lstAccounts, &QListWidget::currentRowChanged, this,
+            platform::Guard(this, &TfrmUserAccounts::lstAccountsClick));
+    connect(btnAdd, &QPushButton::clicked, this, platform::Guard(this, &TfrmUserAccounts::btnAddClick));
+    connect(btnRemove, &QPushButton::clicked, this, platform::Guard(this, &TfrmUserAccounts::btnRemoveClick));
+    connect(txt_Username, &QLineEdit::editingFinished, this,
+            platform::Guard(this, &TfrmUserAccounts::txt_UsernameExit));
+    connect(txt_Password, &QLineEdit::editingFinished, this,
+            platform::Guard(this, &TfrmUserAccounts::txt_PasswordExit));
+    connect(lstZones, &QListWidget::itemChanged, this,
+            platform::Guard(this, &TfrmUserAccounts::lstZonesClickCheck));
+    connect(lstSources, &QListWidget::itemChanged, this,
+            platform::Guard(this, &TfrmUserAccounts::lstSourcesClickCheck));
+    connect(lstPresets, &QListWidget::itemChanged, this,
+            platform::Guard(this, &TfrmUserAccounts::lstPresetsClickCheck));
+    connect(optSelectAllZones, &QCheckBox::clicked, this,
+            platform::Guard(this, &TfrmUserAccounts::optSelectAllZonesClick));
+    connect(optSelectAllSources, &QCheckBox::clicked, this,
+            platform::Guard(this, &TfrmUserAccounts::optSelectAllSourcesClick));
+    connect(optSelectAllPresets, &QCheckBox::clicked, this,
+            platform::Guard(this, &TfrmUserAccounts::optSelectAllPresetsClick));
+    connect(optSettingsPageAccess, &QCheckBox::clicked, this,
+            platform::Guard(this, &TfrmUserAccounts::optSettingsPageAccessClick));
+    connect(btnOK, &QPushButton::clicked, this, platform::Guard(this, &TfrmUserAccounts::btnOKClick));
+    connect(btnCancel, &QPushButton::clicked, this, platform::Guard(this, &QDialog::reject));
     if (AmpSettings)
         connect(AmpSettings, &TTavexAmpSettings::UnitSettingChange, this,
-                &TfrmUserAccounts::UnitSettingChanged);
+                platform::Guard(this, &TfrmUserAccounts::UnitSettingChanged));
 }
 
 TfrmUserAccounts::~TfrmUserAccounts() = default;

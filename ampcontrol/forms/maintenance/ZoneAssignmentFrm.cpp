@@ -53,12 +53,15 @@ TfrmZoneAssignments::TfrmZoneAssignments(QWidget* parent) : QDialog(parent) {
         cmbUnit->setCurrentIndex(0);
         cmbUnitChange();
     }
-    connect(cmbUnit, &QComboBox::currentIndexChanged, this, &TfrmZoneAssignments::cmbUnitChange);
-    connect(btnSetIDs, &QPushButton::clicked, this, &TfrmZoneAssignments::btnSetIDsClick);
-    connect(btnClose, &QPushButton::clicked, this, [this] { done(mZonesSet ? Accepted : Rejected); });
+    connect(cmbUnit, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmZoneAssignments::cmbUnitChange));
+    connect(btnSetIDs, &QPushButton::clicked, this,
+            platform::Guard(this, &TfrmZoneAssignments::btnSetIDsClick));
+    connect(btnClose, &QPushButton::clicked, this,
+            platform::Guard([this] { done(mZonesSet ? Accepted : Rejected); }));
     if (AmpSettings)
         connect(AmpSettings, &TTavexAmpSettings::UnitSettingChange, this,
-                &TfrmZoneAssignments::UnitSettingChanged);
+                platform::Guard(this, &TfrmZoneAssignments::UnitSettingChanged));
 }
 
 TfrmZoneAssignments::~TfrmZoneAssignments() = default;

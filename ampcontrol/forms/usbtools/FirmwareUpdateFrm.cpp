@@ -38,14 +38,6 @@ public:
     QPointer<TfrmFirmwareUpdate> mForm;
 };
 
-template <typename F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        platform::ShowError(QString::fromUtf8(e.what()));
-    }
-}
-
 void Warn(const QString& text, const QString& caption) {
     platform::ShowMessageBox(text, caption, platform::MsgIcon::Warning, platform::MB_OK);
 }
@@ -133,7 +125,7 @@ TfrmFirmwareUpdate::TfrmFirmwareUpdate(TAmpCtrlMainForm* mainForm, QWidget* pare
     layout->addLayout(bottom);
 
     auto bind = [this](QPushButton* b, void (TfrmFirmwareUpdate::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+        connect(b, &QPushButton::clicked, this, platform::Guard(this, handler));
     };
     bind(btnUpdate, &TfrmFirmwareUpdate::btnUpdateClick);
     bind(btnCancel, &TfrmFirmwareUpdate::btnCancelClick);

@@ -51,14 +51,6 @@ public:
     QPointer<TfrmObjectManager> mForm;
 };
 
-template <typename F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        platform::ShowError(QString::fromUtf8(e.what()));
-    }
-}
-
 bool IsImageStatus(TUSBCommandStatus s) {
     return s == ImageDownloadObject_status || s == ImageDownloadObject_header ||
            s == ImageDownloadObject_data;
@@ -175,7 +167,7 @@ TfrmObjectManager::TfrmObjectManager(TAmpCtrlMainForm* mainForm, QWidget* parent
     lstObjects->header()->setSectionsClickable(true);
     lstObjects->setColumnWidth(0, 190);
     connect(lstObjects->header(), &QHeaderView::sectionClicked, this,
-            [this](int c) { Guarded([&] { lstObjectsColumnClick(c); }); });
+            platform::Guard(this, &TfrmObjectManager::lstObjectsColumnClick));
 
     ProgressBar = new QProgressBar(this);
     ProgressBar->setTextVisible(false);
@@ -186,7 +178,7 @@ TfrmObjectManager::TfrmObjectManager(TAmpCtrlMainForm* mainForm, QWidget* parent
                          const QString& hint = {}) {
         auto* b = new QPushButton(text, this);
         if (!hint.isEmpty()) b->setToolTip(hint);
-        connect(b, &QPushButton::clicked, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+        connect(b, &QPushButton::clicked, this, platform::Guard(this, handler));
         return b;
     };
     btnListObjects = button(QStringLiteral("List objects"), &TfrmObjectManager::btnListObjectsClick);
@@ -201,7 +193,7 @@ TfrmObjectManager::TfrmObjectManager(TAmpCtrlMainForm* mainForm, QWidget* parent
                             QStringLiteral("Creates an image of all selected objects."));
     btnHTTPDirUpload = button(QStringLiteral("http dir upload"), &TfrmObjectManager::btnHTTPDirUploadClick,
                               QStringLiteral("Uploads a directory of files for serving via http."));
-    connect(btnAbort, &QPushButton::clicked, this, [this] { Guarded([&] { btnAbortClick(); }); });
+    connect(btnAbort, &QPushButton::clicked, this, platform::Guard(this, &TfrmObjectManager::btnAbortClick));
 
     cmbPartition = new QComboBox(this);
     cmbPartition->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
