@@ -217,6 +217,11 @@ void TComTXEventHandler::SetWriteObserver(WriteObserver observer) {
     gWriteObserver = std::move(observer);
 }
 
+TComTXEventHandler::WriteObserver TComTXEventHandler::GetWriteObserver() {
+    std::lock_guard lock(gObserverMutex);
+    return gWriteObserver;
+}
+
 void TComTXEventHandler::run() {
     while (!Terminated()) {
         TXEvent.Wait(-1);

@@ -152,6 +152,7 @@ public:
     // Tests: observes the byte count of every write() call (any thread).
     using WriteObserver = std::function<void(qsizetype requested)>;
     static void SetWriteObserver(WriteObserver observer);
+    static WriteObserver GetWriteObserver();
 
 protected:
     void run() override;

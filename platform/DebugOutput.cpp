@@ -38,4 +38,9 @@ void SetDebugSink(DebugSink sink) {
     gSink = std::move(sink);
 }
 
+DebugSink GetDebugSink() {
+    std::lock_guard lock(gSinkMutex);
+    return gSink;
+}
+
 } // namespace platform

@@ -18,5 +18,6 @@ bool IsDebuggerPresent();
 // Tests capture the debug output; an empty function restores the logging category.
 using DebugSink = std::function<void(const QString&)>;
 void SetDebugSink(DebugSink sink);
+DebugSink GetDebugSink();
 
 } // namespace platform

@@ -83,6 +83,15 @@ void SetRealSerialPortsHidden(bool hidden) {
     gRealHidden = hidden;
 }
 
+bool RealSerialPortsHidden() {
+    return gRealHidden;
+}
+
+QList<UsbSerialPort> SimulatedSerialDevices() {
+    std::lock_guard lock(gSimMutex);
+    return gSimulated;
+}
+
 DeviceMonitor* DeviceMonitor::Instance() {
     std::lock_guard lock(gMonitorMutex);
     if (!gMonitor) {

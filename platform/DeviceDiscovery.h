@@ -44,6 +44,9 @@ void RemoveAllSimulatedSerialDevices();
 // Tests: hide the machine's real ports so only simulated ones are listed
 // (by both listings above).
 void SetRealSerialPortsHidden(bool hidden);
+bool RealSerialPortsHidden();
+// Tests: the simulated ports now listed.
+QList<UsbSerialPort> SimulatedSerialDevices();
 
 class DeviceMonitor : public QObject {
     Q_OBJECT

@@ -38,4 +38,8 @@ void PumpEvents() {
 
 void SetSleepHook(SleepHook hook) { gSleepHook = std::move(hook); }
 
+SleepHook GetSleepHook() {
+    return gSleepHook;
+}
+
 } // namespace platform

@@ -20,5 +20,6 @@ void PumpEventsWaiting(int ms);
 // ManualClock); events are still processed. An empty function restores it.
 using SleepHook = std::function<void(int ms)>;
 void SetSleepHook(SleepHook hook);
+SleepHook GetSleepHook();
 
 } // namespace platform

@@ -105,6 +105,10 @@ void SetFileDialogAnswerer(FileDialogAnswerer answerer) {
     gAnswerer = std::move(answerer);
 }
 
+FileDialogAnswerer GetFileDialogAnswerer() {
+    return gAnswerer;
+}
+
 RecordingFileDialogAnswerer::RecordingFileDialogAnswerer() {
     SetFileDialogAnswerer([this](const FileDialogRequest& r) -> QStringList {
         mRequests.push_back(r);

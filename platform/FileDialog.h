@@ -42,6 +42,7 @@ QString ToQtFilter(const QString& filter);
 
 using FileDialogAnswerer = std::function<QStringList(const FileDialogRequest&)>;
 void SetFileDialogAnswerer(FileDialogAnswerer answerer);
+FileDialogAnswerer GetFileDialogAnswerer();
 
 // Test helper: records every dialog and answers from a queue; an empty queue
 // or a queued cancel answers "cancelled".

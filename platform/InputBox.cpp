@@ -33,6 +33,10 @@ void SetInputBoxAnswerer(InputBoxAnswerer answerer) {
     gAnswerer = std::move(answerer);
 }
 
+InputBoxAnswerer GetInputBoxAnswerer() {
+    return gAnswerer;
+}
+
 RecordingInputAnswerer::RecordingInputAnswerer() {
     SetInputBoxAnswerer([this](const InputBoxRequest& r) -> std::optional<QString> {
         mRequests.push_back(r);

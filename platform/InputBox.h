@@ -24,6 +24,7 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
 // An answer is the text entered, or nullopt for Cancel.
 using InputBoxAnswerer = std::function<std::optional<QString>(const InputBoxRequest&)>;
 void SetInputBoxAnswerer(InputBoxAnswerer answerer);
+InputBoxAnswerer GetInputBoxAnswerer();
 
 // Test helper: records every question and answers from a queue (default:
 // accepts the preset text unchanged).

@@ -60,6 +60,10 @@ void Beep() {
 
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) { gAnswerer = std::move(answerer); }
 
+MessageBoxAnswerer GetMessageBoxAnswerer() {
+    return gAnswerer;
+}
+
 RecordingAnswerer::RecordingAnswerer() {
     SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
         mBoxes.push_back(r);

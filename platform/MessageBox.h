@@ -103,6 +103,7 @@ void Beep();
 
 using MessageBoxAnswerer = std::function<unsigned(const MessageBoxRequest&)>;
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
+MessageBoxAnswerer GetMessageBoxAnswerer();
 
 // Test helper: records every box and answers from a queue (default: the first
 // button of the set, OK or Yes).

@@ -16,4 +16,8 @@ void SetModalRunner(ModalRunner runner) {
     gRunner = std::move(runner);
 }
 
+ModalRunner GetModalRunner() {
+    return gRunner;
+}
+
 } // namespace platform

@@ -12,5 +12,6 @@ int RunModal(QDialog& dialog);
 
 using ModalRunner = std::function<int(QDialog& dialog)>;
 void SetModalRunner(ModalRunner runner);
+ModalRunner GetModalRunner();
 
 } // namespace platform

@@ -55,6 +55,10 @@ void SetShellOpenHook(ShellOpenHook hook) {
     gHook = std::move(hook);
 }
 
+ShellOpenHook GetShellOpenHook() {
+    return gHook;
+}
+
 bool MoveToTrash(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return false;

@@ -12,6 +12,7 @@ bool ShellOpen(const QString& path);
 // Tests record what would have been opened; an empty function restores the desktop.
 using ShellOpenHook = std::function<bool(const QString& path)>;
 void SetShellOpenHook(ShellOpenHook hook);
+ShellOpenHook GetShellOpenHook();
 
 // Moves a file or folder into the user's trash (freedesktop.org trash: the one
 // of its file system, else the home trash). Returns false and leaves it where

@@ -32,6 +32,11 @@ void SetTickSource(TickSource source) {
     gSource = std::move(source);
 }
 
+TickSource GetTickSource() {
+    std::lock_guard lock(gClockMutex);
+    return gSource;
+}
+
 ManualClock::ManualClock(uint32_t start) : mNow(start) {
     SetTickSource([this] { return mNow; });
 }

@@ -12,6 +12,7 @@ uint32_t GetTickCount();
 
 // Installs a replacement clock (an empty function restores the real one).
 void SetTickSource(TickSource source);
+TickSource GetTickSource();
 
 // Milliseconds elapsed from `start` to `now`, correct across the 32-bit wrap.
 inline uint32_t TicksSince(uint32_t start, uint32_t now) { return now - start; }

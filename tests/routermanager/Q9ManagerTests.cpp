@@ -14,6 +14,7 @@
 #include "routermanager/Q9ManagerFrm.h"
 #include "tests/peers/RouterPeer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,11 +69,7 @@ struct Q9ManagerTest : ::testing::Test {
         win = std::make_unique<TfrmQ9Manager>();
         ASSERT_TRUE(testsupport::WaitFor([&] { return peer.Ready(); }));
     }
-    template <typename T> T* W(const char* name) {
-        T* w = win->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <typename T> T* W(const char* name) { return testsupport::FindControl<T>(win.get(), name); }
     QString Status() { return W<QStatusBar>("StatusBar")->currentMessage(); }
     TTPCommsCommand State() { return win->Decoder().CommsCommand(); }
     bool WaitIdle(int ms = 5000) {

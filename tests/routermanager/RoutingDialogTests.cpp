@@ -1,6 +1,7 @@
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
 #include "routermanager/Ethernet232RoutingFrm.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -22,11 +23,7 @@ struct RoutingDialogTest : ::testing::Test {
     TRoutingRecords records = DefaultRoutingRecords();
     TfrmEthernet232Routing dlg{records};
 
-    template <typename T> T* W(const char* name) {
-        T* w = dlg.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <typename T> T* W(const char* name) { return testsupport::FindControl<T>(&dlg, name); }
     void Open() {
         dlg.show();
         QCoreApplication::processEvents();

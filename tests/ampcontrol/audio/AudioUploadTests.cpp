@@ -16,6 +16,7 @@
 #include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/peers/SimAmpSoundSlots.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -647,9 +648,7 @@ TEST_F(AudioUpload, Screenshot) {
     w->ProgressBar->show();
     w->resize(w->sizeHint().expandedTo(QSize(460, 0)));
     Settle();
-    const QImage shot = w->grab().toImage();
-    EXPECT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QStringLiteral(TAVEX_SHOT_DIR) + QStringLiteral("/zcs-audio-upload.png")));
+    EXPECT_TRUE(testsupport::SaveScreenshot(w, QStringLiteral("zcs-audio-upload")));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "tests/peers/SimAmplifierPeer.h"
 #include "tests/peers/SimUsbDevices.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -474,9 +475,7 @@ TEST_F(ZcsEndToEnd, ScreenshotWithAnAmplifierOnTheSerialLine) {
     WaitForAmplifier(r);
     form->ctrlAmpVolume->setValue(70);
     Settle();
-    const QImage shot = form->grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QStringLiteral(TAVEX_SHOT_DIR) + QStringLiteral("/zcs-main-window-serial.png")));
+    EXPECT_TRUE(testsupport::SaveScreenshot(form, QStringLiteral("zcs-main-window-serial")));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "tests/ampcontrol/forms/SimAmpTransport.h"
 #include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -421,10 +422,7 @@ TEST_F(ZcsMainWindow, ScreenshotWithAConnectedAmplifier) {
     WaitForAmplifier();
     form->ctrlAmpVolume->setValue(70);
     Settle();
-    const QImage shot = form->grab().toImage();
-    EXPECT_FALSE(shot.isNull());
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/zcs-main-window.png");
-    EXPECT_TRUE(shot.save(path));
+    EXPECT_TRUE(testsupport::SaveScreenshot(form, QStringLiteral("zcs-main-window")));
 }
 
 } // namespace

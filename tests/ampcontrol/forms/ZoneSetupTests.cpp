@@ -17,6 +17,7 @@
 #include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/peers/SimAmpLock.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -126,14 +127,10 @@ peers::SimAmpConfig Model(uint8_t modelByte, uint8_t major, uint8_t minor, bool 
     return c;
 }
 
-void Shot(QWidget* w, const QString& name) {
-    w->grab().save(QStringLiteral(TAVEX_SHOT_DIR) + u'/' + name + QStringLiteral(".png"));
-}
-
 TEST_F(ZoneSetupWindow, EachControlSendsItsPacketAndShowsTheModelValue) {
     TfrmSetup* w = Start(Model(0x84, 1, 9), 2);
     ASSERT_TRUE(w && w->isVisible());
-    Shot(w, QStringLiteral("zone_setup_620MV"));
+    testsupport::SaveScreenshot(w, QStringLiteral("zone_setup_620MV"));
 
     struct Row {
         const char* what;
@@ -208,7 +205,7 @@ TEST_F(ZoneSetupWindow, EachControlSendsItsPacketAndShowsTheModelValue) {
 TEST_F(ZoneSetupWindow, PreampModelSendsPreampBalanceAndAmpOnDrive) {
     TfrmSetup* w = Start(Model(0x81, 0, 0, true), 1); // VX4862: preamplifier outputs, play-sound flag
     ASSERT_TRUE(w);
-    Shot(w, QStringLiteral("zone_setup_preamp"));
+    testsupport::SaveScreenshot(w, QStringLiteral("zone_setup_preamp"));
     EXPECT_EQ(Sent([&] { w->ctrlPreampBalance->setValue(5); }), Lines{"074105"});
     EXPECT_EQ(w->lblPreampBalance->text(), QStringLiteral("5 dB R"));
     EXPECT_EQ(Sent([&] { w->AmpOnDriveGroup->button(1)->click(); }), Lines{"0C01B0"});

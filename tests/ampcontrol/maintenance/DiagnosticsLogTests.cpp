@@ -60,7 +60,7 @@ TEST_F(DiagnosticsLog, TextOverTheDiagnosticsPortFollowsTheConnection) {
     EXPECT_EQ(Shown(*w), "Boot complete\nDHCP lease 10.0.0.7\n");
     EXPECT_FALSE(w->btnMemUsage->isEnabled()) << "resource usage is asked over USB only";
     EXPECT_TRUE(w->optEthernetBusLogging->isHidden());
-    SaveShot(w, "DiagnosticsLog");
+    testsupport::SaveScreenshot(w, "DiagnosticsLog");
 
     // One window for the run: closing hides it, the menu shows it again.
     w->close();

@@ -52,7 +52,7 @@ TEST_F(EventViewer, BusOnlyLogReadEntryByEntryUntilTheEndMarker) {
               QStringList({"Wed 15/06/2022 10:20:30", "Mon 08:00:00", "Tue 23:59:59", ""}));
     EXPECT_EQ(w->mBusComms, nullptr) << "the viewer leaves the link at the end of the log";
     EXPECT_EQ(w->lvLog->headerItem()->text(1), "Date / Time");
-    SaveShot(w, "EventViewer");
+    testsupport::SaveScreenshot(w, "EventViewer");
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull()) << "the viewer frees itself when closed";

@@ -97,7 +97,7 @@ TEST_F(IRRouting, TableReadEditedAndWrittenBackByteExact) {
         Settle();
         EXPECT_TRUE(w.optIR[7][0]->isChecked());
         EXPECT_TRUE(w.optIR[0][0]->isChecked());
-        SaveShot(&w, "IRRoutingTables");
+        testsupport::SaveScreenshot(&w, "IRRoutingTables");
         Written();
 
         // Row buttons: the first click clears the row, the next checks it; one table each.

@@ -23,6 +23,7 @@
 #include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/peers/SimAmpMaintenance.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,11 +75,6 @@ inline QStringList Items(const QComboBox* c) {
     for (int i = 0; i < c->count(); ++i)
         out << c->itemText(i);
     return out;
-}
-
-inline void SaveShot(QWidget* w, const QString& name) {
-    w->resize(w->sizeHint().expandedTo(w->size()));
-    w->grab().save(QStringLiteral(TAVEX_SHOT_DIR) + u'/' + name + QStringLiteral(".png"));
 }
 
 // Model bytes of the device information.

@@ -33,7 +33,7 @@ TEST_F(UnitDialogs, ZoneAssignmentsShowCheckAndSend) {
             EXPECT_EQ(w.cmbZoneOutput[n]->isEnabled(), n < 4) << n;
         EXPECT_EQ(w.cmbZoneOutput[2]->currentText(), "7");
         EXPECT_EQ(w.cmbZoneOutput[5]->currentText(), "");
-        SaveShot(&w, "ZoneAssignments");
+        testsupport::SaveScreenshot(&w, "ZoneAssignments");
 
         // Duplicate and invalid entries are refused with the focus on the box.
         w.activateWindow();
@@ -82,7 +82,7 @@ TEST_F(UnitDialogs, PartyModeRequestReplyAndSettings) {
         EXPECT_EQ(Items(w.cmbSource), QStringList({"Media", "S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8"}));
         EXPECT_EQ(w.GetSource(), SourceMediaPlayer);
         EXPECT_TRUE(Written().empty()) << "showing the report sends nothing";
-        SaveShot(&w, "PartyModeSetup");
+        testsupport::SaveScreenshot(&w, "PartyModeSetup");
 
         w.cmbSource->setCurrentIndex(w.cmbSource->findText("S3"));
         EXPECT_EQ(Written(), (std::vector<Packet>{{0x37, 0xFF, {0, 62, S3}}}));
@@ -121,7 +121,7 @@ TEST_F(UnitDialogs, RestoreDefaultsAsksThenSendsWithTheGuardBytes) {
     Open<TfrmRestoreDefaults>(form->mnuRestoreDefaults, [&](TfrmRestoreDefaults& w) {
         EXPECT_EQ(Items(w.cmbUnit), QStringList({"258 (zones 0)"}));
         EXPECT_TRUE(w.btnOK->isEnabled());
-        SaveShot(&w, "RestoreDefaults");
+        testsupport::SaveScreenshot(&w, "RestoreDefaults");
 
         boxes.QueueAnswer(platform::MB_NO);
         w.btnOK->click();

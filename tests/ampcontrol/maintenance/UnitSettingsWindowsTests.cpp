@@ -65,7 +65,7 @@ TEST_F(UnitWindows, NetworkSettingsShowCancelAndOk) {
         EXPECT_FALSE(w.txtIPAddress->isReadOnly());
         EXPECT_EQ(w.txtKNXIPAddress->text(), "0.0.0.0");
         EXPECT_FALSE(w.txtKNXIPAddress->isEnabled());
-        SaveShot(&w, "NetworkSettings");
+        testsupport::SaveScreenshot(&w, "NetworkSettings");
         // Cancel sends nothing and leaves the model as it was.
         w.txtHostName->setText("changed");
         w.btnCancel->click();
@@ -223,7 +223,7 @@ TEST_F(UnitWindows, UserAccountsEditCancelAndOk) {
         w.optSelectAllZones->click();
         EXPECT_EQ(w.optSelectAllZones->checkState(), Qt::Checked);
         EXPECT_EQ(w.UserAccounts[0].Zones, TfrmUserAccounts::AllZones);
-        SaveShot(&w, "UserAccounts");
+        testsupport::SaveScreenshot(&w, "UserAccounts");
         Written();
         // Cancel leaves the unit's accounts and sends nothing.
         w.btnCancel->click();
@@ -305,7 +305,7 @@ TEST_F(UnitWindows, MediaServersPathsAndUnits) {
         TfrmMediaServers::BrowseForShare = browse;
         EXPECT_EQ(startSeen, "\\\\nas\\music");
         EXPECT_EQ(w.MediaServers[0].UNC_Path, "\\\\nas2\\films");
-        SaveShot(&w, "MediaServers");
+        testsupport::SaveScreenshot(&w, "MediaServers");
     });
 }
 

@@ -20,6 +20,7 @@
 #include "tests/peers/SimAmpUsbSide.h"
 #include "tests/peers/SimUsbDevices.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,10 +48,6 @@ QByteArray Pattern(int size, int seed) {
     for (int i = 0; i < size; ++i)
         b[i] = char((i * 31 + seed * 7 + (i >> 7)) & 0xFF);
     return b;
-}
-
-void SaveShot(QWidget* w, const QString& name) {
-    w->grab().save(QStringLiteral(TAVEX_SHOT_DIR) + u'/' + name + QStringLiteral(".png"));
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -188,7 +185,7 @@ TEST_F(MemoryFirmwareWindows, ListDownloadUploadAndDeleteByteExact) {
     mm->lstObjectsColumnClick(2);
     EXPECT_EQ(mm->lstObjects->topLevelItem(0)->text(1), QStringLiteral("65533"));
     EXPECT_EQ(mm->lstObjects->topLevelItem(3)->text(1), QStringLiteral("100"));
-    SaveShot(mm, QStringLiteral("memory_management"));
+    testsupport::SaveScreenshot(mm, QStringLiteral("memory_management"));
 
     // Download: the proposed name carries ID and type; an older file of that name is replaced.
     const QString target = Path(QStringLiteral("ObjectID_100.Type_2"));
@@ -448,7 +445,7 @@ TEST_F(MemoryFirmwareWindows, ComponentFirmwareUpdate) {
     fw->txtMP3FirmwareFile->setText(mp3Path);
     fw->txtFirmwareFile->setText(sysPath);
     fw->optUpdateMP3Firmware->setChecked(true);
-    SaveShot(fw, QStringLiteral("firmware_update"));
+    testsupport::SaveScreenshot(fw, QStringLiteral("firmware_update"));
 
     // A missing file stops everything.
     fw->btnUpdateClick();

@@ -21,6 +21,7 @@
 #include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/peers/SimAmpKeypadBanks.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -549,9 +550,7 @@ TEST_F(ZcsKeypads, ScreenshotsOfTheKeypads) {
         {vx, "keypad-vx-pnb"}, {psl, "keypad-pslm"}, {old, "keypad-psl"}};
     for (const auto& [w, name] : shots) {
         w->adjustSize();
-        const QImage shot = w->grab().toImage();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(QStringLiteral(TAVEX_SHOT_DIR "/%1.png").arg(QString::fromLatin1(name))));
+        EXPECT_TRUE(testsupport::SaveScreenshot(w, QString::fromLatin1(name)));
     }
 }
 
