@@ -21,6 +21,8 @@
 #include <map>
 #include <memory>
 
+using zcs::TAmpCtrlMainForm;
+
 namespace {
 
 constexpr int kObjectSize = 4 * 1024 * 1024;

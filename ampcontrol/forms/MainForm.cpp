@@ -42,6 +42,8 @@
 #include <QWindow>
 #include <exception>
 
+namespace zcs {
+
 TAmpCtrlMainForm* TAmpCtrlMainForm::AmpCtrlMainForm = nullptr;
 QPointer<TfrmPresetSetup> frmPresetSetup;
 const char* const ZCSInstanceName = "3f0d2a6e-5b1c-4c8e-9a47-d2e6b8c1f0a5";
@@ -1816,3 +1818,5 @@ void InstallHandOver(platform::TSingleInstance& instance) {
         if (TAmpCtrlMainForm::AmpCtrlMainForm) TAmpCtrlMainForm::AmpCtrlMainForm->HandOverReceived(argument);
     };
 }
+
+} // namespace zcs

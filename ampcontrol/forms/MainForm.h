@@ -22,12 +22,20 @@ class QProgressBar;
 class QTabBar;
 class QToolButton;
 class QPushButton;
+class QSplitter;
+class TZoneSettings;
+class TZoneLabels;
+
+namespace platform {
+class TSingleInstance;
+}
+
+namespace zcs {
+
 class TZoneCombo;
 class TVolumeTrackBar;
 class TResizePanel;
 class TfrmPresetSetup;
-class TZoneSettings;
-class TZoneLabels;
 
 class TAmpCtrlMainForm : public QMainWindow, public TTavexBusForm {
     Q_OBJECT
@@ -266,17 +274,16 @@ private:
     QWidget* PanelCenter = nullptr;
     QWidget* PanelRight = nullptr;
     QWidget* PanelLeft = nullptr;
-    class QSplitter* Splitter = nullptr;
+    QSplitter* Splitter = nullptr;
     QWidget* PresetButtonsBox = nullptr;
 };
 
 // The preset setup window, created at first use and kept for the run.
 extern QPointer<TfrmPresetSetup> frmPresetSetup;
 
-namespace platform {
-class TSingleInstance;
-}
 // Routes hand-overs of later starts to the first main window.
 void InstallHandOver(platform::TSingleInstance& instance);
 // Fixed name of the program's single-instance server.
 extern const char* const ZCSInstanceName;
+
+} // namespace zcs

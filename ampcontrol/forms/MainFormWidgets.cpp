@@ -7,6 +7,8 @@
 #include <cmath>
 #include <qdrawutil.h>
 
+namespace zcs {
+
 void TResizePanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (OnResize) OnResize();
@@ -205,3 +207,5 @@ void TVolumeTrackBar::keyReleaseEvent(QKeyEvent* event) {
     if (OnKeyUp) OnKeyUp(event);
     QSlider::keyReleaseEvent(event);
 }
+
+} // namespace zcs

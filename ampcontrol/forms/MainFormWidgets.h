@@ -7,6 +7,9 @@
 #include <functional>
 
 // A panel that reports its resizes (the window lays out its children itself).
+
+namespace zcs {
+
 class TResizePanel : public QWidget {
 public:
     using QWidget::QWidget;
@@ -73,3 +76,5 @@ private:
 
 // Colour of one column of the permitted range for volume v (column from 0).
 QColor VolumeColumnColour(int volume, int column);
+
+} // namespace zcs

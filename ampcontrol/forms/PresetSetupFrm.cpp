@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
+namespace zcs {
+
 namespace {
 
 const char* const kPresetNames[16] = {
@@ -646,3 +648,5 @@ void TfrmPresetSetup::closeEvent(QCloseEvent* event) {
     }
     event->accept();
 }
+
+} // namespace zcs

@@ -21,6 +21,8 @@ class QTimeEdit;
 class QTreeWidget;
 class TPresetSettings;
 
+namespace zcs {
+
 class TfrmPresetSetup : public QWidget {
     Q_OBJECT
 public:
@@ -104,3 +106,5 @@ private:
     bool mNewKeypresses = false;
     int mRefreshing = 0; // own refreshes in progress (their control events send nothing)
 };
+
+} // namespace zcs

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 TfrmSourceName::TfrmSourceName(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Source select button"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -53,3 +55,5 @@ void TfrmSourceName::SetLongLabel(const QString& value) {
 void TfrmSourceName::txtShortLabelChange() {
     txtLabel->clear();
 }
+
+} // namespace zcs

@@ -7,6 +7,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace zcs {
+
 class TfrmSourceName : public QDialog {
     Q_OBJECT
 public:
@@ -25,3 +27,5 @@ public:
 private:
     void txtShortLabelChange();
 };
+
+} // namespace zcs

@@ -24,6 +24,8 @@
 #include <QWidgetAction>
 #include <exception>
 
+namespace zcs {
+
 namespace {
 
 // The sources of the six gain controls.
@@ -661,3 +663,5 @@ void InstallZoneSetup() {
         });
     };
 }
+
+} // namespace zcs

@@ -20,9 +20,12 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSlider;
-class TAmpCtrlMainForm;
 class TZoneGroup;
 class TZoneSettings;
+
+namespace zcs {
+
+class TAmpCtrlMainForm;
 
 class TfrmSetup : public QWidget {
     Q_OBJECT
@@ -122,3 +125,5 @@ private:
 // Installs the zone setup window behind the main windows' "Setup..." button:
 // the first click creates it, later clicks show it below the button or hide it.
 void InstallZoneSetup();
+
+} // namespace zcs

@@ -8,6 +8,15 @@
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
 
+using zcs::InstallAudioUpload;
+using zcs::InstallHandOver;
+using zcs::InstallKeypadWindows;
+using zcs::InstallMaintenanceWindows;
+using zcs::InstallMemoryFirmwareWindows;
+using zcs::InstallZoneSetup;
+using zcs::TAmpCtrlMainForm;
+using zcs::ZCSInstanceName;
+
 int main(int argc, char** argv) {
     platform::TApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();

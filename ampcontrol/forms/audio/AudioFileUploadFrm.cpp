@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace zcs {
+
 namespace {
 
 const QString kUploadCaption = QStringLiteral("Audio file upload");
@@ -474,3 +476,5 @@ void InstallAudioUpload() {
         w->show();
     };
 }
+
+} // namespace zcs

@@ -22,9 +22,13 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class TAmpCtrlMainForm;
 
 // The bus commands of the sound memory.
+
+namespace zcs {
+
+class TAmpCtrlMainForm;
+
 constexpr uint8_t cmdSoundCapabilities = 0x24;
 constexpr uint8_t cmdSoundCapabilitiesReply = 0xA4;
 constexpr uint8_t cmdSoundChunk = 0x25;
@@ -129,3 +133,5 @@ private:
 
 // Installs the window as the main window's "Upload Audio File..." handler.
 void InstallAudioUpload();
+
+} // namespace zcs

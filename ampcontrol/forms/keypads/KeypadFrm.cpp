@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 namespace {
 
 // Speed buttons by key number 1..20, four to a row.
@@ -130,3 +132,5 @@ void TfrmKeypad::LoadFunctionNames() {
         mKeys[key - 1]->setToolTip(FunctionName(zone, key, firstBank ? 1 : mSelectedBank));
     }
 }
+
+} // namespace zcs

@@ -11,6 +11,8 @@ class QFrame;
 class QLabel;
 class QToolButton;
 
+namespace zcs {
+
 class TfrmKeypad : public TKeypadWindow {
     Q_OBJECT
 public:
@@ -43,3 +45,5 @@ private:
     std::array<QToolButton*, 20> mKeys{};
     std::array<QLabel*, 4> mBankImages{};
 };
+
+} // namespace zcs

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace zcs {
+
 namespace keypadart {
 
 QPixmap KeyPicture(QSize size, const QString& caption, const QColor& face, const QColor& text) {
@@ -161,3 +163,5 @@ void TBankShape::paintEvent(QPaintEvent*) {
     p.setBrush(mBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 }
+
+} // namespace zcs

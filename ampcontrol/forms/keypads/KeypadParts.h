@@ -13,6 +13,8 @@ class QLineEdit;
 class QPainter;
 class QToolButton;
 
+namespace zcs {
+
 namespace keypadart {
 
 // Face colours of the keypad plates.
@@ -92,3 +94,5 @@ protected:
 private:
     QColor mBrush;
 };
+
+} // namespace zcs

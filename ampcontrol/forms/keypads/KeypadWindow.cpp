@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace zcs {
+
 using platform::Guarded;
 
 TKeypadWindow::TKeypadWindow(QWidget* owner, TTavexBusComms* busComms, const QString& caption)
@@ -188,3 +190,5 @@ QString TKeypadWindow::FunctionName(int zone, int key, int bank) {
 void TKeypadWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
+
+} // namespace zcs

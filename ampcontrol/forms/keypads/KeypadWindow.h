@@ -14,6 +14,9 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QHBoxLayout;
+
+namespace zcs {
+
 class TUpDown;
 
 class TKeypadWindow : public QWidget, public TTavexBusForm {
@@ -94,3 +97,5 @@ private:
     uint8_t mPressZoneByte = 0;
     bool mKeyDown = false;
 };
+
+} // namespace zcs

@@ -7,6 +7,8 @@
 #include "ampcontrol/settings/TavexAmpSettings.h"
 #include "ampcontrol/settings/ZoneLabels.h"
 
+namespace zcs {
+
 QWidget* OpenKeypadWindow(TAmpCtrlMainForm* owner, int which) {
     TTavexBusComms* link = owner ? owner->mBusComms : nullptr;
     QWidget* window = nullptr;
@@ -40,3 +42,5 @@ void InstallKeypadWindows() {
         OpenKeypadWindow(owner, which);
     };
 }
+
+} // namespace zcs

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 namespace {
 
 struct TKeyDef {
@@ -151,3 +153,5 @@ void TfrmPSL::LoadFunctionNames() {
     for (int key = 0; key < 32; ++key)
         mKeys[key]->setToolTip(FunctionName(zone, key, key >= 2 && key <= 7 ? 1 : mSelectedBank));
 }
+
+} // namespace zcs

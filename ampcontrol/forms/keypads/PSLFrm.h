@@ -9,6 +9,9 @@
 #include <array>
 
 class QFrame;
+
+namespace zcs {
+
 class TBankShape;
 class TKeypadKey;
 
@@ -45,3 +48,5 @@ private:
     std::array<TKeypadKey*, 32> mKeys{};
     std::array<TBankShape*, 6> mShapes{};
 };
+
+} // namespace zcs

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace zcs {
+
 namespace {
 
 struct TKeyDef {
@@ -226,3 +228,5 @@ void TfrmVX_PNB::DrawBankKey(int bank) {
     }
     mBankKeys[bank - 1]->setPixmap(pm);
 }
+
+} // namespace zcs

@@ -11,6 +11,9 @@
 
 class QLabel;
 class QFrame;
+
+namespace zcs {
+
 class TKeypadKey;
 
 class TfrmVX_PNB : public TKeypadWindow {
@@ -60,3 +63,5 @@ private:
 
     std::array<TKeypadKey*, BankCount> mBankKeys{};
 };
+
+} // namespace zcs

@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 QPointer<TfrmDebugLog> frmDebugLog;
 
 namespace {
@@ -129,3 +131,5 @@ void TfrmDebugLog::ConnectionChange(TTavexBusComms* link) {
         mTCPClient->connectToHost(link->mDevicePath, gDiagnosticsPort);
     }
 }
+
+} // namespace zcs

@@ -13,6 +13,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTcpSocket;
 
+namespace zcs {
+
 class TfrmDebugLog : public QWidget {
     Q_OBJECT
 public:
@@ -53,3 +55,5 @@ private:
 // The program's one diagnostics window, created at the first use of its menu
 // entry; null before.
 extern QPointer<TfrmDebugLog> frmDebugLog;
+
+} // namespace zcs

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QTime>
 
+namespace zcs {
+
 namespace zcsmaint {
 
 namespace {
@@ -128,3 +130,5 @@ QString EventDateTimeText(const TCommandData& data) {
 }
 
 } // namespace zcsmaint
+
+} // namespace zcs

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace zcs {
+
 namespace zcsmaint {
 
 constexpr uint8_t cmdEventLog = 0x22;
@@ -22,3 +24,5 @@ QString EventText(int code, int detail, bool digital);
 QString EventDateTimeText(const TCommandData& data);
 
 } // namespace zcsmaint
+
+} // namespace zcs

@@ -6,6 +6,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 using namespace zcsmaint;
 
 TfrmLog::TfrmLog(QWidget* parent, TTavexBusComms* busComms)
@@ -88,3 +90,5 @@ void TfrmLog::HandleReply(const TCommandData& data) {
     const int detail = data.size() > 11 ? (data[11] & 0xFF) : 0;
     row->setText(2, EventText(code, detail, IsDigital()));
 }
+
+} // namespace zcs

@@ -9,6 +9,8 @@
 
 class QTreeWidget;
 
+namespace zcs {
+
 class TfrmLog : public QWidget, public TTavexBusForm {
     Q_OBJECT
 public:
@@ -32,3 +34,5 @@ private:
     void Request(const TCommandData& data);
     void HandleReply(const TCommandData& data);
 };
+
+} // namespace zcs

@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 using namespace zcsmaint;
 
 namespace {
@@ -268,3 +270,5 @@ void TfrmIRRoutingTables::ProcessCommand(const TCommandPacket& packet) {
     } catch (...) {
     }
 }
+
+} // namespace zcs

@@ -15,6 +15,8 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
+namespace zcs {
+
 class TfrmIRRoutingTables : public QDialog, public TTavexBusForm {
     Q_OBJECT
 public:
@@ -62,3 +64,5 @@ private:
     int ColumnMask(int column) const;
     std::array<int, MaxRows> mRowTags{};
 };
+
+} // namespace zcs

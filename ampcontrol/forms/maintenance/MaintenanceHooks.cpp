@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+namespace zcs {
+
 namespace {
 
 // The link of the window whose menu was used; every main window shares the
@@ -96,3 +98,5 @@ void InstallMaintenanceWindows() {
         return true;
     };
 }
+
+} // namespace zcs

@@ -4,4 +4,9 @@
 // through the settings model), the diagnostics log follows the connection and
 // takes the USB log notifications, and the windows ask the first main window
 // whether it is busy and which zone it shows.
+
+namespace zcs {
+
 void InstallMaintenanceWindows();
+
+} // namespace zcs

@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 
+namespace zcs {
+
 namespace zcsmaint {
 
 std::function<bool()> MainWindowBusy;
@@ -63,3 +65,5 @@ QString DefaultSourceName(TSource source) {
 }
 
 } // namespace zcsmaint
+
+} // namespace zcs

@@ -9,6 +9,8 @@
 
 class QComboBox;
 
+namespace zcs {
+
 namespace zcsmaint {
 
 // Set by the first main window: true while it is busy (update nesting or a
@@ -44,3 +46,5 @@ bool SelectUnitID(QComboBox* combo, int serialNumber);
 QString DefaultSourceName(TSource source);
 
 } // namespace zcsmaint
+
+} // namespace zcs

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 using namespace zcsmaint;
 
 namespace {
@@ -236,3 +238,5 @@ void TfrmMediaServers::btnOKClick() {
     u->SendSetting(MediaServersSetting);
     accept();
 }
+
+} // namespace zcs

@@ -12,6 +12,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+namespace zcs {
+
 class TfrmMediaServers : public QDialog {
     Q_OBJECT
 public:
@@ -53,3 +55,5 @@ private:
     TUnitSettings::TMediaServer* SelectedServer();
     void ShowSelection();
 };
+
+} // namespace zcs

@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 using namespace zcsmaint;
 
 namespace {
@@ -241,3 +243,5 @@ void TfrmNetworkSettings::btnOKClick() {
     u->SendSetting(NetworkSetting);
     accept();
 }
+
+} // namespace zcs

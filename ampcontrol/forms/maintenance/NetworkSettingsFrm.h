@@ -13,6 +13,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace zcs {
+
 class TfrmNetworkSettings : public QDialog {
     Q_OBJECT
 public:
@@ -46,3 +48,5 @@ public:
     QPushButton* btnCancel = nullptr;
     int Updating = 0;
 };
+
+} // namespace zcs

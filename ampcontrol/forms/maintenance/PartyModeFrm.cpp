@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 using namespace zcsmaint;
 
 TfrmPartyModeSetup::TfrmPartyModeSetup(QWidget* parent, TTavexBusComms* busComms)
@@ -114,3 +116,5 @@ void TfrmPartyModeSetup::ProcessCommand(const TCommandPacket& packet) {
         Updating = 0;
     }
 }
+
+} // namespace zcs

@@ -9,6 +9,8 @@
 class QComboBox;
 class QPushButton;
 
+namespace zcs {
+
 class TfrmPartyModeSetup : public QDialog, public TTavexBusForm {
     Q_OBJECT
 public:
@@ -31,3 +33,5 @@ public:
 private:
     void SendConfiguration();
 };
+
+} // namespace zcs

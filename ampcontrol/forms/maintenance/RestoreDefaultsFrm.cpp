@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 using namespace zcsmaint;
 
 TfrmRestoreDefaults::TfrmRestoreDefaults(QWidget* parent, TTavexBusComms* busComms)
@@ -58,3 +60,5 @@ void TfrmRestoreDefaults::btnOKClick() {
             {(unit >> 8) & 0xFF, unit & 0xFF, OperationRestoreDefaults, RestoreGuard1, RestoreGuard2}));
     accept();
 }
+
+} // namespace zcs

@@ -9,6 +9,8 @@
 class QComboBox;
 class QPushButton;
 
+namespace zcs {
+
 class TfrmRestoreDefaults : public QDialog, public TTavexBusForm {
     Q_OBJECT
 public:
@@ -29,3 +31,5 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 };
+
+} // namespace zcs

@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 using namespace zcsmaint;
 
 namespace {
@@ -417,3 +419,5 @@ void TfrmUserAccounts::btnOKClick() {
     u->SendSetting(UserAccountsSetting);
     accept();
 }
+
+} // namespace zcs

@@ -14,6 +14,8 @@ class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
 
+namespace zcs {
+
 class TfrmUserAccounts : public QDialog {
     Q_OBJECT
 public:
@@ -67,3 +69,5 @@ private:
     void ShowSelectAll();
     void FillCheckLists();
 };
+
+} // namespace zcs

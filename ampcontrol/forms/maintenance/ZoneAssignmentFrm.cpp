@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace zcs {
+
 using namespace zcsmaint;
 
 TfrmZoneAssignments::TfrmZoneAssignments(QWidget* parent) : QDialog(parent) {
@@ -133,3 +135,5 @@ void TfrmZoneAssignments::btnSetIDsClick() {
     u->SendSetting(ZoneAssignmentsSetting);
     mZonesSet = true;
 }
+
+} // namespace zcs

@@ -10,6 +10,8 @@
 class QComboBox;
 class QPushButton;
 
+namespace zcs {
+
 class TfrmZoneAssignments : public QDialog {
     Q_OBJECT
 public:
@@ -33,3 +35,5 @@ private:
     int UnitID() const;
     bool mZonesSet = false;
 };
+
+} // namespace zcs

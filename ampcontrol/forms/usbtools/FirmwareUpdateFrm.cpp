@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
+namespace zcs {
+
 QPointer<TfrmFirmwareUpdate> frmFirmwareUpdate;
 
 namespace {
@@ -440,3 +442,5 @@ void TfrmFirmwareUpdate::btnCancelClick() {
     link->mUSBCommandStatus = NoUSBCommand; // without telling the user: the wait just ends
     link->FlushRawData();
 }
+
+} // namespace zcs

@@ -18,8 +18,11 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class TAmpCtrlMainForm;
 struct TImageBlock;
+
+namespace zcs {
+
+class TAmpCtrlMainForm;
 
 class TfrmFirmwareUpdate : public QWidget {
     Q_OBJECT
@@ -77,3 +80,5 @@ private:
 // The program's firmware-update window, created at the first use of its menu
 // entry; null before.
 extern QPointer<TfrmFirmwareUpdate> frmFirmwareUpdate;
+
+} // namespace zcs

@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <exception>
 
+namespace zcs {
+
 QPointer<TfrmObjectManager> frmObjectManager;
 
 namespace {
@@ -899,3 +901,5 @@ bool TfrmObjectManager::USBCommandData(TTavexBusComms* link, QByteArray& data) {
     if (link->mUSBCommandStatus == NoUSBCommand && !data.isEmpty()) return false;
     return true;
 }
+
+} // namespace zcs

@@ -23,9 +23,13 @@ class QPushButton;
 class QSaveFile;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TAmpCtrlMainForm;
 
 // " - IR command", " - RGB bitmap", ...: the caption suffix of an object type.
+
+namespace zcs {
+
+class TAmpCtrlMainForm;
+
 QString ObjectTypeSuffix(uint8_t type);
 
 // One entry of the names object (ID 0xFFFE).
@@ -135,3 +139,5 @@ private:
 // The program's memory-management window, created at the first use of its
 // menu entry; null before.
 extern QPointer<TfrmObjectManager> frmObjectManager;
+
+} // namespace zcs

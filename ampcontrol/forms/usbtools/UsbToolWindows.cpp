@@ -4,6 +4,8 @@
 #include "ampcontrol/forms/usbtools/FirmwareUpdateFrm.h"
 #include "ampcontrol/forms/usbtools/ObjectManagerFrm.h"
 
+namespace zcs {
+
 namespace {
 template <typename W> void ShowTool(QPointer<W>& window, TAmpCtrlMainForm* owner) {
     if (!window) window = new W(owner, owner);
@@ -25,3 +27,5 @@ void InstallMemoryFirmwareWindows() {
         if (frmFirmwareUpdate) frmFirmwareUpdate->ConnectionChange();
     };
 }
+
+} // namespace zcs

@@ -32,6 +32,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+using zcs::CheckSoundClipLength;
+using zcs::InstallAudioUpload;
+using zcs::SoundReplyTimeout;
+using zcs::TAmpCtrlMainForm;
+using zcs::TfrmSoundUpload;
+
 using namespace zcstest;
 using platform::RegistryScope;
 using platform::TRegistryKey;

@@ -7,6 +7,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using zcs::TfrmSourceName;
+using zcs::VolumeColumnColour;
+
 using namespace ampctrl;
 
 namespace {

@@ -36,6 +36,8 @@
 #include <deque>
 #include <gtest/gtest.h>
 
+using zcs::TAmpCtrlMainForm;
+
 using platform::RegistryScope;
 using platform::TRegistryKey;
 using testsupport::WaitFor;

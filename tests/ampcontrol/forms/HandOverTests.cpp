@@ -11,6 +11,10 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+using zcs::InstallHandOver;
+using zcs::TAmpCtrlMainForm;
+using zcs::ZCSInstanceName;
+
 namespace {
 
 TEST(ZcsHandOver, SecondStartHandsItsArgumentToTheFirstAndEnds) {

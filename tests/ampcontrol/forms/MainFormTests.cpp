@@ -41,6 +41,11 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+using zcs::frmPresetSetup;
+using zcs::TAmpCtrlMainForm;
+using zcs::TfrmPresetSetup;
+using zcs::TfrmSourceName;
+
 using namespace zcstest;
 using platform::RegistryScope;
 using platform::TRegistryKey;

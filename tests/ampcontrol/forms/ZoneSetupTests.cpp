@@ -33,6 +33,10 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+using zcs::InstallZoneSetup;
+using zcs::TAmpCtrlMainForm;
+using zcs::TfrmSetup;
+
 using namespace zcstest;
 using platform::RegistryScope;
 using platform::TRegistryKey;

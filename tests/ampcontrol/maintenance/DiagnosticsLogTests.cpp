@@ -13,6 +13,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+using zcs::frmDebugLog;
+using zcs::TfrmDebugLog;
+
 using namespace mainttest;
 using testsupport::WaitFor;
 

@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+using zcs::TfrmLog;
+
 using namespace mainttest;
-using zcsmaint::EventDateTimeText;
-using zcsmaint::EventText;
+using zcs::zcsmaint::EventDateTimeText;
+using zcs::zcsmaint::EventText;
 
 namespace {
 

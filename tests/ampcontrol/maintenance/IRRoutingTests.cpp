@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <map>
 
+using zcs::TfrmIRRoutingTables;
+
 using namespace mainttest;
 
 namespace {

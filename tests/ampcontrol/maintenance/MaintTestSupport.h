@@ -38,6 +38,10 @@
 #include <memory>
 #include <vector>
 
+using zcs::frmDebugLog;
+using zcs::InstallMaintenanceWindows;
+using zcs::TAmpCtrlMainForm;
+
 namespace mainttest {
 
 using Bytes = std::vector<int>;
@@ -124,8 +128,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::PumpEvents();
         TAmpCtrlMainForm::Hooks() = {};
-        zcsmaint::MainWindowBusy = {};
-        zcsmaint::MainWindowZone = {};
+        zcs::zcsmaint::MainWindowBusy = {};
+        zcs::zcsmaint::MainWindowZone = {};
         AmpSettings->Clear();
         Amplifiers.clear();
         platform::SetDebugSink({});

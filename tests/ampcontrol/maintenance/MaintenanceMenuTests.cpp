@@ -15,6 +15,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+using zcs::TAmpCtrlMainForm;
+using zcs::TfrmLog;
+using zcs::TfrmZoneAssignments;
+
 using namespace mainttest;
 
 namespace {
@@ -54,10 +58,10 @@ TEST_F(MaintenanceMenu, EachToolsEntryOpensItsModalWindowOnTheLink) {
     }
     // The windows ask the first main window for its zone and whether it is busy.
     form->SetZone(3);
-    EXPECT_EQ(zcsmaint::CurrentZone(), 3);
-    EXPECT_FALSE(zcsmaint::IsMainWindowBusy());
+    EXPECT_EQ(zcs::zcsmaint::CurrentZone(), 3);
+    EXPECT_FALSE(zcs::zcsmaint::IsMainWindowBusy());
     form->BeginUpdate();
-    EXPECT_TRUE(zcsmaint::IsMainWindowBusy());
+    EXPECT_TRUE(zcs::zcsmaint::IsMainWindowBusy());
     form->EndUpdate();
 }
 

@@ -9,6 +9,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+using zcs::TfrmPartyModeSetup;
+using zcs::TfrmRestoreDefaults;
+using zcs::TfrmZoneAssignments;
+
 using namespace mainttest;
 
 namespace {

@@ -12,8 +12,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+using zcs::TfrmMediaServers;
+using zcs::TfrmNetworkSettings;
+using zcs::TfrmUserAccounts;
+
 using namespace mainttest;
-using zcsmaint::SelectedUnitID;
+using zcs::zcsmaint::SelectedUnitID;
 
 namespace {
 
@@ -281,7 +285,7 @@ TEST_F(UnitWindows, MediaServersPathsAndUnits) {
     EXPECT_FALSE(TfrmMediaServers::IsValidUNCPath("\\\\nas"));
     Open<TfrmMediaServers>(form->mnuMediaServers, [&](TfrmMediaServers& w) {
         ASSERT_EQ(w.cmbUnit->count(), 2) << "a 310M is not listed";
-        EXPECT_EQ(zcsmaint::SelectedUnitID(w.cmbUnit), 62);
+        EXPECT_EQ(zcs::zcsmaint::SelectedUnitID(w.cmbUnit), 62);
         EXPECT_EQ(Written(0x3B), (std::vector<Packet>{{0x3B, 0xFF, {0, 62, 0xFF}}}));
 
         w.btnAdd->click();

@@ -37,6 +37,15 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+using zcs::frmFirmwareUpdate;
+using zcs::frmObjectManager;
+using zcs::InstallMemoryFirmwareWindows;
+using zcs::TAmpCtrlMainForm;
+using zcs::TfrmFirmwareUpdate;
+using zcs::TfrmObjectManager;
+using zcs::UploadIDFromPath;
+using zcs::UploadTypeFromPath;
+
 using platform::RegistryScope;
 using platform::TRegistryKey;
 using testsupport::WaitFor;

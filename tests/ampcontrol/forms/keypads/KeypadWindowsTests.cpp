@@ -37,6 +37,16 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+using zcs::frmPresetSetup;
+using zcs::InstallKeypadWindows;
+using zcs::TAmpCtrlMainForm;
+using zcs::TfrmKeypad;
+using zcs::TfrmPresetSetup;
+using zcs::TfrmPSL;
+using zcs::TfrmVX_PNB;
+using zcs::TKeypadKey;
+using zcs::TKeypadWindow;
+
 using namespace zcstest;
 using platform::RegistryScope;
 using platform::TRegistryKey;
