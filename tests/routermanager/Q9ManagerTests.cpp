@@ -32,10 +32,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace q9 {
 namespace {
@@ -143,6 +145,22 @@ TEST_F(Q9ManagerTest, ConnectsSendsTokenAndFollowsPlugging) {
     platform::AddSimulatedSerialDevice(peer.DevicePath(), kRouterHardwareId);
     ASSERT_TRUE(testsupport::WaitFor([&] { return Status() == "Q9 connected." && peer.TokensSeen() >= 2; }));
     EXPECT_TRUE(W<QTimer>("LogPollTimer")->isActive());
+}
+
+TEST_F(Q9ManagerTest, AThrowingHandlerShowsItsTextAndTheWindowGoesOn) {
+    Open();
+    platform::SetFileDialogAnswerer([](const platform::FileDialogRequest&) -> QStringList {
+        throw std::runtime_error("file dialog failed");
+    });
+    W<QToolButton>("btnFirmwareFile")->click();
+    platform::SetFileDialogAnswerer({});
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "file dialog failed");
+    EXPECT_EQ(boxes.Boxes()[0].icon, platform::MsgIcon::Error);
+    // The window goes on: it still lists the router's objects.
+    peer.PutObject(0xFF01, 10, QByteArray(16, 'f'));
+    ListObjects();
+    EXPECT_EQ(W<QTreeWidget>("lstObjects")->topLevelItemCount(), 1);
 }
 
 TEST_F(Q9ManagerTest, DeviceChangesCoalesceIntoOneRecheck) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace q9;
 
@@ -172,4 +173,26 @@ TEST_F(RoutingDialogTest, ControlCharacterMenuInsertsEscapes) {
     EXPECT_EQ(records[0].Preamble[2], 0x1B);
     EXPECT_EQ(records[0].PostambleLength, 1);
     EXPECT_EQ(records[0].Postamble[0], '\\');
+}
+
+TEST_F(RoutingDialogTest, AThrowingHandlerShowsItsTextAndTheDialogGoesOn) {
+    Open();
+    platform::RecordingAnswerer boxes;
+    QLineEdit* pre = W<QLineEdit>("txtPreamble");
+    pre->setText("AB");
+    pre->setCursorPosition(1);
+    W<QToolButton>("btnPreambleCtrlChar")->click();
+    dlg.PopupMenuCtrlChars()->hide();
+    platform::SetInputBoxAnswerer([](const platform::InputBoxRequest&) -> std::optional<QString> {
+        throw std::runtime_error("input box failed");
+    });
+    MenuItem("mnuHex")->trigger();
+    platform::SetInputBoxAnswerer({});
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "input box failed");
+    EXPECT_EQ(boxes.Boxes()[0].icon, platform::MsgIcon::Error);
+    // The dialog goes on: the next menu entry is inserted as usual.
+    MenuItem("mnuCR")->trigger();
+    EXPECT_EQ(pre->text(), "A\\rB");
+    EXPECT_TRUE(dlg.isVisible());
 }

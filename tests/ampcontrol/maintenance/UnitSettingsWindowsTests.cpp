@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <stdexcept>
 
 using zcs::TfrmMediaServers;
 using zcs::TfrmNetworkSettings;
@@ -310,6 +311,27 @@ TEST_F(UnitWindows, MediaServersPathsAndUnits) {
         EXPECT_EQ(startSeen, "\\\\nas\\music");
         EXPECT_EQ(w.MediaServers[0].UNC_Path, "\\\\nas2\\films");
         testsupport::SaveScreenshot(&w, "MediaServers");
+    });
+}
+
+TEST_F(UnitWindows, AThrowingHandlerShowsItsTextAndTheWindowGoesOn) {
+    UseAmp(Unit(62, Model620MV, {1}));
+    Start();
+    Open<TfrmMediaServers>(form->mnuMediaServers, [&](TfrmMediaServers& w) {
+        w.btnAdd->click();
+        const auto browse = TfrmMediaServers::BrowseForShare;
+        TfrmMediaServers::BrowseForShare = [](QWidget*, const QString&) -> QString {
+            throw std::runtime_error("share browser failed");
+        };
+        const size_t before = boxes.Boxes().size();
+        w.btnBrowse->click();
+        TfrmMediaServers::BrowseForShare = browse;
+        ASSERT_EQ(boxes.Boxes().size(), before + 1);
+        EXPECT_EQ(boxes.Boxes().back().text, "share browser failed");
+        EXPECT_EQ(boxes.Boxes().back().icon, platform::MsgIcon::Error);
+        // The window goes on: the next edit is handled.
+        Type(w.txt_UNCPath, "\\\\nas\\music");
+        EXPECT_EQ(w.lstMediaServers->item(0)->text(), "\\\\nas\\music");
     });
 }
 
