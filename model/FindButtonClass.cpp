@@ -2,6 +2,8 @@
 
 #include "model/Utils.h"
 
+#include <vector>
+
 namespace {
 
 // Name patterns of the generic classes, tried in this order; the first class
@@ -71,14 +73,25 @@ const NamePatterns kNamePatterns[] = {
 } // namespace
 
 bool FindButtonClass(const QString& name, TButtonClass& buttonClass) {
-    for (const NamePatterns& entry : kNamePatterns) {
-        const QString list = QString::fromLatin1(entry.patterns);
-        if (list.isEmpty()) continue; // reserved classes have no patterns
-        for (const QString& pattern : list.split(u';')) {
-            if (PatternMatch(name, pattern, true)) {
-                buttonClass = TButtonClass(entry.group, entry.classID);
-                return true;
-            }
+    // The pattern lists split once, in table order.
+    struct Pattern {
+        const NamePatterns* entry;
+        QString pattern;
+    };
+    static const std::vector<Pattern> patterns = [] {
+        std::vector<Pattern> all;
+        for (const NamePatterns& entry : kNamePatterns) {
+            const QString list = QString::fromLatin1(entry.patterns);
+            if (list.isEmpty()) continue; // reserved classes have no patterns
+            for (const QString& pattern : list.split(u';'))
+                all.push_back({&entry, pattern});
+        }
+        return all;
+    }();
+    for (const Pattern& p : patterns) {
+        if (PatternMatch(name, p.pattern, true)) {
+            buttonClass = TButtonClass(p.entry->group, p.entry->classID);
+            return true;
         }
     }
     return false;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 
 IKeypadClient* KeypadClient = nullptr;
 
@@ -20,9 +21,23 @@ namespace {
 
 TKeypadDevice::TKeypadDevice(TZDMObject*) : TZDMObject(nullptr) {}
 
+bool TKeypadDevice::NeedsSaving() const {
+    return mNeedsSaving || UndoPosition(this) != mSavedPosition;
+}
+
+bool TKeypadDevice::NeedsAutoSaving() const {
+    return mNeedsAutoSaving || UndoPosition(this) != mAutoSavedPosition;
+}
+
 void TKeypadDevice::SetNeedsSaving(bool Value) {
     mNeedsSaving = Value;
+    SetNeedsAutoSaving(Value);
+    if (!Value) mSavedPosition = UndoPosition(this);
+}
+
+void TKeypadDevice::SetNeedsAutoSaving(bool Value) {
     mNeedsAutoSaving = Value;
+    if (!Value) mAutoSavedPosition = UndoPosition(this);
 }
 
 bool TKeypadDevice::GetEmpty() const {
@@ -67,15 +82,13 @@ void TKeypadDevice::Updated(TZDMObject* Source) {
 }
 
 void TKeypadDevice::Changed() {
-    if (Undo->Undoing()) return;
-    if (!mNeedsSaving) {
-        Updating("NeedsSaving");
-        SetNeedsSaving(true);
-    }
-    if (!mNeedsAutoSaving) {
-        Updating("NeedsAutoSaving");
-        mNeedsAutoSaving = true;
-    }
+    // Recorded changes, their undo and their redo move the protocol position;
+    // a change that leaves it where the last save was is one the protocols do
+    // not hold (undo off), and no undo brings the saved state back.
+    if (Undo->Undoing() || Redo->Undoing()) return;
+    const uint64_t position = UndoPosition(this);
+    if (position == mSavedPosition) mNeedsSaving = true;
+    if (position == mAutoSavedPosition) mNeedsAutoSaving = true;
 }
 
 void TKeypadDevice::Clear() {
@@ -86,17 +99,20 @@ void TKeypadDevice::Clear() {
         Init();
     } catch (...) {
         EndUpdate();
-        EnableUndo(true);
+        EnableUndo(false);
+        RemoveChangesUnder(this);
         throw;
     }
     EndUpdate();
-    EnableUndo(true);
+    EnableUndo(false);
+    // Only this document's history goes; other documents keep theirs.
+    RemoveChangesUnder(this);
     SetNeedsSaving(false);
     if (OnClear) OnClear(this);
 }
 
 bool TKeypadDevice::CanClose(bool MustClose) {
-    if (!mNeedsSaving) return true;
+    if (!NeedsSaving()) return true;
     const unsigned buttons = MustClose ? platform::MB_YESNO : platform::MB_YESNOCANCEL;
     const unsigned answer = platform::ShowMessageBox(
         QStringLiteral("Save configuration?"), QStringLiteral("Save"), platform::MsgIcon::Question, buttons);
@@ -161,7 +177,7 @@ bool TKeypadDevice::FileAutoSave() {
     if (file.isEmpty()) return false;
     const QString path = GetAutoSaveDir() + QLatin1Char('/') + file;
     WriteDocument(document, path);
-    mNeedsAutoSaving = false;
+    SetNeedsAutoSaving(false);
     return true;
 }
 
@@ -171,10 +187,35 @@ bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QStrin
     const QString nesting = platform::CheckXMLNesting(DOMDocument);
     if (!nesting.isEmpty()) throw EXMLError(nesting + QStringLiteral(" in ") + Name);
     if (OnLoading) OnLoading(this);
-    // Keep what the document was, so that a load that fails never leaves a
-    // half-loaded document under the new name.
+    // The file is read into a scratch document of the same class first: a file
+    // that cannot be loaded leaves this document, its flags and its undo
+    // history as they were.
+    {
+        std::unique_ptr<TZDMObject> scratch;
+        try {
+            scratch.reset(GetClass()->Create(nullptr));
+        } catch (const EAbstractError&) {
+        }
+        if (auto* probe = qobject_cast<TKeypadDevice*>(scratch.get())) {
+            DisableUndo();
+            probe->BeginUpdate();
+            try {
+                probe->SetNameField(Name);
+                probe->Load(DOMDocument.document_element());
+            } catch (...) {
+                probe->EndUpdate(false);
+                EnableUndo(false);
+                throw;
+            }
+            probe->EndUpdate(false);
+            EnableUndo(false);
+        }
+    }
+
+    // Keep what the document was, so that a load that still fails never
+    // leaves a half-loaded document under the new name.
     const QString previousName = GetName();
-    const bool previousSaving = mNeedsSaving, previousAutoSaving = mNeedsAutoSaving;
+    const bool previousSaving = NeedsSaving(), previousAutoSaving = NeedsAutoSaving();
     pugi::xml_document previous;
     bool havePrevious = true;
     try {
@@ -206,17 +247,20 @@ bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QStrin
             }
         }
         EndUpdate();
-        EnableUndo(true);
+        EnableUndo(false);
+        // The objects the history referred to were replaced.
+        RemoveChangesUnder(this);
+        SetNeedsSaving(false);
         if (restored) {
             mNeedsSaving = previousSaving;
             mNeedsAutoSaving = previousAutoSaving;
-        } else {
-            SetNeedsSaving(false);
         }
         throw;
     }
     EndUpdate();
-    EnableUndo(true);
+    EnableUndo(false);
+    // Only this document's history goes; other documents keep theirs.
+    RemoveChangesUnder(this);
     SetNeedsSaving(false);
     mNeedsAutoSaving = true; // a freshly loaded document is autosaved once
     if (OnLoad) OnLoad(this);

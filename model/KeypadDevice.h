@@ -2,8 +2,9 @@
 // The abstract configuration document: one keypad or panel configuration that
 // a designer window edits and that is stored as a *.keycfg file (root element
 // "keypad_configuration"). It is the root of its object tree, tracks whether
-// it needs saving and autosaving (both flags recorded for undo together with
-// the change that set them), and declares the device operations each
+// it needs saving and autosaving (by comparing its undo protocol position with
+// the position of its last save and autosave, so that undo and redo past a
+// save tell the truth), and declares the device operations each
 // configuration class implements. Also the interfaces between documents,
 // designer windows and the designer's main window.
 #include "devlink/TavexGlobal.h"
@@ -83,11 +84,14 @@ public:
     // Documents are roots; the owner is ignored.
     explicit TKeypadDevice(TZDMObject* Owner = nullptr);
 
-    bool NeedsSaving() const { return mNeedsSaving; }
-    // Sets both flags.
+    // True after a change that undo and redo have not taken back to the state
+    // of the last save, and after a change the protocols do not hold.
+    bool NeedsSaving() const;
+    // Sets both flags; False takes the present state as the saved one.
     void SetNeedsSaving(bool Value);
-    bool NeedsAutoSaving() const { return mNeedsAutoSaving; }
-    void SetNeedsAutoSaving(bool Value) { mNeedsAutoSaving = Value; }
+    // The same against the last autosave.
+    bool NeedsAutoSaving() const;
+    void SetNeedsAutoSaving(bool Value);
 
     TNotifyEvent OnClearing, OnLoading, OnClear, OnLoad;
 
@@ -119,11 +123,14 @@ public:
     void Clear();
     bool FileSave();
     bool FileAutoSave();
-    // Loads the document from a parsed file named Name. When the body raises,
-    // the previous name and content come back (or, failing that, a new
-    // document) and the exception reaches the caller. A document nested
+    // Loads the document from a parsed file named Name. A document nested
     // deeper than platform::MaxXMLNesting raises EXMLError before anything
-    // changes.
+    // changes. The file is read into a scratch document of the same class
+    // first: when that raises, this document, its flags and its undo history
+    // stay as they were. Should the load into this document still raise, the
+    // previous name and content come back (or, failing that, a new document).
+    // The exception reaches the caller. A load or Clear drops only this
+    // document's undo entries.
     bool FileLoad(const pugi::xml_document& DOMDocument, const QString& Name);
 
     // The autosave file for a document named Name at Time: "<file>_hhmmss.<ext>"
@@ -136,6 +143,10 @@ private:
     void BuildDocument(pugi::xml_document& Document);
     void WriteDocument(const pugi::xml_document& Document, const QString& Path);
 
+    // Changed beyond what the protocols can take back (or marked so).
     bool mNeedsSaving = false;
     bool mNeedsAutoSaving = false;
+    // Undo protocol positions of the last save and autosave.
+    uint64_t mSavedPosition = 0;
+    uint64_t mAutoSavedPosition = 0;
 };

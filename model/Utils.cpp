@@ -79,47 +79,66 @@ QString SelectSubString(const QString& S, const QString& Separator, int Index) {
 }
 
 namespace {
-bool MatchAt(const QString& text, qsizetype t, const QString& pattern, qsizetype p, bool ignoreCase) {
-    while (p < pattern.size()) {
-        const QChar pc = pattern[p];
-        if (pc == QLatin1Char('*') || pc == QLatin1Char('+')) {
-            if (pc == QLatin1Char('+')) {
-                if (t >= text.size()) return false;
-                ++t;
-            }
-            ++p;
-            if (p >= pattern.size()) return true;
-            for (qsizetype k = t; k < text.size(); ++k)
-                if (MatchAt(text, k, pattern, p, ignoreCase)) return true;
-            // The rest against the exhausted text.
-            return MatchAt(text, text.size(), pattern, p, ignoreCase);
-        }
-        if (t >= text.size()) {
-            // Only a rest made of "*" matches an exhausted text.
-            for (; p < pattern.size(); ++p)
-                if (pattern[p] != QLatin1Char('*')) return false;
-            return true;
-        }
-        const QChar tc = text[t];
-        if (pc == QLatin1Char('?')) {
-        } else if (pc == QLatin1Char('#')) {
-            if (tc < QLatin1Char('0') || tc > QLatin1Char('9')) return false;
-        } else {
-            QChar lit = pc;
-            if (pc == QLatin1Char('\\') && p + 1 < pattern.size()) lit = pattern[++p];
-            const bool same = ignoreCase ? QString(lit).toUpper() == QString(tc).toUpper() : lit == tc;
-            if (!same) return false;
-        }
-        ++p;
-        ++t;
+QChar Folded(QChar c, bool ignoreCase) {
+    return ignoreCase ? c.toUpper() : c;
+}
+
+// Does the pattern element at p (a single-character element, escapes
+// included) accept tc? Sets next to the element after it.
+bool ElementAccepts(const QChar* pattern, qsizetype size, qsizetype p, QChar tc, bool ignoreCase,
+                    qsizetype& next) {
+    const QChar pc = pattern[p];
+    next = p + 1;
+    if (pc == QLatin1Char('?')) return true;
+    if (pc == QLatin1Char('#')) return tc >= QLatin1Char('0') && tc <= QLatin1Char('9');
+    QChar lit = pc;
+    if (pc == QLatin1Char('\\') && p + 1 < size) {
+        lit = pattern[p + 1];
+        next = p + 2;
     }
-    return t >= text.size();
+    return Folded(lit, ignoreCase) == Folded(tc, ignoreCase);
 }
 } // namespace
 
 bool PatternMatch(const QString& Text, const QString& Pattern, bool IgnoreCase) {
     if (Pattern.isEmpty()) return Text.isEmpty();
-    return MatchAt(Text, 0, Pattern, 0, IgnoreCase);
+    // Greedy match that goes back only to the latest "*" (a "+" is one
+    // character, then a "*"): time proportional to the text for the short
+    // patterns in use, no allocation.
+    const QChar* text = Text.constData();
+    const QChar* pattern = Pattern.constData();
+    const qsizetype n = Text.size(), m = Pattern.size();
+    qsizetype t = 0, p = 0;
+    qsizetype starP = -1, starT = 0; // pattern after the latest "*", text it resumes at
+    while (true) {
+        if (p < m && (pattern[p] == QLatin1Char('*') || pattern[p] == QLatin1Char('+'))) {
+            if (pattern[p] == QLatin1Char('+')) {
+                // Its one character; a "*" before it could only take more.
+                if (t >= n) return false;
+                ++t;
+            }
+            ++p;
+            if (p >= m) return true; // a final "*" takes the rest
+            starP = p;
+            starT = t;
+            continue;
+        }
+        if (t >= n) break;
+        qsizetype next;
+        if (p < m && ElementAccepts(pattern, m, p, text[t], IgnoreCase, next)) {
+            p = next;
+            ++t;
+            continue;
+        }
+        if (starP < 0) return false;
+        // Let the latest "*" take one more character.
+        p = starP;
+        t = ++starT;
+    }
+    // The text is used up: only "*" may remain of the pattern.
+    for (; p < m; ++p)
+        if (pattern[p] != QLatin1Char('*')) return false;
+    return true;
 }
 
 QString GetLongPathName(const QString& Path) {

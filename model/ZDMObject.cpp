@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMetaClassInfo>
+#include <QMimeData>
 #include <QThread>
 #include <QTimeZone>
 #include <cstring>
@@ -165,21 +166,22 @@ std::mutex gClipboardMutex;
 TZDMObject* gClipboardObject = nullptr;
 QUuid gClipboardOwnerGUID;
 bool gClipboardValid = false;
-bool gClearingClipboard = false;
-bool gClipboardConnected = false;
+uint64_t gClipboardSerial = 0;
 
-void ConnectClipboardWatch() {
-    if (gClipboardConnected) return;
+// The private format that marks the system clipboard as holding the slot's
+// object: this process and the copy's serial number. A clipboard manager that
+// puts our content back keeps the marker; anything else on the clipboard
+// lacks it, and the slot's object is stale.
+const QString ClipboardMarkerFormat = QStringLiteral("application/x-tavex-zdm-object");
+
+QByteArray ClipboardMarker(uint64_t serial) {
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(serial);
+}
+
+bool HaveSystemClipboard() {
+    // The system clipboard is reached from the GUI thread only.
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app) return;
-    gClipboardConnected = true;
-    // Anything put on the system clipboard after we cleared it (by any
-    // program, a clipboard manager included) makes the slot's object stale.
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [] {
-        if (gClearingClipboard) return;
-        std::lock_guard lock(gClipboardMutex);
-        gClipboardValid = false;
-    });
+    return app && QThread::currentThread() == app->thread();
 }
 } // namespace
 
@@ -206,8 +208,8 @@ TZDMObject::~TZDMObject() {
         if (gClipboardObject == this) gClipboardObject = nullptr;
     }
     if (IsUndoReferenced()) {
-        Undo->RemoveChangesAffectingObject(this);
-        Redo->RemoveChangesAffectingObject(this);
+        RemoveChangesAffecting(this, &mUndoChain);
+        if (!mOwner) ForgetUndoPosition(this);
     }
 }
 
@@ -407,17 +409,19 @@ bool TZDMObject::UndoEnabled() const {
 void TZDMObject::CopyToClipboard() {
     ReleaseClipboardObject();
     TZDMObject* slot = IsSubComponent() ? GetClone(nullptr) : this;
+    uint64_t serial;
     {
         std::lock_guard lock(gClipboardMutex);
         gClipboardObject = slot;
         gClipboardValid = true;
         gClipboardOwnerGUID = mOwner ? mOwner->GetGUID() : NoGUID;
+        serial = ++gClipboardSerial;
     }
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        ConnectClipboardWatch();
-        gClearingClipboard = true;
-        QGuiApplication::clipboard()->clear();
-        gClearingClipboard = false;
+    if (HaveSystemClipboard()) {
+        // Replaces whatever the clipboard held with our marker alone.
+        auto* data = new QMimeData;
+        data->setData(ClipboardMarkerFormat, ClipboardMarker(serial));
+        QGuiApplication::clipboard()->setMimeData(data);
     }
     CutClipboardObject = false;
 }
@@ -429,8 +433,19 @@ void TZDMObject::CutToClipboard() {
 }
 
 TZDMObject* GetClipboardObject() {
-    std::lock_guard lock(gClipboardMutex);
-    return gClipboardValid ? gClipboardObject : nullptr;
+    uint64_t serial;
+    TZDMObject* object;
+    {
+        std::lock_guard lock(gClipboardMutex);
+        if (!gClipboardValid) return nullptr;
+        serial = gClipboardSerial;
+        object = gClipboardObject;
+    }
+    if (object && HaveSystemClipboard()) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (!data || data->data(ClipboardMarkerFormat) != ClipboardMarker(serial)) return nullptr;
+    }
+    return object;
 }
 
 void ReleaseClipboardObject() {

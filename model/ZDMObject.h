@@ -82,6 +82,14 @@ class TZDMObject;
 class TZDMObjectList;
 class TZDMClass;
 struct TObjectSnapshot;
+class TChangeProtocolEntry;
+
+// The newest entry of an object in the undo [0] and redo [1] protocols, the
+// start of its chain of entries there (kept by ZDMUndo under its lock), so
+// that freeing an object finds its entries without a search.
+struct TUndoChain {
+    TChangeProtocolEntry* Newest[2] = {nullptr, nullptr};
+};
 
 // Class reference: the class descriptor the registry keeps.
 using TZDMObjectClass = const TZDMClass*;
@@ -282,6 +290,7 @@ public:
     // loaders) never touch them.
     void MarkUndoReferenced() { mUndoReferenced.store(true, std::memory_order_relaxed); }
     bool IsUndoReferenced() const { return mUndoReferenced.load(std::memory_order_relaxed); }
+    TUndoChain& UndoChain() { return mUndoChain; }
 
 protected:
     // The value setter: an equal value changes nothing; else one undo entry
@@ -312,6 +321,7 @@ private:
     bool mModified = false;
     bool mRemoved = false;
     std::atomic<bool> mUndoReferenced{false};
+    TUndoChain mUndoChain;
 };
 
 // BeginUpdate … EndUpdate(Report) as a scope: the bracket closes however the

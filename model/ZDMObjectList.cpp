@@ -40,8 +40,7 @@ TZDMObjectList::~TZDMObjectList() {
     else
         mCount = 0;
     if (mUndoReferenced.load(std::memory_order_relaxed)) {
-        Undo->RemoveChangesAffectingObject(this);
-        Redo->RemoveChangesAffectingObject(this);
+        RemoveChangesAffecting(this, &mUndoChain);
     }
 }
 
@@ -153,7 +152,7 @@ void TZDMObjectList::Move(int CurIndex, int NewIndex) {
     TZDMObject* item = mList[CurIndex];
     mList.remove(CurIndex);
     mList.insert(NewIndex, item);
-    if (UndoEnabled()) RecordChange(new TMovedListItem(this, NewIndex, CurIndex));
+    if (UndoEnabled()) RecordChange(new TMovedListItem(this, NewIndex, CurIndex, item));
     if (item && item->Owner()) item->Owner()->SetModified(true);
     if (mUpdateOwner && mOwner) {
         mOwner->SetModified(true);
@@ -177,20 +176,25 @@ void TZDMObjectList::Sort(const TZDMObjectCompare& Compare) {
             return QString::localeAwareCompare(na.toCaseFolded(), nb.toCaseFolded());
         };
     }
-    // Classic in-place quicksort (not stable).
+    // Classic in-place quicksort (not stable), run on the slot numbers so that
+    // the reordering can be recorded.
+    std::vector<int> slot(static_cast<size_t>(mCount));
+    for (int i = 0; i < mCount; ++i)
+        slot[size_t(i)] = i;
+    auto item = [&](int i) { return mList[slot[size_t(i)]]; };
     std::function<void(int, int)> quickSort = [&](int L, int R) {
         int i;
         do {
             i = L;
             int j = R;
-            TZDMObject* pivot = mList[(L + R) / 2];
+            TZDMObject* pivot = item((L + R) / 2);
             do {
-                while (cmp(mList[i], pivot) < 0)
+                while (cmp(item(i), pivot) < 0)
                     ++i;
-                while (cmp(mList[j], pivot) > 0)
+                while (cmp(item(j), pivot) > 0)
                     --j;
                 if (i <= j) {
-                    std::swap(mList[i], mList[j]);
+                    std::swap(slot[size_t(i)], slot[size_t(j)]);
                     ++i;
                     --j;
                 }
@@ -200,11 +204,29 @@ void TZDMObjectList::Sort(const TZDMObjectCompare& Compare) {
         } while (i < R);
     };
     quickSort(0, mCount - 1);
+    Reorder(slot);
+}
+
+void TZDMObjectList::Reorder(const std::vector<int>& Source) {
+    if (int(Source.size()) != mCount) ListError("count", int(Source.size()));
+    std::vector<bool> seen(Source.size());
+    bool identity = true;
+    for (size_t i = 0; i < Source.size(); ++i) {
+        const int s = Source[i];
+        if (s < 0 || s >= mCount || seen[size_t(s)]) ListError("index", s);
+        seen[size_t(s)] = true;
+        identity = identity && s == int(i);
+    }
+    if (identity) return;
+    const QList<TZDMObject*> before = mList;
+    for (int i = 0; i < mCount; ++i)
+        mList[i] = before[Source[size_t(i)]];
+    if (UndoEnabled()) RecordChange(new TReorderedListItems(this, Source));
 }
 
 void TZDMObjectList::Notify(TZDMObject* Item, TListNotification Action, int Index) {
     if (Action == lnAdded) {
-        if (UndoEnabled()) RecordChange(new TAddedListItem(this, Index));
+        if (UndoEnabled()) RecordChange(new TAddedListItem(this, Index, Item));
         Item->SetAdded(true);
     } else {
         if (mOwnsObjects && !UndoEnabled()) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <variant>
+#include <vector>
 
 // Negative, zero or positive, as Object1 sorts before, with or after Object2.
 using TZDMObjectCompare = std::function<int(const TZDMObject* Object1, const TZDMObject* Object2)>;
@@ -47,9 +48,13 @@ public:
     TZDMObject* Extract(int Index);
     int IndexOf(const TZDMObject* Item) const;
     void Move(int CurIndex, int NewIndex);
-    // Unstable in-place quicksort; no notifications, no undo. Without a
-    // comparison: names, case-insensitive, by the user's locale.
+    // Unstable in-place quicksort; no notifications. Recorded for undo as one
+    // reordering. Without a comparison: names, case-insensitive, by the
+    // user's locale.
     void Sort(const TZDMObjectCompare& Compare = {});
+    // Slot i takes the item of slot Source[i] (a permutation of 0 .. Count-1);
+    // recorded for undo as one entry, no notifications.
+    void Reorder(const std::vector<int>& Source);
     // Copies the item references and the count, without notifications or undo.
     void Assign(const TZDMObjectList& List);
 
@@ -72,6 +77,7 @@ public:
     TZDMObject* const* end() const { return mList.constData() + mCount; }
 
     void MarkUndoReferenced() { mUndoReferenced.store(true, std::memory_order_relaxed); }
+    TUndoChain& UndoChain() { return mUndoChain; }
 
 protected:
     virtual void Notify(TZDMObject* Item, TListNotification Action, int Index);
@@ -87,6 +93,7 @@ private:
     bool mUpdateOwner = false;
     bool mDestroying = false;
     std::atomic<bool> mUndoReferenced{false};
+    TUndoChain mUndoChain;
 };
 
 // A tree of model objects and nested tree lists; nested tree lists are always

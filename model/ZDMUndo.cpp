@@ -158,21 +158,66 @@ void RestoreSubObject(QObject* object, const QByteArray& name, const TObjectSnap
 // Process-wide protocols and counters
 
 namespace {
-TUndo* NewProtocol() {
-    return new TUndo;
+TUndo* NewProtocol(int ChainSlot) {
+    return new TUndo(ChainSlot);
 } // never freed: entries may outlive static destruction
 } // namespace
-TUndo* const Undo = NewProtocol();
-TUndo* const Redo = NewProtocol();
+TUndo* const Undo = NewProtocol(0);
+TUndo* const Redo = NewProtocol(1);
+
+namespace {
+// Protocol positions of the roots that recorded (guarded by gUndoMutex).
+std::unordered_map<const void*, uint64_t> gRootPositions;
+uint64_t gLastPosition = 0;
+
+const TZDMObject* RootOf(const TZDMObject* object) {
+    if (!object) return nullptr;
+    while (const TZDMObject* owner = object->Owner())
+        object = owner;
+    return object;
+}
+} // namespace
 
 void RecordChange(TChangeProtocolEntry* Change) {
     std::lock_guard lock(gUndoMutex);
+    const bool reverting = Undo->Undoing() || Redo->Undoing();
     if (!Undo->Undoing()) {
         Undo->Add(Change);
         if (!Redo->Undoing()) Redo->Empty();
     } else {
         Redo->Add(Change);
     }
+    if (Change->mRoot) {
+        // A new change gives its root a position never seen before; the
+        // reverse changes recorded by a revert leave it to the revert.
+        const_cast<TZDMObject*>(Change->mRoot)->MarkUndoReferenced(); // forgets its position when freed
+        uint64_t& position = gRootPositions[Change->mRoot];
+        Change->mRootPositionBefore = position;
+        if (!reverting) position = ++gLastPosition;
+    }
+}
+
+uint64_t UndoPosition(const TZDMObject* Root) {
+    std::lock_guard lock(gUndoMutex);
+    const auto it = gRootPositions.find(Root);
+    return it == gRootPositions.end() ? 0 : it->second;
+}
+
+void RemoveChangesUnder(const TZDMObject* Root) {
+    std::lock_guard lock(gUndoMutex);
+    Undo->RemoveChangesUnder(Root);
+    Redo->RemoveChangesUnder(Root);
+}
+
+void RemoveChangesAffecting(const void* AffectedObject, TUndoChain* Chain) {
+    std::lock_guard lock(gUndoMutex);
+    Undo->RemoveAffecting(AffectedObject, Chain);
+    Redo->RemoveAffecting(AffectedObject, Chain);
+}
+
+void ForgetUndoPosition(const TZDMObject* Root) {
+    std::lock_guard lock(gUndoMutex);
+    gRootPositions.erase(Root);
 }
 
 void DisableUndo() {
@@ -226,11 +271,13 @@ void TZDMObject::Updating(const char* PropName, bool ToOwner) {
         if (ToOwner) {
             if (mOwner) mOwner->Updating(PropName, false);
         } else {
-            const QByteArray name(PropName);
-            QMetaProperty p = FindProperty(this, name);
+            const int index = metaObject()->indexOfProperty(PropName);
+            QMetaProperty p = index >= 0 ? metaObject()->property(index) : QMetaProperty();
             if (!p.isValid() || !p.isWritable()) {
-                ReportUnrecorded(QStringLiteral("Unpublished property ") + QString::fromLatin1(name));
+                ReportUnrecorded(QStringLiteral("Unpublished property ") + QString::fromLatin1(PropName));
             } else {
+                // The name as the class's meta data holds it: no copy per entry.
+                const QByteArray name = QByteArray::fromRawData(p.name(), qsizetype(qstrlen(p.name())));
                 TChangeProtocolEntry* entry = nullptr;
                 switch (PropertyKind(p)) {
                 case Kind::Ordinal:
@@ -271,6 +318,7 @@ void TZDMObject::Updating(const char* PropName, bool ToOwner) {
 TChangedProperty::TChangedProperty(TZDMObject* Object, const QByteArray& PropertyName)
     : TChangeProtocolEntry(Object), mObject(Object), mPropertyName(PropertyName) {
     Object->MarkUndoReferenced();
+    SetUndoChain(&Object->UndoChain());
 }
 
 TChangedValueProperty::TChangedValueProperty(TZDMObject* Object, const QByteArray& PropertyName)
@@ -591,19 +639,21 @@ bool TZDMObject::SetSubObject(TZDMObject* Field, const TZDMObject* Value, const 
 TChangedListItem::TChangedListItem(TZDMObjectList* List, int ListIndex)
     : TChangeProtocolEntry(List), mList(List), mListIndex(ListIndex) {
     List->MarkUndoReferenced();
+    SetUndoChain(&List->UndoChain());
 }
 
-TZDMObject* TAddedListItem::AddedItem() const {
-    return mList->Get(mListIndex);
+const TZDMObject* TChangedListItem::AffectedModelObject() const {
+    return mList->Owner();
 }
 
 void TAddedListItem::Revert() {
-    TZDMObject* owner = mList->Owner();
-    if (mListIndex >= mList->Count()) {
-        // The item went meanwhile with an entry that could not be undone.
+    TZDMObject* item = mItem.data();
+    if (!item || mListIndex >= mList->Count() || mList->Get(mListIndex) != item) {
+        // The item went, or the list changed without a record meanwhile.
         platform::OutputDebugString(QStringLiteral("Added list item no longer exists"));
         return;
     }
+    TZDMObject* owner = mList->Owner();
     mList->Delete(mListIndex);
     if (owner) owner->Updated();
 }
@@ -624,25 +674,48 @@ void TDeletedListItem::Revert() {
         mOwnsObject = false;
         return;
     }
-    mList->Insert(mListIndex, object);
+    // A list that shrank without a record takes the object back at its end
+    // rather than losing it.
+    mList->Insert(std::min(mListIndex, mList->Count()), object);
     if (TZDMObject* owner = object->Owner()) owner->Updated();
     mDeletedObject = nullptr;
     mOwnsObject = false;
 }
 
-TZDMObject* TMovedListItem::MovedItem() const {
-    return mList->Get(mListIndex);
-}
-
 void TMovedListItem::Revert() {
-    if (mListIndex >= mList->Count() || mOriginalIndex >= mList->Count()) {
+    TZDMObject* item = mItem.data();
+    if (!item || mListIndex >= mList->Count() || mOriginalIndex >= mList->Count() ||
+        mList->Get(mListIndex) != item) {
         platform::OutputDebugString(QStringLiteral("Moved list item no longer exists"));
         return;
     }
-    TZDMObject* item = mList->Get(mListIndex);
-    TZDMObject* owner = item ? item->Owner() : nullptr;
+    TZDMObject* owner = item->Owner();
     mList->Move(mListIndex, mOriginalIndex);
     if (owner) owner->Updated();
+}
+
+TReorderedListItems::TReorderedListItems(TZDMObjectList* List, std::vector<int> Source)
+    : TChangedListItem(List, 0), mSource(std::move(Source)) {
+    mOrder.reserve(mSource.size());
+    for (TZDMObject* item : *List)
+        mOrder.emplace_back(item);
+}
+
+void TReorderedListItems::Revert() {
+    // Compared as pointers only: a freed item reads as null and never matches
+    // the dangling slot of a non-owning list.
+    bool same = mList->Count() == int(mOrder.size());
+    for (int i = 0; same && i < int(mOrder.size()); ++i)
+        same = mList->Get(i) == mOrder[size_t(i)].data();
+    if (!same) {
+        platform::OutputDebugString(QStringLiteral("Reordered list items no longer exist"));
+        return;
+    }
+    std::vector<int> back(mSource.size());
+    for (size_t i = 0; i < mSource.size(); ++i)
+        back[size_t(mSource[i])] = int(i);
+    mList->Reorder(back);
+    if (TZDMObject* owner = mList->Owner()) owner->Updated();
 }
 
 // ---------------------------------------------------------------------------
@@ -652,73 +725,136 @@ TUndo::~TUndo() {
     Empty();
 }
 
-void TUndo::Add(TChangeProtocolEntry* Change) {
-    std::lock_guard lock(gUndoMutex);
-    mChanges.push_back(Change);
+TChangeProtocolEntry*& TUndo::NewestOf(TChangeProtocolEntry* e) {
+    if (e->mChain) return e->mChain->Newest[mChainSlot];
+    return mNewestOf[TAffectedKey{e->mAffected}]; // null when new
 }
 
-int TUndo::Count() const {
-    std::lock_guard lock(gUndoMutex);
-    return int(mChanges.size());
+void TUndo::Link(TChangeProtocolEntry* e) {
+    e->mPrev = mLast;
+    e->mNext = nullptr;
+    (mLast ? mLast->mNext : mFirst) = e;
+    mLast = e;
+    ++mCount;
+    TChangeProtocolEntry*& newest = NewestOf(e);
+    e->mSamePrev = newest;
+    e->mSameNext = nullptr;
+    if (newest) newest->mSameNext = e;
+    newest = e;
+    if (!e->mRoot) e->mRoot = RootOf(e->AffectedModelObject());
 }
 
-TChangeProtocolEntry* TUndo::GetChange(int Index) const {
-    std::lock_guard lock(gUndoMutex);
-    if (Index < 0 || Index >= int(mChanges.size()))
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
-    return mChanges[size_t(Index)];
+void TUndo::Unlink(TChangeProtocolEntry* e, bool KeepGroup) {
+    if (KeepGroup && e->mSavePoint && e->mPrev) e->mPrev->mSavePoint = true;
+    (e->mPrev ? e->mPrev->mNext : mFirst) = e->mNext;
+    (e->mNext ? e->mNext->mPrev : mLast) = e->mPrev;
+    --mCount;
+    if (e->mSameNext) {
+        e->mSameNext->mSamePrev = e->mSamePrev;
+    } else if (e->mSamePrev || e->mChain) {
+        NewestOf(e) = e->mSamePrev;
+    } else {
+        mNewestOf.remove(TAffectedKey{e->mAffected});
+    }
+    if (e->mSamePrev) e->mSamePrev->mSameNext = e->mSameNext;
+    e->mPrev = e->mNext = e->mSamePrev = e->mSameNext = nullptr;
 }
 
-TChangeProtocolEntry* TUndo::FirstChange() const {
-    std::lock_guard lock(gUndoMutex);
-    return mChanges.empty() ? nullptr : mChanges.front();
-}
-
-TChangeProtocolEntry* TUndo::LastChange() const {
-    std::lock_guard lock(gUndoMutex);
-    return mChanges.empty() ? nullptr : mChanges.back();
-}
-
-bool TUndo::CanRevert() const {
-    std::lock_guard lock(gUndoMutex);
-    return !mChanges.empty();
-}
-
-void TUndo::Empty() {
-    std::lock_guard lock(gUndoMutex);
-    // Take the entries out first: freeing one may free objects whose
+void TUndo::FreeTaken(std::vector<TChangeProtocolEntry*>& Taken) {
+    // Out of the protocol first: freeing one may free objects whose
     // destructors purge this protocol again.
-    std::vector<TChangeProtocolEntry*> taken;
-    taken.swap(mChanges);
-    for (TChangeProtocolEntry* e : taken) {
+    for (TChangeProtocolEntry* e : Taken) {
         if (e == mReverting)
-            mRevertingDropped = true;
+            mRevertingDropped = true; // freed by Revert once it returns
         else
             delete e;
     }
 }
 
+void TUndo::Add(TChangeProtocolEntry* Change) {
+    std::lock_guard lock(gUndoMutex);
+    Link(Change);
+}
+
+int TUndo::Count() const {
+    std::lock_guard lock(gUndoMutex);
+    return mCount;
+}
+
+TChangeProtocolEntry* TUndo::GetChange(int Index) const {
+    std::lock_guard lock(gUndoMutex);
+    if (Index < 0 || Index >= mCount)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    TChangeProtocolEntry* e;
+    if (Index < mCount / 2) {
+        e = mFirst;
+        for (int i = 0; i < Index; ++i)
+            e = e->mNext;
+    } else {
+        e = mLast;
+        for (int i = mCount - 1; i > Index; --i)
+            e = e->mPrev;
+    }
+    return e;
+}
+
+TChangeProtocolEntry* TUndo::FirstChange() const {
+    std::lock_guard lock(gUndoMutex);
+    return mFirst;
+}
+
+TChangeProtocolEntry* TUndo::LastChange() const {
+    std::lock_guard lock(gUndoMutex);
+    return mLast;
+}
+
+bool TUndo::CanRevert() const {
+    std::lock_guard lock(gUndoMutex);
+    return mCount > 0;
+}
+
+void TUndo::Empty() {
+    std::lock_guard lock(gUndoMutex);
+    std::vector<TChangeProtocolEntry*> taken;
+    taken.reserve(size_t(mCount));
+    for (TChangeProtocolEntry* e = mFirst; e; e = e->mNext)
+        taken.push_back(e);
+    for (TChangeProtocolEntry* e : taken) {
+        if (e->mChain) e->mChain->Newest[mChainSlot] = nullptr;
+        e->mPrev = e->mNext = e->mSamePrev = e->mSameNext = nullptr;
+    }
+    mFirst = mLast = nullptr;
+    mCount = 0;
+    mNewestOf.clear();
+    FreeTaken(taken);
+}
+
 int TUndo::NumSavePoints() const {
     std::lock_guard lock(gUndoMutex);
-    return int(std::count_if(mChanges.begin(), mChanges.end(), [](auto* e) { return e->SavePoint(); }));
+    int n = 0;
+    for (const TChangeProtocolEntry* e = mFirst; e; e = e->mNext)
+        n += e->mSavePoint;
+    return n;
 }
 
 void TUndo::Revert() {
     std::lock_guard lock(gUndoMutex);
-    if (mChanges.empty()) return;
+    if (!mLast) return;
     mUndoing = true;
     TWaitCursor cursor;
     try {
-        while (!mChanges.empty()) {
-            TChangeProtocolEntry* e = mChanges.back();
+        while (mLast) {
+            TChangeProtocolEntry* e = mLast;
             mReverting = e;
             mRevertingDropped = false;
             e->Revert();
             mReverting = nullptr;
-            auto it = std::find(mChanges.begin(), mChanges.end(), e);
-            if (it != mChanges.end()) mChanges.erase(it);
+            // The reverted entry is the newest unless a destruction during its
+            // revert took it out already.
+            if (!mRevertingDropped) Unlink(e, false);
+            if (e->mRoot) gRootPositions[e->mRoot] = e->mRootPositionBefore;
             delete e;
-            if (mChanges.empty() || mChanges.back()->SavePoint()) break;
+            if (!mLast || mLast->mSavePoint) break;
         }
     } catch (...) {
         // The failing entry stays, unless a destruction during its revert
@@ -733,14 +869,13 @@ void TUndo::Revert() {
 
 void TUndo::Maintain() {
     std::lock_guard lock(gUndoMutex);
-    if (mChanges.empty()) return;
+    if (!mLast) return;
     try {
-        if (SavePointsEnabled() && !mChanges.back()->SavePoint()) mChanges.back()->SetSavePoint(true);
+        if (SavePointsEnabled() && !mLast->mSavePoint) mLast->mSavePoint = true;
         if (NumSavePoints() > 50) {
-            while (!mChanges.empty()) {
-                TChangeProtocolEntry* e = mChanges.front();
-                mChanges.erase(mChanges.begin());
-                const bool savePoint = e->SavePoint();
+            while (TChangeProtocolEntry* e = mFirst) {
+                Unlink(e, false);
+                const bool savePoint = e->mSavePoint;
                 delete e;
                 if (savePoint) break;
             }
@@ -753,17 +888,64 @@ void TUndo::Maintain() {
 
 void TUndo::RemoveChangesAffectingObject(const void* AffectedObject) {
     std::lock_guard lock(gUndoMutex);
-    std::vector<TChangeProtocolEntry*> taken;
-    for (auto it = mChanges.rbegin(); it != mChanges.rend(); ++it)
-        if ((*it)->AffectedKey() == AffectedObject) taken.push_back(*it);
-    if (taken.empty()) return;
-    mChanges.erase(std::remove_if(mChanges.begin(), mChanges.end(),
-                                  [&](auto* e) { return e->AffectedKey() == AffectedObject; }),
-                   mChanges.end());
-    for (TChangeProtocolEntry* e : taken) {
+    RemoveAffecting(AffectedObject, nullptr);
+    // Entries with a chain are found through their newest entry's chain.
+    for (TChangeProtocolEntry* e = mLast; e; e = e->mPrev)
+        if (e->mAffected == AffectedObject && e->mChain) {
+            RemoveAffecting(AffectedObject, e->mChain);
+            break;
+        }
+}
+
+void TUndo::RemoveAffecting(const void* AffectedObject, TUndoChain* Chain) {
+    if (!mNewestOf.isEmpty()) {
+        // Entries without a chain first.
+        const auto it = mNewestOf.constFind(TAffectedKey{AffectedObject});
+        if (it != mNewestOf.cend()) {
+            TChangeProtocolEntry* e = it.value();
+            mNewestOf.erase(it);
+            Take(e);
+        }
+    }
+    if (Chain && Chain->Newest[mChainSlot]) {
+        TChangeProtocolEntry* e = Chain->Newest[mChainSlot];
+        Chain->Newest[mChainSlot] = nullptr;
+        Take(e);
+    }
+}
+
+void TUndo::Take(TChangeProtocolEntry* e) {
+    // Out of the protocol, newest to oldest, chained through mNext (no
+    // allocation: objects are freed by the thousand).
+    TChangeProtocolEntry* taken = nullptr;
+    while (e) {
+        TChangeProtocolEntry* older = e->mSamePrev;
+        if (e != mReverting && e->mSavePoint && e->mPrev) e->mPrev->mSavePoint = true;
+        (e->mPrev ? e->mPrev->mNext : mFirst) = e->mNext;
+        (e->mNext ? e->mNext->mPrev : mLast) = e->mPrev;
+        --mCount;
+        e->mPrev = e->mSamePrev = e->mSameNext = nullptr;
+        e->mNext = taken;
+        taken = e;
+        e = older;
+    }
+    while (taken) {
+        e = taken;
+        taken = e->mNext;
+        e->mNext = nullptr;
         if (e == mReverting)
             mRevertingDropped = true; // freed by Revert once it returns
         else
             delete e;
     }
+}
+
+void TUndo::RemoveChangesUnder(const TZDMObject* Root) {
+    std::lock_guard lock(gUndoMutex);
+    std::vector<TChangeProtocolEntry*> taken;
+    for (TChangeProtocolEntry* e = mLast; e; e = e->mPrev)
+        if (e->mRoot == Root) taken.push_back(e);
+    for (TChangeProtocolEntry* e : taken)
+        Unlink(e, e != mReverting);
+    FreeTaken(taken);
 }

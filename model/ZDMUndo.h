@@ -14,17 +14,42 @@
 // False), so a loader thread never switches the GUI thread's recording off;
 // the protocols are guarded by one recursive lock, so that an object
 // destroyed on a worker thread after it recorded cannot race them.
+//
+// Costs: a protocol is a linked list, and each model object and list keeps
+// the chain of its own entries in it (entries of other kinds are found
+// through an index by affected object), so reverting a group and dropping the
+// entries of a freed object cost the entries concerned, never a search of the
+// whole protocol.
+//
+// Documents: every entry belongs to the root of its object's owner chain.
+// Each root has a protocol position (UndoPosition) that changes with every
+// recorded change under it and returns to its earlier value when undo or redo
+// brings the root back; documents compare it with the position of their last
+// save instead of recording a dirty flag (as QUndoStack::isClean does).
 #include "model/ZDMObject.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class TZDMObjectList;
+
+// The identity of an entry's affected object as a hash key. Its hash keeps
+// the order of the addresses, so that objects made and freed one after the
+// other touch neighbouring buckets.
+struct TAffectedKey {
+    const void* Object;
+    bool operator==(const TAffectedKey& Other) const { return Object == Other.Object; }
+};
+inline size_t qHash(TAffectedKey Key, size_t Seed = 0) noexcept {
+    return size_t(quintptr(Key.Object) >> 4) ^ Seed;
+}
 
 class TChangeProtocolEntry {
 public:
@@ -37,19 +62,39 @@ public:
     bool SavePoint() const { return mSavePoint; }
     void SetSavePoint(bool Value) { mSavePoint = Value; }
     virtual void Revert() = 0;
+    // The model object whose owner chain names the document the entry belongs
+    // to: the changed object, or the owner of the changed list; null when none.
+    virtual const TZDMObject* AffectedModelObject() const { return nullptr; }
 
 protected:
     explicit TChangeProtocolEntry(const void* affected) : mAffected(affected) {}
+    // The chain of the affected object; entries without one are found
+    // through an index of the protocol.
+    void SetUndoChain(TUndoChain* Chain) { mChain = Chain; }
 
 private:
+    friend class TUndo;
+    friend void RecordChange(TChangeProtocolEntry* Change);
     const void* mAffected;
+    TUndoChain* mChain = nullptr;
     bool mSavePoint = false;
+    // Links of the protocol that holds the entry (oldest to newest) and of
+    // the entries of the same affected object in it.
+    TChangeProtocolEntry* mPrev = nullptr;
+    TChangeProtocolEntry* mNext = nullptr;
+    TChangeProtocolEntry* mSamePrev = nullptr;
+    TChangeProtocolEntry* mSameNext = nullptr;
+    // The root of the affected object's owner chain (identity only) and its
+    // protocol position before the change, which reverting brings back.
+    const TZDMObject* mRoot = nullptr;
+    uint64_t mRootPositionBefore = 0;
 };
 
 // Property entries: created before the setter stores the new value.
 class TChangedProperty : public TChangeProtocolEntry {
 public:
     TZDMObject* AffectedObject() const { return mObject; }
+    const TZDMObject* AffectedModelObject() const override { return mObject; }
     const QByteArray& PropertyName() const { return mPropertyName; }
 
 protected:
@@ -171,10 +216,14 @@ private:
     bool mAdopted = false;
 };
 
+// List entries hold the item they concern weakly and do nothing when its slot
+// holds another object by then (the list changed without a record, as when a
+// loader refilled it with undo off).
 class TChangedListItem : public TChangeProtocolEntry {
 public:
     TZDMObjectList* List() const { return mList; }
     int ListIndex() const { return mListIndex; }
+    const TZDMObject* AffectedModelObject() const override;
 
 protected:
     TChangedListItem(TZDMObjectList* List, int ListIndex);
@@ -184,9 +233,14 @@ protected:
 
 class TAddedListItem : public TChangedListItem {
 public:
-    TAddedListItem(TZDMObjectList* List, int ListIndex) : TChangedListItem(List, ListIndex) {}
-    TZDMObject* AddedItem() const;
+    TAddedListItem(TZDMObjectList* List, int ListIndex, TZDMObject* Item)
+        : TChangedListItem(List, ListIndex), mItem(Item) {}
+    // The added object, null once it is freed.
+    TZDMObject* AddedItem() const { return mItem.data(); }
     void Revert() override;
+
+private:
+    QPointer<TZDMObject> mItem;
 };
 
 class TDeletedListItem : public TChangedListItem {
@@ -204,25 +258,42 @@ private:
 
 class TMovedListItem : public TChangedListItem {
 public:
-    TMovedListItem(TZDMObjectList* List, int NewIndex, int OriginalIndex)
-        : TChangedListItem(List, NewIndex), mOriginalIndex(OriginalIndex) {}
-    TZDMObject* MovedItem() const;
+    TMovedListItem(TZDMObjectList* List, int NewIndex, int OriginalIndex, TZDMObject* Item)
+        : TChangedListItem(List, NewIndex), mOriginalIndex(OriginalIndex), mItem(Item) {}
+    TZDMObject* MovedItem() const { return mItem.data(); }
     int OriginalIndex() const { return mOriginalIndex; }
     void Revert() override;
 
 private:
     int mOriginalIndex;
+    QPointer<TZDMObject> mItem;
+};
+
+// A reordering of the whole list (Sort) as one entry: the order it produced
+// and where each slot came from. Does nothing unless the list still holds
+// exactly that order.
+class TReorderedListItems : public TChangedListItem {
+public:
+    TReorderedListItems(TZDMObjectList* List, std::vector<int> Source);
+    // Slot i of the reordered list came from slot Source()[i].
+    const std::vector<int>& Source() const { return mSource; }
+    void Revert() override;
+
+private:
+    std::vector<int> mSource;
+    std::vector<QPointer<TZDMObject>> mOrder;
 };
 
 class TUndo {
 public:
-    TUndo() = default;
+    explicit TUndo(int ChainSlot) : mChainSlot(ChainSlot) {}
     ~TUndo();
     TUndo(const TUndo&) = delete;
     TUndo& operator=(const TUndo&) = delete;
 
     void Add(TChangeProtocolEntry* Change);
     int Count() const;
+    // Walks from the nearer end (tests and diagnostics).
     TChangeProtocolEntry* GetChange(int Index) const;
     TChangeProtocolEntry* FirstChange() const;
     TChangeProtocolEntry* LastChange() const;
@@ -234,10 +305,31 @@ public:
     // Closes the current group and keeps at most 50 groups.
     void Maintain();
     void RemoveChangesAffectingObject(const void* AffectedObject);
+    // Removes the entries that belong to objects under Root.
+    void RemoveChangesUnder(const TZDMObject* Root);
     bool Undoing() const { return mUndoing; }
 
 private:
-    std::vector<TChangeProtocolEntry*> mChanges;
+    friend void RemoveChangesAffecting(const void* AffectedObject, TUndoChain* Chain);
+    void RemoveAffecting(const void* AffectedObject, TUndoChain* Chain); // the lock held
+    // Takes e and the older entries of its object out and frees them.
+    void Take(TChangeProtocolEntry* e);
+    // Where the newest entry of e's affected object is kept.
+    TChangeProtocolEntry*& NewestOf(TChangeProtocolEntry* e);
+    void Link(TChangeProtocolEntry* e);
+    // Takes the entry out; a save point it carried passes to the entry before
+    // it, so the groups around it stay apart.
+    void Unlink(TChangeProtocolEntry* e, bool KeepGroup);
+    void FreeTaken(std::vector<TChangeProtocolEntry*>& Taken);
+
+    TChangeProtocolEntry* mFirst = nullptr;
+    TChangeProtocolEntry* mLast = nullptr;
+    int mCount = 0;
+    // 0 for Undo, 1 for Redo: the slot of the objects' chains.
+    int mChainSlot;
+    // Newest entry of each affected object without a chain; older ones
+    // follow mSamePrev.
+    QHash<TAffectedKey, TChangeProtocolEntry*> mNewestOf;
     bool mUndoing = false;
     TChangeProtocolEntry* mReverting = nullptr;
     bool mRevertingDropped = false;
@@ -255,6 +347,17 @@ void RecordChange(TChangeProtocolEntry* Change);
 void DisableUndo();
 void EnableUndo(bool Clear);
 int UndoDisableCount();
+// The protocol position of the document Root (see above); 0 before its first
+// recorded change.
+uint64_t UndoPosition(const TZDMObject* Root);
+// Removes from Undo and Redo the entries of objects under Root, the other
+// documents' entries stay (loading or clearing one document).
+void RemoveChangesUnder(const TZDMObject* Root);
+// Both protocols' RemoveChangesAffectingObject under one lock, for the
+// destructors of objects and lists, which know their chain.
+void RemoveChangesAffecting(const void* AffectedObject, TUndoChain* Chain);
+// Forgets the position of a root that is being freed.
+void ForgetUndoPosition(const TZDMObject* Root);
 void DisableSavePoints();
 void EnableSavePoints();
 bool SavePointsEnabled();

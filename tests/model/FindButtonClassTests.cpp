@@ -54,6 +54,16 @@ TEST(FindButtonClass, NamesToGenericClasses) {
     }
 }
 
+TEST(FindButtonClass, LongNamesFromLibraryFiles) {
+    QString name = QStringLiteral("Track");
+    while (name.size() < 16000)
+        name += QStringLiteral(" / open - skip +");
+    TButtonClass found(TavexClassGroup, 99);
+    EXPECT_FALSE(FindButtonClass(name + QStringLiteral("x"), found));
+    ASSERT_TRUE(FindButtonClass(name, found)); // "Track*\\+"
+    EXPECT_EQ(found, TButtonClass(TransportClassGroup, ButtonClass_NextTrack));
+}
+
 TEST(FindButtonClass, AutoAssignAddsTheClassOnce) {
     TTestRoot root;
     TIPCommand cmd(&root);

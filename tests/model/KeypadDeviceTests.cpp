@@ -135,7 +135,8 @@ TEST_F(KeypadDocument, EnvelopeRoundTripAndGoldenFile) {
     EXPECT_EQ(loaded.Lamps().GetAs<TLamp>(1)->GetLevel(), 7);
     EXPECT_FALSE(loaded.NeedsSaving());
     EXPECT_TRUE(loaded.NeedsAutoSaving());
-    EXPECT_FALSE(Undo->CanRevert()) << "a load starts with empty protocols";
+    for (int i = 0; i < Undo->Count(); ++i)
+        EXPECT_NE(Undo->GetChange(i)->AffectedModelObject(), &loaded) << "a load starts without history";
     EXPECT_EQ(loaded.GetMemoryUsage(), 20);
 
     loaded.Clear();
@@ -202,6 +203,115 @@ TEST_F(KeypadDocument, UndoBackToTheSavedStateMakesItClean) {
     Redo->Revert();
     EXPECT_EQ(lamp->GetLevel(), 2);
     EXPECT_TRUE(doc.NeedsSaving());
+}
+
+// Insert, save, undo: the document differs from its file again, so closing
+// asks and autosave resumes; redo back to the saved state is clean.
+TEST_F(KeypadDocument, UndoPastASaveNeedsSavingAgain) {
+    TTestKeypad doc;
+    doc.SetName(mDir.filePath(QStringLiteral("u.keycfg")));
+    doc.AddLamp(QStringLiteral("A"), 1);
+    MaintainUndo();
+    doc.AddLamp(QStringLiteral("B"), 2);
+    MaintainUndo();
+    ASSERT_TRUE(doc.FileSave());
+    ASSERT_TRUE(doc.FileAutoSave());
+    EXPECT_FALSE(doc.NeedsSaving());
+    EXPECT_FALSE(doc.NeedsAutoSaving());
+
+    Undo->Revert();
+    ASSERT_EQ(doc.Lamps().Count(), 1);
+    EXPECT_TRUE(doc.NeedsSaving());
+    EXPECT_TRUE(doc.NeedsAutoSaving()) << "autosave resumes";
+    platform::RecordingAnswerer answers;
+    answers.QueueAnswer(platform::MB_CANCEL);
+    EXPECT_FALSE(doc.CanClose(false));
+    EXPECT_EQ(answers.Boxes().size(), 1u) << "closing asks";
+
+    MaintainUndo();
+    Redo->Revert();
+    ASSERT_EQ(doc.Lamps().Count(), 2);
+    EXPECT_FALSE(doc.NeedsSaving()) << "back at the saved state";
+    EXPECT_FALSE(doc.NeedsAutoSaving());
+
+    // A new change after an undo makes the saved state unreachable.
+    MaintainUndo();
+    Undo->Revert();
+    doc.AddLamp(QStringLiteral("C"), 3);
+    MaintainUndo();
+    Undo->Revert();
+    EXPECT_TRUE(doc.NeedsSaving());
+
+    // A change the protocols do not hold, made in the saved state, leaves no
+    // way back to it.
+    ASSERT_TRUE(doc.FileSave());
+    DisableUndo();
+    doc.Lamps().GetAs<TLamp>(0)->SetName(QStringLiteral("unrecorded"));
+    EnableUndo(false);
+    EXPECT_TRUE(doc.NeedsSaving());
+    doc.Lamps().GetAs<TLamp>(0)->SetLevel(9);
+    MaintainUndo();
+    Undo->Revert();
+    EXPECT_TRUE(doc.NeedsSaving());
+}
+
+// Two documents (floating designer windows): loading or clearing one leaves
+// the other's history, and a load that fails leaves the document's own.
+TEST_F(KeypadDocument, LoadingOneDocumentKeepsTheOthersHistory) {
+    const QString file = mDir.filePath(QStringLiteral("b.keycfg"));
+    {
+        TTestKeypad writer;
+        writer.AddLamp(QStringLiteral("Loaded"), 4);
+        writer.SetName(file);
+        ASSERT_TRUE(writer.FileSave());
+    }
+    Undo->Empty();
+    TTestKeypad a, b;
+    DisableUndo();
+    TLamp* lampA = a.AddLamp(QStringLiteral("A"), 1);
+    TLamp* lampB = b.AddLamp(QStringLiteral("B"), 1);
+    EnableUndo(false);
+    lampA->SetLevel(2);
+    lampB->SetLevel(2); // one group with entries of both documents
+    MaintainUndo();
+    lampA->SetLevel(3);
+    MaintainUndo();
+
+    pugi::xml_document dom;
+    Parse(dom, file);
+    ASSERT_TRUE(b.FileLoad(dom, file));
+    Undo->Revert();
+    EXPECT_EQ(lampA->GetLevel(), 2);
+    MaintainUndo();
+    Undo->Revert();
+    EXPECT_EQ(lampA->GetLevel(), 1) << "the first group survived without b's entry";
+    EXPECT_FALSE(Undo->CanRevert());
+
+    // Clearing b leaves a's redo history.
+    MaintainUndo();
+    b.Clear();
+    Redo->Revert();
+    EXPECT_EQ(lampA->GetLevel(), 2);
+
+    // A file that cannot be loaded leaves b, its flags and its history.
+    b.SetName(file);
+    TLamp* loaded = b.AddLamp(QStringLiteral("New"), 5);
+    MaintainUndo();
+    loaded->SetLevel(6);
+    MaintainUndo();
+    const QString broken = mDir.filePath(QStringLiteral("broken.keycfg"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version='1.0'?>\n<keypad_configuration><lamp name=\"X\"><level>1</level></lamp>"
+            "<lamp name=\"Y\"/></keypad_configuration>");
+    f.close();
+    pugi::xml_document bad;
+    Parse(bad, broken);
+    EXPECT_THROW(b.FileLoad(bad, broken), EXMLError);
+    EXPECT_EQ(b.GetName(), file);
+    EXPECT_TRUE(b.NeedsSaving());
+    Undo->Revert();
+    EXPECT_EQ(loaded->GetLevel(), 5) << "b's history is intact";
 }
 
 TEST(KeypadAutoSave, FileNames) {

@@ -651,4 +651,86 @@ TEST_F(UndoRedo, ScopesCloseOnExceptionsAndNeverThrow) {
     EXPECT_EQ(Undo->Count(), 1);
 }
 
+namespace {
+QStringList Names(const TZDMObjectList& list) {
+    QStringList names;
+    for (TZDMObject* o : list)
+        names << (o ? o->GetName() : QStringLiteral("-"));
+    return names;
+}
+} // namespace
+
+// Add, sort, undo: the sort comes back as one entry and the add entry deletes
+// the item it added, in one group or in two.
+TEST_F(UndoRedo, SortIsOneEntryAndAddEntriesDeleteTheirOwnItem) {
+    for (const bool oneGroup : {true, false}) {
+        SCOPED_TRACE(oneGroup ? "one group" : "two groups");
+        TExampleDocument doc;
+        doc.AddLamp(QStringLiteral("B"));
+        doc.AddLamp(QStringLiteral("C"));
+        Undo->Empty();
+        Idle();
+        doc.AddLamp(QStringLiteral("A"));
+        if (!oneGroup) Idle();
+        doc.Lamps().Sort();
+        ASSERT_EQ(Names(doc.Lamps()), (QStringList{"A", "B", "C"}));
+        EXPECT_TRUE(dynamic_cast<TReorderedListItems*>(Undo->LastChange()));
+        Idle();
+        Undo->Revert();
+        if (!oneGroup) {
+            EXPECT_EQ(Names(doc.Lamps()), (QStringList{"B", "C", "A"}));
+            Undo->Revert();
+        }
+        EXPECT_EQ(Names(doc.Lamps()), (QStringList{"B", "C"}));
+        Idle();
+        Redo->Revert();
+        if (!oneGroup) Redo->Revert();
+        EXPECT_EQ(Names(doc.Lamps()), (QStringList{"A", "B", "C"}));
+        EXPECT_FALSE(Redo->CanRevert());
+        Undo->Empty();
+        Redo->Empty();
+    }
+    // Sorting a sorted list records nothing (and keeps the redo history).
+    TExampleDocument doc;
+    doc.AddLamp(QStringLiteral("A"));
+    doc.AddLamp(QStringLiteral("B"));
+    Undo->Empty();
+    doc.Lamps().Sort();
+    EXPECT_EQ(Undo->Count(), 0);
+}
+
+// A loader refills the list with undo off: the entries recorded before find
+// other objects in their slots and leave them alone.
+TEST_F(UndoRedo, ListEntriesLeaveOtherObjectsInTheirSlotAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(TExampleDocument&)> recorded;
+    };
+    const std::vector<Case> cases = {
+        {"add", [](TExampleDocument& d) { d.AddLamp(QStringLiteral("X")); }},
+        {"move", [](TExampleDocument& d) { d.Lamps().Move(0, 1); }},
+        {"sort", [](TExampleDocument& d) { d.Lamps().Sort([](auto a, auto b) {
+             return b->GetName().compare(a->GetName()); }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TExampleDocument doc;
+        doc.AddLamp(QStringLiteral("P"));
+        doc.AddLamp(QStringLiteral("Q"));
+        Undo->Empty();
+        c.recorded(doc);
+        Idle();
+        ASSERT_EQ(Undo->Count(), 1);
+        DisableUndo();
+        doc.Lamps().Clear();
+        for (const char* n : {"L1", "L2", "L3"})
+            doc.AddLamp(QString::fromLatin1(n));
+        EnableUndo(false);
+        Undo->Revert();
+        EXPECT_EQ(Names(doc.Lamps()), (QStringList{"L1", "L2", "L3"}));
+        Undo->Empty();
+        Redo->Empty();
+    }
+}
+
 #include "UndoTests.moc"

@@ -28,11 +28,29 @@ TEST(Utils, PatternMatchTable) {
         {"Mute", "M?te*", false, true}, {"12", "##", false, true},
         {"1a", "##", false, false},     {"AXXB", "A+B", false, true},
         {"AB", "A+B", false, false},    {"\xC3\xA4x", "\xC3\x84?", true, true},
+        // Going back to the latest "*" only.
+        {"ABXBC", "A*BC", false, true}, {"AXBYBZ", "A*B*Z", false, true},
+        {"AXBYB", "A*B*Z", false, false}, {"a/b/c/close", "A*/*close", true, true},
+        {"x+y+", "*\\+", false, true}, {"x+y", "*\\+", false, false},
+        {"ab", "a+", false, true},      {"a", "*+", false, true},
+        {"ac", "a*+c", false, false},   {"abxc", "a*+c", false, true},
+        {"1a2", "*#", false, true},     {"12a", "*#", false, false},
+        {"a\\", "a\\", false, true},     {"ab", "a**b", false, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PatternMatch(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern), c.ignoreCase),
                   c.match)
             << c.text << " / " << c.pattern;
+}
+
+// Long names (as found in library files) take time in proportion to their length.
+TEST(Utils, PatternMatchOnLongNames) {
+    QString name = QStringLiteral("open");
+    while (name.size() < 16000)
+        name += QStringLiteral(" / track - skip +");
+    EXPECT_FALSE(PatternMatch(name, QStringLiteral("open*/*close"), true));
+    EXPECT_TRUE(PatternMatch(name + QStringLiteral("close"), QStringLiteral("open*/*close"), true));
+    EXPECT_TRUE(PatternMatch(name, QStringLiteral("OPEN*SKIP \\+"), true));
 }
 
 TEST(Utils, SplittingHelpers) {

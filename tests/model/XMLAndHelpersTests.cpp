@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTemporaryDir>
 
 namespace {
@@ -170,6 +171,37 @@ TEST_F(Clipboard, CopyClonesSubComponentsAndGoesStaleWhenTheClipboardChanges) {
     EXPECT_EQ(GetClipboardObject(), nullptr);
     ReleaseClipboardObject();
     EXPECT_TRUE(watch.isNull()) << "the clone is freed";
+}
+
+// A clipboard manager that puts the content back after we took the clipboard
+// keeps our marker: the object stays valid. Anything else, or the marker of an
+// older copy, makes it stale.
+TEST_F(Clipboard, ObjectStaysValidWhileTheClipboardHoldsItsMarker) {
+    TExampleDocument doc;
+    TLamp* lamp = doc.AddLamp(QStringLiteral("Desk"));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto refill = [&](const QMimeData* from) {
+        auto* copy = new QMimeData;
+        for (const QString& format : from->formats())
+            copy->setData(format, from->data(format));
+        return copy;
+    };
+
+    lamp->CopyToClipboard();
+    ASSERT_TRUE(GetClipboardObject());
+    std::unique_ptr<QMimeData> first(refill(clipboard->mimeData()));
+    clipboard->setMimeData(refill(first.get())); // the manager's refill
+    EXPECT_TRUE(GetClipboardObject()) << "the marker is still there";
+
+    auto* plain = new QMimeData;
+    plain->setText(QStringLiteral("another program"));
+    clipboard->setMimeData(plain);
+    EXPECT_EQ(GetClipboardObject(), nullptr);
+
+    lamp->CopyToClipboard();
+    ASSERT_TRUE(GetClipboardObject());
+    clipboard->setMimeData(refill(first.get())); // a refill of the older copy
+    EXPECT_EQ(GetClipboardObject(), nullptr);
 }
 
 TEST_F(Clipboard, CutDeletesAndTopLevelObjectsAreOnlyForgotten) {

@@ -1,0 +1,199 @@
+// Undo and redo costs against the edits themselves, measured in one run:
+// - undo of one group of 100,000 setter entries against making the same
+//   100,000 changes (goal: at most 3);
+// - freeing a document of 20,000 edited objects, whose entries go with them,
+//   against freeing the same document unedited (goal: at most 2);
+// - for information, wildcard matching and button-class lookup of a
+//   16,000-character name against a case-insensitive comparison of it.
+#include "bench/RatioReporter.h"
+#include "model/ButtonClasses.h"
+#include "model/Utils.h"
+#include "model/ZDMGlobal.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+class TBenchItem : public TZDMObject {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{3F0D7B52-6E1C-4A8F-9B25-0C4E7D1A2B63}")
+    TAVEX_MODEL_OBJECT(TBenchItem)
+    Q_PROPERTY(int Value READ GetValue WRITE SetValue)
+
+public:
+    explicit TBenchItem(TZDMObject* Owner = nullptr) : TZDMObject(Owner) {}
+    int GetValue() const { return mValue; }
+    void SetValue(int Value) {
+        if (Value == mValue) return;
+        Updating("Value");
+        mValue = Value;
+        Updated();
+    }
+
+private:
+    int mValue = 0;
+};
+
+class TBenchDocument : public TZDMObject {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{8A61C2E4-0B7F-4D39-A5E2-71F4C09D3B18}")
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TBenchDocument)
+
+public:
+    explicit TBenchDocument(TZDMObject* Owner = nullptr) : TZDMObject(Owner), mItems(true, this) {}
+    // Filled as a loader does: no undo entries.
+    void Fill(int Count) {
+        DisableUndo();
+        for (int i = 0; i < Count; ++i)
+            mItems.Add(new TBenchItem(this));
+        EnableUndo(false);
+    }
+    TBenchItem* Item(int Index) const { return mItems.GetAs<TBenchItem>(Index); }
+    int Count() const { return mItems.Count(); }
+
+private:
+    TZDMObjectList mItems;
+};
+
+constexpr int Edits = 100000;
+constexpr int EditedObjects = 10000; // ten edits each
+constexpr int FreedObjects = 20000;
+
+void Edit(TBenchDocument& doc, int round) {
+    for (int e = 0; e < Edits; ++e)
+        doc.Item(e % EditedObjects)->SetValue(round * Edits + e + 1);
+}
+
+void Forget() {
+    Undo->Empty();
+    Redo->Empty();
+}
+
+// Making the changes, each recording its entry.
+void BM_ForwardEdits(benchmark::State& state) {
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<TBenchDocument>();
+        doc->Fill(EditedObjects);
+        state.ResumeTiming();
+        Edit(*doc, ++round);
+        state.PauseTiming();
+        doc.reset();
+        Forget();
+        state.ResumeTiming();
+    }
+}
+
+// Undoing them as one group (their reverse changes land in Redo).
+void BM_UndoOneGroup(benchmark::State& state) {
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<TBenchDocument>();
+        doc->Fill(EditedObjects);
+        Edit(*doc, ++round);
+        state.ResumeTiming();
+        Undo->Revert();
+        state.PauseTiming();
+        if (Undo->CanRevert() || Redo->Count() != Edits) state.SkipWithError("not one group undone");
+        doc.reset();
+        Forget();
+        state.ResumeTiming();
+    }
+}
+
+void Free(benchmark::State& state, bool edited) {
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<TBenchDocument>();
+        doc->Fill(FreedObjects);
+        if (edited)
+            for (int i = 0; i < FreedObjects; ++i)
+                doc->Item(i)->SetValue(++round);
+        state.ResumeTiming();
+        doc.reset();
+        state.PauseTiming();
+        if (Undo->CanRevert()) state.SkipWithError("entries outlived their objects");
+        Forget();
+        state.ResumeTiming();
+    }
+}
+
+void BM_FreeEditedObjects(benchmark::State& state) {
+    Free(state, true);
+}
+
+void BM_FreeUneditedObjects(benchmark::State& state) {
+    Free(state, false);
+}
+
+QString LongName() {
+    QString name = QStringLiteral("Track");
+    while (name.size() < 16000)
+        name += QStringLiteral(" / open - skip +");
+    return name + QStringLiteral("x");
+}
+
+void BM_PatternMatchLongName(benchmark::State& state) {
+    const QString name = LongName();
+    const QString pattern = QStringLiteral("track*/*skip \\+");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PatternMatch(name, pattern, true));
+}
+
+void BM_FindButtonClassLongName(benchmark::State& state) {
+    const QString name = LongName();
+    TButtonClass found;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindButtonClass(name, found));
+}
+
+// The reference reads the whole name once, folding case.
+void BM_CompareLongName(benchmark::State& state) {
+    const QString name = LongName();
+    const QString other = name.toUpper();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QString::compare(name, other, Qt::CaseInsensitive));
+}
+
+BENCHMARK(BM_ForwardEdits)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_UndoOneGroup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FreeEditedObjects)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FreeUneditedObjects)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PatternMatchLongName)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindButtonClassLongName)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompareLongName)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    EnableUndo(true); // on, as after the designer's first activation
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto ratio = [&](const char* a, const char* b) {
+        const double x = reporter.times[a], y = reporter.times[b];
+        if (x == 0 || y == 0) std::printf("(no time for %s or %s)\n", a, b);
+        return y > 0 ? x / y : 0.0;
+    };
+    std::printf("undo of one group of %d entries / the edits: %.2f (goal <= 3)\n", Edits,
+                ratio("BM_UndoOneGroup", "BM_ForwardEdits"));
+    std::printf("freeing %d edited objects / unedited: %.2f (goal <= 2)\n", FreedObjects,
+                ratio("BM_FreeEditedObjects", "BM_FreeUneditedObjects"));
+    std::printf("pattern match of a 16,000-character name / case-insensitive compare: %.2f\n",
+                ratio("BM_PatternMatchLongName", "BM_CompareLongName"));
+    std::printf("button-class lookup of it / case-insensitive compare: %.2f\n",
+                ratio("BM_FindButtonClassLongName", "BM_CompareLongName"));
+    return 0;
+}
+
+#include "UndoBench.moc"
