@@ -531,14 +531,16 @@ void TAmpCtrlMainForm::BuildMenus() {
     connect(mnuSaveConfig, &QAction::triggered, this, [this] { Guarded([this] { mnuSaveConfigClick(); }); });
     mnuLoadConfig = file->addAction(QStringLiteral("&Upload a saved configuration"));
     connect(mnuLoadConfig, &QAction::triggered, this, [this] { Guarded([this] { mnuLoadConfigClick(); }); });
-    mnuUploadSoundFileMenu = file->addMenu(QStringLiteral("Upload &Audio File..."));
-    mnuUploadSoundFile = mnuUploadSoundFileMenu->menuAction();
+    // With fewer than two amplifiers the item itself opens the upload; with
+    // more the submenu in its place lists them. A submenu item only opens its
+    // submenu, so the two are separate items of which one is shown.
+    mnuUploadSoundFile = file->addAction(QStringLiteral("Upload &Audio File..."));
+    mnuUploadSoundFile->setEnabled(false);
     connect(mnuUploadSoundFile, &QAction::triggered, this, [this] {
-        Guarded([this] {
-            if (mnuUploadSoundFileMenu->actions().isEmpty())
-                mnuUploadSoundFileClick(quint16(mnuUploadSoundFile->data().toUInt()));
-        });
+        Guarded([this] { mnuUploadSoundFileClick(quint16(mnuUploadSoundFile->data().toUInt())); });
     });
+    mnuUploadSoundFileMenu = file->addMenu(QStringLiteral("Upload &Audio File..."));
+    mnuUploadSoundFileMenu->menuAction()->setVisible(false);
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     connect(exit, &QAction::triggered, this, platform::Guard(this, &QWidget::close));
@@ -1180,7 +1182,11 @@ void TAmpCtrlMainForm::ProcessAmplifierTypes() {
         mnuUploadSoundFileMenu->removeAction(a);
         a->deleteLater();
     }
+    const bool severalAmplifiers = Amplifiers.size() >= 2;
+    mnuUploadSoundFile->setVisible(!severalAmplifiers);
     mnuUploadSoundFile->setEnabled(false);
+    mnuUploadSoundFileMenu->menuAction()->setVisible(severalAmplifiers);
+    mnuUploadSoundFileMenu->menuAction()->setEnabled(severalAmplifiers && Hooks().OpenAudioUpload);
     mnuZoneAssignments->setEnabled(false);
     mnuIRRouting->setEnabled(false);
     QString description;
@@ -1196,8 +1202,9 @@ void TAmpCtrlMainForm::ProcessAmplifierTypes() {
             description += QStringLiteral("  ") + AmplifierDescription(info);
             highestZone = qMin(highestZone, AmplifierMaxZone(info));
         }
-        if (Amplifiers.size() < 2) {
+        if (!severalAmplifiers) {
             mnuUploadSoundFile->setData(info.SerialNumber);
+            mnuUploadSoundFile->setEnabled(bool(Hooks().OpenAudioUpload));
         } else {
             QAction* a = mnuUploadSoundFileMenu->addAction(AmplifierDescription(info));
             a->setData(info.SerialNumber);
@@ -1206,7 +1213,6 @@ void TAmpCtrlMainForm::ProcessAmplifierTypes() {
                     [this, serial] { Guarded([&] { mnuUploadSoundFileClick(serial); }); });
             a->setEnabled(bool(Hooks().OpenAudioUpload));
         }
-        mnuUploadSoundFile->setEnabled(bool(Hooks().OpenAudioUpload));
         if (info.AmpSubType >= vx_620MV) mnuZoneAssignments->setEnabled(bool(Hooks().OpenZoneAssignments));
         if (IRRoutingInputCount(info) != 0) mnuIRRouting->setEnabled(bool(Hooks().OpenIRRouting));
     }

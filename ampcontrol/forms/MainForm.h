@@ -139,8 +139,8 @@ public:
     QMenu* mnuKeypadWindow = nullptr;
     QAction* mnuSaveConfig = nullptr;
     QAction* mnuLoadConfig = nullptr;
-    QMenu* mnuUploadSoundFileMenu = nullptr;
-    QAction* mnuUploadSoundFile = nullptr;
+    QMenu* mnuUploadSoundFileMenu = nullptr; // shown with two or more amplifiers: one item each
+    QAction* mnuUploadSoundFile = nullptr;   // shown otherwise: opens the upload itself
     QAction* mnuEventViewer = nullptr;
     QAction* mnuIRRouting = nullptr;
     QAction* mnuMediaServers = nullptr;

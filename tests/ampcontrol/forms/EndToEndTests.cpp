@@ -4,6 +4,7 @@
 #include "ampcontrol/forms/AmpCtrlSupport.h"
 #include "ampcontrol/forms/MainForm.h"
 #include "ampcontrol/forms/MainFormWidgets.h"
+#include "ampcontrol/forms/audio/AudioFileUploadFrm.h"
 #include "ampcontrol/settings/AmpModels.h"
 #include "ampcontrol/settings/TavexAmpSettings.h"
 #include "ampcontrol/settings/ZoneSettings.h"
@@ -27,16 +28,19 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QToolButton>
 #include <deque>
 #include <gtest/gtest.h>
 
 using zcs::TAmpCtrlMainForm;
+using zcs::TfrmSoundUpload;
 
 using platform::RegistryScope;
 using platform::TRegistryKey;
@@ -77,6 +81,7 @@ protected:
         platform::RemoveAllSimulatedSerialDevices();
         platform::SetRealSerialPortsHidden(false);
         TTcpTransport::SetPort(17037);
+        TAmpCtrlMainForm::Hooks() = {};
         TAmpCtrlMainForm::ClockSource() = [] { return QDateTime::currentDateTime(); };
     }
 
@@ -411,6 +416,44 @@ TEST_F(ZcsEndToEnd, ConfigurationDownloadedFromOneAmplifierReachesAnotherUnchang
     EXPECT_TRUE(AmpSettings->mEnableCommandProcessing);
     EXPECT_EQ(form->UpdateNesting(), 0);
     EXPECT_FALSE(form->ProgressBar->isVisible());
+}
+
+// --- audio upload from the menu
+
+TEST_F(ZcsEndToEnd, WithOneAmplifierUploadAudioFileOpensTheUploadByClickAndByReturn) {
+    zcs::InstallAudioUpload();
+    Rig& r = AddRig();
+    Start(UseTcp(r));
+    // Before any amplifier is known: a disabled item without a submenu.
+    EXPECT_FALSE(form->mnuUploadSoundFile->isEnabled());
+    EXPECT_EQ(form->mnuUploadSoundFile->menu(), nullptr);
+    EXPECT_FALSE(form->mnuUploadSoundFileMenu->menuAction()->isVisible());
+    WaitForAmplifier(r);
+    EXPECT_TRUE(form->mnuUploadSoundFile->isEnabled());
+    EXPECT_TRUE(form->mnuUploadSoundFile->isVisible());
+
+    QMenu* file = form->menuBar()->actions().first()->menu();
+    ASSERT_NE(file, nullptr);
+    auto uploads = [&] { return form->findChildren<TfrmSoundUpload*>().size(); };
+    for (const bool byReturn : {true, false}) {
+        SCOPED_TRACE(byReturn ? "Return" : "click");
+        const qsizetype before = uploads();
+        file->popup(form->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(WaitFor([&] { return file->isVisible(); }, 3000));
+        if (byReturn) {
+            file->setActiveAction(form->mnuUploadSoundFile);
+            QTest::keyClick(file, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(file, Qt::LeftButton, {},
+                              file->actionGeometry(form->mnuUploadSoundFile).center());
+        }
+        ASSERT_TRUE(WaitFor([&] { return uploads() == before + 1; }, 3000));
+        TfrmSoundUpload* w = form->findChildren<TfrmSoundUpload*>().last();
+        EXPECT_EQ(w->GetZone(), 0); // the lowest zone of the amplifier
+        file->hide();
+    }
+    for (TfrmSoundUpload* w : form->findChildren<TfrmSoundUpload*>())
+        delete w;
 }
 
 // --- USB devices coming and going
