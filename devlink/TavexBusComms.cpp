@@ -220,6 +220,10 @@ bool TTavexBusComms::GetConnected() const {
     return mTransport && mTransport->IsActive();
 }
 
+bool TTavexBusComms::IsOpening() const {
+    return mTransport && mTransport->IsOpening();
+}
+
 void TTavexBusComms::SetConnected(bool value) {
     if (GetConnected() == value) return;
     if (!value) {

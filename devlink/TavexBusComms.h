@@ -90,6 +90,9 @@ public:
 
     // The device is open (serial, WinUSB) or the socket is not unconnected (TCP).
     virtual bool IsActive() const = 0;
+    // Active, but the connection is still being set up (TCP connect in
+    // progress); its connect event follows.
+    virtual bool IsOpening() const { return false; }
 
     // Data transmit path (serial port or USB data-out pipe). Transports without a
     // transmit thread (TCP) answer false and ignore Send.
@@ -169,6 +172,8 @@ public:
 
     // --- connection state
     bool GetConnected() const;
+    // Connected, but a TCP connect is still in progress (its event follows).
+    bool IsOpening() const;
     void SetConnected(bool value);
     bool CheckConnections();
     void SetDevicePath(const QString& path) { SetDevicePath(path, true); }

@@ -70,6 +70,11 @@ bool TTcpTransport::IsActive() const {
     return mSocket && mSocket->state() != QAbstractSocket::UnconnectedState;
 }
 
+bool TTcpTransport::IsOpening() const {
+    return mSocket && (mSocket->state() == QAbstractSocket::HostLookupState ||
+                       mSocket->state() == QAbstractSocket::ConnectingState);
+}
+
 void TTcpTransport::Open() {
     mWasConnected = false;
     CloseDup();

@@ -36,6 +36,7 @@ public:
     ~TTcpTransport() override;
 
     bool IsActive() const override;
+    bool IsOpening() const override;
     void WriteStream(const QByteArray& bytes) override;
     bool TakeReceived(int, QByteArray&) override { return false; }
     bool Close() override;

@@ -187,11 +187,15 @@ void TAmpCtrlMainForm::FormCreate() {
     OrigVolume = OrigOffset = 0;
     mInWMUSBConnect = mPostNewWMUSBConnect = false;
     {
-        TUpdateNesting nest;
         // A further window's zone change may fill the list while it grows.
+        // Filling it selects zone 0 without a zone change of this window: it
+        // asks for its zone's parameters once, below.
+        TUpdateNesting nest;
+        BeginUpdate();
         while (cmbZone->count() < 96)
             cmbZone->addItem(QString::number(cmbZone->count()));
         cmbZone->setCurrentIndex(0);
+        EndUpdate();
     }
 
     // 2..9: the first window opens the link.
@@ -331,7 +335,7 @@ void TAmpCtrlMainForm::CreateLink(const QString& port) {
     mBusComms = link;
     mBusComms->SetOnError([this](const QString& msg, bool& handled) { OnCommsError(msg, handled); });
     if (port == QLatin1String("Ethernet")) {
-        if (!GetConnected())
+        if (!LinkUp())
             ShowStatusMessage(kConnecting, false);
         else if (StatusMessage->text() == kConnecting)
             ClearStatusMessage();
@@ -685,8 +689,12 @@ uint8_t TAmpCtrlMainForm::ZoneByte(int zone, bool pagePreset) {
 // ---------------------------------------------------------------------------
 // Send path and request sequences
 
+bool TAmpCtrlMainForm::LinkUp() const {
+    return GetConnected() && !mBusComms->IsOpening();
+}
+
 void TAmpCtrlMainForm::SendCommand(uint8_t cmd, uint8_t zone, const TCommandData& data) {
-    if (!mBusComms || !mBusComms->GetConnected()) return;
+    if (!LinkUp()) return;
     const TCommandPacket packet = BuildCommandPacket(cmd, zone, data);
     mBusComms->SendCmd(packet);
     if (mBusComms && mBusComms->ExpectEcho() && AmpSettings->mEnableCommandProcessing) {
@@ -702,7 +710,8 @@ void TAmpCtrlMainForm::SendCommand(uint8_t cmd, uint8_t zone, const TCommandData
 void TAmpCtrlMainForm::StartDevicePolling() {
     TAmpCtrlMainForm* owner = AmpCtrlMainForm ? AmpCtrlMainForm : this;
     owner->SendCommand(cmdDeviceInformation, EncodeZone(GetZone(), false, false), {});
-    PollZonesForDevicesTimer.start();
+    // Polling waits for the link: a TCP connect's own change starts it again.
+    if (LinkUp()) PollZonesForDevicesTimer.start();
     mPolledZonesForDevices.Clear();
     Amplifiers.clear();
     cmbZone->setToolTip(kZoneHint + QStringLiteral("\n\nDevices on zone ") + QString::number(GetZone()) +
@@ -728,10 +737,10 @@ void TAmpCtrlMainForm::RequestZoneParameters() {
     // Zone 95's page-preset parameters cannot be addressed (0xFF is every zone).
     if (EncodeZone(z, false, true) != AllZonesByte)
         owner->SendCommand(cmdSendParams, EncodeZone(z, false, true), {});
-    if (!mBusComms) return;
+    if (!LinkUp()) return;
     const uint8_t nameZone = ZoneByte(z, AmpSettings->mPresetStatus == PresetPagePreset);
     for (int p = 2; p <= 15; ++p) {
-        if (!mBusComms) return;
+        if (!LinkUp()) return;
         mBusComms->SendCmd(BuildCommandPacket(cmdPresetNameReq, nameZone, {p}));
     }
 }
@@ -777,7 +786,7 @@ void TAmpCtrlMainForm::SendAllParamsTimerTimer() {
 // Connection
 
 void TAmpCtrlMainForm::UpdateStatusIndicator() {
-    const bool on = GetConnected();
+    const bool on = LinkUp();
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -791,7 +800,9 @@ void TAmpCtrlMainForm::UpdateStatusIndicator() {
 }
 
 void TAmpCtrlMainForm::ConnectionChange() {
-    if (GetConnected()) {
+    // A TCP connect still in progress is not a connection yet: its own event
+    // brings the connected change, so the start-up requests go out once.
+    if (LinkUp()) {
         if (StatusMessage->text() == kConnecting) StatusMessage->clear();
         UpdateStatusIndicator();
         AmpSettings->Connect();
@@ -1586,8 +1597,12 @@ TAmpCtrlMainForm* TAmpCtrlMainForm::CreateZoneWindow() {
         for (TAmpCtrlMainForm* other : gWindows)
             if (other != w && other->GetZone() == z) shown = true;
         if (!shown) {
+            // Selecting the zone runs no zone change of its own: the one below
+            // is the window's only one.
             TUpdateNesting nest;
+            w->BeginUpdate();
             w->SetZone(z);
+            w->EndUpdate();
             break;
         }
     }

@@ -248,6 +248,10 @@ private:
     void ctrlVolumeKeyUp(TVolumeTrackBar* sender, QKeyEvent* key);
     void mnuUploadSoundFileClick(quint16 serial);
     void UpdateStatusIndicator();
+    // The link is connected and usable: not disconnected, and no TCP connect
+    // still in progress (bytes sent then would wait and go out with the
+    // requests of the connection's own change).
+    bool LinkUp() const;
     bool IsFirstWindow() const { return AmpCtrlMainForm == this; }
     void WriteOptionsOnClose();
     // The zone byte of a command of this window: a page-preset mark that would

@@ -236,6 +236,11 @@ TEST_P(ZcsOverWire, StartUpZoneSourceAndVolumeReachTheAmplifier) {
     EXPECT_EQ(r.heard[1], QByteArray("0902")); // its parameters
     EXPECT_EQ(r.heard[2], QByteArray("0922")); // and those of its page preset
     EXPECT_EQ(r.amp->LastClock(0x1A), (std::vector<int>{14, 5, 9, 4}));
+    // One start-up burst for the connection (over TCP too, where the connect
+    // completes after the window is made).
+    EXPECT_EQ(Count(r, 0, "0902"), 1);
+    EXPECT_EQ(Count(r, 0, "2B"), 14);
+    EXPECT_EQ(Count(r, 0, "27FF"), 1);
     const QString hint = form->cmbZone->toolTip();
     EXPECT_TRUE(
         hint.startsWith(QStringLiteral("Selects the zone to control.\n\nDevices on zone 2:\n  VX-620MV")))
@@ -454,6 +459,27 @@ TEST_F(ZcsEndToEnd, WithOneAmplifierUploadAudioFileOpensTheUploadByClickAndByRet
     }
     for (TfrmSoundUpload* w : form->findChildren<TfrmSoundUpload*>())
         delete w;
+}
+
+// --- further windows
+
+TEST_F(ZcsEndToEnd, NewWindowAsksForItsZoneOnce) {
+    Rig& r = AddRig();
+    Start(UseTcp(r));
+    WaitForAmplifier(r);
+    Sync(r);
+    const size_t from = r.heard.size();
+    form->mnuNewWindow->trigger();
+    ASSERT_EQ(TAmpCtrlMainForm::Windows().size(), 2);
+    TAmpCtrlMainForm* second = TAmpCtrlMainForm::Windows().last();
+    EXPECT_EQ(second->GetZone(), 1); // the lowest zone no window shows
+    Sync(r);
+    // The window's creation asks for the zone it starts on (0), its zone change
+    // for zone 1: two requests in all, one for its zone.
+    EXPECT_EQ(Count(r, from, "0900"), 1);
+    EXPECT_EQ(Count(r, from, "0901"), 1);
+    EXPECT_EQ(Count(r, from, "0921"), 1);
+    EXPECT_EQ(Count(r, from, "2B"), 28);
 }
 
 // --- USB devices coming and going
