@@ -140,7 +140,14 @@ void TTcpTransport::EthernetError(QAbstractSocket::SocketError error) {
         const bool reset = mDupFd >= 0 && ::getsockopt(mDupFd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
                            info.tcpi_state == TCP_CLOSE;
         CloseDup();
-        if (!reset) return; // orderly close: only the disconnect event
+        if (!reset) {
+            // Orderly close (an amplifier that restarts closes this way): the
+            // disconnect event tells the owner; reopen silently, paced like a
+            // refused connect, so the link comes back with the amplifier.
+            platform::OutputDebugString(QStringLiteral("Retrying Ethernet open"));
+            mReopenTimer->start(ReconnectDelayMs());
+            return;
+        }
         kind = seDisconnect;
         text = SystemErrorText(ECONNRESET);
         break;

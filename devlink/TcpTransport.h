@@ -6,7 +6,8 @@
 // Errors: connect failures are silent and the socket reopens about once a
 // second; other errors show a box with the caption of their kind; a reset by
 // the peer ("Error disconnecting") calls ConnectionChange on every user and
-// reopens. An orderly close by the peer only posts the connect/disconnect event.
+// reopens. An orderly close by the peer posts the connect/disconnect event and
+// reopens silently about a second later, as after a refused connect.
 #include "devlink/TavexBusComms.h"
 
 #include <QAbstractSocket>

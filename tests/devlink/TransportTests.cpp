@@ -376,16 +376,21 @@ TEST_F(Transports, TcpResetByPeerReportsAndReopens) {
     EXPECT_TRUE(WaitFor([&] { return peer.Lines().size() >= 1; }));
 }
 
-TEST_F(Transports, TcpOrderlyCloseOnlyPostsTheConnectionEvent) {
+TEST_F(Transports, TcpOrderlyClosePostsTheConnectionEventAndReopensSilently) {
     auto* link = OpenTcpLink();
     ASSERT_TRUE(WaitFor([&] { return owner->ethernetEvents == 1; }));
     peer.DropTcp(false);
     ASSERT_TRUE(WaitFor([&] { return owner->ethernetEvents == 2; }));
-    Pump(300);
-    EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(owner->connectionChanges, 0);
-    EXPECT_EQ(peer.TcpConnections(), 1);
     EXPECT_FALSE(link->GetConnected());
+    // Paced like a refused connect: about a second later the link is back.
+    ASSERT_TRUE(WaitFor([&] { return peer.TcpConnections() == 2 && peer.TcpClientConnected(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return owner->ethernetEvents == 3; }));
+    EXPECT_TRUE(link->GetConnected());
+    EXPECT_FALSE(link->IsOpening());
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(owner->connectionChanges, 0); // the owner learns it from the events alone
+    link->SendCmd(BuildCommandPacket(0x02, 0x01, {1}));
+    EXPECT_TRUE(WaitFor([&] { return peer.Lines().size() >= 1; }));
 }
 
 TEST_F(Transports, SocketErrorCaptions) {

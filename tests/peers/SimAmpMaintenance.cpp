@@ -432,6 +432,11 @@ int SimAmpDiagnostics::ClientCount() const {
     return n;
 }
 
+void SimAmpDiagnostics::CloseClients() {
+    for (const auto& c : mClients)
+        if (c) c->disconnectFromHost();
+}
+
 QByteArray SimAmpDiagnostics::ResourceReport() {
     return QByteArrayLiteral("Heap: 41236 bytes free\nTasks: 12\nStack high water: 812\n");
 }

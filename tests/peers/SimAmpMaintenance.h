@@ -148,6 +148,9 @@ public:
     // Listens on 127.0.0.1:`port` (0: any free port); returns the port, 0 on failure.
     quint16 Listen(quint16 port);
     int ClientCount() const;
+    // Closes every client connection in order (the amplifier restarts); the
+    // server keeps listening.
+    void CloseClients();
     // Answers the log requests of `device` and mirrors the text on its
     // notification pipe. Other vendor requests go to the handler installed before.
     void AttachUsb(std::shared_ptr<SimUsbDevice> device);

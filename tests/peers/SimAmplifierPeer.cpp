@@ -24,13 +24,15 @@ quint16 SimAmplifierPeer::ListenTcp(quint16 port) {
     connect(mServer, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = mServer->nextPendingConnection()) {
             if (mClient) mClient->abort(); // one client at a time, as the amplifier
+            ++mTcpConnections;
             mClient = s;
             mTcpBuffer.clear();
             connect(s, &QTcpSocket::readyRead, this, &SimAmplifierPeer::OnTcpData);
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         }
     });
-    return mServer->serverPort();
+    mTcpPort = mServer->serverPort();
+    return mTcpPort;
 }
 
 QString SimAmplifierPeer::OpenPty() {
@@ -93,6 +95,16 @@ void SimAmplifierPeer::OnPtyData() {
 
 void SimAmplifierPeer::DropConnection() {
     if (mClient) mClient->abort();
+}
+
+void SimAmplifierPeer::GoDown() {
+    if (mClient) mClient->disconnectFromHost();
+    if (mServer) mServer->close();
+    mTcpBuffer.clear();
+}
+
+void SimAmplifierPeer::ComeBack() {
+    if (mServer && !mServer->isListening()) mServer->listen(QHostAddress::LocalHost, mTcpPort);
 }
 
 void SimAmplifierPeer::SendLine(const QByteArray& line) {

@@ -2,7 +2,8 @@
 // The simulated amplifier on real transports: a TCP server on loopback (no
 // echo, as over the network) and a pseudo-terminal (every line echoed, as the
 // bus does). Runs on the thread that creates it, through its event loop.
-// Faults: silence (nothing answered or echoed) and a dropped connection.
+// Faults: silence (nothing answered or echoed), a dropped connection, and a
+// restart (the connection closed in order, nobody listening, then back).
 #include "tests/peers/SimAmplifier.h"
 
 #include <QObject>
@@ -37,6 +38,13 @@ public:
     }
     // Closes the TCP connection (the server keeps listening).
     void DropConnection();
+    // A restart of the amplifier: closes the TCP connection in order (FIN, as
+    // its network stack does when it shuts down) and stops listening, so that
+    // connects are refused until ComeBack() listens again on the same port.
+    void GoDown();
+    void ComeBack();
+    // TCP connections accepted so far.
+    int TcpConnections() const { return mTcpConnections; }
     // Sends a line of the amplifier's own (to the TCP client and the terminal).
     void SendLine(const QByteArray& line);
 
@@ -52,6 +60,8 @@ private:
     bool mSilent = false;
     std::function<void(const QByteArray&)> mLineObserver;
     QTcpServer* mServer = nullptr;
+    quint16 mTcpPort = 0;
+    int mTcpConnections = 0;
     QPointer<QTcpSocket> mClient;
     QByteArray mTcpBuffer;
     int mPtyMaster = -1;

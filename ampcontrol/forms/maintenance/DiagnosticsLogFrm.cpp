@@ -121,6 +121,9 @@ void TfrmDebugLog::ConnectionChange(TTavexBusComms* link) {
         return;
     }
     if (mTCPClient && mTCPClient->peerName() != link->mDevicePath) FreeSocket();
+    // A connection the amplifier closed (it restarted) is opened again with
+    // the link's next connection change.
+    if (mTCPClient && mTCPClient->state() == QAbstractSocket::UnconnectedState) FreeSocket();
     if (!mTCPClient && !link->mDevicePath.isEmpty()) {
         mTCPClient = new QTcpSocket(this);
         connect(mTCPClient, &QTcpSocket::readyRead, this, platform::Guard(this, &TfrmDebugLog::SocketRead));

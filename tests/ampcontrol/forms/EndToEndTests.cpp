@@ -5,6 +5,8 @@
 #include "ampcontrol/forms/MainForm.h"
 #include "ampcontrol/forms/MainFormWidgets.h"
 #include "ampcontrol/forms/audio/AudioFileUploadFrm.h"
+#include "ampcontrol/forms/maintenance/DiagnosticsLogFrm.h"
+#include "ampcontrol/forms/maintenance/MaintenanceHooks.h"
 #include "ampcontrol/settings/AmpModels.h"
 #include "ampcontrol/settings/TavexAmpSettings.h"
 #include "ampcontrol/settings/ZoneSettings.h"
@@ -17,6 +19,7 @@
 #include "platform/Settings.h"
 #include "platform/TickCount.h"
 #include "tests/ampcontrol/forms/ZcsTestState.h"
+#include "tests/peers/SimAmpMaintenance.h"
 #include "tests/peers/SimAmplifierPeer.h"
 #include "tests/peers/SimUsbDevices.h"
 #include "tests/support/TestSupport.h"
@@ -40,6 +43,7 @@
 #include <gtest/gtest.h>
 
 using zcs::TAmpCtrlMainForm;
+using zcs::TfrmDebugLog;
 using zcs::TfrmSoundUpload;
 
 using platform::RegistryScope;
@@ -81,6 +85,7 @@ protected:
         platform::RemoveAllSimulatedSerialDevices();
         platform::SetRealSerialPortsHidden(false);
         TTcpTransport::SetPort(17037);
+        TfrmDebugLog::SetDiagnosticsPort(TfrmDebugLog::DefaultDiagnosticsPort);
         TAmpCtrlMainForm::Hooks() = {};
         TAmpCtrlMainForm::ClockSource() = [] { return QDateTime::currentDateTime(); };
     }
@@ -421,6 +426,48 @@ TEST_F(ZcsEndToEnd, ConfigurationDownloadedFromOneAmplifierReachesAnotherUnchang
     EXPECT_TRUE(AmpSettings->mEnableCommandProcessing);
     EXPECT_EQ(form->UpdateNesting(), 0);
     EXPECT_FALSE(form->ProgressBar->isVisible());
+}
+
+// --- an amplifier that restarts
+
+TEST_F(ZcsEndToEnd, AmplifierRestartOverTcpReconnectsWithOneStartUpBurstAndItsDiagnostics) {
+    zcs::InstallMaintenanceWindows();
+    peers::SimAmpDiagnostics diag;
+    const quint16 diagPort = diag.Listen(0);
+    ASSERT_NE(diagPort, 0);
+    TfrmDebugLog::SetDiagnosticsPort(diagPort);
+    Rig& r = AddRig();
+    Start(UseTcp(r));
+    WaitForAmplifier(r);
+    Sync(r);
+    form->mnuDiagnosticsLog->trigger();
+    ASSERT_TRUE(WaitFor([&] { return diag.ClientCount() == 1; }));
+
+    // The amplifier restarts: it closes both connections in order and is away.
+    const size_t firstConnection = r.heard.size();
+    r.peer->GoDown();
+    diag.CloseClients();
+    ASSERT_TRUE(WaitFor([&] { return !form->GetConnected(); }, 3000));
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Connecting..."));
+    EXPECT_TRUE(Amplifiers.empty());
+
+    // Back again: the program reconnects by itself within about two seconds
+    // (silent retries about once a second), and sends the start-up requests once.
+    QElapsedTimer back;
+    back.start();
+    r.peer->ComeBack();
+    ASSERT_TRUE(WaitFor([&] { return r.peer->TcpConnections() == 2 && form->GetConnected(); }, 3000));
+    EXPECT_LT(back.elapsed(), 2500);
+    WaitForAmplifier(r);
+    Sync(r);
+    EXPECT_TRUE(form->StatusText().isEmpty()) << form->StatusText().toStdString();
+    EXPECT_EQ(Count(r, 0, "2B"), 28);
+    EXPECT_EQ(Count(r, firstConnection, "2B"), 14);
+    EXPECT_EQ(Count(r, firstConnection, "0900"), 1);
+    EXPECT_EQ(Count(r, firstConnection, "27FF"), 1);
+    // The diagnostics connection follows the link.
+    EXPECT_TRUE(WaitFor([&] { return diag.ClientCount() == 1; }, 3000));
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().caption.toStdString();
 }
 
 // --- audio upload from the menu
