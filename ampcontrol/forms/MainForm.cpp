@@ -1631,7 +1631,16 @@ QString WithConfigExtension(const QString& name) {
 }
 } // namespace
 
+bool TAmpCtrlMainForm::AmplifierConnected(const QString& caption) {
+    if (LinkUp() && !Amplifiers.empty()) return true;
+    platform::ShowMessageBox(QStringLiteral("No amplifier is connected."), caption,
+                             platform::MsgIcon::Warning);
+    return false;
+}
+
 void TAmpCtrlMainForm::mnuSaveConfigClick() {
+    // Without an amplifier the file would hold empty zones and presets only.
+    if (!AmplifierConnected(QStringLiteral("Download and save configuration"))) return;
     QString name =
         platform::GetSaveFileName(QStringLiteral("Download and save configuration"), kConfigFilter);
     if (name.isEmpty()) return;
@@ -1671,6 +1680,7 @@ void TAmpCtrlMainForm::mnuSaveConfigClick() {
 }
 
 void TAmpCtrlMainForm::mnuLoadConfigClick() {
+    if (!AmplifierConnected(QStringLiteral("Upload a saved configuration"))) return;
     QString name = platform::GetOpenFileName(QStringLiteral("Upload a saved configuration"), kConfigFilter);
     if (name.isEmpty()) return;
     name = WithConfigExtension(name);

@@ -252,6 +252,9 @@ private:
     // still in progress (bytes sent then would wait and go out with the
     // requests of the connection's own change).
     bool LinkUp() const;
+    // The link is up and an amplifier has been found; otherwise says so in a
+    // box with `caption`.
+    bool AmplifierConnected(const QString& caption);
     bool IsFirstWindow() const { return AmpCtrlMainForm == this; }
     void WriteOptionsOnClose();
     // The zone byte of a command of this window: a page-preset mark that would

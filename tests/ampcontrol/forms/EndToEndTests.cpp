@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -35,6 +36,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -53,6 +55,7 @@ using testsupport::WaitFor;
 namespace {
 
 const QString kNotResponding = QStringLiteral("Amplifier not responding");
+const QString kNoAmplifier = QStringLiteral("No amplifier is connected.");
 
 // One simulated amplifier with the lines it heard and when.
 struct Rig {
@@ -527,6 +530,64 @@ TEST_F(ZcsEndToEnd, NewWindowAsksForItsZoneOnce) {
     EXPECT_EQ(Count(r, from, "0901"), 1);
     EXPECT_EQ(Count(r, from, "0921"), 1);
     EXPECT_EQ(Count(r, from, "2B"), 28);
+}
+
+// --- configuration file without an amplifier
+
+TEST_F(ZcsEndToEnd, WithoutAnAmplifierNoConfigurationIsWrittenOrSent) {
+    enum class Case { NothingConnected, SilentLine };
+    for (const Case c : {Case::NothingConnected, Case::SilentLine}) {
+        SCOPED_TRACE(c == Case::NothingConnected ? "nothing connected" : "no amplifier on the line");
+        boxes.Clear();
+        Rig& r = AddRig();
+        if (c == Case::NothingConnected) {
+            // A port where nothing listens: connects are refused.
+            QTcpServer gone;
+            ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+            const quint16 port = gone.serverPort();
+            gone.close();
+            SetOption(QStringLiteral("IPAddress"), QStringLiteral("127.0.0.1"));
+            TTcpTransport::SetPort(port);
+            Start(QStringLiteral("Ethernet"));
+        } else {
+            r.peer->SetSilent(true);
+            Start(UsePty(r));
+            ASSERT_TRUE(form->GetConnected());
+        }
+        Settle(200);
+        ASSERT_TRUE(Amplifiers.empty());
+
+        QTemporaryDir dir;
+        const QString kept = dir.path() + QStringLiteral("/house.ampcfg");
+        {
+            QFile f(kept);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<kept/>");
+        }
+        platform::RecordingFileDialogAnswerer files;
+        files.QueueAnswer(kept);
+        files.QueueAnswer(kept);
+        const size_t heard = r.heard.size();
+
+        form->mnuSaveConfigClick();
+        form->mnuLoadConfigClick();
+        EXPECT_TRUE(files.Requests().empty()); // no file asked for
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("<kept/>"));
+        EXPECT_EQ(r.heard.size(), heard);
+        ASSERT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_EQ(boxes.Boxes()[0].text, kNoAmplifier);
+        EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Download and save configuration"));
+        EXPECT_EQ(boxes.Boxes()[1].text, kNoAmplifier);
+        EXPECT_EQ(boxes.Boxes()[1].caption, QStringLiteral("Upload a saved configuration"));
+        EXPECT_EQ(boxes.Boxes()[1].icon, platform::MsgIcon::Warning);
+        EXPECT_FALSE(form->ProgressBar->isVisible());
+        EXPECT_EQ(form->UpdateNesting(), 0);
+        delete form;
+        form = nullptr;
+        platform::PumpEvents();
+    }
 }
 
 // --- USB devices coming and going
