@@ -46,8 +46,20 @@ QStringList RunFileDialog(const FileDialogRequest& r) {
     const QString filter = ToQtFilter(r.filter);
     switch (r.kind) {
     case FileDialogKind::Open: {
-        const QString p = QFileDialog::getOpenFileName(parent, r.title, StartPath(r), filter, &selected);
-        return p.isEmpty() ? QStringList{} : QStringList{p};
+        if (r.defaultExt.isEmpty()) {
+            const QString p = QFileDialog::getOpenFileName(parent, r.title, StartPath(r), filter, &selected);
+            return p.isEmpty() ? QStringList{} : QStringList{p};
+        }
+        // The dialog appends the default suffix to a typed name without '.'
+        // before it checks that the file exists.
+        QFileDialog dialog(parent, r.title, StartPath(r), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(r.defaultExt);
+        if (!selected.isEmpty()) dialog.selectNameFilter(selected);
+        if (dialog.exec() != QDialog::Accepted) return {};
+        const QStringList files = dialog.selectedFiles();
+        return files.isEmpty() ? QStringList{} : QStringList{files.first()};
     }
     case FileDialogKind::OpenMultiple:
         return QFileDialog::getOpenFileNames(parent, r.title, StartPath(r), filter, &selected);
@@ -67,13 +79,14 @@ QStringList RunFileDialog(const FileDialogRequest& r) {
 }
 
 QString GetOpenFileName(const QString& title, const QString& filter, const QString& fileName,
-                        const QString& initialDir) {
+                        const QString& initialDir, const QString& defaultExt) {
     FileDialogRequest r;
     r.kind = FileDialogKind::Open;
     r.title = title;
     r.filter = filter;
     r.fileName = fileName;
     r.initialDir = initialDir;
+    r.defaultExt = defaultExt;
     const QStringList paths = RunFileDialog(r);
     return paths.isEmpty() ? QString() : paths.first();
 }

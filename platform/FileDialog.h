@@ -21,7 +21,8 @@ struct FileDialogRequest {
     QString fileName;            // proposed name (save) or preselected file (open)
     QString filter;              // "Description|patterns|..." as above
     int filterIndex = 1;         // 1-based, as the filter pairs count
-    QString defaultExt;          // without the dot; appended to a save name without extension
+    QString defaultExt;          // without the dot; appended to a save name without extension, and
+                                 // to an open name without '.' before the check that it exists
     bool overwritePrompt = true; // save: ask before replacing an existing file
 };
 
@@ -31,7 +32,7 @@ QStringList RunFileDialog(const FileDialogRequest& request);
 
 // Convenience forms; an empty string means cancelled.
 QString GetOpenFileName(const QString& title, const QString& filter, const QString& fileName = QString(),
-                        const QString& initialDir = QString());
+                        const QString& initialDir = QString(), const QString& defaultExt = QString());
 QString GetSaveFileName(const QString& title, const QString& filter, const QString& fileName = QString(),
                         const QString& initialDir = QString(), bool overwritePrompt = true,
                         const QString& defaultExt = QString());

@@ -1681,7 +1681,8 @@ void TAmpCtrlMainForm::mnuSaveConfigClick() {
 
 void TAmpCtrlMainForm::mnuLoadConfigClick() {
     if (!AmplifierConnected(QStringLiteral("Upload a saved configuration"))) return;
-    QString name = platform::GetOpenFileName(QStringLiteral("Upload a saved configuration"), kConfigFilter);
+    QString name = platform::GetOpenFileName(QStringLiteral("Upload a saved configuration"), kConfigFilter,
+                                             QString(), QString(), QStringLiteral("ampcfg"));
     if (name.isEmpty()) return;
     name = WithConfigExtension(name);
     ProgressBar->setRange(0, 16);

@@ -1,6 +1,13 @@
 #include "platform/FileDialog.h"
 #include "platform/InputBox.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -51,4 +58,47 @@ TEST(FileDialog, AnswererRecordsRequestsAndAnswersInOrder) {
     EXPECT_EQ(answers.Requests()[1].fileName, "ObjectID_65280.Type_3");
     EXPECT_TRUE(answers.Requests()[1].overwritePrompt);
     EXPECT_EQ(answers.Requests()[2].kind, FileDialogKind::Folder);
+}
+
+namespace {
+// Runs `act` on the modal dialog of type T once it shows (the real dialogs,
+// offscreen): the seams' default paths without an answerer.
+template <typename T> void OnModal(std::function<void(T*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(d);
+        }
+    });
+    poll->start();
+}
+} // namespace
+
+TEST(FileDialog, OpenDialogAddsTheDefaultExtensionToATypedNameWithoutDot) {
+    QTemporaryDir dir;
+    for (const char* name : {"house.ampcfg", "house.v2"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* typed;
+        const char* expected;
+    };
+    for (const Case c : {Case{"house", "house.ampcfg"}, Case{"house.v2", "house.v2"}}) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromLatin1(c.typed);
+        OnModal<QFileDialog>([typed](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(typed);
+            static_cast<QDialog*>(d)->accept(); // QFileDialog::accept checks the typed name
+        });
+        const QString chosen =
+            GetOpenFileName("Upload a saved configuration", "Amplifier Configuration|*.ampcfg|All files|*.*",
+                            QString(), dir.path(), "ampcfg");
+        EXPECT_EQ(chosen, dir.filePath(QString::fromLatin1(c.expected)));
+    }
 }

@@ -26,11 +26,14 @@
 #include "tests/support/WidgetSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -40,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <deque>
 #include <gtest/gtest.h>
@@ -56,6 +60,21 @@ namespace {
 
 const QString kNotResponding = QStringLiteral("Amplifier not responding");
 const QString kNoAmplifier = QStringLiteral("No amplifier is connected.");
+
+// Types `name` into the next real open dialog once it shows and accepts it.
+void TypeIntoNextFileDialog(const QString& name) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, name] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        poll->stop();
+        poll->deleteLater();
+        if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(name);
+        static_cast<QDialog*>(d)->accept(); // QFileDialog::accept checks the typed name
+    });
+    poll->start();
+}
 
 // One simulated amplifier with the lines it heard and when.
 struct Rig {
@@ -421,7 +440,9 @@ TEST_F(ZcsEndToEnd, ConfigurationDownloadedFromOneAmplifierReachesAnotherUnchang
     WaitForAmplifier(b);
     EXPECT_GT(b.heard.size(), heardByB);
 
-    files.QueueAnswer(file);
+    // The open dialog itself: the name typed without extension is the file.
+    platform::SetFileDialogAnswerer({});
+    TypeIntoNextFileDialog(dir.path() + QStringLiteral("/house"));
     form->mnuLoadConfigClick();
     Settle();
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text.toStdString();
