@@ -858,7 +858,16 @@ void TAmpCtrlMainForm::OnCommsError(const QString& msg, bool& handled) {
     QString text = msg;
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    ShowStatusMessage(text, true);
+    // A port that keeps failing reports the same error on every retry: the
+    // panel shows it once, and the error timer clears it once the retries stop.
+    const QString current = StatusMessage->text();
+    if (current == text || current.endsWith(QStringLiteral(", ") + text)) {
+        statusBar()->setToolTip(QStringLiteral("Click to clear"));
+        ErrorMsgTimer.stop();
+        ErrorMsgTimer.start();
+    } else {
+        ShowStatusMessage(text, true);
+    }
     handled = true;
     if (!GetConnected()) ConnectionRetryTimer.start();
 }

@@ -611,6 +611,30 @@ TEST_F(ZcsEndToEnd, WithoutAnAmplifierNoConfigurationIsWrittenOrSent) {
     }
 }
 
+// --- a serial port that cannot be opened
+
+TEST_F(ZcsEndToEnd, FailingSerialPortShowsItsErrorOnceWhileItRetries) {
+    const QString path = QStringLiteral("/dev/tavex-no-such-port");
+    Start(path);
+    EXPECT_FALSE(form->GetConnected());
+    ASSERT_TRUE(form->ConnectionRetryTimer.isActive());
+    boxes.Clear(); // the window's first open reports in a box; the retries in the panel
+    int retries = 0;
+    QObject::connect(&form->ConnectionRetryTimer, &QTimer::timeout, form, [&] { ++retries; });
+    form->ConnectionRetryTimer.start(10); // the 2 s retry, quicker
+    ASSERT_TRUE(WaitFor([&] { return retries >= 1; }, 5000));
+    const QString first = form->StatusText();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Cannot open port ") + path)) << first.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return retries >= 4; }, 5000));
+    EXPECT_EQ(form->StatusText().toStdString(), first.toStdString());
+    EXPECT_EQ(form->statusBar()->toolTip(), QStringLiteral("Click to clear"));
+    // Once the retries stop, the error timer clears the panel.
+    form->ConnectionRetryTimer.stop();
+    form->ErrorMsgTimer.start(10);
+    ASSERT_TRUE(WaitFor([&] { return form->StatusText().isEmpty(); }, 3000));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 // --- USB devices coming and going
 
 TEST_F(ZcsEndToEnd, UsbSerialAmplifierPluggedInIsUsedAndPulledOutIsDropped) {
