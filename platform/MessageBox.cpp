@@ -39,9 +39,12 @@ unsigned FromQt(int button) {
 }
 } // namespace
 
-unsigned ShowMessageBox(const QString& text, const QString& caption, MsgIcon icon, unsigned buttons) {
-    if (gAnswerer) return gAnswerer(MessageBoxRequest{caption, text, icon, buttons});
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return DefaultButton(buttons);
+unsigned ShowMessageBox(const QString& text, const QString& caption, MsgIcon icon, unsigned buttons,
+                        unsigned defaultButton) {
+    if (!(defaultButton & buttons)) defaultButton = 0;
+    if (gAnswerer) return gAnswerer(MessageBoxRequest{caption, text, icon, buttons, defaultButton});
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return defaultButton ? defaultButton : DefaultButton(buttons);
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
     case MsgIcon::Information: qicon = QMessageBox::Information; break;
@@ -51,6 +54,7 @@ unsigned ShowMessageBox(const QString& text, const QString& caption, MsgIcon ico
     case MsgIcon::None: break;
     }
     QMessageBox box(qicon, caption, text, ToQt(buttons), QApplication::activeWindow());
+    if (defaultButton) box.setDefaultButton(QMessageBox::StandardButton(ToQt(defaultButton).toInt()));
     return FromQt(box.exec());
 }
 
@@ -72,7 +76,7 @@ RecordingAnswerer::RecordingAnswerer() {
             mAnswers.erase(mAnswers.begin());
             return a;
         }
-        return DefaultButton(r.buttons);
+        return r.defaultButton ? r.defaultButton : DefaultButton(r.buttons);
     });
 }
 

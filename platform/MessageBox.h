@@ -33,11 +33,14 @@ struct MessageBoxRequest {
     QString text;
     MsgIcon icon = MsgIcon::None;
     unsigned buttons = MB_OK;
+    unsigned defaultButton = 0; // the button Return chooses; 0: the first of the set (OK, Yes, ...)
 };
 
 // Shows a modal box and returns the button chosen (one MsgButtons bit).
+// `defaultButton` (one bit of `buttons`) is the one Return chooses; 0 leaves
+// the first of the set (OK, Yes, Retry, ...).
 unsigned ShowMessageBox(const QString& text, const QString& caption, MsgIcon icon = MsgIcon::None,
-                        unsigned buttons = MB_OK);
+                        unsigned buttons = MB_OK, unsigned defaultButton = 0);
 
 // Convenience forms used all over the programs.
 inline void ShowError(const QString& text, const QString& caption = QStringLiteral("Error")) {
@@ -105,8 +108,8 @@ using MessageBoxAnswerer = std::function<unsigned(const MessageBoxRequest&)>;
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
 MessageBoxAnswerer GetMessageBoxAnswerer();
 
-// Test helper: records every box and answers from a queue (default: the first
-// button of the set, OK or Yes).
+// Test helper: records every box and answers from a queue (default: the box's
+// default button, as Return would; else the first of the set, OK or Yes).
 class RecordingAnswerer {
 public:
     RecordingAnswerer();

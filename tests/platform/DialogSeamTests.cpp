@@ -1,11 +1,14 @@
 #include "platform/FileDialog.h"
 #include "platform/InputBox.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -100,5 +103,19 @@ TEST(FileDialog, OpenDialogAddsTheDefaultExtensionToATypedNameWithoutDot) {
             GetOpenFileName("Upload a saved configuration", "Amplifier Configuration|*.ampcfg|All files|*.*",
                             QString(), dir.path(), "ampcfg");
         EXPECT_EQ(chosen, dir.filePath(QString::fromLatin1(c.expected)));
+    }
+}
+
+TEST(MessageBox, ReturnChoosesTheDefaultButtonOfTheRealBox) {
+    struct Case {
+        unsigned defaultButton;
+        unsigned expected;
+    };
+    for (const Case c : {Case{0, MB_YES}, Case{MB_NO, MB_NO}, Case{MB_YES, MB_YES}}) {
+        SCOPED_TRACE(c.defaultButton);
+        OnModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        EXPECT_EQ(
+            ShowMessageBox("Are you sure?", "Restore Defaults", MsgIcon::Question, MB_YESNO, c.defaultButton),
+            c.expected);
     }
 }

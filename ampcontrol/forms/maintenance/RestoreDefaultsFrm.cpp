@@ -51,8 +51,10 @@ void TfrmRestoreDefaults::cmbUnitChange() {
 void TfrmRestoreDefaults::btnOKClick() {
     const int unit = SelectedUnitID(cmbUnit);
     if (unit < 0) return;
+    // Restoring the factory defaults cannot be undone: Return answers No.
     if (platform::ShowMessageBox(QStringLiteral("Are you sure?"), QStringLiteral("Restore Defaults"),
-                                 platform::MsgIcon::Question, platform::MB_YESNO) != platform::MB_YES)
+                                 platform::MsgIcon::Question, platform::MB_YESNO,
+                                 platform::MB_NO) != platform::MB_YES)
         return;
     if (mBusComms)
         mBusComms->SendCmd(BuildCommandPacket(

@@ -127,12 +127,13 @@ TEST_F(UnitDialogs, RestoreDefaultsAsksThenSendsWithTheGuardBytes) {
         EXPECT_TRUE(w.btnOK->isEnabled());
         testsupport::SaveScreenshot(&w, "RestoreDefaults");
 
-        boxes.QueueAnswer(platform::MB_NO);
+        // Unanswered, the box takes its default button, as Return does: No.
         w.btnOK->click();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text, "Are you sure?");
         EXPECT_EQ(boxes.Boxes()[0].caption, "Restore Defaults");
         EXPECT_EQ(boxes.Boxes()[0].buttons, unsigned(platform::MB_YESNO));
+        EXPECT_EQ(boxes.Boxes()[0].defaultButton, unsigned(platform::MB_NO));
         EXPECT_TRUE(Written().empty());
         EXPECT_TRUE(w.isVisible());
 
