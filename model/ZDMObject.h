@@ -67,6 +67,7 @@
 //   switched on per thread and records on the GUI thread only; objects made
 //   on loader threads record nothing.
 #include "model/Exceptions.h"
+#include "platform/RtlExport.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -371,7 +372,7 @@ private:
 double NowUTCAsDateTime();
 
 // Class registry.
-void RegisterZDMObjectClass(TZDMObjectClass AClass);
+ZDM_RTL_EXPORT void RegisterZDMObjectClass(TZDMObjectClass AClass);
 template <class T> void RegisterZDMObjectClass() {
     static_assert(std::is_base_of_v<TZDMObject, T>, "model classes derive from TZDMObject");
     // A class that forgot TAVEX_MODEL_OBJECT or Q_OBJECT would register its base.
@@ -381,16 +382,16 @@ template <class T> void RegisterZDMObjectClass() {
 }
 // Registers every entry that is a model class, in list order.
 void RegisterZDMObjectClasses(const QList<TZDMObjectClass>& List);
-TZDMObjectClass GetZDMObjectClass(const QUuid& GUID);
+ZDM_RTL_EXPORT TZDMObjectClass GetZDMObjectClass(const QUuid& GUID);
 // Parses Text as a braced GUID (EConvertError when malformed) and looks it up.
 TZDMObjectClass GetZDMObjectClass(const QString& Text);
 // The registered classes in registration order; null before the first registration.
-const QList<TZDMObjectClass>* GetRegisteredZDMClasses();
+ZDM_RTL_EXPORT const QList<TZDMObjectClass>* GetRegisteredZDMClasses();
 // Tests only: forget every registration.
 void ResetZDMClassRegistryForTests();
 
 // In-process clipboard slot for model objects.
-extern bool CutClipboardObject;
-TZDMObject* GetClipboardObject();
-void ReleaseClipboardObject();
+ZDM_RTL_EXPORT extern bool CutClipboardObject;
+ZDM_RTL_EXPORT TZDMObject* GetClipboardObject();
+ZDM_RTL_EXPORT void ReleaseClipboardObject();
 bool CheckOriginalClipboardObjectOwner(const TZDMObject* Obj);

@@ -1,30 +1,10 @@
 #include "platform/FileDialog.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-
 namespace platform {
 namespace {
 FileDialogAnswerer gAnswerer;
+FileDialogAnswerer gDefaultAnswerer;
 
-QString StartPath(const FileDialogRequest& r) {
-    if (r.fileName.isEmpty()) return r.initialDir;
-    if (r.initialDir.isEmpty() || QFileInfo(r.fileName).isAbsolute()) return r.fileName;
-    return QDir(r.initialDir).filePath(r.fileName);
-}
-
-QString SelectedQtFilter(const FileDialogRequest& r) {
-    const QStringList filters = ToQtFilter(r.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
-    if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) return filters[r.filterIndex - 1];
-    return QString();
-}
-
-QString WithDefaultExt(const FileDialogRequest& r, const QString& path) {
-    if (path.isEmpty() || r.defaultExt.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
-    return path + QLatin1Char('.') + r.defaultExt;
-}
 } // namespace
 
 QString ToQtFilter(const QString& filter) {
@@ -40,41 +20,7 @@ QString ToQtFilter(const QString& filter) {
 
 QStringList RunFileDialog(const FileDialogRequest& r) {
     if (gAnswerer) return gAnswerer(r);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return {};
-    QWidget* parent = QApplication::activeWindow();
-    QString selected = SelectedQtFilter(r);
-    const QString filter = ToQtFilter(r.filter);
-    switch (r.kind) {
-    case FileDialogKind::Open: {
-        if (r.defaultExt.isEmpty()) {
-            const QString p = QFileDialog::getOpenFileName(parent, r.title, StartPath(r), filter, &selected);
-            return p.isEmpty() ? QStringList{} : QStringList{p};
-        }
-        // The dialog appends the default suffix to a typed name without '.'
-        // before it checks that the file exists.
-        QFileDialog dialog(parent, r.title, StartPath(r), filter);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setDefaultSuffix(r.defaultExt);
-        if (!selected.isEmpty()) dialog.selectNameFilter(selected);
-        if (dialog.exec() != QDialog::Accepted) return {};
-        const QStringList files = dialog.selectedFiles();
-        return files.isEmpty() ? QStringList{} : QStringList{files.first()};
-    }
-    case FileDialogKind::OpenMultiple:
-        return QFileDialog::getOpenFileNames(parent, r.title, StartPath(r), filter, &selected);
-    case FileDialogKind::Save: {
-        QFileDialog::Options opts;
-        if (!r.overwritePrompt) opts |= QFileDialog::DontConfirmOverwrite;
-        const QString p = WithDefaultExt(
-            r, QFileDialog::getSaveFileName(parent, r.title, StartPath(r), filter, &selected, opts));
-        return p.isEmpty() ? QStringList{} : QStringList{p};
-    }
-    case FileDialogKind::Folder: {
-        const QString p = QFileDialog::getExistingDirectory(parent, r.title, r.initialDir);
-        return p.isEmpty() ? QStringList{} : QStringList{p};
-    }
-    }
+    if (gDefaultAnswerer) return gDefaultAnswerer(r);
     return {};
 }
 
@@ -120,6 +66,10 @@ void SetFileDialogAnswerer(FileDialogAnswerer answerer) {
 
 FileDialogAnswerer GetFileDialogAnswerer() {
     return gAnswerer;
+}
+
+void SetDefaultFileDialogAnswerer(FileDialogAnswerer answerer) {
+    gDefaultAnswerer = std::move(answerer);
 }
 
 RecordingFileDialogAnswerer::RecordingFileDialogAnswerer() {

@@ -4,6 +4,11 @@
 //
 // Filters are written as pairs "Description|patterns|Description|patterns"
 // (for example "Firmware|*.fw|All files|*.*"); patterns are separated by ';'.
+//
+// The dialogs themselves (QFileDialog) are the default answerer that the
+// widget part of the run-time installs; without it every dialog is cancelled.
+#include "platform/RtlExport.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -42,8 +47,11 @@ QString GetExistingDirectory(const QString& title, const QString& initialDir = Q
 QString ToQtFilter(const QString& filter);
 
 using FileDialogAnswerer = std::function<QStringList(const FileDialogRequest&)>;
-void SetFileDialogAnswerer(FileDialogAnswerer answerer);
-FileDialogAnswerer GetFileDialogAnswerer();
+// Test answerer: takes precedence over the default one; empty removes it.
+ZDM_RTL_EXPORT void SetFileDialogAnswerer(FileDialogAnswerer answerer);
+ZDM_RTL_EXPORT FileDialogAnswerer GetFileDialogAnswerer();
+// Default answerer: shows the dialogs (set by the widget part of the run-time).
+ZDM_RTL_EXPORT void SetDefaultFileDialogAnswerer(FileDialogAnswerer answerer);
 
 // Test helper: records every dialog and answers from a queue; an empty queue
 // or a queued cancel answers "cancelled".

@@ -1,22 +1,17 @@
 #include "platform/InputBox.h"
 
-#include <QApplication>
-#include <QInputDialog>
-
 namespace platform {
 namespace {
 InputBoxAnswerer gAnswerer;
+InputBoxAnswerer gDefaultAnswerer;
 } // namespace
 
 bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
     std::optional<QString> answer;
     if (gAnswerer) {
         answer = gAnswerer(InputBoxRequest{caption, prompt, value});
-    } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        bool ok = false;
-        const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                                   QLineEdit::Normal, value, &ok);
-        if (ok) answer = text;
+    } else if (gDefaultAnswerer) {
+        answer = gDefaultAnswerer(InputBoxRequest{caption, prompt, value});
     }
     if (!answer) return false;
     value = *answer;
@@ -35,6 +30,10 @@ void SetInputBoxAnswerer(InputBoxAnswerer answerer) {
 
 InputBoxAnswerer GetInputBoxAnswerer() {
     return gAnswerer;
+}
+
+void SetDefaultInputBoxAnswerer(InputBoxAnswerer answerer) {
+    gDefaultAnswerer = std::move(answerer);
 }
 
 RecordingInputAnswerer::RecordingInputAnswerer() {

@@ -1,6 +1,10 @@
 #pragma once
 // The one place where the programs ask the user for a line of text. Tests
 // install an answerer that records the question and answers from a queue.
+// The dialog itself (QInputDialog) is the default answerer that the widget
+// part of the run-time installs; without it every question is cancelled.
+#include "platform/RtlExport.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -23,8 +27,11 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
 
 // An answer is the text entered, or nullopt for Cancel.
 using InputBoxAnswerer = std::function<std::optional<QString>(const InputBoxRequest&)>;
-void SetInputBoxAnswerer(InputBoxAnswerer answerer);
-InputBoxAnswerer GetInputBoxAnswerer();
+// Test answerer: takes precedence over the default one; empty removes it.
+ZDM_RTL_EXPORT void SetInputBoxAnswerer(InputBoxAnswerer answerer);
+ZDM_RTL_EXPORT InputBoxAnswerer GetInputBoxAnswerer();
+// Default answerer: shows the dialog (set by the widget part of the run-time).
+ZDM_RTL_EXPORT void SetDefaultInputBoxAnswerer(InputBoxAnswerer answerer);
 
 // Test helper: records every question and answers from a queue (default:
 // accepts the preset text unchanged).

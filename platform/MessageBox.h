@@ -1,6 +1,12 @@
 #pragma once
 // The one place where the programs show message boxes. Tests install an
 // answerer that records what would have been shown and picks the button.
+//
+// The box itself (QMessageBox) lives in the run-time's widget part, which
+// installs it as the default answerer when it is loaded; without that part
+// (headless processes) a box answers its first button.
+#include "platform/RtlExport.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
@@ -101,12 +107,18 @@ template <typename F> TGuardedSlot<std::decay_t<F>> Guard(F&& f) {
     return TGuardedSlot<std::decay_t<F>>(std::forward<F>(f));
 }
 
-// Emits an audible beep (refusal of an action while busy).
+// Emits an audible beep (refusal of an action while busy); widget part.
 void Beep();
 
 using MessageBoxAnswerer = std::function<unsigned(const MessageBoxRequest&)>;
-void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
-MessageBoxAnswerer GetMessageBoxAnswerer();
+// Test answerer: takes precedence over the default one; empty removes it.
+ZDM_RTL_EXPORT void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
+ZDM_RTL_EXPORT MessageBoxAnswerer GetMessageBoxAnswerer();
+// Default answerer: shows the box (set by the widget part of the run-time).
+ZDM_RTL_EXPORT void SetDefaultMessageBoxAnswerer(MessageBoxAnswerer answerer);
+// The answer of a box nobody sees: the first of OK, Yes, Retry, Abort, No,
+// Cancel, Ignore in the set.
+unsigned DefaultMessageBoxButton(unsigned buttons);
 
 // Test helper: records every box and answers from a queue (default: the box's
 // default button, as Return would; else the first of the set, OK or Yes).

@@ -1,0 +1,140 @@
+#include "platform/WidgetAnswerers.h"
+
+#include "platform/FileDialog.h"
+#include "platform/InputBox.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace platform {
+namespace {
+
+bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QMessageBox::StandardButtons ToQt(unsigned buttons) {
+    QMessageBox::StandardButtons r;
+    if (buttons & MB_OK) r |= QMessageBox::Ok;
+    if (buttons & MB_CANCEL) r |= QMessageBox::Cancel;
+    if (buttons & MB_YES) r |= QMessageBox::Yes;
+    if (buttons & MB_NO) r |= QMessageBox::No;
+    if (buttons & MB_ABORT) r |= QMessageBox::Abort;
+    if (buttons & MB_RETRY) r |= QMessageBox::Retry;
+    if (buttons & MB_IGNORE) r |= QMessageBox::Ignore;
+    return r;
+}
+
+unsigned FromQt(int button) {
+    switch (button) {
+    case QMessageBox::Ok: return MB_OK;
+    case QMessageBox::Cancel: return MB_CANCEL;
+    case QMessageBox::Yes: return MB_YES;
+    case QMessageBox::No: return MB_NO;
+    case QMessageBox::Abort: return MB_ABORT;
+    case QMessageBox::Retry: return MB_RETRY;
+    case QMessageBox::Ignore: return MB_IGNORE;
+    default: return MB_CANCEL;
+    }
+}
+
+unsigned ShowQtMessageBox(const MessageBoxRequest& r) {
+    if (!HaveWidgets()) return r.defaultButton ? r.defaultButton : DefaultMessageBoxButton(r.buttons);
+    QMessageBox::Icon qicon = QMessageBox::NoIcon;
+    switch (r.icon) {
+    case MsgIcon::Information: qicon = QMessageBox::Information; break;
+    case MsgIcon::Warning: qicon = QMessageBox::Warning; break;
+    case MsgIcon::Error: qicon = QMessageBox::Critical; break;
+    case MsgIcon::Question: qicon = QMessageBox::Question; break;
+    case MsgIcon::None: break;
+    }
+    QMessageBox box(qicon, r.caption, r.text, ToQt(r.buttons), QApplication::activeWindow());
+    if (r.defaultButton) box.setDefaultButton(QMessageBox::StandardButton(ToQt(r.defaultButton).toInt()));
+    return FromQt(box.exec());
+}
+
+std::optional<QString> ShowQtInputDialog(const InputBoxRequest& r) {
+    if (!HaveWidgets()) return std::nullopt;
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(QApplication::activeWindow(), r.caption, r.prompt, QLineEdit::Normal, r.value, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+QString StartPath(const FileDialogRequest& r) {
+    if (r.fileName.isEmpty()) return r.initialDir;
+    if (r.initialDir.isEmpty() || QFileInfo(r.fileName).isAbsolute()) return r.fileName;
+    return QDir(r.initialDir).filePath(r.fileName);
+}
+
+QString SelectedQtFilter(const FileDialogRequest& r) {
+    const QStringList filters = ToQtFilter(r.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) return filters[r.filterIndex - 1];
+    return QString();
+}
+
+QString WithDefaultExt(const FileDialogRequest& r, const QString& path) {
+    if (path.isEmpty() || r.defaultExt.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+    return path + QLatin1Char('.') + r.defaultExt;
+}
+
+QStringList ShowQtFileDialog(const FileDialogRequest& r) {
+    if (!HaveWidgets()) return {};
+    QWidget* parent = QApplication::activeWindow();
+    QString selected = SelectedQtFilter(r);
+    const QString filter = ToQtFilter(r.filter);
+    switch (r.kind) {
+    case FileDialogKind::Open: {
+        if (r.defaultExt.isEmpty()) {
+            const QString p = QFileDialog::getOpenFileName(parent, r.title, StartPath(r), filter, &selected);
+            return p.isEmpty() ? QStringList{} : QStringList{p};
+        }
+        // The dialog appends the default suffix to a typed name without '.'
+        // before it checks that the file exists.
+        QFileDialog dialog(parent, r.title, StartPath(r), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(r.defaultExt);
+        if (!selected.isEmpty()) dialog.selectNameFilter(selected);
+        if (dialog.exec() != QDialog::Accepted) return {};
+        const QStringList files = dialog.selectedFiles();
+        return files.isEmpty() ? QStringList{} : QStringList{files.first()};
+    }
+    case FileDialogKind::OpenMultiple:
+        return QFileDialog::getOpenFileNames(parent, r.title, StartPath(r), filter, &selected);
+    case FileDialogKind::Save: {
+        QFileDialog::Options opts;
+        if (!r.overwritePrompt) opts |= QFileDialog::DontConfirmOverwrite;
+        const QString p = WithDefaultExt(
+            r, QFileDialog::getSaveFileName(parent, r.title, StartPath(r), filter, &selected, opts));
+        return p.isEmpty() ? QStringList{} : QStringList{p};
+    }
+    case FileDialogKind::Folder: {
+        const QString p = QFileDialog::getExistingDirectory(parent, r.title, r.initialDir);
+        return p.isEmpty() ? QStringList{} : QStringList{p};
+    }
+    }
+    return {};
+}
+
+// Loading the library puts the real dialogs in place.
+[[maybe_unused]] const bool gInstalled = InstallWidgetAnswerers();
+
+} // namespace
+
+bool InstallWidgetAnswerers() {
+    SetDefaultMessageBoxAnswerer(ShowQtMessageBox);
+    SetDefaultInputBoxAnswerer(ShowQtInputDialog);
+    SetDefaultFileDialogAnswerer(ShowQtFileDialog);
+    return true;
+}
+
+void Beep() {
+    if (HaveWidgets()) QApplication::beep();
+}
+
+} // namespace platform

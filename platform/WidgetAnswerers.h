@@ -1,0 +1,14 @@
+#pragma once
+// The widget part of the run-time shows the real dialogs: loading it installs
+// the default answerers of platform/MessageBox.h, InputBox.h and FileDialog.h
+// over QMessageBox, QInputDialog and QFileDialog (they answer as if cancelled,
+// or with the first button, in a process without a QApplication).
+#include "platform/RtlExport.h"
+
+namespace platform {
+
+// Installs them again (after a test replaced a default answerer); true once
+// they are in place. Loading the library already did it.
+ZDM_RTL_EXPORT bool InstallWidgetAnswerers();
+
+} // namespace platform
