@@ -6,5 +6,5 @@ tavex_add_gtest(commands_tests
     ${CMAKE_CURRENT_LIST_DIR}/CommandValuesTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CommandObjectsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FindButtonClassTests.cpp
-  LIBS tavex_commands)
+  LIBS zdm_rtl_4_2)
 target_compile_definitions(commands_tests PRIVATE TAVEX_COMMANDS_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
