@@ -9,9 +9,11 @@ JOBS=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # Unoptimised code and the LLVM linker keep a clean sanitised build short on
 # small machines (optimising the sanitisers' checks costs more than it saves).
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVEX_SANITIZE=ON \
+# Warnings are errors here (and so in CI).
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVEX_SANITIZE=ON -DTAVEX_WERROR=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-g -O0" -DCMAKE_C_FLAGS_DEBUG="-g -O0" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld" -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld" -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld" \
+  -DCMAKE_MODULE_LINKER_FLAGS="-fuse-ld=lld" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
 export QT_QPA_PLATFORM=offscreen
@@ -23,5 +25,6 @@ if [ $# -eq 0 ] || [ "${TAVEX_FUZZ:-0}" = 1 ]; then
   scripts/run-fuzz-smoke.sh
 fi
 
-# The test summary closes the run.
+# The test summary closes the run. Labels pick a part: `scripts/run-tests.sh -L unit`
+# (seconds), -L window, -L e2e, or a subsystem (-L platform, devlink, model, zcs, q9).
 ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300 "$@"
