@@ -508,6 +508,7 @@ void TTavexBusComms::StreamDataReceived(const QByteArray& bytes) {
 void TTavexBusComms::ProcessReceived(int pipeId) {
     ++mRawDataProcessCount;
     if (mRawDataProcessCount == 1) {
+        quint64 generation = mTransportGeneration;
         QByteArray work = std::move(mRawData);
         mRawData = QByteArray();
         qsizetype scan = mScanOffset;
@@ -521,6 +522,14 @@ void TTavexBusComms::ProcessReceived(int pipeId) {
             } else {
                 ProcessRawData(work);
                 scan = 0;
+            }
+            // A user closed or reopened the link meanwhile: the unfinished rest
+            // belongs to the old device and must not run into the new device's
+            // bytes (mRawData now holds only those).
+            if (generation != mTransportGeneration || !mTransport) {
+                work.clear();
+                scan = 0;
+                generation = mTransportGeneration;
             }
             if (!mRawData.isEmpty()) { // bytes that arrived meanwhile
                 work.append(mRawData);

@@ -217,6 +217,47 @@ TEST_F(Transports, ClosingWithAReceiveHandOverPendingDoesNotHang) {
     Pump(50); // stale events of the closed link go nowhere
 }
 
+// A user that moves the link to another device while the first device's
+// line is unfinished: the rest of that line is the old device's and must not
+// run into the new device's first line (0B03 + 14FF01 would read as command
+// 0x0B to zone 3 with the data 14 FF 01).
+TEST_F(Transports, ReopeningInsideADeliveryDropsTheOldDevicesPartialLine) {
+    for (const bool newDeviceTalksInside : {true, false}) {
+        SCOPED_TRACE(newDeviceTalksInside ? "new device's line arrives inside the handler"
+                                          : "new device's line arrives afterwards");
+        peers::SimAmplifierWire first, second;
+        ASSERT_TRUE(first.OpenPty());
+        ASSERT_TRUE(second.OpenPty());
+        auto form = std::make_unique<WidgetForm>();
+        auto* link = new TTavexBusComms(first.PtyPath(), form.get());
+        ASSERT_TRUE(link->GetConnected());
+        bool moved = false;
+        form->onCommand = [&](const TCommandPacket& p) {
+            if (p.Cmd != 0x02 || moved) return;
+            moved = true;
+            link->SetDevicePath(second.PtyPath());
+            ASSERT_TRUE(link->GetConnected());
+            if (newDeviceTalksInside) {
+                second.SendLine("14FF01");
+                // Handled by this delivery's receive loop once the handler returns.
+                EXPECT_TRUE(WaitFor([&] { return !link->mRawData.isEmpty(); }));
+            }
+        };
+        first.SendRaw("0201\r\n0B03");
+        ASSERT_TRUE(WaitFor([&] { return moved; }));
+        if (!newDeviceTalksInside) second.SendLine("14FF01");
+        ASSERT_TRUE(WaitFor([&] { return form->packets.size() >= 2; }));
+        Pump(50);
+        ASSERT_EQ(form->packets.size(), 2u);
+        const TCommandPacket& p = form->packets[1];
+        EXPECT_EQ(p.Cmd, 0x14);
+        EXPECT_EQ(p.Zone, 0xFF);
+        EXPECT_EQ(p.GetDataBytes(), QByteArray::fromHex("01"));
+        EXPECT_TRUE(link->mRawData.isEmpty());
+        form.reset();
+    }
+}
+
 TEST_F(Transports, OwnerLeavingWhileAnotherFormKeepsTheLink) {
     auto* link = OpenPtyLink();
     auto second = std::make_unique<WidgetForm>(link);
