@@ -437,9 +437,15 @@ void TTavexBusComms::SendCmd(const TCommandPacket& packet) {
         SendUSBCommand(usb_tavex_cmd_num_bytes, static_cast<uint16_t>(line.size()), 0, QByteArray(), true);
         SendRaw(line);
     }
-    for (int i = static_cast<int>(mCommandsRecentlySent.size()) - 1; i > 0; --i)
+    for (int i = static_cast<int>(mCommandsRecentlySent.size()) - 1; i > 0; --i) {
         mCommandsRecentlySent[i] = std::move(mCommandsRecentlySent[i - 1]);
+        mRecentSentAt[i] = mRecentSentAt[i - 1];
+    }
     mCommandsRecentlySent[0] = packet;
+    // The packet's 32-bit time stamp (when it was built) on the 64-bit clock.
+    const uint64_t now = platform::GetTickCount64();
+    const uint32_t age = static_cast<uint32_t>(now) - packet.Timestamp;
+    mRecentSentAt[0] = now >= age ? now - age : 0;
     UpdateRecentCmds();
 }
 
@@ -640,9 +646,9 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
         MarkReplaced(
             count, [&](qsizetype k) { return lines[size_t(k)].cmd; },
             [&](qsizetype k) { return lines[size_t(k)].zone; }, skip);
-        const uint32_t now = platform::GetTickCount();
+        const uint64_t now = platform::GetTickCount64();
         TCommandPacket p;
-        p.Timestamp = now;
+        p.Timestamp = static_cast<uint32_t>(now);
         for (size_t k = 0; k < lines.size(); ++k) {
             if (skip[k]) continue;
             const ParsedLine& l = lines[k];
@@ -679,7 +685,7 @@ bool TTavexBusComms::ExpectEcho() const {
 }
 
 void TTavexBusComms::ProcessCommand(const TCommandPacket& packet) {
-    ProcessCommandAt(packet, platform::GetTickCount());
+    ProcessCommandAt(packet, platform::GetTickCount64());
 }
 
 void TTavexBusComms::UpdateRecentCmds() {
@@ -688,17 +694,19 @@ void TTavexBusComms::UpdateRecentCmds() {
         if (e.Cmd != 0) mRecentCmds.set(e.Cmd);
 }
 
-void TTavexBusComms::ProcessCommandAt(const TCommandPacket& packet, uint32_t now) {
+void TTavexBusComms::ProcessCommandAt(const TCommandPacket& packet, uint64_t now) {
     TBusBusyGuard guard(this);
     const bool outerEcho = mProcessingEcho;
     ++mInProcessCmd;
     mProcessingEcho = false;
     // Only a command code present in the recent list can be an echo.
     if (mRecentCmds.test(packet.Cmd) && ExpectEcho()) {
-        for (auto& e : mCommandsRecentlySent) {
-            // A packet sent while this batch is being handled is newer than `now`:
-            // it is inside the window, not 4 billion milliseconds old.
-            if (static_cast<int32_t>(now - e.Timestamp) > static_cast<int32_t>(EchoWindowMs)) break;
+        for (size_t i = 0; i < mCommandsRecentlySent.size(); ++i) {
+            TCommandPacket& e = mCommandsRecentlySent[i];
+            // Compared on the 64-bit clock, so an entry sent weeks ago is old
+            // however the 32-bit tick count has wrapped. A packet sent while
+            // this batch is being handled is newer than `now`: inside the window.
+            if (now > mRecentSentAt[i] + EchoWindowMs) break;
             // Entries already matched (command cleared) never match again.
             if (e.Cmd == 0 || e.Cmd != packet.Cmd || e.Zone != packet.Zone ||
                 e.Data.size() != packet.Data.size())
@@ -715,7 +723,7 @@ void TTavexBusComms::ProcessCommandAt(const TCommandPacket& packet, uint32_t now
             }
         }
     }
-    if (!mProcessingEcho) mTimeLastCommand = now;
+    if (!mProcessingEcho) mTimeLastCommand = static_cast<uint32_t>(now);
     TraceReceive(packet, mProcessingEcho);
     for (int i = 0; i < mUsers.size();) {
         TTavexBusForm* f = mUsers[i];

@@ -307,8 +307,9 @@ private:
     // Notification-pipe data (taken from the transport into mNotificationData).
     void RXNotificationEvent();
     void LimitPendingLine(QByteArray& remainder, qsizetype& scan);
-    // ProcessCommand with the arrival time given (one clock reading per batch).
-    void ProcessCommandAt(const TCommandPacket& packet, uint32_t now);
+    // ProcessCommand with the arrival time given (one clock reading per batch,
+    // on the 64-bit clock).
+    void ProcessCommandAt(const TCommandPacket& packet, uint64_t now);
     // Rebuilds mRecentCmds from the recent list.
     void UpdateRecentCmds();
     void TraceSend(const TCommandPacket& packet) const;
@@ -320,6 +321,9 @@ private:
     qsizetype mScanOffset = 0;          // bytes at the start of mRawData without a line feed
     bool mDiscardNoticeWritten = false; // the oversized remainder was traced
     std::bitset<256> mRecentCmds;       // command codes of uncleared recent entries (fast echo pre-check)
+    // When each entry of mCommandsRecentlySent was built, on the 64-bit clock
+    // (the echo window must not wrap with the 32-bit time stamps).
+    std::array<uint64_t, 80> mRecentSentAt{};
     int mBusy = 0;                      // running calls that must finish before deletion
     bool mReleasePending = false;
 };

@@ -8,23 +8,27 @@ namespace {
 std::mutex gClockMutex;
 TickSource gSource;
 
-uint32_t RealTicks() {
+uint64_t RealTicks() {
     static const QElapsedTimer timer = [] {
         QElapsedTimer t;
         t.start();
         return t;
     }();
-    return static_cast<uint32_t>(timer.elapsed());
+    return static_cast<uint64_t>(timer.elapsed());
 }
 } // namespace
 
-uint32_t GetTickCount() {
+uint64_t GetTickCount64() {
     TickSource source;
     {
         std::lock_guard lock(gClockMutex);
         source = gSource;
     }
     return source ? source() : RealTicks();
+}
+
+uint32_t GetTickCount() {
+    return static_cast<uint32_t>(GetTickCount64());
 }
 
 void SetTickSource(TickSource source) {

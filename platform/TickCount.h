@@ -5,10 +5,16 @@
 
 namespace platform {
 
-using TickSource = std::function<uint32_t()>;
+// The clock's reading in milliseconds since an arbitrary start (64 bits: it
+// never wraps); GetTickCount is its low 32 bits.
+using TickSource = std::function<uint64_t()>;
 
 // Milliseconds since an arbitrary start; wraps like a 32-bit tick count.
 uint32_t GetTickCount();
+
+// The same clock in 64 bits, for spans that may exceed the 32-bit tick
+// count's 24.8 days of signed (49.7 days of unsigned) range.
+uint64_t GetTickCount64();
 
 // Installs a replacement clock (an empty function restores the real one).
 void SetTickSource(TickSource source);
@@ -26,10 +32,11 @@ public:
     ManualClock& operator=(const ManualClock&) = delete;
     void Advance(uint32_t ms) { mNow += ms; }
     void Set(uint32_t now) { mNow = now; }
-    uint32_t Now() const { return mNow; }
+    uint32_t Now() const { return static_cast<uint32_t>(mNow); }
+    uint64_t Now64() const { return mNow; }
 
 private:
-    uint32_t mNow;
+    uint64_t mNow;
 };
 
 } // namespace platform

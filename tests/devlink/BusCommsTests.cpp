@@ -237,6 +237,41 @@ TEST_F(BusComms, EchoWindowAndSecondReception) {
     EXPECT_FALSE(owner->echoes[5]);
 }
 
+// The window is measured on a clock that does not wrap: a packet sent weeks
+// ago is old, whatever the 32-bit tick count shows.
+TEST_F(BusComms, EchoWindowHoldsOverLongRuns) {
+    constexpr uint64_t kDay = 24ull * 60 * 60 * 1000;
+    struct Case {
+        const char* name;
+        uint64_t age; // from sending to the identical line's arrival
+        bool echo;
+    };
+    const Case cases[] = {
+        {"at the end of the window", 5000, true},
+        {"just after it", 5001, false},
+        {"25 days: the signed 32-bit difference is negative", 25 * kDay, false},
+        {"one 32-bit wrap and a second: the tick count shows one second", (1ull << 32) + 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ManualClock clock(10000);
+        auto* link = OpenSerial();
+        link->SendCmd(BuildCommandPacket(0x0B, 0x03, {0x45}));
+        for (uint64_t left = c.age; left > 0;) {
+            const uint32_t step = uint32_t(std::min<uint64_t>(left, 0x40000000));
+            clock.Advance(step);
+            left -= step;
+        }
+        mem.Deliver(link, "0B0345\r\n");
+        ASSERT_EQ(owner->echoes.size(), 1u);
+        EXPECT_EQ(owner->echoes[0], c.echo);
+        // A command taken for an echo clears its entry; a new one leaves it.
+        EXPECT_EQ(link->mCommandsRecentlySent[0].Cmd, c.echo ? 0 : 0x0B);
+        EXPECT_EQ(link->mTimeLastCommand, c.echo ? 0u : clock.Now());
+        owner.reset();
+    }
+}
+
 TEST_F(BusComms, EchoRulesByInterfaceAndDeviceType) {
     TTavexBusComms::SetUSBDeviceSearch([](const TCommsDeviceTypes&) {
         return TUSBDeviceList{{"/dev/bus/usb/001/002", TavexAmp_620MV}};
