@@ -2,20 +2,31 @@
 // upload path (main window, device link, WinUSB transport and its worker
 // threads, the main window's reply handling), beside the simulated pipe's own
 // raw rate: the same request, the same bytes written straight to the pipe and
-// the status reply read straight back. Prints the upload's share of the raw rate.
+// the status reply read straight back. Likewise a 4 MB download to a file
+// through the memory-management window's "Download file" beside the same
+// requests with the reply read straight from the pipe in the link's block size.
+// Prints each transfer's share of the raw rate.
 #include "ampcontrol/forms/AmpCtrlSupport.h"
 #include "ampcontrol/forms/MainForm.h"
 #include "ampcontrol/forms/usbtools/ObjectImage.h"
+#include "ampcontrol/forms/usbtools/ObjectManagerFrm.h"
 #include "ampcontrol/forms/usbtools/UsbObjectTransfer.h"
+#include "ampcontrol/forms/usbtools/UsbToolWindows.h"
 #include "bench/RatioReporter.h"
+#include "devlink/WinUSBPipes.h"
 #include "platform/DeviceDiscovery.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "platform/UsbDevice.h"
 #include "tests/peers/SimAmpUsbSide.h"
 #include "tests/peers/SimUsbDevices.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -26,9 +37,12 @@ using zcs::TAmpCtrlMainForm;
 namespace {
 
 constexpr int kObjectSize = 4 * 1024 * 1024;
-// The simulated data-out pipe moves bytes at the practical bulk rate of a
+// The simulated data pipes move bytes at the practical bulk rate of a
 // high-speed USB 2.0 device.
 constexpr double kPipeBytesPerSecond = 40e6;
+// The object the download cases fetch from partition 0.
+constexpr uint16_t kDownloadID = 20001;
+constexpr uint8_t kDownloadType = 24;
 
 QByteArray Object() {
     static const QByteArray data = [] {
@@ -42,10 +56,14 @@ QByteArray Object() {
 
 struct Rig {
     QTemporaryDir settings;
+    QTemporaryDir files;
     peers::SimUsbBus bus;
     std::shared_ptr<peers::SimUsbDevice> device = peers::MakeWinUsbDevice(TavexAmp_620MV);
     peers::SimAmpUsbSide amp{device};
+    platform::RecordingAnswerer boxes;
+    platform::RecordingFileDialogAnswerer dialogs;
     TAmpCtrlMainForm* form = nullptr;
+    TfrmObjectManager* memory = nullptr;
 
     Rig() {
         platform::SetSettingsRootForTests(settings.path());
@@ -54,11 +72,33 @@ struct Rig {
         key.WriteString(QStringLiteral("Port"), QStringLiteral("USB"));
         key.Flush();
         device->SetBulkRate(0x01, kPipeBytesPerSecond);
+        device->SetBulkRate(0x82, kPipeBytesPerSecond);
+        amp.Put(0, kDownloadID, kDownloadType, Object());
         bus.Plug(device);
+        InstallMemoryFirmwareWindows();
         form = new TAmpCtrlMainForm;
         form->PollZonesForDevicesTimer.stop();
     }
     ~Rig() { delete form; }
+
+    // The memory-management window with the download object listed and selected.
+    TfrmObjectManager* MemoryWindow() {
+        if (memory) return memory;
+        TAmpCtrlMainForm::Hooks().OpenMemoryManagement(form);
+        memory = frmObjectManager;
+        if (!memory) return nullptr;
+        memory->cmbPartition->setCurrentIndex(0);
+        memory->btnListObjectsClick();
+        for (int i = 0; i < memory->lstObjects->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = memory->lstObjects->topLevelItem(i);
+            if (item->text(1) == QString::number(kDownloadID)) {
+                item->setSelected(true);
+                memory->lstObjects->setCurrentItem(item);
+                return memory;
+            }
+        }
+        return nullptr;
+    }
 };
 
 // Created by main after the application object and deleted before it.
@@ -120,8 +160,76 @@ void BM_UploadObject(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 
+// The raw pipe: the partition selection and the download request, each reply
+// read straight from the pipe in the link's 1024-byte reads until the status
+// byte, the header and every data byte are in.
+void BM_Reference_RawPipeDownload(benchmark::State& state) {
+    Rig& rig = TheRig();
+    int stage = 0, error = 0;
+    std::unique_ptr<platform::IUsbDevice> handle = rig.bus.Open(rig.bus.PathOf(rig.device), stage, error);
+    if (!handle) {
+        state.SkipWithError("cannot open the simulated device");
+        return;
+    }
+    rig.form->mBusComms->SetConnected(false);
+    auto readAll = [&](qsizetype count, QByteArray& out) {
+        char block[WinUSBReadBlockSize];
+        while (out.size() < count) {
+            const platform::UsbResult r = platform::ReadPipe(*handle, 0x82, block, sizeof block, 100);
+            out.append(block, r.transferred);
+            if (!r.ok() && r.status != platform::UsbStatus::Timeout) return false;
+        }
+        return true;
+    };
+    bool ok = true;
+    for (auto _ : state) {
+        QByteArray reply;
+        platform::VendorRequestOut(*handle, usb_select_partition, 0, 0, QByteArray());
+        ok = readAll(1, reply) && reply[0] == 0;
+        reply.clear();
+        platform::VendorRequestOut(*handle, usb_receive_object, kDownloadID, 0, QByteArray());
+        ok = ok && readAll(1 + 5 + kObjectSize, reply) && reply.size() == 1 + 5 + kObjectSize;
+        if (!ok) {
+            state.SkipWithError("the raw download failed");
+            break;
+        }
+        rig.device->ClearRecords();
+    }
+    handle.reset();
+    rig.form->mBusComms->SetConnected(true);
+    state.SetBytesProcessed(state.iterations() * kObjectSize);
+}
+
+// "Download file" of the memory-management window: partition selection,
+// download through the link and the main window's raw-data handling into the
+// window's file.
+void BM_DownloadObject(benchmark::State& state) {
+    Rig& rig = TheRig();
+    TfrmObjectManager* memory = rig.MemoryWindow();
+    if (!rig.form->mBusComms->GetConnected() || !memory) {
+        state.SkipWithError("the link did not connect or the object is not listed");
+        return;
+    }
+    const QString path = rig.files.filePath(QStringLiteral("object.bin"));
+    for (auto _ : state) {
+        rig.dialogs.QueueAnswer(path);
+        rig.boxes.Clear();
+        memory->btnDownloadClick();
+        if (rig.boxes.Boxes().empty() ||
+            rig.boxes.Boxes().back().text != QStringLiteral("Object successfully downloaded")) {
+            state.SkipWithError("download failed");
+            break;
+        }
+        rig.device->ClearRecords();
+    }
+    if (QFile(path).size() != kObjectSize) state.SkipWithError("the file does not hold the object");
+    state.SetBytesProcessed(state.iterations() * kObjectSize);
+}
+
 BENCHMARK(BM_Reference_RawPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadObject)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reference_RawPipeDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -139,6 +247,11 @@ int main(int argc, char** argv) {
     if (raw > 0 && ours > 0)
         std::printf("\n4 MB object upload: %.1f %% of the simulated pipe's raw rate (goal: at least 90 %%)\n",
                     100.0 * raw / ours);
+    const double rawDown = t["BM_Reference_RawPipeDownload"];
+    const double oursDown = t["BM_DownloadObject"];
+    if (rawDown > 0 && oursDown > 0)
+        std::printf("4 MB object download: %.1f %% of the simulated pipe's raw rate (goal: at least 90 %%)\n",
+                    100.0 * rawDown / oursDown);
     gRig = nullptr;
     rig.reset();
     benchmark::Shutdown();

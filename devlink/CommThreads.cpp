@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -96,16 +97,37 @@ void TRXEventHandler::Close() {
 
 bool TRXEventHandler::SignalReceive(int pipeId) {
     if (rx_buf_len == 0 || rx_buf_len >= 0x100000 || Terminated()) return false;
-    rx_buf_sync.Reset();
-    mHandOver.store(true, std::memory_order_release);
-    Post(BusEvent_Receive, pipeId);
-    rx_buf_sync.Wait(-1);
+    const qsizetype n = static_cast<qsizetype>(rx_buf_len);
+    bool post = false;
+    {
+        std::unique_lock lock(mHandOverMutex);
+        while (!mHandOverBytes.isEmpty() && mHandOverBytes.size() + n > HandOverLimit) {
+            // Full: wait until the GUI thread has taken the bytes (Close also wakes).
+            rx_buf_sync.Reset();
+            lock.unlock();
+            rx_buf_sync.Wait(-1);
+            lock.lock();
+            if (Terminated()) return false;
+        }
+        // The event goes with the first bytes; later ones ride along until taken.
+        post = mHandOverBytes.isEmpty();
+        mHandOverBytes.append(rx_buf, n);
+    }
+    if (post) Post(BusEvent_Receive, pipeId);
     return true;
 }
 
 bool TRXEventHandler::TakeBuffer(QByteArray& out) {
-    if (!mHandOver.exchange(false, std::memory_order_acq_rel)) return false;
-    out.append(rx_buf, static_cast<qsizetype>(rx_buf_len));
+    {
+        std::lock_guard lock(mHandOverMutex);
+        if (mHandOverBytes.isEmpty()) return false;
+        if (out.isEmpty())
+            out = std::exchange(mHandOverBytes, QByteArray());
+        else {
+            out.append(mHandOverBytes);
+            mHandOverBytes.clear();
+        }
+    }
     rx_buf_sync.Set();
     return true;
 }

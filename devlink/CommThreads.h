@@ -14,8 +14,13 @@
 // A thread never calls into the link or a form. It posts TBusEvents to the
 // link's receiver object (taken at creation, cleared by Close) stamped with the
 // link's transport generation:
-//   - receive: SignalReceive(pipe) posts BusEvent_Receive and blocks until the
-//     GUI thread has copied rx_buf (TakeBuffer) or Close releases it;
+//   - receive: SignalReceive(pipe) appends rx_buf to the hand-over buffer and
+//     posts BusEvent_Receive when that buffer was empty; the GUI thread takes
+//     everything handed over so far (TakeBuffer). While the GUI thread is busy
+//     the thread goes on reading, up to HandOverLimit bytes, then blocks until
+//     the GUI thread has taken them or Close releases it. (One event and two
+//     thread switches per 1024-byte block made a fast device wait for the GUI
+//     thread after every block.)
 //   - failure: PostError(errno) posts BusEvent_ThreadCrash and marks the thread
 //     terminated.
 //
@@ -85,26 +90,29 @@ private:
 class TRXEventHandler : public TCommEventHandler {
 public:
     static constexpr int BufferSize = 1024;
+    // Received bytes the GUI thread has not taken yet, at most.
+    static constexpr qsizetype HandOverLimit = 64 * 1024;
 
     TRXEventHandler(TTavexBusComms& link, int device, const QString& className);
     // Ends the thread (releasing a pending hand-over) and waits for it.
     void Close();
-    // Thread side: hands rx_buf[0 .. rx_buf_len) to the GUI thread and waits
-    // until it has been copied. False (nothing posted) when the buffer is empty,
-    // too long or the thread is terminated.
+    // Thread side: hands rx_buf[0 .. rx_buf_len) to the GUI thread (waiting
+    // first while the hand-over buffer is full). False (nothing handed over)
+    // when the buffer is empty, too long or the thread is terminated.
     bool SignalReceive(int pipeId);
-    // GUI side: appends the handed-over buffer to `out` and releases the thread.
-    // False when no buffer is waiting.
+    // GUI side: appends every handed-over byte to `out` and releases a waiting
+    // thread. False when nothing is waiting.
     bool TakeBuffer(QByteArray& out);
 
 protected:
     TSyncEvent mRXEvent; // wake-up of the receive loop; set by Close
     char rx_buf[BufferSize];
     uint32_t rx_buf_len = 0;
-    TSyncEvent rx_buf_sync{true}; // reset while the GUI thread owes a copy of rx_buf
+    TSyncEvent rx_buf_sync{true}; // reset while the thread waits for room in the hand-over buffer
 
 private:
-    std::atomic<bool> mHandOver{false};
+    std::mutex mHandOverMutex;
+    QByteArray mHandOverBytes; // guarded by mHandOverMutex
 };
 
 class TTXEventHandler : public TCommEventHandler {

@@ -870,7 +870,9 @@ bool TTavexBusComms::WaitUSBCommandResponse(uint32_t timeout, bool canIgnoreErro
     bool result = true;
     mLastRX = platform::GetTickCount();
     while (mUSBCommandStatus != NoUSBCommand) {
-        platform::SleepPumping(10);
+        // Wakes as soon as events arrive (each received block is handled at
+        // once), at the latest after 10 ms, so the checks below keep their pace.
+        platform::PumpEventsWaiting(10);
         if (mUSBCommandStatus == NoUSBCommand) break;
         if (platform::TicksSince(mLastRX, platform::GetTickCount()) < timeout) {
             if (!GetConnected()) {

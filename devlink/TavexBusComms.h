@@ -230,9 +230,9 @@ public:
     // change first; then `user` is registered unless the state is NoUSBCommand,
     // which releases the registration.
     void SetUSBCommandStatus(TUSBCommandStatus newStatus, std::shared_ptr<TIUSBCommandUser> user);
-    // Waits (10 ms sleeps with event processing) until the state returns to
-    // NoUSBCommand. `timeout` is an inactivity limit: every raw-data delivery
-    // renews it. Time-out or a lost connection end the transfer with
+    // Waits (handling events as they arrive, at least every 10 ms) until the
+    // state returns to NoUSBCommand. `timeout` is an inactivity limit: every
+    // raw-data delivery renews it. Time-out or a lost connection end the transfer with
     // USBCommand_Failure and a box; with `canIgnoreError` the user may choose to
     // continue (True). True when the state ended without these failures.
     bool WaitUSBCommandResponse(uint32_t timeout, bool canIgnoreError);

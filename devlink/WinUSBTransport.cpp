@@ -21,7 +21,7 @@ TWinUSBRXEventHandler::~TWinUSBRXEventHandler() {
 void TWinUSBRXEventHandler::run() {
     const auto terminated = [this] { return Terminated(); };
     while (!Terminated()) {
-        // rx_buf belongs to this thread until SignalReceive hands it over.
+        // rx_buf belongs to this thread; SignalReceive copies it into the hand-over.
         int length = 0, code = 0;
         rx_buf_len = 0;
         const TWinUSBReadEnd end = WinUSBReadBlock(*mWinUSBHandle, static_cast<uint8_t>(mPipeID), rx_buf,

@@ -174,6 +174,7 @@ bool SimUsbDevice::WaitForVendorRequests(int count, int timeoutMs) {
 void SimUsbDevice::Send(uint8_t endpoint, const QByteArray& bytes) {
     {
         std::lock_guard lock(mMutex);
+        CarriedIn(endpoint, std::chrono::steady_clock::now()); // an idle pipe starts carrying now
         auto& q = mIn[endpoint];
         q.insert(q.end(), bytes.cbegin(), bytes.cend());
     }
@@ -255,20 +256,59 @@ bool SimUsbDevice::TakeFault(uint8_t endpoint, UsbResult& r) {
     return false;
 }
 
+double SimUsbDevice::CarriedIn(uint8_t endpoint, std::chrono::steady_clock::time_point now, int reading) {
+    const double queued = static_cast<double>(mIn[endpoint].size());
+    InPipe& p = mInPipes[endpoint];
+    const double rate = mRates.value(endpoint);
+    if (rate <= 0 || p.carried >= queued) {
+        p.carried = queued; // no limit, or an idle pipe: everything queued is there
+    } else {
+        const double limit = std::min(queued, double(std::max(InCarriedAhead, reading)));
+        if (p.carried < limit)
+            p.carried = std::min(limit, p.carried + std::chrono::duration<double>(now - p.at).count() * rate);
+    }
+    p.at = now;
+    return p.carried;
+}
+
 UsbResult SimUsbDevice::Read(uint8_t endpoint, char* buffer, int length, unsigned timeoutMs) {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(mMutex);
     UsbResult r;
-    const bool woke = mChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return mGone || mFailNext.contains(endpoint) || mStalled.value(endpoint) || !mIn[endpoint].empty();
-    });
-    if (TakeFault(endpoint, r)) return r;
-    if (!woke) return Fail(UsbStatus::Timeout, ETIMEDOUT);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int n = 0;
+    bool cut = false;
+    for (;;) {
+        if (TakeFault(endpoint, r)) return r;
+        const auto now = Clock::now();
+        const double carried = CarriedIn(endpoint, now, length);
+        // Full, or the device's queued bytes all there.
+        const int want = std::min<int>(length, static_cast<int>(mIn[endpoint].size()));
+        if (want > 0 && carried >= want) {
+            n = want;
+            break;
+        }
+        if (now >= deadline) {
+            // A transfer cut by its time-out keeps what moved.
+            n = std::min<int>(length, static_cast<int>(carried));
+            cut = true;
+            if (n > 0) break;
+            return Fail(UsbStatus::Timeout, ETIMEDOUT);
+        }
+        auto until = deadline;
+        if (want > 0) {
+            const double rate = mRates.value(endpoint);
+            until = std::min(until, now + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>((want - carried) / rate)));
+        }
+        mChanged.wait_until(lock, until);
+    }
     auto& q = mIn[endpoint];
-    const int n = std::min<int>(length, static_cast<int>(q.size()));
     std::copy(q.begin(), q.begin() + n, buffer);
     q.erase(q.begin(), q.begin() + n);
+    mInPipes[endpoint].carried -= n;
     r.transferred = n;
-    if (mPartialTimeouts.value(endpoint)) {
+    if (cut || mPartialTimeouts.value(endpoint)) {
         r.status = UsbStatus::Timeout;
         r.errorCode = ETIMEDOUT;
     }

@@ -74,9 +74,14 @@ public:
     // Reads that move bytes report a time-out anyway, as a transfer cut by its time-out does.
     void SetReadsTimeOutAfterData(uint8_t endpoint, bool on);
     void Disappear(); // every transfer: no device
-    // Bulk writes to the endpoint take the time their bytes need at this rate,
-    // as on a real bus (0: no limit).
+    // Bulk transfers on the endpoint take the time their bytes need at this
+    // rate, as on a real bus (0: no limit). OUT: a write returns once its bytes
+    // have moved. IN: the pipe carries the queued bytes to the host at this
+    // rate, up to InCarriedAhead bytes ahead of the host's reads (the host
+    // controller's pending transfers); a read returns once it is full or the
+    // device's queued bytes are all there (their last packet is short).
     void SetBulkRate(uint8_t endpoint, double bytesPerSecond);
+    static constexpr int InCarriedAhead = 16 * 1024;
     bool Gone() const;
     int ClearHaltCount(uint8_t endpoint) const;
 
@@ -90,6 +95,9 @@ public:
 
 private:
     bool TakeFault(uint8_t endpoint, platform::UsbResult& r);
+    // Under the lock: bytes at the head of the IN queue that the pipe has
+    // carried to the host by `now` (`reading`: size of the waiting read).
+    double CarriedIn(uint8_t endpoint, std::chrono::steady_clock::time_point now, int reading = 0);
     QByteArray Bos() const;
     QByteArray MsOs20Set() const;
     QByteArray MsOs10Properties() const;
@@ -113,6 +121,11 @@ private:
     QMap<uint8_t, int> mClearHalts;
     QMap<uint8_t, double> mRates;
     QMap<uint8_t, std::chrono::steady_clock::time_point> mPipeFree;
+    struct InPipe {
+        double carried = 0; // bytes of the queue's head already at the host
+        std::chrono::steady_clock::time_point at;
+    };
+    QMap<uint8_t, InPipe> mInPipes;
     bool mControlFails = false;
     bool mGone = false;
     int mOpenCount = 0;
