@@ -53,7 +53,7 @@ constexpr uint32_t EchoWindowMs = 5000;
 // code); their replies carry the same data.
 bool IsSecretCommand(uint8_t cmd) {
     const uint8_t c = cmd & 0x7F;
-    return c == 0x3B || c == 0x45 || c == 0x42;
+    return c == cmdMediaServers || c == cmdUserAccounts || c == cmdUnitOperation;
 }
 
 struct HexTable {

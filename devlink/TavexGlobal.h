@@ -296,8 +296,9 @@ enum TUSBCommandStatus : uint8_t {
     ImageDownloadNext,
 };
 
-// Bus command byte. A reply or acknowledgement uses the code + 0x80. Codes
-// above 0x34 exist on the bus without names here: use them by number.
+// Bus command byte. A reply or acknowledgement uses the code + 0x80
+// (ReplyCode). Every code the programs send or decode has its one name here;
+// codes the programs do not use have none.
 enum TCommand : uint8_t {
     cmdNone = 0x00,
     cmdStandby = 0x01,
@@ -352,7 +353,23 @@ enum TCommand : uint8_t {
     cmdSourceGain = 0x32,
     cmdPagePreset2 = 0x33,
     cmdClipNotification = 0x34,
+    cmdIRRouting = 0x35,            // IR routing table of a unit's IR input
+    cmdPartyModeSelect = 0x36,      // party mode selected in the current preset
+    cmdPartyModeConfig = 0x37,      // party-mode master unit and its source
+    cmdZoneLabelsReq = 0x38,        // asks for a zone's labels
+    cmdExtDeviceInformation = 0x39, // extended device information of a unit
+    cmdNetworkSettings = 0x3A,      // network settings of a unit, one part per message
+    cmdMediaServers = 0x3B,         // media servers of a unit
+    cmdUnitOperation = 0x42,        // lock, unlock, restore factory defaults
+    cmdDeleteSound = 0x43,          // deletes a stored sound clip
+    cmdZoneGain = 0x44,             // zone input gain
+    cmdUserAccounts = 0x45,         // user accounts of a unit
 };
+
+// The code of the reply or acknowledgement to `command`.
+constexpr uint8_t ReplyCode(TCommand command) {
+    return static_cast<uint8_t>(command + 0x80);
+}
 
 // ---------------------------------------------------------------------------
 // Device kinds and transports

@@ -925,17 +925,18 @@ void TAmpCtrlMainForm::ProcessCommand(const TCommandPacket& packet) {
         if (mBusComms && mBusComms->mOwner == this) {
             if (!mBusComms->mProcessingEcho)
                 AmpSettings->ProcessCommand(packet.Cmd, packet.Zone, packet.Data);
-            if (packet.Cmd == (cmdDeviceInformation | 0x80) && packet.Zone != AllZonesByte) {
+            if (packet.Cmd == ReplyCode(cmdDeviceInformation) && packet.Zone != AllZonesByte) {
                 const size_t before = Amplifiers.size();
                 if (ProcessDeviceInformation(packet.Zone, packet.Data)) {
                     ProcessAmplifierTypes();
                     if (Amplifiers.size() > before) {
                         const quint16 serial = Amplifiers.back().SerialNumber;
-                        SendCommand(0x39, AllZonesByte, {serial >> 8, serial & 0xFF});
+                        SendCommand(cmdExtDeviceInformation, AllZonesByte, {serial >> 8, serial & 0xFF});
                     }
                     if (z >= 0 && !AmpSettings->GetZoneLabels(z)->mAvailableSettings.test(LabelAmpSetting) &&
                         mBusComms)
-                        mBusComms->SendCmd(BuildCommandPacket(0x38, EncodeZone(z, false, false), {}));
+                        mBusComms->SendCmd(
+                            BuildCommandPacket(cmdZoneLabelsReq, EncodeZone(z, false, false), {}));
                 }
             }
         }

@@ -166,7 +166,7 @@ void TPresetSettings::SendSetting(TPresetSetting setting) {
     if (setting == PresetLabelSetting) {
         TCommandData data;
         LabelToBytes(QString(QChar(static_cast<char16_t>(mPresetMode))) + mPresetLabel, data);
-        mRoot->SendAmpCommand(0x2A, -1, false, data);
+        mRoot->SendAmpCommand(cmdPresetName, -1, false, data);
     } else if (setting == PresetMacroSetting) {
         const std::vector<TMacroItem> macro = mMacro;
         for (const TMacroItem& item : macro) {
@@ -174,7 +174,7 @@ void TPresetSettings::SendSetting(TPresetSetting setting) {
                 platform::OutputDebugString(QStringLiteral("Macro keypress out of range, not sent"));
                 continue;
             }
-            mRoot->SendAmpCommand(0x0B, item.Zone, false,
+            mRoot->SendAmpCommand(cmdDoKeypressOnKeypad, item.Zone, false,
                                   TCommandData{item.Repeats * 32 + (item.Key & 0x1F)});
         }
     } else if (setting >= PresetMacroEnableSetting && setting <= PresetEnableSoundLoopingSetting) {
@@ -195,9 +195,9 @@ void TPresetSettings::SendSetting(TPresetSetting setting) {
         data[15] = (mSoundSelection & 0x03) | (mPlaySoundOnContactClosure ? 0x04 : 0) |
                    (mEnableSoundOnCommand ? 0x08 : 0) | (mEnableSoundLooping ? 0x10 : 0) |
                    (mMacro.empty() ? 0x20 : 0);
-        mRoot->SendAmpCommand(0x1B, -1, false, data);
+        mRoot->SendAmpCommand(cmdPresetParams, -1, false, data);
     } else if (setting == PartyModeSelectSetting) {
-        mRoot->SendAmpCommand(0x36, -1, false, TCommandData{mPartyModeSelect ? 1 : 0});
+        mRoot->SendAmpCommand(cmdPartyModeSelect, -1, false, TCommandData{mPartyModeSelect ? 1 : 0});
     }
 }
 

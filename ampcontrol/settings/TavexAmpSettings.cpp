@@ -200,9 +200,10 @@ void TTavexAmpSettings::SendAmpCommand(uint8_t command, int zone, bool preamp, c
 
 void TTavexAmpSettings::SendSetting(TGlobalSetting setting) {
     if (setting == PresetModeSetting) {
-        SendAmpCommand(0x1E, -1, false, TCommandData{mPresetMode, 0xFF});
+        SendAmpCommand(cmdPresetSelectStatus, -1, false, TCommandData{mPresetMode, 0xFF});
     } else if (setting == PresetPagePreset2Setting) {
-        if (mAvailableSettings.test(setting)) SendAmpCommand(0x33, -1, false, TCommandData{mPagePreset2});
+        if (mAvailableSettings.test(setting))
+            SendAmpCommand(cmdPagePreset2, -1, false, TCommandData{mPagePreset2});
     } else if (setting >= SourceGainSetting1 && setting <= SourceGainSetting12) {
         if (!mAvailableSettings.test(setting)) return;
         const TSource source = SourceOfGainSetting(setting);
@@ -211,12 +212,12 @@ void TTavexAmpSettings::SendSetting(TGlobalSetting setting) {
             platform::OutputDebugString(QStringLiteral("Source gain %1 out of range; not sent").arg(gain));
             return;
         }
-        SendAmpCommand(0x32, -1, false, TCommandData{source, gain});
+        SendAmpCommand(cmdSourceGain, -1, false, TCommandData{source, gain});
     }
 }
 
 void TTavexAmpSettings::RequestSetting(TGlobalSetting setting) {
-    if (setting == PartyModeConfigSetting) SendAmpCommand(0x37, -1, false, TCommandData{});
+    if (setting == PartyModeConfigSetting) SendAmpCommand(cmdPartyModeConfig, -1, false, TCommandData{});
 }
 
 void TTavexAmpSettings::ProcessCommand(uint8_t command, uint8_t zone, const TCommandData& data) {
@@ -245,18 +246,18 @@ void TTavexAmpSettings::ProcessCommand(uint8_t command, uint8_t zone, const TCom
             const TPreset target = pageFlag ? PresetPagePreset : mPresetMode;
             GetPresetZoneSettings(target, z)->ProcessCommand(command, !preampFlag, preampFlag, data);
             GetZoneLabels(z)->ProcessCommand(command, !preampFlag, preampFlag, data);
-            if (command == 0x1F && n >= 1)
+            if (command == cmdReportMacroKey && n >= 1)
                 GetCurrentPresetSettings()->AddMacroKeypress(z, preampFlag, data[0] >> 5, data[0] & 0x1F,
                                                              false);
         }
     }
 
     switch (command) {
-    case 0x1B: // preset parameters
+    case cmdPresetParams:
         if (n >= 1 && data[0] <= 15)
             GetPresetSettings(static_cast<TPreset>(data[0]))->ProcessPresetBlock(data);
         break;
-    case 0x1E: // preset select and status
+    case cmdPresetSelectStatus:
         if (n >= 1) {
             if ((data[0] & 0x80) == 0)
                 SetPresetMode((data[0] & 0x1F) == 16 ? mPagePreset2 : static_cast<TPreset>(data[0] & 0x0F));
@@ -264,24 +265,24 @@ void TTavexAmpSettings::ProcessCommand(uint8_t command, uint8_t zone, const TCom
                 SetPresetStatus(static_cast<TPreset>(data[1]));
         }
         break;
-    case 0x2A: // preset name
+    case cmdPresetName:
         if (n >= 1 && data[0] <= 15)
             GetPresetSettings(static_cast<TPreset>(data[0]))->SetPresetLabel(BytesToLabel(1, n - 1, data));
         break;
-    case 0x30: // linked zones
+    case cmdLinkZones: // linked zones
         if (n >= 2) ProcessLinkZoneCommand(data);
         break;
-    case 0x32: // source gain
+    case cmdSourceGain:
         if (n >= 2 && data[0] <= 11) SetSourceGain(static_cast<TSource>(data[0]), SignedByte(data[1]));
         break;
-    case 0x33: // page preset 2
+    case cmdPagePreset2:
         if (n >= 1 && data[0] >= 1 && data[0] <= 15) SetPagePreset2(static_cast<TPreset>(data[0]));
         break;
-    case 0x34: // clip notification
+    case cmdClipNotification:
         if (n >= 2 && (data[0] == 1 || data[0] == 2) && data[1] < SourceCount)
             SetSourceClip(static_cast<TSource>(data[1]), data[0] == 1);
         break;
-    case 0x36: // party-mode select
+    case cmdPartyModeSelect:
         if (n >= 1) SetPartyModeSelect(data[0] == 1);
         break;
     default:

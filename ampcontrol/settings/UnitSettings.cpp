@@ -86,7 +86,7 @@ void TUnitSettings::ProcessCommand(uint8_t command, bool, bool, const TCommandDa
     const int n = static_cast<int>(data.size());
     if (n < 2 || data[0] != (mUnitID >> 8) || data[1] != (mUnitID & 0xFF)) return;
     switch (command) {
-    case 0xAF: { // zone assignments
+    case ReplyCode(cmdZoneAssignmentReq): { // zone assignments
         TZoneAssignments table;
         for (int i = 2; i < n; ++i) {
             if (data[i] > 95) return;
@@ -95,7 +95,7 @@ void TUnitSettings::ProcessCommand(uint8_t command, bool, bool, const TCommandDa
         SetZoneAssignments(table);
         break;
     }
-    case 0x3A: { // network settings, one part per message
+    case cmdNetworkSettings: { // network settings, one part per message
         if (n < 3) return;
         TNetworkSettings s = mNetworkSettings;
         const int message = data[2];
@@ -117,7 +117,7 @@ void TUnitSettings::ProcessCommand(uint8_t command, bool, bool, const TCommandDa
         SetNetworkSettings(s);
         break;
     }
-    case 0x3B: { // media servers
+    case cmdMediaServers: {
         if (n < 3) return;
         TMediaServers list = mMediaServers;
         if (n == 3) {
@@ -142,7 +142,7 @@ void TUnitSettings::ProcessCommand(uint8_t command, bool, bool, const TCommandDa
         SetMediaServers(list);
         break;
     }
-    case 0x45: { // user accounts
+    case cmdUserAccounts: {
         if (n < 3) return;
         TUserAccounts list = mUserAccounts;
         if (n == 3) {
@@ -195,7 +195,7 @@ void TUnitSettings::SendSetting(TUnitSetting setting) {
         TCommandData data;
         for (uint8_t z : mZoneAssignments)
             data.push_back(z);
-        Send(0x2E, data);
+        Send(cmdZoneAssignment, data);
         break;
     }
     case NetworkSetting: {
@@ -212,10 +212,10 @@ void TUnitSettings::SendSetting(TUnitSetting setting) {
         for (int b : DottedQuadToBytes(s.KNXIPAddress))
             m4.push_back(b);
         m4.push_back(s.KNXInterfaceType);
-        Send(0x3A, m1);
-        Send(0x3A, m2);
-        Send(0x3A, m3);
-        Send(0x3A, m4);
+        Send(cmdNetworkSettings, m1);
+        Send(cmdNetworkSettings, m2);
+        Send(cmdNetworkSettings, m3);
+        Send(cmdNetworkSettings, m4);
         break;
     }
     case MediaServersSetting: {
@@ -232,9 +232,9 @@ void TUnitSettings::SendSetting(TUnitSetting setting) {
             d.push_back(0);
             AppendText(d, list[i].Password);
             d.push_back(0);
-            Send(0x3B, d);
+            Send(cmdMediaServers, d);
         }
-        Send(0x3B, TCommandData{static_cast<int>(list.size())});
+        Send(cmdMediaServers, TCommandData{static_cast<int>(list.size())});
         break;
     }
     case UserAccountsSetting: {
@@ -269,9 +269,9 @@ void TUnitSettings::SendSetting(TUnitSetting setting) {
             d.push_back((presets >> 8) & 0xFF);
             d.push_back(presets & 0xFF);
             d.push_back(u.SettingsPageAccess ? 1 : 0);
-            Send(0x45, d);
+            Send(cmdUserAccounts, d);
         }
-        Send(0x45, TCommandData{static_cast<int>(list.size())});
+        Send(cmdUserAccounts, TCommandData{static_cast<int>(list.size())});
         break;
     }
     default:
@@ -282,17 +282,17 @@ void TUnitSettings::SendSetting(TUnitSetting setting) {
 void TUnitSettings::RequestSetting(TUnitSetting setting) {
     switch (setting) {
     case ZoneAssignmentsSetting:
-        mRoot->SendAmpCommand(0x2F, -1, false, Header());
+        mRoot->SendAmpCommand(cmdZoneAssignmentReq, -1, false, Header());
         break;
     case NetworkSetting:
         for (int m = 0x81; m <= 0x84; ++m)
-            Send(0x3A, TCommandData{m});
+            Send(cmdNetworkSettings, TCommandData{m});
         break;
     case MediaServersSetting:
-        Send(0x3B, TCommandData{0xFF});
+        Send(cmdMediaServers, TCommandData{0xFF});
         break;
     case UserAccountsSetting:
-        Send(0x45, TCommandData{0xFF});
+        Send(cmdUserAccounts, TCommandData{0xFF});
         break;
     default:
         break;

@@ -98,11 +98,11 @@ QString TZoneLabels::GetSourceLabel(TSource source) const {
 
 void TZoneLabels::ProcessCommand(uint8_t command, bool amp, bool preamp, const TCommandData& data) {
     const int n = static_cast<int>(data.size());
-    if (command == 0x1C) {
+    if (command == cmdZoneName) {
         const QString label = BytesToLabel(0, n - 1, data);
         if (amp) SetLabelAmp(label);
         if (preamp) SetLabelPreamp(label);
-    } else if (command == 0x29) {
+    } else if (command == cmdSourceName) {
         if (n < 4 || data[0] < 0 || data[0] > 18) return;
         const TSource source = static_cast<TSource>(data[0]);
         const QString shortLabel = BytesToLabel(1, 3, data);
@@ -120,7 +120,7 @@ void TZoneLabels::SendSetting(TZoneLabelSetting setting) {
     TCommandData data;
     if (setting == LabelAmpSetting || setting == LabelPreampSetting) {
         LabelToBytes(setting == LabelAmpSetting ? mLabelAmp : mLabelPreamp, data);
-        mRoot->SendAmpCommand(0x1C, mZone, setting == LabelPreampSetting, data);
+        mRoot->SendAmpCommand(cmdZoneName, mZone, setting == LabelPreampSetting, data);
     } else if (setting >= SourceLabelSetting1 && setting <= SourceLabelSetting12) {
         const TSource source = static_cast<TSource>(SourceOfLabelSetting(setting));
         QString text = QChar(static_cast<char16_t>(source));
@@ -129,7 +129,7 @@ void TZoneLabels::SendSetting(TZoneLabelSetting setting) {
             shortLabel += QChar(u'\0');
         text += shortLabel + GetSourceLabel(source);
         LabelToBytes(text, data);
-        mRoot->SendAmpCommand(0x29, -1, false, data);
+        mRoot->SendAmpCommand(cmdSourceName, -1, false, data);
     }
 }
 

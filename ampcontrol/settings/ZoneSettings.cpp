@@ -186,13 +186,13 @@ void TZoneSettings::ProcessStandby(int value, bool amp, bool preamp) {
 
 void TZoneSettings::ProcessCommand(uint8_t command, bool amp, bool preamp, const TCommandData& data) {
     const int n = static_cast<int>(data.size());
-    if (n < 1 && command != 0xB9) return;
+    if (n < 1 && command != ReplyCode(cmdExtDeviceInformation)) return;
     const int d0 = n > 0 ? data[0] : 0;
     switch (command) {
-    case 0x01: // standby
+    case cmdStandby:
         ProcessStandby(d0, amp, preamp);
         break;
-    case 0x02: { // mute; the wire value is the inverse of the mute flag
+    case cmdMute: { // the wire value is the inverse of the mute flag
         bool muted;
         if (d0 == 0)
             muted = true;
@@ -204,7 +204,7 @@ void TZoneSettings::ProcessCommand(uint8_t command, bool amp, bool preamp, const
         if (preamp || !mIndependent) SetBooleanSetting(MutePreampSetting, muted);
         break;
     }
-    case 0x03: { // source select, bit 7 switches the zone on
+    case cmdSourceSelect: { // bit 7 switches the zone on
         const int s = d0 & 0x1F;
         if (s < 12)
             SetSource(static_cast<TSource>(s));
@@ -213,7 +213,7 @@ void TZoneSettings::ProcessCommand(uint8_t command, bool amp, bool preamp, const
         if (d0 & 0x80) ProcessStandby(7, amp, preamp);
         break;
     }
-    case 0x04: // volume
+    case cmdVolume:
         if (amp) {
             if (d0 <= mMaxVolumeAmp) SetIntegerSetting(VolumeAmpSetting, d0);
             if (!mIndependent) SetIntegerSetting(VolumePreampSetting, mVolumeAmp + mTrackOffset);
@@ -223,26 +223,26 @@ void TZoneSettings::ProcessCommand(uint8_t command, bool amp, bool preamp, const
             if (!mIndependent) SetIntegerSetting(VolumeAmpSetting, mVolumePreamp - mTrackOffset);
         }
         break;
-    case 0x05:
+    case cmdBass:
         SetIntegerSetting(BassSetting, SignedByte(d0));
         break;
-    case 0x06:
+    case cmdTreble:
         SetIntegerSetting(TrebleSetting, SignedByte(d0));
         break;
-    case 0x07:
+    case cmdBalance:
         if (amp) SetIntegerSetting(BalanceAmpSetting, SignedByte(d0));
         if (preamp) SetIntegerSetting(BalancePreampSetting, SignedByte(d0));
         break;
-    case 0x0C: // feature flags; bits 5 and 7 say whether bits 4 and 6 are valid
+    case cmdAmpFeatures: // bits 5 and 7 say whether bits 4 and 6 are valid
         SetBooleanSetting(LoudnessSetting, (d0 & 0x01) != 0);
         if (d0 & 0x20) SetBooleanSetting(PreampDrivesAmpOnSetting, (d0 & 0x10) != 0);
         if (d0 & 0x80) SetBooleanSetting(PlaySoundSetting, (d0 & 0x40) != 0);
         break;
-    case 0x0D:
+    case cmdMaxVolume:
         if (amp) SetIntegerSetting(MaxVolumeAmpSetting, d0);
         if (preamp) SetIntegerSetting(MaxVolumePreampSetting, d0);
         break;
-    case 0x0F: // zone pair link, the older form
+    case cmdLinkZonePair: // the older form of the zone link
         if (d0 != 0xFF && d0 != mZone && d0 <= 95) {
             TZoneGroup* g = mRoot->FindZoneGroup(-1);
             if (g) {
@@ -261,7 +261,7 @@ void TZoneSettings::ProcessCommand(uint8_t command, bool amp, bool preamp, const
         }
         NotifySetting(ZoneLinkSetting);
         break;
-    case 0x1D: // preamplifier volume mode
+    case cmdPreampVolMode:
         if (n != 1) break;
         if (d0 == 0x80) {
             SetBooleanSetting(IndependentSetting, true);
@@ -272,10 +272,10 @@ void TZoneSettings::ProcessCommand(uint8_t command, bool amp, bool preamp, const
             SetBooleanSetting(StandbyOnPreampSetting, mStandbyOnAmp);
         }
         break;
-    case 0x31:
+    case cmdAudioDelay:
         SetIntegerSetting(AudioDelaySetting, d0);
         break;
-    case 0x42: { // lock state
+    case cmdUnitOperation: { // lock state
         if (n < 3) break;
         const int serial = data[0] * 256 + data[1];
         for (size_t i = 0; i < Amplifiers.size(); ++i) {
@@ -287,10 +287,10 @@ void TZoneSettings::ProcessCommand(uint8_t command, bool amp, bool preamp, const
         }
         break;
     }
-    case 0x44:
+    case cmdZoneGain:
         SetIntegerSetting(GainSetting, SignedByte(d0));
         break;
-    case 0xB9:
+    case ReplyCode(cmdExtDeviceInformation):
         if (ProcessExtDeviceInformation(data, mRoot)) NotifySetting(ExtDeviceInfoSetting);
         break;
     default:
@@ -318,8 +318,8 @@ void TZoneSettings::SendSetting(TZoneSetting setting) {
     case ZoneLinkSetting: {
         const TZoneGroup* g = Group();
         if (!g) {
-            mRoot->SendAmpCommand(0x30, -1, false, TCommandData{0x00, mZone});
-            mRoot->SendAmpCommand(0x0F, mZone, false, TCommandData{0xFF});
+            mRoot->SendAmpCommand(cmdLinkZones, -1, false, TCommandData{0x00, mZone});
+            mRoot->SendAmpCommand(cmdLinkZonePair, mZone, false, TCommandData{0xFF});
         } else {
             const int flags =
                 (g->mLinkSource ? 0x01 : 0) | (g->mLinkVolume ? 0x02 : 0) | (g->mLinkStandby ? 0x04 : 0);
@@ -329,51 +329,51 @@ void TZoneSettings::SendSetting(TZoneSetting setting) {
                 if (g->mZones.Contains(z)) members.push_back(z);
             for (int z : members)
                 data.push_back(z);
-            mRoot->SendAmpCommand(0x30, -1, false, data);
+            mRoot->SendAmpCommand(cmdLinkZones, -1, false, data);
             if (members.size() == 2)
-                mRoot->SendAmpCommand(0x0F, members[0], false, TCommandData{members[1], flags});
+                mRoot->SendAmpCommand(cmdLinkZonePair, members[0], false, TCommandData{members[1], flags});
         }
         break;
     }
     case IndependentSetting:
     case TrackOffsetSetting:
         if (mIndependent)
-            SendByte(0x1D, false, 0x80, false);
+            SendByte(cmdPreampVolMode, false, 0x80, false);
         else if (mTrackOffset == -128) // its byte 0x80 would switch the zone to independent
             platform::OutputDebugString(
                 QStringLiteral("Zone %1: track offset -128 cannot be sent").arg(mZone));
         else
-            SendByte(0x1D, false, mTrackOffset, true);
+            SendByte(cmdPreampVolMode, false, mTrackOffset, true);
         break;
     case SourceSetting:
-        SendByte(0x03, false, mSource, false);
+        SendByte(cmdSourceSelect, false, mSource, false);
         break;
     case BassSetting:
-        SendByte(0x05, false, mBass, true);
+        SendByte(cmdBass, false, mBass, true);
         break;
     case TrebleSetting:
-        SendByte(0x06, false, mTreble, true);
+        SendByte(cmdTreble, false, mTreble, true);
         break;
     case GainSetting:
-        SendByte(0x44, false, mGain, true);
+        SendByte(cmdZoneGain, false, mGain, true);
         break;
     case BalanceAmpSetting:
-        SendByte(0x07, false, mBalanceAmp, true);
+        SendByte(cmdBalance, false, mBalanceAmp, true);
         break;
     case BalancePreampSetting:
-        SendByte(0x07, true, mBalancePreamp, true);
+        SendByte(cmdBalance, true, mBalancePreamp, true);
         break;
     case VolumeAmpSetting:
-        SendByte(0x04, false, mVolumeAmp, false);
+        SendByte(cmdVolume, false, mVolumeAmp, false);
         break;
     case VolumePreampSetting:
-        SendByte(0x04, true, mVolumePreamp, false);
+        SendByte(cmdVolume, true, mVolumePreamp, false);
         break;
     case MaxVolumeAmpSetting:
-        SendByte(0x0D, false, mMaxVolumeAmp, false);
+        SendByte(cmdMaxVolume, false, mMaxVolumeAmp, false);
         break;
     case MaxVolumePreampSetting:
-        SendByte(0x0D, true, mMaxVolumePreamp, false);
+        SendByte(cmdMaxVolume, true, mMaxVolumePreamp, false);
         break;
     case LoudnessSetting:
     case PreampDrivesAmpOnSetting:
@@ -381,23 +381,23 @@ void TZoneSettings::SendSetting(TZoneSetting setting) {
         int features = 0x20 | (mLoudness ? 0x01 : 0) | (mPreampDrivesAmpOn ? 0x10 : 0);
         if ((ZoneAmpSubTypes(mZone) & PlaySoundAmpSubTypes()).any())
             features |= 0x80 | (mPlaySound ? 0x40 : 0);
-        SendByte(0x0C, false, features, false);
+        SendByte(cmdAmpFeatures, false, features, false);
         break;
     }
     case StandbyOnAmpSetting:
-        SendByte(0x01, false, mStandbyOnAmp ? 1 : 0, false);
+        SendByte(cmdStandby, false, mStandbyOnAmp ? 1 : 0, false);
         break;
     case StandbyOnPreampSetting:
-        SendByte(0x01, true, mStandbyOnPreamp ? 1 : 0, false);
+        SendByte(cmdStandby, true, mStandbyOnPreamp ? 1 : 0, false);
         break;
     case MuteAmpSetting:
-        SendByte(0x02, false, mMuteAmp ? 0 : 1, false);
+        SendByte(cmdMute, false, mMuteAmp ? 0 : 1, false);
         break;
     case MutePreampSetting:
-        SendByte(0x02, true, mMutePreamp ? 0 : 1, false);
+        SendByte(cmdMute, true, mMutePreamp ? 0 : 1, false);
         break;
     case AudioDelaySetting:
-        SendByte(0x31, false, mAudioDelay, false);
+        SendByte(cmdAudioDelay, false, mAudioDelay, false);
         break;
     case LockedSetting: {
         // Copy first: a send may run code that changes the list.
@@ -407,7 +407,7 @@ void TZoneSettings::SendSetting(TZoneSetting setting) {
             const int hi = a.SerialNumber >> 8;
             const int lo = a.SerialNumber & 0xFF;
             if (a.locked)
-                mRoot->SendAmpCommand(0x42, -1, false, TCommandData{hi, lo, 1});
+                mRoot->SendAmpCommand(cmdUnitOperation, -1, false, TCommandData{hi, lo, 1});
             else if (LockCode.size() >= 4)
                 mRoot->SendAmpCommand(
                     0x42, -1, false,

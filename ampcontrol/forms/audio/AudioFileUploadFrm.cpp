@@ -149,9 +149,9 @@ void TfrmSoundUpload::ProcessCommand(const TCommandPacket& packet) {
     // Runs inside the link's delivery: nothing may escape from here.
     try {
         if (packet.Zone != AllZonesByte && GetDecodedZone(packet.Zone) != mZone) return;
-        if (packet.Cmd == cmdSoundCapabilitiesReply)
+        if (packet.Cmd == ReplyCode(cmdPCMCapabilities))
             ProcessCapabilities(packet.Data);
-        else if (packet.Cmd == cmdSoundChunkAck)
+        else if (packet.Cmd == ReplyCode(cmdPCMStream))
             ProcessAcknowledgement();
     } catch (const std::exception& e) {
         platform::OutputDebugString(QStringLiteral("Audio upload: ") + QString::fromUtf8(e.what()));
@@ -218,7 +218,7 @@ void TfrmSoundUpload::SendNextChunk() {
     mPageSoundPos = pos + n;
     ProgressBar->setValue(int(pos * ProgressBar->maximum() / total));
     mLastActivity = platform::GetTickCount();
-    Send(cmdSoundChunk, d);
+    Send(cmdPCMStream, d);
 }
 
 void TfrmSoundUpload::FinishUpload() {
@@ -319,7 +319,7 @@ void TfrmSoundUpload::cmbPurposeChange() {
     mPCMFormatsKnown = false;
     UpdateControls();
     const int slot = cmbPurpose->currentIndex() + 1;
-    Send(cmdSoundCapabilities, {(mSerialNumber >> 8) & 0xFF, mSerialNumber & 0xFF, slot});
+    Send(cmdPCMCapabilities, {(mSerialNumber >> 8) & 0xFF, mSerialNumber & 0xFF, slot});
     mAwaitingCapabilities = true;
     StartWait();
 }

@@ -23,17 +23,9 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 
-// The bus commands of the sound memory.
-
 namespace zcs {
 
 class TAmpCtrlMainForm;
-
-constexpr uint8_t cmdSoundCapabilities = 0x24;
-constexpr uint8_t cmdSoundCapabilitiesReply = 0xA4;
-constexpr uint8_t cmdSoundChunk = 0x25;
-constexpr uint8_t cmdSoundChunkAck = 0xA5;
-constexpr uint8_t cmdDeleteSound = 0x43;
 
 // Longest time without the awaited reply before a wait ends (milliseconds).
 constexpr uint32_t SoundReplyTimeout = 5000;

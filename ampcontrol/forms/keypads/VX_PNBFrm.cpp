@@ -156,7 +156,7 @@ void TfrmVX_PNB::ProcessCommand(const TCommandPacket& packet) {
         BankSourceAssignments[bank] = source == 15 ? SourceUnknown : static_cast<TSource>(source);
         mUpdateAllBankButtons = true;
         SetSource(mSource);
-    } else if (packet.Cmd == cmdDeviceInformation + 0x80 && d.size() >= 5 && d[0] == 1 &&
+    } else if (packet.Cmd == ReplyCode(cmdDeviceInformation) && d.size() >= 5 && d[0] == 1 &&
                packet.Zone != AllZonesByte && forThisZone) {
         mSerialNumber = (d[3] & 0xFF) * 256 + (d[4] & 0xFF);
         if (mBusComms)

@@ -1,5 +1,5 @@
 #pragma once
-// Entries of an amplifier's event log (reply 0xA2): the text of each event
+// Entries of an amplifier's event log (the reply to cmdDeviceLogEntry): the text of each event
 // code and the date/time column of a row.
 #include "devlink/TavexGlobal.h"
 
@@ -9,7 +9,6 @@ namespace zcs {
 
 namespace zcsmaint {
 
-constexpr uint8_t cmdEventLog = 0x22;
 constexpr uint8_t EventLogEndCode = 255;
 
 // The event text of a code; `digital` selects the networked models' texts,

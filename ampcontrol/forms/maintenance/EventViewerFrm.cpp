@@ -31,7 +31,8 @@ TfrmLog::~TfrmLog() {
 }
 
 void TfrmLog::Request(const TCommandData& data) {
-    if (mBusComms) mBusComms->SendCmd(BuildCommandPacket(cmdEventLog, EncodeZone(mZone, false, false), data));
+    if (mBusComms)
+        mBusComms->SendCmd(BuildCommandPacket(cmdDeviceLogEntry, EncodeZone(mZone, false, false), data));
 }
 
 void TfrmLog::DisplayLog(int serialNumber, TAmpSubType ampSubType) {
@@ -51,7 +52,9 @@ void TfrmLog::DisplayLog(int serialNumber, TAmpSubType ampSubType) {
 void TfrmLog::ProcessCommand(const TCommandPacket& packet) {
     // Runs inside the link's delivery: nothing may escape from here.
     try {
-        if (packet.Cmd != 0xA2 || GetDecodedZone(packet.Zone) != mZone || packet.Data.size() < 4) return;
+        if (packet.Cmd != ReplyCode(cmdDeviceLogEntry) || GetDecodedZone(packet.Zone) != mZone ||
+            packet.Data.size() < 4)
+            return;
         if (((packet.Data[0] & 0xFF) << 8 | (packet.Data[1] & 0xFF)) != mSerialNumber) return;
         HandleReply(packet.Data);
     } catch (...) {

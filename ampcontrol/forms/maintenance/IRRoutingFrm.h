@@ -20,7 +20,6 @@ namespace zcs {
 class TfrmIRRoutingTables : public QDialog, public TTavexBusForm {
     Q_OBJECT
 public:
-    static constexpr uint8_t cmdIRRouting = 0x35;
     static constexpr int MaxColumns = 8;
     static constexpr int MaxRows = 8;
 

@@ -101,12 +101,12 @@ void TfrmPartyModeSetup::SendConfiguration() {
     const TSource s = GetSource();
     const int code = s == SourceUnknown ? 255 : int(s);
     mBusComms->SendCmd(
-        BuildCommandPacket(cmdPartyMode, AllZonesByte, {(unit >> 8) & 0xFF, unit & 0xFF, code}));
+        BuildCommandPacket(cmdPartyModeConfig, AllZonesByte, {(unit >> 8) & 0xFF, unit & 0xFF, code}));
 }
 
 void TfrmPartyModeSetup::ProcessCommand(const TCommandPacket& packet) {
     try {
-        if (packet.Cmd != cmdPartyMode || packet.Zone != AllZonesByte || packet.Data.size() < 3) return;
+        if (packet.Cmd != cmdPartyModeConfig || packet.Zone != AllZonesByte || packet.Data.size() < 3) return;
         ++Updating;
         SelectUnitID(cmbUnit, (packet.Data[0] & 0xFF) << 8 | (packet.Data[1] & 0xFF));
         const int code = packet.Data[2] & 0x1F;

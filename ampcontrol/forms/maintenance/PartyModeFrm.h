@@ -14,8 +14,6 @@ namespace zcs {
 class TfrmPartyModeSetup : public QDialog, public TTavexBusForm {
     Q_OBJECT
 public:
-    static constexpr uint8_t cmdPartyMode = 0x37;
-
     TfrmPartyModeSetup(QWidget* parent, TTavexBusComms* busComms);
     ~TfrmPartyModeSetup() override;
 

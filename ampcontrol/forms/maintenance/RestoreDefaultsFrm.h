@@ -14,7 +14,6 @@ namespace zcs {
 class TfrmRestoreDefaults : public QDialog, public TTavexBusForm {
     Q_OBJECT
 public:
-    static constexpr uint8_t cmdUnitOperation = 0x42;
     static constexpr uint8_t OperationRestoreDefaults = 3;
     // The two bytes the amplifier requires after the operation before it
     // loads its factory defaults.
