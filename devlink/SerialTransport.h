@@ -32,7 +32,3 @@ private:
 
 // Device path of a port name: "ttyUSB0" -> "/dev/ttyUSB0"; "/dev/pts/3" as it stands.
 QString SerialDevicePath(const QString& port);
-
-// The serial ports present, sorted ("ttyS0", "ttyUSB0", ...; a simulated port
-// of the tests by its path).
-QStringList GetComPorts();

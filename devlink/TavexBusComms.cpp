@@ -865,6 +865,15 @@ void TTavexBusComms::SetUSBCommandStatus(TUSBCommandStatus newStatus,
         mUSBCommandUser.reset();
 }
 
+void TTavexBusComms::AbandonUSBCommand(TUSBCommandResult result) {
+    mUSBCommandResult = result;
+    SetUSBCommandStatus(NoUSBCommand, nullptr);
+}
+
+void TTavexBusComms::RestartUSBInactivityTimer() {
+    mLastRX = platform::GetTickCount();
+}
+
 bool TTavexBusComms::WaitUSBCommandResponse(uint32_t timeout, bool canIgnoreError) {
     TBusBusyGuard guard(this);
     bool result = true;
@@ -876,15 +885,13 @@ bool TTavexBusComms::WaitUSBCommandResponse(uint32_t timeout, bool canIgnoreErro
         if (mUSBCommandStatus == NoUSBCommand) break;
         if (platform::TicksSince(mLastRX, platform::GetTickCount()) < timeout) {
             if (!GetConnected()) {
-                mUSBCommandResult = USBCommand_Failure;
-                SetUSBCommandStatus(NoUSBCommand, nullptr);
+                AbandonUSBCommand(USBCommand_Failure);
                 result = false;
                 platform::ShowMessageBox(QStringLiteral("Connection lost."), QStringLiteral("Error"),
                                          platform::MsgIcon::Warning, platform::MB_OK);
             }
         } else {
-            mUSBCommandResult = USBCommand_Failure;
-            SetUSBCommandStatus(NoUSBCommand, nullptr);
+            AbandonUSBCommand(USBCommand_Failure);
             result = false;
             if (!canIgnoreError) {
                 platform::ShowMessageBox(QStringLiteral("Timeout waiting for response."),

@@ -147,6 +147,10 @@ using TTransportFactory =
 // them (WinUSB devices by kind, then USB-serial ports).
 using TUSBDeviceSearch = std::function<TUSBDeviceList(const TCommsDeviceTypes& types)>;
 
+// The serial ports present, sorted ("ttyS0", "ttyUSB0", ...; a simulated port
+// of the tests by its path): the ports a window offers for RS-232 links.
+QStringList GetComPorts();
+
 // ---------------------------------------------------------------------------
 
 class TTavexBusComms {
@@ -226,10 +230,28 @@ public:
     void WaitForCommands(uint32_t timeout, bool commandsExpected);
 
     // --- USB object transfers
+    // The transfer state is written only through these operations, so the
+    // registered user hears of every status change.
+    TUSBCommandStatus USBCommandStatus() const { return mUSBCommandStatus; }
+    TUSBCommandResult USBCommandResult() const { return mUSBCommandResult; }
+    // The registered transfer object; null when no transfer runs.
+    const std::shared_ptr<TIUSBCommandUser>& USBCommandUser() const { return mUSBCommandUser; }
     // Changes the transfer state: the registered user (if any) is told of a
     // change first; then `user` is registered unless the state is NoUSBCommand,
     // which releases the registration.
     void SetUSBCommandStatus(TUSBCommandStatus newStatus, std::shared_ptr<TIUSBCommandUser> user);
+    // The outcome of the transfer (preset by transfer code before a request,
+    // set by the reply handling); the status stays as it is.
+    void SetUSBCommandResult(TUSBCommandResult result) { mUSBCommandResult = result; }
+    // Ends the running transfer from outside its reply handling (a cancel, a
+    // time-out, a lost device): the result becomes `result`, then the status
+    // returns to NoUSBCommand, which tells the registered user and releases it.
+    void AbandonUSBCommand(TUSBCommandResult result);
+    // Tick count of the last raw-data delivery; transfer waits measure their
+    // inactivity limit from it.
+    uint32_t LastRX() const { return mLastRX; }
+    // Starts an inactivity limit now, as if data had just arrived.
+    void RestartUSBInactivityTimer();
     // Waits (handling events as they arrive, at least every 10 ms) until the
     // state returns to NoUSBCommand. `timeout` is an inactivity limit: every
     // raw-data delivery renews it. Time-out or a lost connection end the transfer with
@@ -285,12 +307,6 @@ public:
     std::array<TCommandPacket, 80> mCommandsRecentlySent; // read-only outside the link
     bool mProcessingEcho = false;
     bool mForceRawProcessing = false;
-    TUSBCommandStatus mUSBCommandStatus = NoUSBCommand;
-    TUSBCommandResult mUSBCommandResult = USBCommand_Success;
-    // Registered transfer object; the link keeps it alive until the status returns
-    // to NoUSBCommand.
-    std::shared_ptr<TIUSBCommandUser> mUSBCommandUser;
-    uint32_t mLastRX = 0;
 
 private:
     friend class TBusBusyGuard;
@@ -326,4 +342,11 @@ private:
     std::array<uint64_t, 80> mRecentSentAt{};
     int mBusy = 0;                      // running calls that must finish before deletion
     bool mReleasePending = false;
+    // The running USB object transfer (see the operations above).
+    TUSBCommandStatus mUSBCommandStatus = NoUSBCommand;
+    TUSBCommandResult mUSBCommandResult = USBCommand_Success;
+    // Registered transfer object; the link keeps it alive until the status returns
+    // to NoUSBCommand.
+    std::shared_ptr<TIUSBCommandUser> mUSBCommandUser;
+    uint32_t mLastRX = 0;
 };

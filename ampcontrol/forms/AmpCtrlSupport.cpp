@@ -143,21 +143,4 @@ QString DeviceErrorText(const TCommandData& data) {
     return s;
 }
 
-QString USBStatusErrorText(int code) {
-    switch (code) {
-    case 1:
-        return QStringLiteral("Communications error");
-    case 2:
-        return QStringLiteral("Memory error");
-    case 3:
-        return QStringLiteral("Object non-existant error");
-    case 4:
-        return QStringLiteral("Timeout");
-    case 5:
-        return QStringLiteral("Unknown command");
-    default:
-        return QStringLiteral("Unknown error ") + QString::number(code);
-    }
-}
-
 } // namespace ampctrl

@@ -2,6 +2,7 @@
 // Plain helpers of the amplifier control program: the stored options, the
 // help file's path and the clock commands pushed to the amplifiers.
 #include "devlink/TavexGlobal.h"
+#include "devlink/UsbObjectTransfer.h"
 
 #include <QDateTime>
 #include <QString>
@@ -53,9 +54,9 @@ struct TClockCommands {
 TClockCommands BuildClockCommands(const QDateTime& localNow, const TTimeZoneInformation& tzi,
                                   bool daylightNow);
 
-// Texts of the amplifier's error reports (0x0A) and of the status bytes of
-// USB transfers.
+// Text of the amplifier's error reports (0x0A); the status bytes of USB
+// transfers are the transfer client's.
 QString DeviceErrorText(const TCommandData& data);
-QString USBStatusErrorText(int code);
+using usbxfer::USBStatusErrorText;
 
 } // namespace ampctrl

@@ -11,7 +11,6 @@
 #include "ampcontrol/settings/ZoneLabels.h"
 #include "ampcontrol/settings/ZoneSettings.h"
 #include "designer/shell/AboutForm.h"
-#include "devlink/SerialTransport.h"
 #include "platform/DebugOutput.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/FileDialog.h"
@@ -68,11 +67,6 @@ bool SourceInMask(uint32_t mask, TSource s) {
 
 QString DoubleAmpersands(QString s) {
     return s.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-// Ends the running USB transfer: the registered user hears of the change first.
-void EndUSBCommand(TTavexBusComms* link) {
-    link->SetUSBCommandStatus(NoUSBCommand, link->mUSBCommandUser);
 }
 
 using platform::Guarded;
@@ -965,66 +959,16 @@ void TAmpCtrlMainForm::ProcessCommand(const TCommandPacket& packet) {
 }
 
 bool TAmpCtrlMainForm::ProcessRawData(QByteArray& data) {
-    if (!mBusComms) return false;
-    TTavexBusComms* link = mBusComms;
-    switch (link->mUSBCommandStatus) {
-    case NoUSBCommand:
-        return false;
-    case UploadingObject:
-    case DeletingObject:
-    case ErasingAll: {
-        // Progress records 0xFF 0xFE p, busy bytes 0xFF, then one status byte.
-        // A record split across reads stays in the buffer until it is whole;
-        // a lone 0xFF is a busy byte only once the byte after it is known.
-        for (;;) {
-            if (data.size() >= 3 && uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) {
-                if (link->mUSBCommandUser) link->mUSBCommandUser->USBCommandProgress(link, uchar(data[2]));
-                data.remove(0, 3);
-                if (link->mUSBCommandStatus == NoUSBCommand) return true; // the user ended the transfer
-                continue;
-            }
-            if (data.size() >= 2 && uchar(data[0]) == 0xFF && uchar(data[1]) != 0xFE) {
-                data.remove(0, 1);
-                continue;
-            }
-            break;
-        }
-        if (!data.isEmpty() && uchar(data[0]) != 0xFF) {
-            const int code = uchar(data[0]);
-            if (code == 0) {
-                link->mUSBCommandResult = USBCommand_Success;
-            } else {
-                link->mUSBCommandResult = USBCommand_Failure;
-                EndUSBCommand(link);
-                platform::ShowMessageBox(ampctrl::USBStatusErrorText(code), QStringLiteral("Error"),
-                                         platform::MsgIcon::Error);
-            }
-            if (link->mUSBCommandUser) link->mUSBCommandUser->USBCommandProgress(link, 0);
-            EndUSBCommand(link);
-            data.remove(0, 1);
-        }
-        return true;
-    }
-    case FetchingDeviceInfo:
-        if (data.size() >= 16) {
-            mFirmwareVerMajor = uchar(data[0]);
-            mFirmwareVerMinor = uchar(data[1]);
-            link->mUSBCommandResult = USBCommand_Success;
-        } else {
-            link->mUSBCommandResult = USBCommand_Failure;
-        }
-        data.clear();
-        EndUSBCommand(link);
-        return true;
-    case SelectingPartition:
-        if (!data.isEmpty()) link->mUSBCommandResult = data[0] == 0 ? USBCommand_Success : USBCommand_Failure;
-        data.clear();
-        EndUSBCommand(link);
-        return true;
-    default:
-        if (link->mUSBCommandUser) return link->mUSBCommandUser->USBCommandData(link, data);
-        return false;
-    }
+    return mBusComms && mReplyDecoder.ProcessRawData(*mBusComms, data);
+}
+
+void TAmpCtrlMainForm::FirmwareVersionReceived(uint8_t major, uint8_t minor) {
+    mFirmwareVerMajor = major;
+    mFirmwareVerMinor = minor;
+}
+
+void TAmpCtrlMainForm::ShowTransferError(const QString& text) {
+    platform::ShowMessageBox(text, QStringLiteral("Error"), platform::MsgIcon::Error);
 }
 
 bool TAmpCtrlMainForm::ProcessNotification(TUSBNotification notification, const QByteArray& data) {

@@ -7,6 +7,7 @@
 // events.
 #include "ampcontrol/settings/SettingTypes.h"
 #include "devlink/TavexBusForm.h"
+#include "devlink/UsbObjectTransfer.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -37,7 +38,7 @@ class TVolumeTrackBar;
 class TResizePanel;
 class TfrmPresetSetup;
 
-class TAmpCtrlMainForm : public QMainWindow, public TTavexBusForm {
+class TAmpCtrlMainForm : public QMainWindow, public TTavexBusForm, public usbxfer::TUSBReplySink {
     Q_OBJECT
 public:
     // The first window: reads the options, opens the link on the stored port.
@@ -86,6 +87,9 @@ public:
     void ConnectionChange() override;
     void Disconnected() override {}
     void WMRecheckConnection() override;
+    // --- usbxfer::TUSBReplySink (replies of the link's USB object transfers)
+    void FirmwareVersionReceived(uint8_t major, uint8_t minor) override;
+    void ShowTransferError(const QString& text) override;
     void WMEthernetConnect() override;
 
     // The first window is busy: its update nesting is raised or the link is
@@ -271,6 +275,7 @@ private:
     bool mPostNewWMUSBConnect = false;
     uint8_t mFirmwareVerMajor = 255;
     uint8_t mFirmwareVerMinor = 255;
+    usbxfer::TUSBReplyDecoder mReplyDecoder{*this};
     TZoneSet mPolledZonesForDevices;
     bool mAppMinimized = false;
     int mHandOverCount = 0;

@@ -335,7 +335,7 @@ TEST_F(BusComms, RawDataOfferedTakenOrDiscarded) {
     EXPECT_EQ(owner->raw.size(), 1u);
     EXPECT_EQ(second->raw.size(), 1u);
     EXPECT_TRUE(link->mRawData.isEmpty()); // nobody took it
-    EXPECT_EQ(link->mLastRX, 777u);
+    EXPECT_EQ(link->LastRX(), 777u);
 
     second->takeRaw = 2; // takes two bytes, leaves the rest
     mem.Deliver(link, "ABCDEF");

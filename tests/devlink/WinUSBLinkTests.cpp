@@ -182,7 +182,7 @@ TEST_F(WinUSBLink, StatusChangesToldToTheTransferUser) {
     EXPECT_EQ(user->calls[0].old, UploadingObject);
     EXPECT_EQ(user->calls[1].now, NoUSBCommand);
     EXPECT_EQ(user->calls[1].old, DeletingObject);
-    EXPECT_EQ(link->mUSBCommandUser, nullptr);
+    EXPECT_EQ(link->USBCommandUser(), nullptr);
     EXPECT_EQ(user.use_count(), 1);
 }
 
@@ -228,8 +228,8 @@ TEST_F(WinUSBLink, WaitEndsOnlyAfterSilence) {
     EXPECT_EQ(answers.Boxes()[0].text, QStringLiteral("Timeout waiting for response."));
     EXPECT_EQ(answers.Boxes()[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(answers.Boxes()[0].icon, platform::MsgIcon::Warning);
-    EXPECT_EQ(link->mUSBCommandStatus, NoUSBCommand);
-    EXPECT_EQ(link->mUSBCommandResult, USBCommand_Failure);
+    EXPECT_EQ(link->USBCommandStatus(), NoUSBCommand);
+    EXPECT_EQ(link->USBCommandResult(), USBCommand_Failure);
     EXPECT_EQ(user->calls.back().now, NoUSBCommand);
     EXPECT_EQ(user->calls.back().old, DownloadObject_data);
 
@@ -256,8 +256,8 @@ TEST_F(WinUSBLink, DeviceDisappearingEndsTransferWithFailure) {
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(link->WaitUSBCommandResponse(10000, false));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
-    EXPECT_EQ(link->mUSBCommandResult, USBCommand_Failure);
-    EXPECT_EQ(link->mUSBCommandStatus, NoUSBCommand);
+    EXPECT_EQ(link->USBCommandResult(), USBCommand_Failure);
+    EXPECT_EQ(link->USBCommandStatus(), NoUSBCommand);
     EXPECT_FALSE(link->GetConnected());
     ASSERT_FALSE(answers.Boxes().empty());
     EXPECT_EQ(answers.Boxes().back().text, QStringLiteral("Connection lost."));

@@ -1,6 +1,6 @@
 #include "tests/peers/SimAmpMaintenance.h"
 
-#include "ampcontrol/forms/usbtools/UsbGuardValues.h"
+#include "devlink/UsbGuardValues.h"
 #include "tests/peers/SimUsbDevice.h"
 
 #include <QTcpServer>

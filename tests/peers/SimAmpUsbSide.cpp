@@ -1,5 +1,5 @@
 #include "tests/peers/SimAmpUsbSide.h"
-#include "ampcontrol/forms/usbtools/UsbGuardValues.h"
+#include "devlink/UsbGuardValues.h"
 
 #include <QThread>
 #include <QtEndian>

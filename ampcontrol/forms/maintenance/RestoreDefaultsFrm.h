@@ -1,8 +1,8 @@
 #pragma once
 // "Restore Defaults": after a confirmation, tells the chosen unit (networked
 // digital amplifier, firmware 1.9 or later) to load its factory defaults.
-#include "ampcontrol/forms/usbtools/UsbGuardValues.h"
 #include "devlink/TavexBusForm.h"
+#include "devlink/UsbGuardValues.h"
 
 #include <QDialog>
 

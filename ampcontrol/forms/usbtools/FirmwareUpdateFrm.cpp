@@ -3,7 +3,7 @@
 #include "ampcontrol/forms/MainForm.h"
 #include "ampcontrol/forms/usbtools/FirmwareFiles.h"
 #include "ampcontrol/forms/usbtools/ObjectImage.h"
-#include "ampcontrol/forms/usbtools/UsbObjectTransfer.h"
+#include "devlink/UsbObjectTransfer.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
@@ -206,7 +206,7 @@ void TfrmFirmwareUpdate::btnSelectMP3FileClick() {
 }
 
 void TfrmFirmwareUpdate::USBCommandProgress(TTavexBusComms* link, int position) {
-    if (link->mUSBCommandStatus == ErasingAll || PageControl->currentWidget() == tabFiles)
+    if (link->USBCommandStatus() == ErasingAll || PageControl->currentWidget() == tabFiles)
         ProgressBar->setValue(position);
 }
 
@@ -341,7 +341,7 @@ void TfrmFirmwareUpdate::UploadComponents() {
                                              model + QStringLiteral("\r\n\r\nAre you sure?"),
                                          QStringLiteral("Invalid firmware file"), platform::MsgIcon::Warning,
                                          platform::MB_OKCANCEL) != platform::MB_OK) {
-                link->mUSBCommandResult = USBCommand_Cancel;
+                link->SetUSBCommandResult(USBCommand_Cancel);
                 return;
             }
         }
@@ -382,7 +382,7 @@ void TfrmFirmwareUpdate::UploadImage(const QList<TImageBlock>& blocks, qint64 fi
     btnUpdate->hide();
     btnCancel->show();
     ProgressBar->show();
-    link->mUSBCommandResult = USBCommand_Success;
+    link->SetUSBCommandResult(USBCommand_Success);
     int lastPercent = -1;
     struct TRestore {
         TfrmFirmwareUpdate* f;
@@ -394,7 +394,7 @@ void TfrmFirmwareUpdate::UploadImage(const QList<TImageBlock>& blocks, qint64 fi
         }
     } restore{this};
 
-    auto cancelled = [this] { return Link() && Link()->mUSBCommandResult == USBCommand_Cancel; };
+    auto cancelled = [this] { return Link() && Link()->USBCommandResult() == USBCommand_Cancel; };
     for (const TImageBlock& block : blocks) {
         if (!usbxfer::SelectPartition(Link(), block.Partition, mUser)) {
             Warn(QStringLiteral("Error selecting partition."), kImageCaption);
@@ -438,8 +438,8 @@ void TfrmFirmwareUpdate::UploadImage(const QList<TImageBlock>& blocks, qint64 fi
 void TfrmFirmwareUpdate::btnCancelClick() {
     TTavexBusComms* link = Link();
     if (!link) return;
-    link->mUSBCommandResult = USBCommand_Cancel;
-    link->mUSBCommandStatus = NoUSBCommand; // without telling the user: the wait just ends
+    // Ends the running upload's wait; the registered transfer user is told.
+    link->AbandonUSBCommand(USBCommand_Cancel);
     link->FlushRawData();
 }
 

@@ -2,8 +2,8 @@
 
 #include "ampcontrol/forms/MainForm.h"
 #include "ampcontrol/forms/usbtools/FirmwareFiles.h"
-#include "ampcontrol/forms/usbtools/UsbGuardValues.h"
-#include "ampcontrol/forms/usbtools/UsbObjectTransfer.h"
+#include "devlink/UsbGuardValues.h"
+#include "devlink/UsbObjectTransfer.h"
 #include "platform/FileDialog.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
@@ -534,7 +534,7 @@ void TfrmObjectManager::btnDeleteClick() {
     const uint16_t id = uint16_t(item->text(1).toUInt());
     delete item;
     TTavexBusComms* link = Link();
-    link->mUSBCommandResult = USBCommand_Success;
+    link->SetUSBCommandResult(USBCommand_Success);
     link->SetUSBCommandStatus(DeletingObject, mUser);
     link->SendUSBCommand(usb_delete_object, id, 0, QByteArray(), true);
     link->WaitUSBCommandResponse(usbxfer::kTransferInactivityMs, false);
@@ -626,15 +626,15 @@ void TfrmObjectManager::btnCreateImageClick() {
         link->SendUSBCommand(usb_receive_object, id, 0, QByteArray(), true);
         // Ends on the object's end, an error, Abort, a lost device or silence.
         if (!usbxfer::WaitWhile(
-                link, [link] { return IsImageStatus(link->mUSBCommandStatus); },
+                link, [link] { return IsImageStatus(link->USBCommandStatus()); },
                 usbxfer::kTransferInactivityMs) ||
-            link->mUSBCommandStatus != ImageDownloadNext) {
+            link->USBCommandStatus() != ImageDownloadNext) {
             ok = false;
             break;
         }
         ProgressBar->setValue(ProgressBar->value() + 1);
     }
-    if (link->mUSBCommandStatus != NoUSBCommand) link->SetUSBCommandStatus(NoUSBCommand, nullptr);
+    if (link->USBCommandStatus() != NoUSBCommand) link->SetUSBCommandStatus(NoUSBCommand, nullptr);
     btnAbort->hide();
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
@@ -724,13 +724,13 @@ void TfrmObjectManager::USBCommandProgress(TTavexBusComms*, int position) {
 
 void TfrmObjectManager::USBCommandStatusChanged(TTavexBusComms* link, TUSBCommandStatus,
                                                 TUSBCommandStatus old) {
-    if (old == ErasingAll && link->mUSBCommandResult == USBCommand_Success)
+    if (old == ErasingAll && link->USBCommandResult() == USBCommand_Success)
         Info(QStringLiteral("Memory erased."));
 }
 
 bool TfrmObjectManager::ParseDownload(QByteArray& data) {
     TTavexBusComms* link = Link();
-    const TUSBCommandStatus s = link->mUSBCommandStatus;
+    const TUSBCommandStatus s = link->USBCommandStatus();
     const bool names =
         s == DownloadObjectName_status || s == DownloadObjectName_header || s == DownloadObjectName_data;
     const bool image = IsImageStatus(s);
@@ -816,9 +816,9 @@ bool TfrmObjectManager::USBCommandData(TTavexBusComms* link, QByteArray& data) {
     bool progress = true;
     while (progress && !data.isEmpty()) {
         progress = false;
-        switch (link->mUSBCommandStatus) {
+        switch (link->USBCommandStatus()) {
         case EnumeratingObjects:
-            while (data.size() >= 7 && link->mUSBCommandStatus == EnumeratingObjects) {
+            while (data.size() >= 7 && link->USBCommandStatus() == EnumeratingObjects) {
                 const uchar* r = reinterpret_cast<const uchar*>(data.constData());
                 int sum = 0;
                 for (int i = 0; i < 7; ++i)
@@ -840,7 +840,7 @@ bool TfrmObjectManager::USBCommandData(TTavexBusComms* link, QByteArray& data) {
             progress = true;
             break;
         case EnumeratingFragments:
-            while (data.size() >= 9 && link->mUSBCommandStatus == EnumeratingFragments) {
+            while (data.size() >= 9 && link->USBCommandStatus() == EnumeratingFragments) {
                 const uchar* r = reinterpret_cast<const uchar*>(data.constData());
                 int sum = 0;
                 for (int i = 0; i < 9; ++i)
@@ -863,7 +863,7 @@ bool TfrmObjectManager::USBCommandData(TTavexBusComms* link, QByteArray& data) {
         case MemoryTest:
             // Every complete record of the delivery is handled, so a result
             // that arrives with the last progress record is not left waiting.
-            while (data.size() >= 3 && link->mUSBCommandStatus == MemoryTest) {
+            while (data.size() >= 3 && link->USBCommandStatus() == MemoryTest) {
                 const uchar* r = reinterpret_cast<const uchar*>(data.constData());
                 if (r[0] == 0xFF && r[1] == 0xFE) {
                     ProgressBar->setValue(r[2]);
@@ -893,12 +893,12 @@ bool TfrmObjectManager::USBCommandData(TTavexBusComms* link, QByteArray& data) {
             break;
         default:
             // A status this window does not parse: the bytes are not its.
-            if (link->mUSBCommandStatus == NoUSBCommand) return false;
+            if (link->USBCommandStatus() == NoUSBCommand) return false;
             data.clear();
             return true;
         }
     }
-    if (link->mUSBCommandStatus == NoUSBCommand && !data.isEmpty()) return false;
+    if (link->USBCommandStatus() == NoUSBCommand && !data.isEmpty()) return false;
     return true;
 }
 

@@ -3,8 +3,8 @@
 // split across reads, erase behind its guard values, system information and a
 // device that disappears in the middle of an upload.
 #include "ampcontrol/forms/usbtools/ObjectImage.h"
-#include "ampcontrol/forms/usbtools/UsbGuardValues.h"
 #include "devlink/TavexBusComms.h"
+#include "devlink/UsbGuardValues.h"
 #include "platform/MessageBox.h"
 #include "tests/devlink/MemoryTransport.h"
 #include "tests/peers/SimAmpUsbSide.h"
@@ -143,8 +143,8 @@ TEST_F(AmpUsbSide, DisconnectInTheMiddleOfAnUploadEndsTheWait) {
     link->SetUSBCommandStatus(UploadingObject, nullptr);
     Upload(10000, 24, QByteArray(50000, 'z'));
     EXPECT_FALSE(link->WaitUSBCommandResponse(30000, false));
-    EXPECT_EQ(link->mUSBCommandStatus, NoUSBCommand);
-    EXPECT_EQ(link->mUSBCommandResult, USBCommand_Failure);
+    EXPECT_EQ(link->USBCommandStatus(), NoUSBCommand);
+    EXPECT_EQ(link->USBCommandResult(), USBCommand_Failure);
     EXPECT_FALSE(amp->Has(0, 10000));
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes().back().text, QStringLiteral("Connection lost."));

@@ -73,9 +73,12 @@ QByteArray ReadFile(const QString& path) {
 class RecordingUser : public TIUSBCommandUser {
 public:
     void USBCommandProgress(TTavexBusComms*, int position) override { progress.push_back(position); }
-    void USBCommandStatusChanged(TTavexBusComms*, TUSBCommandStatus, TUSBCommandStatus) override {}
+    void USBCommandStatusChanged(TTavexBusComms*, TUSBCommandStatus now, TUSBCommandStatus old) override {
+        changes.push_back({now, old});
+    }
     bool USBCommandData(TTavexBusComms*, QByteArray&) override { return false; }
     std::vector<int> progress;
+    std::vector<std::pair<TUSBCommandStatus, TUSBCommandStatus>> changes;
 };
 
 class MemoryFirmwareWindows : public ::testing::Test {
@@ -229,8 +232,8 @@ TEST_F(MemoryFirmwareWindows, ListDownloadUploadAndDeleteByteExact) {
     mm->btnDeleteClick();
     EXPECT_FALSE(amp->Has(0, 513));
     EXPECT_EQ(Item(513), nullptr);
-    EXPECT_EQ(Link()->mUSBCommandStatus, NoUSBCommand);
-    EXPECT_EQ(Link()->mUSBCommandResult, USBCommand_Success);
+    EXPECT_EQ(Link()->USBCommandStatus(), NoUSBCommand);
+    EXPECT_EQ(Link()->USBCommandResult(), USBCommand_Success);
 
     // A device error in the status byte is shown with its text.
     amp->FailNextWith(2);
@@ -239,7 +242,7 @@ TEST_F(MemoryFirmwareWindows, ListDownloadUploadAndDeleteByteExact) {
     mm->btnDeleteClick();
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes().front().text, QStringLiteral("Memory error"));
-    EXPECT_EQ(Link()->mUSBCommandResult, USBCommand_Failure);
+    EXPECT_EQ(Link()->USBCommandResult(), USBCommand_Failure);
 }
 
 TEST_F(MemoryFirmwareWindows, UploadDefaultsFromThePath) {
@@ -295,7 +298,7 @@ TEST_F(MemoryFirmwareWindows, FragmentsMemoryTestAndReformat) {
     amp->SetBadSector(-1);
     mm->btnMemTestClick();
     EXPECT_TRUE(Shown(QStringLiteral("All free sectors passed test")));
-    EXPECT_EQ(Link()->mUSBCommandStatus, NoUSBCommand);
+    EXPECT_EQ(Link()->USBCommandStatus(), NoUSBCommand);
 
     amp->SetSplitProgress(true);
     boxes.Clear();
@@ -327,7 +330,7 @@ TEST_F(MemoryFirmwareWindows, UploadRepliesCutAnywhereBetweenReads) {
     };
     for (const Case& c : cases) {
         auto user = std::make_shared<RecordingUser>();
-        Link()->mUSBCommandResult = USBCommand_Success;
+        Link()->SetUSBCommandResult(USBCommand_Success);
         Link()->SetUSBCommandStatus(UploadingObject, user);
         for (const QByteArray& r : c.reads) {
             Link()->mRawData.append(r);
@@ -337,8 +340,8 @@ TEST_F(MemoryFirmwareWindows, UploadRepliesCutAnywhereBetweenReads) {
             Link()->mRawData = work;
         }
         EXPECT_EQ(user->progress, c.progress);
-        EXPECT_EQ(Link()->mUSBCommandStatus, NoUSBCommand);
-        EXPECT_EQ(Link()->mUSBCommandResult, c.result);
+        EXPECT_EQ(Link()->USBCommandStatus(), NoUSBCommand);
+        EXPECT_EQ(Link()->USBCommandResult(), c.result);
         Link()->mRawData.clear();
     }
     // The only box: the memory error of the last case.
@@ -473,7 +476,7 @@ TEST_F(MemoryFirmwareWindows, ComponentFirmwareUpdate) {
     EXPECT_EQ(boxes.Boxes()[0].text,
               QStringLiteral("This file is not a valid firmware for the VX-620MV\r\n\r\nAre you sure?"));
     EXPECT_TRUE(device->VendorRequests().isEmpty());
-    EXPECT_EQ(Link()->mUSBCommandResult, USBCommand_Cancel);
+    EXPECT_EQ(Link()->USBCommandResult(), USBCommand_Cancel);
 
     ASSERT_TRUE(WriteFile(sysPath, sys));
     boxes.Clear();
@@ -491,6 +494,20 @@ TEST_F(MemoryFirmwareWindows, ComponentFirmwareUpdate) {
     EXPECT_EQ(names.System, sysPath);
     EXPECT_EQ(names.LGA, fpgaPath);
     EXPECT_EQ(names.MP3, mp3Path);
+}
+
+// The firmware window's Cancel ends the running transfer through the link, so
+// the registered transfer user hears of it.
+TEST_F(MemoryFirmwareWindows, FirmwareCancelEndsTheTransferAndTellsItsUser) {
+    auto user = std::make_shared<RecordingUser>();
+    Link()->SetUSBCommandResult(USBCommand_Success);
+    Link()->SetUSBCommandStatus(UploadingObject, user);
+    fw->btnCancelClick();
+    EXPECT_EQ(Link()->USBCommandStatus(), NoUSBCommand);
+    EXPECT_EQ(Link()->USBCommandResult(), USBCommand_Cancel);
+    ASSERT_EQ(user->changes.size(), 1u);
+    EXPECT_EQ(user->changes[0], std::make_pair(NoUSBCommand, UploadingObject));
+    EXPECT_EQ(Link()->USBCommandUser(), nullptr);
 }
 
 TEST_F(MemoryFirmwareWindows, HttpContentUploadThenOneFileAddedAndRepeated) {
@@ -617,7 +634,7 @@ TEST_F(MemoryFirmwareWindows, DisconnectInTheMiddleOfEachTransfer) {
         }
         EXPECT_TRUE(Shown(QStringLiteral("Connection lost.")))
             << (Texts().empty() ? "" : Texts().front().toStdString());
-        EXPECT_EQ(Link()->mUSBCommandStatus, NoUSBCommand);
+        EXPECT_EQ(Link()->USBCommandStatus(), NoUSBCommand);
         EXPECT_FALSE(mm->Busy());
         EXPECT_FALSE(fw->Busy());
         const QStringList left = QDir(dir.path()).entryList(QDir::Files);
@@ -635,7 +652,7 @@ TEST_F(MemoryFirmwareWindows, SilentAmplifierEndsEachWaitAfterItsLimit) {
     uint8_t silentRequest = peers::SimAmpUsbSide::ReceiveObject;
     int asked = 0;
     platform::SetSleepHook([&](int ms) {
-        const TUSBCommandStatus s = Link()->mUSBCommandStatus;
+        const TUSBCommandStatus s = Link()->USBCommandStatus();
         const bool waiting =
             s == silentStatus || (silentStatus == DownloadObject_status && s == ImageDownloadObject_status);
         if (waiting && Requests(silentRequest) > asked) {
@@ -683,5 +700,5 @@ TEST_F(MemoryFirmwareWindows, SilentAmplifierEndsEachWaitAfterItsLimit) {
     EXPECT_EQ(boxes.Boxes()[1].text, QStringLiteral("Error selecting partition."));
     EXPECT_EQ(Requests(peers::SimAmpUsbSide::EnumerateObjects), 0);
     EXPECT_FALSE(mm->Busy());
-    EXPECT_EQ(Link()->mUSBCommandStatus, NoUSBCommand);
+    EXPECT_EQ(Link()->USBCommandStatus(), NoUSBCommand);
 }
