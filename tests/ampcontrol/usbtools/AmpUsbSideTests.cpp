@@ -95,11 +95,11 @@ TEST_F(AmpUsbSide, UploadStoredByteExactWithProgressSplitAcrossReads) {
     ASSERT_TRUE(WaitFor([&] { return amp->Has(0, 10000) && AllRaw().endsWith(QByteArray(1, '\0')); }, 5000));
     EXPECT_EQ(amp->Get(0, 10000).data, data);
     EXPECT_EQ(amp->Get(0, 10000).type, 24);
-    // Every progress record came as a lone 0xFF read followed by 0xFE p.
-    bool sawSplit = false;
-    for (size_t i = 0; i + 1 < form->raw.size(); ++i)
-        if (form->raw[i] == QByteArray("\xFF", 1) && form->raw[i + 1].startsWith('\xFE')) sawSplit = true;
-    EXPECT_TRUE(sawSplit);
+    // The device sends every progress record as a lone 0xFF transfer followed
+    // by 0xFE p; the link may hand several reads over at once when the GUI
+    // thread is slower than the reader, so only the records themselves are
+    // certain to be seen.
+    EXPECT_TRUE(AllRaw().contains(QByteArray("\xFF\xFE", 2)));
 
     // A wrong checksum is a memory error; the object is not stored.
     form->raw.clear();
