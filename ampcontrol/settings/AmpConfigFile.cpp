@@ -10,8 +10,10 @@
 #include "platform/MessageBox.h"
 #include "platform/XmlWalk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <sstream>
 #include <string_view>
 
@@ -94,25 +96,59 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
     return true;
 }
 
+namespace {
+
+// Line and column of a byte offset in the file, for a parse error.
+QString PositionText(const QByteArray& bytes, ptrdiff_t offset) {
+    const qsizetype end = std::clamp<qsizetype>(offset, 0, bytes.size());
+    int line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < end; ++i)
+        if (bytes[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    return QStringLiteral("line %1, column %2").arg(line).arg(end - lineStart + 1);
+}
+
+// An error's text followed by the file and, when known, the element at fault.
+QString InFile(const QString& text, const QString& filename, pugi::xml_node at) {
+    QString located = QStringLiteral("%1\n\nFile: %2").arg(text, QDir::toNativeSeparators(filename));
+    if (at) located += QStringLiteral("\nElement: ") + DescribeNode(at);
+    return located;
+}
+
+} // namespace
+
 bool TTavexAmpSettings::FileOpen(const QString& filename) {
     pugi::xml_document doc;
     QFile file(filename);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    const pugi::xml_parse_result parsed =
-        file.isOpen() ? doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()),
-                                        pugi::parse_default | pugi::parse_ws_pcdata_single)
-                      : pugi::xml_parse_result{};
-    if (!file.isOpen() || !parsed || !doc.document_element()) {
-        platform::ShowMessageBox(QStringLiteral("Error loading file"), QStringLiteral("Error"),
-                                 platform::MsgIcon::Error);
+    QString reason;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        const pugi::xml_parse_result parsed =
+            doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()),
+                            pugi::parse_default | pugi::parse_ws_pcdata_single);
+        if (!parsed)
+            reason = QStringLiteral("%1 at %2")
+                         .arg(QString::fromLatin1(parsed.description()), PositionText(bytes, parsed.offset));
+        else if (!doc.document_element())
+            reason = QStringLiteral("No root element");
+    } else {
+        reason = file.errorString();
+    }
+    if (!reason.isEmpty()) {
+        platform::ShowMessageBox(
+            QStringLiteral("Error loading file\n\n%1\n%2").arg(QDir::toNativeSeparators(filename), reason),
+            QStringLiteral("Error"), platform::MsgIcon::Error);
         return false;
     }
 
     // A file nested deeper than any configuration can be is refused before
     // anything reads it.
     const QString nesting = platform::CheckXMLNesting(doc);
-    if (!nesting.isEmpty()) throw ESettingsError(nesting);
+    if (!nesting.isEmpty()) throw ESettingsError(InFile(nesting, filename, {}));
 
     // The file is read into a model of its own; this model takes it over only
     // when the whole file was read, so a failure leaves it as it was.
@@ -121,14 +157,23 @@ bool TTavexAmpSettings::FileOpen(const QString& filename) {
     staged.mPresetStatus = mPresetStatus;
     staged.mPagePreset2 = mPagePreset2;
 
-    QString type;
-    GetElementText(doc, "amplifier_type", true, type);
-    if (type != QLatin1String(kAmplifierType)) {
-        platform::ShowMessageBox(QStringLiteral("Amplifier type unsupported by this program version."),
-                                 QStringLiteral("Error"), platform::MsgIcon::Error);
-        return false;
+    // An error in the file's structure names the file and the element at fault.
+    NoteReadingNode(doc);
+    try {
+        QString type;
+        GetElementText(doc, "amplifier_type", true, type);
+        if (type != QLatin1String(kAmplifierType)) {
+            platform::ShowMessageBox(QStringLiteral("Amplifier type unsupported by this program version."),
+                                     QStringLiteral("Error"), platform::MsgIcon::Error);
+            return false;
+        }
+        staged.LoadDocument(doc);
+    } catch (const ESettingsError& e) {
+        const pugi::xml_node at = ReadingNode();
+        NoteReadingNode({});
+        throw ESettingsError(InFile(e.Text(), filename, at));
     }
-    staged.LoadDocument(doc);
+    NoteReadingNode({});
     TakeOver(staged);
     return true;
 }

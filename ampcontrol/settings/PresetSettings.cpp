@@ -259,8 +259,10 @@ void TPresetSettings::Load(pugi::xml_node parent) {
         } else if (name == QLatin1String("macro")) {
             ClearMacro(true);
             for (pugi::xml_node item = e.first_child(); item; item = item.next_sibling()) {
-                if (item.type() != pugi::node_element)
+                if (item.type() != pugi::node_element) {
+                    NoteReadingNode(e);
                     throw ESettingsError(QStringLiteral("macro holds a child that is not an element"));
+                }
                 if (std::string_view(item.name()) != "item") continue;
                 const int zone = static_cast<int>(
                     CheckRange(StrToInt(ElementText(FindElement(item, "zone", true))), 0, 95, "zone"));

@@ -15,6 +15,8 @@ QByteArray Utf8(const QString& s) {
 }
 
 
+thread_local pugi::xml_node tReadingNode;
+
 } // namespace
 
 // --- XML --------------------------------------------------------------------
@@ -45,6 +47,7 @@ pugi::xml_node AddBooleanElement(pugi::xml_node parent, const char* tagName, boo
 }
 
 pugi::xml_node FindElement(pugi::xml_node parent, const char* tagName, bool required) {
+    tReadingNode = parent;
     // One walk without recursion; it ends at the second match.
     pugi::xml_node found;
     int count = 0;
@@ -67,6 +70,7 @@ bool GetElementText(pugi::xml_node parent, const char* tagName, bool required, Q
 }
 
 QString ElementText(pugi::xml_node element) {
+    tReadingNode = element;
     QString text;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
@@ -79,13 +83,53 @@ QString NodeName(pugi::xml_node node) {
     return QString::fromUtf8(node.name());
 }
 
+void NoteReadingNode(pugi::xml_node node) {
+    tReadingNode = node;
+}
+
+pugi::xml_node ReadingNode() {
+    return tReadingNode;
+}
+
+QString DescribeNode(pugi::xml_node node) {
+    if (!node || node.type() == pugi::node_document) return QStringLiteral("(document)");
+    // A text node stands for its element.
+    if (node.type() != pugi::node_element && node.parent().type() == pugi::node_element) node = node.parent();
+    QStringList steps;
+    for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) {
+        QString step = NodeName(n);
+        for (const char* key : {"index", "id", "name"}) {
+            if (const pugi::xml_attribute a = n.attribute(key)) {
+                step += QStringLiteral(" %1=%2").arg(QString::fromUtf8(key), QString::fromUtf8(a.value()));
+                break;
+            }
+        }
+        steps.prepend(step);
+    }
+    QString text = steps.join(QStringLiteral(" / "));
+    // The value of a leaf element; a long one is shortened.
+    bool leaf = true;
+    for (pugi::xml_node c = node.first_child(); c && leaf; c = c.next_sibling())
+        leaf = c.type() != pugi::node_element;
+    if (leaf && node.first_child()) {
+        QString value;
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) value += QString::fromUtf8(c.value());
+        if (value.size() > 60) value = value.left(57) + QStringLiteral("...");
+        text += QStringLiteral(" = '%1'").arg(value);
+    }
+    return text;
+}
+
 qint64 RequiredIntAttribute(pugi::xml_node element, const char* name) {
+    tReadingNode = element;
     pugi::xml_attribute attr = element.attribute(name);
     if (!attr) throw ESettingsError(QString::fromUtf8(name) + QStringLiteral(" attribute not found"));
     return StrToInt(QString::fromUtf8(attr.value()));
 }
 
 QString AttributeText(pugi::xml_node element, const char* name) {
+    tReadingNode = element;
     return QString::fromUtf8(element.attribute(name).value());
 }
 
@@ -227,7 +271,7 @@ TZoneSet TextToZoneSet(const QString& text) {
     while (!rest.isEmpty()) {
         SplitFirst(rest, QLatin1Char(','), token);
         const qint64 z = StrToInt(token);
-        if (z < 0 || z > 95) throw ESettingsError(QStringLiteral("Range check error"));
+        if (z < 0 || z > 95) throw ESettingsError(QStringLiteral("'%1' is not a valid zone number").arg(token));
         zones.Include(static_cast<int>(z));
     }
     return zones;

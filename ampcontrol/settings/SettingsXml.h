@@ -34,6 +34,17 @@ bool GetElementText(pugi::xml_node parent, const char* tagName, bool required, Q
 
 // Text content of an element.
 QString ElementText(pugi::xml_node element);
+
+// The element a reader looked at last (through FindElement, ElementText and
+// the attribute readers), so that an error raised while reading a file can
+// name the element at fault. Per thread; a reader that raises an error about
+// a node it found itself notes that node first.
+void NoteReadingNode(pugi::xml_node node);
+pugi::xml_node ReadingNode();
+// "preset index=3 / alarm / time = '25:30'": the path of node from the root
+// element, with the identifying attribute of each step and the text of a
+// leaf element.
+QString DescribeNode(pugi::xml_node node);
 // Element name as a QString.
 QString NodeName(pugi::xml_node node);
 

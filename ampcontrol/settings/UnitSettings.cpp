@@ -358,11 +358,13 @@ qint64 ListLength(pugi::xml_node e) {
 }
 
 void CheckElementChild(pugi::xml_node parent, pugi::xml_node child) {
+    NoteReadingNode(parent);
     if (child.type() != pugi::node_element)
         throw ESettingsError(NodeName(parent) + QStringLiteral(" holds a child that is not an element"));
 }
 
-void CheckCount(pugi::xml_node parent, qint64 count, qint64 length) {
+void CheckCount(pugi::xml_node parent, pugi::xml_node child, qint64 count, qint64 length) {
+    NoteReadingNode(child);
     if (count >= length)
         throw ESettingsError(NodeName(parent) + QStringLiteral(" holds more entries than its length"));
 }
@@ -381,7 +383,7 @@ void TUnitSettings::Load(pugi::xml_node parent) {
             qint64 count = 0;
             for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
                 CheckElementChild(e, c);
-                CheckCount(e, count++, length);
+                CheckCount(e, c, count++, length);
                 const qint64 index = CheckRange(RequiredIntAttribute(c, "index"), 0, length - 1, "index");
                 table[static_cast<size_t>(index)] =
                     static_cast<uint8_t>(CheckRange(StrToInt(ElementText(c)), 0, 95, "zone"));
@@ -424,7 +426,7 @@ void TUnitSettings::Load(pugi::xml_node parent) {
             for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
                 CheckElementChild(e, c);
                 if (std::string_view(c.name()) != "unc") continue;
-                CheckCount(e, count, length);
+                CheckCount(e, c, count, length);
                 TMediaServer& m = list[static_cast<size_t>(count++)];
                 m.UNC_Path = ElementText(c);
                 m.Username = AttributeText(c, "username");
@@ -439,7 +441,7 @@ void TUnitSettings::Load(pugi::xml_node parent) {
             for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
                 CheckElementChild(e, c);
                 if (std::string_view(c.name()) != "username") continue;
-                CheckCount(e, count, length);
+                CheckCount(e, c, count, length);
                 TUserAccount& u = list[static_cast<size_t>(count++)];
                 u.Username = ElementText(c);
                 u.Password = AttributeText(c, "password");

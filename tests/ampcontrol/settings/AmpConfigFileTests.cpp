@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -370,23 +371,34 @@ TEST_F(AmpConfigFile, FailedLoadsChangeNothing) {
     badTime.replace("<time>07:30</time>", "<time>25:30</time>");
     QByteArray noType = rich;
     noType.replace("<amplifier_type>vx4860 series</amplifier_type>", "");
+    // Each refusal names the problem, the file and the element at fault.
+    const QString file = QDir::toNativeSeparators(Path("bad.ampcfg"));
     const struct {
         const char* name;
         QByteArray bytes;
-        const char* box;   // message box text, or null when the read raises
-        const char* error; // expected error text
+        const char* box;     // message box text, or null when the read raises
+        const char* error;   // expected error text (first line)
+        const char* element; // expected element line
     } cases[] = {
-        {"truncated", rich.left(rich.size() / 2), "Error loading file", nullptr},
+        {"truncated", rich.left(rich.size() / 2), "Error loading file", nullptr, nullptr},
         {"foreign", "<?xml version='1.0'?><keypad_configuration/>", nullptr,
-         "amplifier_type element not found"},
-        {"empty", QByteArray(), "Error loading file", nullptr},
-        {"wrong type", wrongType, "Amplifier type unsupported by this program version.", nullptr},
-        {"no type", noType, nullptr, "amplifier_type element not found"},
-        {"zone 96", badZones, nullptr, "Range check error"},
-        {"too many users", tooManyUsers, nullptr, "user_accounts holds more entries than its length"},
-        {"repeats 8", badRepeats, nullptr, "repeats out of range"},
-        {"volume 256", badVolume, nullptr, "volume_amp out of range"},
-        {"time 25:30", badTime, nullptr, "'25:30' is not a valid time"},
+         "amplifier_type element not found", "(document)"},
+        {"empty", QByteArray(), "Error loading file", nullptr, nullptr},
+        {"wrong type", wrongType, "Amplifier type unsupported by this program version.", nullptr, nullptr},
+        {"no type", noType, nullptr, "amplifier_type element not found", "(document)"},
+        {"zone 96", badZones, nullptr, "'96' is not a valid zone number",
+         "amplifier_configuration / preset index=2 / enabled_zones_amp = '0,96'"},
+        {"too many users", tooManyUsers, nullptr, "user_accounts holds more entries than its length",
+         "amplifier_configuration / unit id=4660 / user_accounts / username = 'guest'"},
+        {"repeats 8", badRepeats, nullptr, "repeats out of range",
+         "amplifier_configuration / preset index=2 / macro / item index=0 / repeats = '8'"},
+        {"volume 256", badVolume, nullptr, "volume_amp out of range",
+         "amplifier_configuration / preset index=0 / zone index=0 / volume_amp = '256'"},
+        {"time 25:30", badTime, nullptr, "'25:30' is not a valid time",
+         "amplifier_configuration / preset index=2 / alarm / time = '25:30'"},
+        {"index x", QByteArray(rich).replace("<zone index=\"0\">", "<zone index=\"x\">"), nullptr,
+         "'x' is not a valid integer value",
+         "amplifier_configuration / unit id=4660 / zone_assignments / zone index=x = '0'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,7 +407,14 @@ TEST_F(AmpConfigFile, FailedLoadsChangeNothing) {
         if (c.box) {
             EXPECT_FALSE(live.FileOpen(Path("bad.ampcfg")));
             ASSERT_EQ(boxes.Boxes().size(), 1u);
-            EXPECT_EQ(boxes.Boxes()[0].text, QString::fromLatin1(c.box));
+            const QStringList lines = boxes.Boxes()[0].text.split(QLatin1Char('\n'));
+            EXPECT_EQ(lines.front(), QString::fromLatin1(c.box));
+            // A file that does not load says which file and why.
+            if (std::string_view(c.box) == "Error loading file") {
+                ASSERT_EQ(lines.size(), 4);
+                EXPECT_EQ(lines[2], file);
+                EXPECT_FALSE(lines[3].isEmpty());
+            }
             EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Error"));
             EXPECT_EQ(boxes.Boxes()[0].icon, platform::MsgIcon::Error);
         } else {
@@ -403,7 +422,10 @@ TEST_F(AmpConfigFile, FailedLoadsChangeNothing) {
                 live.FileOpen(Path("bad.ampcfg"));
                 ADD_FAILURE() << "no error raised";
             } catch (const ESettingsError& e) {
-                EXPECT_EQ(e.Text(), QString::fromLatin1(c.error));
+                EXPECT_EQ(e.Text().toStdString(),
+                          QStringLiteral("%1\n\nFile: %2\nElement: %3")
+                              .arg(QString::fromLatin1(c.error), file, QString::fromLatin1(c.element))
+                              .toStdString());
             }
             EXPECT_TRUE(boxes.Boxes().empty());
         }
@@ -412,7 +434,31 @@ TEST_F(AmpConfigFile, FailedLoadsChangeNothing) {
         EXPECT_EQ(key.ReadString(QStringLiteral("LabelA")), cachedLive);
         EXPECT_EQ(Save(live, "after.ampcfg"), before);
     }
+    // The reasons a file does not load.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } unreadable[] = {
+        {"unclosed", "<?xml version='1.0'?>\r\n<amplifier_configuration>\r\n\t<zone>",
+         "Start-end tags mismatch at line 3, column"},
+        {"no root", "<?xml version='1.0'?>\r\n", "No document element found at line 2, column 1"},
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        WriteAll(Path("bad.ampcfg"), c.bytes);
+        EXPECT_FALSE(live.FileOpen(Path("bad.ampcfg")));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(QStringLiteral("Error loading file\n\n%1\n%2")
+                                                           .arg(file, QString::fromLatin1(c.reason))))
+            << boxes.Boxes()[0].text.toStdString();
+    }
+    boxes.Clear();
     EXPECT_FALSE(live.FileOpen(Path("does-not-exist.ampcfg")));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("does-not-exist.ampcfg\nNo such file")))
+        << boxes.Boxes()[0].text.toStdString();
     EXPECT_EQ(Save(live, "after.ampcfg"), before);
 }
 
@@ -483,13 +529,17 @@ TEST_F(AmpConfigFile, HostileFilesAreRefusedAndChangeNothing) {
         if (c.box) {
             EXPECT_FALSE(live.FileOpen(Path("hostile.ampcfg")));
             ASSERT_EQ(boxes.Boxes().size(), 1u);
-            EXPECT_EQ(boxes.Boxes()[0].text, QString::fromLatin1(c.box));
+            EXPECT_EQ(boxes.Boxes()[0].text.section(QLatin1Char('\n'), 0, 0), QString::fromLatin1(c.box));
         } else {
+            // The problem first, then the file (and the element where one is at fault).
             try {
                 live.FileOpen(Path("hostile.ampcfg"));
                 ADD_FAILURE() << "no error raised";
             } catch (const ESettingsError& e) {
-                EXPECT_EQ(e.Text(), QString::fromLatin1(c.error));
+                EXPECT_EQ(e.Text().section(QLatin1Char('\n'), 0, 0), QString::fromLatin1(c.error));
+                EXPECT_TRUE(e.Text().contains(QStringLiteral("\n\nFile: ") +
+                                              QDir::toNativeSeparators(Path("hostile.ampcfg"))))
+                    << e.Text().toStdString();
             }
             EXPECT_TRUE(boxes.Boxes().empty());
         }
