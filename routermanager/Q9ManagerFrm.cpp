@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScreen>
@@ -61,6 +62,7 @@ std::optional<long long> DecimalValue(const QString& text) {
 TfrmQ9Manager::TfrmQ9Manager(QWidget* parent)
     : QMainWindow(parent), TTavexBusForm(), ui(std::make_unique<Ui::TfrmQ9Manager>()) {
     ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tavex-q9manager.png")));
     ui->txtSNTPServer->setText(QString::fromLatin1(kDefaultTimeServer));
     for (QWidget* w : findChildren<QWidget*>())
         if (!w->toolTip().isEmpty()) w->setToolTipDuration(15000);

@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -224,6 +225,7 @@ void TAmpCtrlMainForm::FormCreate() {
     SendClockToAmplifier();
     setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Tavex Music Centre 3.2")
                                                                     : QApplication::applicationDisplayName());
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tavex-zcs.png")));
     ProcessAmplifierTypes();
     UpdateStatusIndicator();
 }

@@ -122,6 +122,7 @@ struct Q9ManagerTest : ::testing::Test {
 TEST_F(Q9ManagerTest, ConnectsSendsTokenAndFollowsPlugging) {
     Open();
     EXPECT_EQ(win->windowTitle(), "Q9 Manager");
+    EXPECT_FALSE(win->windowIcon().pixmap(32, 32).isNull()) << "the window carries the program icon";
     EXPECT_EQ(Status(), "Q9 connected.");
     // The token comes first, as its 32 ASCII bytes.
     EXPECT_EQ(peer.ReceivedBytes().left(kConnectTokenLength), QByteArray(kConnectToken, kConnectTokenLength));
