@@ -1113,16 +1113,26 @@ void TAmpCtrlMainForm::UpdateZoneComboItems() {
     }
     if (cmbZone->currentIndex() != selected) cmbZone->setCurrentIndex(selected);
     if (frmPresetSetup) frmPresetSetup->LoadZoneLabels(items);
+    // The left panel is wide enough for the combo's longest labels.
+    const QMargins m = PanelLeft->layout()->contentsMargins();
+    PanelLeft->setMinimumWidth(qMax(120, cmbZone->minimumSizeHint().width() + m.left() + m.right()));
+    cmbZone->updateGeometry();
     cmbZone->update();
 }
 
 void TAmpCtrlMainForm::UpdatePresetCaptions() {
+    int widest = 0;
     for (int i = 0; i < 14; ++i) {
         const TPreset p = static_cast<TPreset>(Preset1 + i);
         QString label = AmpSettings->GetPresetSettings(p)->mPresetLabel;
         if (label.isEmpty()) label = QStringLiteral("Preset ") + QString::number(int(p) - 1);
         btnPreset[i]->setText(DoubleAmpersands(label));
+        widest = qMax(widest, btnPreset[i]->sizeHint().width());
     }
+    // The buttons share one width: the panel is as wide as the longest label needs.
+    PresetButtonsBox->setMinimumWidth(widest);
+    const QMargins m = PanelRight->layout()->contentsMargins();
+    PanelRight->setMinimumWidth(qMax(80, widest + m.left() + m.right()));
     if (frmPresetSetup) frmPresetSetup->LoadPresetLabels();
 }
 

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QStyleOptionSlider>
 #include <cmath>
 #include <qdrawutil.h>
@@ -16,6 +18,25 @@ void TResizePanel::resizeEvent(QResizeEvent* event) {
 
 namespace {
 constexpr int kItemHeight = 32;
+
+// Widest of the two labels (amplifier, preamplifier) of an item's text.
+int LabelsWidth(const QString& text, const QFontMetrics& fm) {
+    const int tab = text.indexOf(QLatin1Char('\t'));
+    if (tab < 0) return fm.horizontalAdvance(text);
+    return qMax(fm.horizontalAdvance(text.left(tab)), fm.horizontalAdvance(text.mid(tab + 1)));
+}
+
+// The drop-down is a list below the combo with the combo's item count,
+// never a menu over the whole screen height as some styles make it.
+class TListPopupStyle : public QProxyStyle {
+public:
+    TListPopupStyle() : QProxyStyle(static_cast<QStyle*>(nullptr)) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == QStyle::SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
 
 QFont LabelFont(const QFont& base, int pointSize, bool bold) {
     QFont f = base;
@@ -46,6 +67,63 @@ TZoneCombo::TZoneCombo(QWidget* parent) : QComboBox(parent) {
     setItemDelegate(new TZoneItemDelegate(this));
     setMaxVisibleItems(10);
     setMinimumHeight(kItemHeight + 4);
+    auto* style = new TListPopupStyle;
+    style->setParent(this);
+    setStyle(style);
+}
+
+int TZoneCombo::FaceWidth() const {
+    QFont bold = font();
+    bold.setBold(true);
+    int labels = 0;
+    const QFontMetrics fm(font());
+    for (int i = 0; i < count(); ++i)
+        labels = qMax(labels, LabelsWidth(itemText(i), fm));
+    // "Zone" box, gap, labels, drop-down arrow (as paintEvent draws them).
+    return QFontMetrics(bold).horizontalAdvance(QStringLiteral("Zone")) + 7 + 3 + labels + 18;
+}
+
+QSize TZoneCombo::sizeHint() const {
+    QSize s = QComboBox::sizeHint();
+    return QSize(qMax(s.width(), FaceWidth()), qMax(s.height(), kItemHeight + 4));
+}
+
+QSize TZoneCombo::minimumSizeHint() const {
+    QSize s = QComboBox::minimumSizeHint();
+    return QSize(qMax(s.width(), FaceWidth()), qMax(s.height(), kItemHeight + 4));
+}
+
+int TZoneCombo::PopupItemWidth() const {
+    // As the delegate paints: the number, then the labels in 10-point text.
+    QFont regular = view()->font();
+    regular.setPointSize(10);
+    const QFontMetrics fm(regular);
+    int labels = 0;
+    for (int i = 0; i < count(); ++i)
+        labels = qMax(labels, LabelsWidth(itemText(i), fm));
+    QFont bold = view()->font();
+    bold.setPointSize(12);
+    bold.setBold(true);
+    const int numberRight = 3 + QFontMetrics(bold).horizontalAdvance(QStringLiteral("88"));
+    const int labelsLeft = qMax(QFontMetrics(font()).horizontalAdvance(QStringLiteral("Zone")) + 9, numberRight + 4);
+    return labelsLeft + labels + 6;
+}
+
+void TZoneCombo::showPopup() {
+    QComboBox::showPopup();
+    QWidget* popup = view()->window();
+    if (popup == window()) return;
+    QRect r = popup->geometry();
+    const int frame = popup->width() - view()->viewport()->width();
+    r.setWidth(qMax(r.width(), PopupItemWidth() + frame));
+    if (const QScreen* s = screen()) {
+        const QRect avail = s->availableGeometry();
+        r.setWidth(qMin(r.width(), avail.width()));
+        r.setHeight(qMin(r.height(), avail.height()));
+        r.moveLeft(qBound(avail.left(), r.left(), avail.right() + 1 - r.width()));
+        r.moveTop(qBound(avail.top(), r.top(), avail.bottom() + 1 - r.height()));
+    }
+    popup->setGeometry(r);
 }
 
 void TZoneCombo::paintEvent(QPaintEvent*) {

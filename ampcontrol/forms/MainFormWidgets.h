@@ -28,8 +28,20 @@ public:
     explicit TZoneCombo(QWidget* parent = nullptr);
     std::function<bool(int zone)> IsServedZone;
 
+    // Wide enough for the "Zone" box and the longest labels of all items.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The drop-down shows 10 items below the combo, as wide as the longest
+    // labels need and within the screen's available area.
+    void showPopup() override;
+    // Width of the drop-down's items for the longest labels.
+    int PopupItemWidth() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int FaceWidth() const;
 };
 
 class TZoneItemDelegate : public QStyledItemDelegate {

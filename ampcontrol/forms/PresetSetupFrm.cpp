@@ -18,6 +18,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -27,6 +29,33 @@
 namespace zcs {
 
 namespace {
+
+// Check list in two columns filled row by row; it scrolls only vertically.
+class TTwoColumnList : public QListWidget {
+public:
+    explicit TTwoColumnList(QWidget* parent) : QListWidget(parent) {
+        setViewMode(QListView::ListMode);
+        setFlow(QListView::LeftToRight);
+        setWrapping(true);
+        setResizeMode(QListView::Adjust);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setTextElideMode(Qt::ElideRight);
+        UpdateGrid();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QListWidget::resizeEvent(event);
+        UpdateGrid();
+    }
+
+private:
+    void UpdateGrid() {
+        const int h = qMax(fontMetrics().height(), style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this)) + 4;
+        const QSize grid(qMax(1, viewport()->width() / 2), h);
+        if (gridSize() != grid) setGridSize(grid);
+    }
+};
 
 const char* const kPresetNames[16] = {
     "Standard", "Page preset", "Preset 1", "Preset 2",  "Preset 3",  "Preset 4",  "Preset 5",  "Preset 6",
@@ -182,11 +211,7 @@ TfrmPresetSetup::TfrmPresetSetup(QWidget* owner) : QWidget(owner, Qt::Tool) {
     auto makeZoneSheet = [&](QListWidget*& list, QCheckBox*& all) {
         auto* sheet = new QWidget;
         auto* v = new QVBoxLayout(sheet);
-        list = new QListWidget(sheet);
-        list->setViewMode(QListView::ListMode);
-        list->setFlow(QListView::TopToBottom);
-        list->setWrapping(true);
-        list->setResizeMode(QListView::Adjust);
+        list = new TTwoColumnList(sheet);
         all = new QCheckBox(QStringLiteral("Select / deselect all"), sheet);
         v->addWidget(list);
         v->addWidget(all);
@@ -439,6 +464,8 @@ void TfrmPresetSetup::AddZoneItem(QListWidget* list, int zone, const QString& pa
         part.isEmpty() ? QString::number(zone) : QString::number(zone) + QLatin1Char(' ') + part, list);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
+    // A label too long for its column is shortened; the tip shows it whole.
+    item->setToolTip(item->text());
 }
 
 void TfrmPresetSetup::LoadZoneLabels(const QStringList& labelList) {
@@ -470,7 +497,10 @@ void TfrmPresetSetup::LoadPresetLabels() {
     for (int p = 2; p <= 15; ++p) {
         QString caption = QStringLiteral("Preset ") + QString::number(p - 1);
         const QString label = AmpSettings->GetPresetSettings(static_cast<TPreset>(p))->mPresetLabel;
-        if (!label.isEmpty()) caption += QStringLiteral(" \"") + label + QLatin1Char('"');
+        // "&" would become a mnemonic: it is doubled as on the main window's buttons.
+        if (!label.isEmpty())
+            caption += QStringLiteral(" \"") + QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")) +
+                       QLatin1Char('"');
         PresetRadios[p]->setText(caption);
     }
 }

@@ -67,10 +67,10 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
     }
     if (mAvailableSettings.test(PresetPagePreset2Setting))
         AddIntegerElement(root, "page_preset2", mPagePreset2);
-    for (int n = 1; n <= 12; ++n) {
-        const TSetting setting = static_cast<TSetting>(SourceGainSetting1 + n - 1);
-        if (!mAvailableSettings.test(setting)) continue;
-        const TSource source = SourceOfGainSetting(setting);
+    // In source order (S5, S6, S7, S4, S8, S1, S2, S3, S9 .. S12).
+    for (int s = 0; s < 12; ++s) {
+        const TSource source = static_cast<TSource>(s);
+        if (!mAvailableSettings.test(GainSettingOfSource(source))) continue;
         pugi::xml_node e = AddIntegerElement(root, "source_gain", mSourceGains[source]);
         SetAttribute(e, "name", SourceName(source));
     }

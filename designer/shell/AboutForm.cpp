@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <algorithm>
 
 #ifndef TAVEX_VERSION_STRING
 #define TAVEX_VERSION_STRING "0.0.0"
@@ -85,7 +87,15 @@ void TfrmAbout::FormCreate() {
     ApplyVersion(QStringLiteral(TAVEX_VERSION_STRING), TAVEX_VERSION_FLAGS);
     if (QWidget* owner = parentWidget()) {
         const QRect r = owner->frameGeometry();
-        move(r.center() - QPoint(width() / 2, height() / 2));
+        QPoint topLeft = r.center() - QPoint(width() / 2, height() / 2);
+        // Centred on the owner, but kept within the available part of its
+        // screen (an owner near an edge would push the box off it).
+        if (const QScreen* screen = owner->screen()) {
+            const QRect avail = screen->availableGeometry();
+            topLeft.setX(std::clamp(topLeft.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - width())));
+            topLeft.setY(std::clamp(topLeft.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - height())));
+        }
+        move(topLeft);
     }
 }
 

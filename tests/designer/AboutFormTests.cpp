@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <string_view>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -39,6 +41,31 @@ TEST(AboutForm, BuildFlagsShowTheBetaLabel) {
     auto* b = new TfrmAbout(&owner);
     b->ApplyVersion(QStringLiteral("1.0.0"), TfrmAbout::VersionPrivateBuild);
     EXPECT_EQ(b->lblBeta->text(), QStringLiteral("Private build"));
+}
+
+TEST(AboutForm, CentredOnTheOwnerWithinTheScreen) {
+    QWidget owner;
+    const QRect avail = owner.screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QRect ownerGeometry;
+    } cases[] = {
+        {"centre", QRect(avail.center() - QPoint(250, 200), QSize(500, 400))},
+        {"small owner at the top", QRect(avail.topLeft() + QPoint(20, 10), QSize(300, 200))},
+        {"bottom right", QRect(avail.bottomRight() - QPoint(200, 100), QSize(300, 200))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.setGeometry(c.ownerGeometry);
+        auto* about = new TfrmAbout(&owner);
+        const QRect box = about->frameGeometry();
+        EXPECT_TRUE(avail.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+        // Away from the edges it stays centred on the owner.
+        if (std::string_view(c.name) == "centre") {
+            EXPECT_LE((box.center() - owner.frameGeometry().center()).manhattanLength(), 2);
+        }
+        delete about;
+    }
 }
 
 TEST(AboutForm, ShowsTheBuildVersionAndHidesItsButton) {

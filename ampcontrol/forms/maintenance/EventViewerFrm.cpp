@@ -90,6 +90,9 @@ void TfrmLog::HandleReply(const TCommandData& data) {
         return;
     }
     row->setText(1, EventDateTimeText(data));
+    // The column starts at its design width and grows to show the whole time.
+    const int need = lvLog->sizeHintForIndex(lvLog->model()->index(lvLog->indexOfTopLevelItem(row), 1)).width();
+    if (need > lvLog->columnWidth(1)) lvLog->setColumnWidth(1, need);
     const int detail = data.size() > 11 ? (data[11] & 0xFF) : 0;
     row->setText(2, EventText(code, detail, IsDigital()));
 }

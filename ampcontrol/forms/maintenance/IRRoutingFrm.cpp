@@ -66,7 +66,11 @@ TfrmIRRoutingTables::TfrmIRRoutingTables(QWidget* parent, TTavexBusComms* busCom
     }
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(gridPanel);
-    scroll->setWidgetResizable(true);
+    // The grid keeps the width of its columns (sized to their content) instead
+    // of spreading them over the window.
+    scroll->setWidgetResizable(false);
+    scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    GridPanel = gridPanel;
 
     btnCancel = new QPushButton(QStringLiteral("Close"), this);
     connect(btnCancel, &QPushButton::clicked, this, platform::Guard(this, &QDialog::reject));
@@ -149,6 +153,7 @@ void TfrmIRRoutingTables::FormActivate() {
         if (label.isEmpty()) label = DefaultSourceName(ColumnSources[s]);
         lblS[s]->setText(label + u' ');
     }
+    FitGrid();
     --Updating;
 }
 
@@ -193,6 +198,13 @@ void TfrmIRRoutingTables::ApplyVisibility() {
         for (int s = 1; s < MaxColumns; ++s)
             optIR[k][s]->setVisible(all);
     }
+    FitGrid();
+}
+
+void TfrmIRRoutingTables::FitGrid() {
+    // Columns sized to their content; the grid as wide as their sum.
+    GridPanel->layout()->activate();
+    GridPanel->adjustSize();
 }
 
 void TfrmIRRoutingTables::cmbZoneChange() {

@@ -44,6 +44,9 @@ public:
     QComboBox* cmbZone = nullptr;
     QLabel* lblZone = nullptr;
     QPushButton* btnCancel = nullptr;
+    void FitGrid();
+    // The grid of labels and check boxes inside the scroll area.
+    QWidget* GridPanel = nullptr;
     std::array<QLabel*, MaxColumns> lblS{};
     std::array<QLabel*, MaxRows> lblIROut{};
     // optIR[row][column]: output row + 1 while source column + 1 is selected.

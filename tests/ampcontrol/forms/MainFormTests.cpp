@@ -23,6 +23,7 @@
 #include "tests/support/WidgetSupport.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -32,6 +33,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <set>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -523,6 +527,75 @@ TEST_F(ZcsMainWindow, PresetWindowZonesAndMacroNames) {
     EXPECT_EQ(w->lstAmpZones->item(40)->text(), QStringLiteral("40 Attic"));
     EXPECT_EQ(w->lstPreampZones->count(), 32);
     EXPECT_EQ(w->ZonesSelectTabs->tabText(0), QStringLiteral("Zones")); // no preamplifier outputs
+}
+
+// Layout at the default size with long labels: nothing cut, the zone
+// drop-down 10 rows high within the screen, "&" shown as itself.
+TEST_F(ZcsMainWindow, LayoutShowsLongLabelsWholeAndKeepsTheDropDownOnTheScreen) {
+    auto& amp = *sim.state->amp;
+    const QString longZone = QStringLiteral("Kitchen and dining area");
+    amp.SetZoneLabel(0, false, QStringLiteral("Living room"));
+    amp.SetZoneLabel(1, false, longZone);
+    amp.SetPresetName(2, QStringLiteral("Dinner & Drinks"));
+    Start(QStringLiteral("ttyS7"), 1);
+    WaitForAmplifier();
+    Settle();
+    EXPECT_FALSE(form->windowIcon().pixmap(32, 32).isNull()) << "the window carries the program icon";
+    const QString dir = QCoreApplication::applicationDirPath();
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/zcs-layout-main-window.png")));
+
+    // The combo face: "Zone" box, the label, the arrow.
+    zcs::TZoneCombo* combo = form->cmbZone;
+    QFont bold = combo->font();
+    bold.setBold(true);
+    EXPECT_GE(combo->width(), QFontMetrics(bold).horizontalAdvance(QStringLiteral("Zone")) + 10 +
+                                  QFontMetrics(combo->font()).horizontalAdvance(longZone) + 16);
+
+    // Preset buttons show their whole caption, "&" doubled so that it shows.
+    QPushButton* dinner = form->btnPreset[0];
+    EXPECT_EQ(dinner->text(), QStringLiteral("Dinner && Drinks"));
+    for (QPushButton* b : form->btnPreset)
+        if (b->isVisible()) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
+
+    // The drop-down: below the combo, at most 10 rows, wide enough for the labels.
+    while (combo->count() < 96)
+        combo->addItem(QString::number(combo->count()));
+    combo->showPopup();
+    QWidget* popup = combo->view()->window();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return popup->isVisible(); }, 2000));
+    const QRect avail = combo->screen()->availableGeometry();
+    EXPECT_TRUE(avail.contains(popup->frameGeometry()));
+    const int rows = combo->view()->viewport()->height() / 32;
+    EXPECT_EQ(rows, 10);
+    QFont regular = combo->view()->font();
+    regular.setPointSize(10);
+    EXPECT_GE(combo->view()->viewport()->width(), QFontMetrics(regular).horizontalAdvance(longZone));
+    EXPECT_GE(popup->width(), combo->PopupItemWidth());
+    EXPECT_GT(popup->width(), combo->width() / 2);
+    EXPECT_TRUE(popup->grab().save(dir + QStringLiteral("/zcs-layout-zone-dropdown.png")));
+    combo->hidePopup();
+
+    // The preset window: "&" shows as itself, zones in two columns without
+    // sideways scrolling.
+    form->btnPresetSetupClick();
+    ASSERT_TRUE(frmPresetSetup);
+    TfrmPresetSetup* w = frmPresetSetup;
+    EXPECT_EQ(w->PresetRadios[2]->text(), QStringLiteral("Preset 1 \"Dinner && Drinks\""));
+    w->ZonesSelectTabs->setCurrentWidget(w->AmpZonesSheet);
+    Settle();
+    QListWidget* list = w->lstAmpZones;
+    ASSERT_GE(list->count(), 6);
+    std::set<int> columns;
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect r = list->visualItemRect(list->item(i));
+        columns.insert(r.left());
+        EXPECT_LE(r.left() + list->gridSize().width(), list->viewport()->width()) << i;
+    }
+    EXPECT_EQ(columns.size(), 2u);
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/zcs-layout-preset-window.png")));
 }
 
 } // namespace

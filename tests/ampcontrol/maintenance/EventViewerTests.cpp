@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QPointer>
+#include <QStyle>
 #include <QTreeWidget>
 
 using zcs::TfrmLog;
@@ -54,6 +55,13 @@ TEST_F(EventViewer, BusOnlyLogReadEntryByEntryUntilTheEndMarker) {
               QStringList({"Wed 15/06/2022 10:20:30", "Mon 08:00:00", "Tue 23:59:59", ""}));
     EXPECT_EQ(w->mBusComms, nullptr) << "the viewer leaves the link at the end of the log";
     EXPECT_EQ(w->lvLog->headerItem()->text(1), "Date / Time");
+    // The date column shows every entry's date and time whole (text and margins).
+    const int margins = 2 * (w->lvLog->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w->lvLog) + 1);
+    for (int i = 0; i < w->lvLog->topLevelItemCount(); ++i)
+        EXPECT_GE(w->lvLog->columnWidth(1),
+                  w->lvLog->fontMetrics().horizontalAdvance(w->lvLog->topLevelItem(i)->text(1)) + margins)
+            << i;
+    EXPECT_GE(w->lvLog->columnWidth(1), 150);
     testsupport::SaveScreenshot(w, "EventViewer");
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

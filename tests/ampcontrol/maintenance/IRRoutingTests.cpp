@@ -99,6 +99,15 @@ TEST_F(IRRouting, TableReadEditedAndWrittenBackByteExact) {
         Settle();
         EXPECT_TRUE(w.optIR[7][0]->isChecked());
         EXPECT_TRUE(w.optIR[0][0]->isChecked());
+        // The columns take the width of their content and the grid the sum of
+        // them: no band spread between the columns, every label whole.
+        QWidget* grid = w.lblS[0]->parentWidget();
+        EXPECT_EQ(grid->width(), grid->sizeHint().width());
+        for (int s = 0; s < 8; ++s) {
+            EXPECT_TRUE(w.lblS[s]->isVisible()) << s;
+            EXPECT_GE(w.lblS[s]->width(), w.lblS[s]->fontMetrics().horizontalAdvance(w.lblS[s]->text())) << s;
+        }
+        EXPECT_LT(w.lblS[0]->width(), w.lblS[1]->width()) << "columns differ with their labels";
         testsupport::SaveScreenshot(&w, "IRRoutingTables");
         Written();
 

@@ -220,6 +220,37 @@ TEST_F(AmpConfigFile, SaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(Save(fromGolden, "third.ampcfg"), ReadAll(GoldenPath()));
 }
 
+TEST_F(AmpConfigFile, SourceGainsInSourceOrderReadInEitherOrder) {
+    model.SetSourceGain(S1, -3);
+    model.SetSourceGain(S4, 7);
+    model.SetSourceGain(S5, 2);
+    model.SetSourceGain(S12, 4);
+    const QByteArray text = Save(model, "gains.ampcfg");
+    // Source order: S5, S6, S7, S4, S8, S1, S2, S3, S9 .. S12.
+    const QByteArray sourceOrder = "<source_gain name=\"S5\">2</source_gain>\r\n\t"
+                                   "<source_gain name=\"S4\">7</source_gain>\r\n\t"
+                                   "<source_gain name=\"S1\">-3</source_gain>\r\n\t"
+                                   "<source_gain name=\"S12\">4</source_gain>";
+    EXPECT_TRUE(text.contains(sourceOrder)) << text.right(300).toStdString();
+    // Files written S1 first read back the same.
+    QByteArray numberOrder = text;
+    numberOrder.replace(sourceOrder, "<source_gain name=\"S1\">-3</source_gain>\r\n\t"
+                                     "<source_gain name=\"S4\">7</source_gain>\r\n\t"
+                                     "<source_gain name=\"S5\">2</source_gain>\r\n\t"
+                                     "<source_gain name=\"S12\">4</source_gain>");
+    ASSERT_NE(numberOrder, text);
+    for (const QByteArray& bytes : {text, numberOrder}) {
+        WriteAll(Path("in.ampcfg"), bytes);
+        TTavexAmpSettings loaded;
+        ASSERT_TRUE(loaded.FileOpen(Path("in.ampcfg")));
+        EXPECT_EQ(loaded.GetSourceGain(S1), -3);
+        EXPECT_EQ(loaded.GetSourceGain(S4), 7);
+        EXPECT_EQ(loaded.GetSourceGain(S5), 2);
+        EXPECT_EQ(loaded.GetSourceGain(S12), 4);
+        EXPECT_EQ(Save(loaded, "out.ampcfg"), text);
+    }
+}
+
 TEST_F(AmpConfigFile, FileIsReadableByItsOwnerOnly) {
     WriteAll(Path("perm.ampcfg"), "old");
     ::chmod(Path("perm.ampcfg").toLocal8Bit().constData(), 0644);
