@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in their own tree (build/fuzz) and runs
 # each for a short while (FUZZ_SECONDS, default 5; set it higher for a real
-# fuzzing run), FUZZ_JOBS (default 4) at a time. Any crash, leak, sanitizer
-# report, failed check or allocation beyond the memory limit fails the run.
+# fuzzing run), FUZZ_JOBS (default 4) at a time. Any crash, hang (one input
+# running over 10 s), leak, sanitizer report, failed check or allocation
+# beyond the memory limit fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +29,7 @@ for exe in "$BUILD"/fuzz_*; do
   [ -d "$seeds" ] || seeds=""
   while [ "$(jobs -rp | wc -l)" -ge "$JOBS_AT_ONCE" ]; do sleep 0.2; done
   rm -f "$BUILD/$name.rc"
-  ( "$exe" -max_total_time="$SECONDS_EACH" -max_len=4096 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+  ( "$exe" -max_total_time="$SECONDS_EACH" -timeout=10 -max_len=4096 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$name-" "$corpus" $seeds \
       >"$BUILD/$name.log" 2>&1
     echo $? >"$BUILD/$name.rc" ) &

@@ -58,6 +58,25 @@ bool Decode(const QByteArray& bytes, TWaveFile& wave) {
     return ok;
 }
 
+void AppendChunk(QByteArray& to, const char* id, const QByteArray& body) {
+    to.append(id, 4);
+    char size[4];
+    qToLittleEndian<uint32_t>(uint32_t(body.size()), size);
+    to.append(size, 4);
+    to.append(body);
+    if (body.size() & 1) to.append('\0');
+}
+
+// RIFF "WAVE" holding just the format chunk and the sound data.
+QByteArray CleanContainer(const QByteArray& format, const QByteArray& data) {
+    QByteArray chunks("WAVE", 4);
+    AppendChunk(chunks, "fmt ", format);
+    AppendChunk(chunks, "data", data);
+    QByteArray file;
+    AppendChunk(file, "RIFF", chunks);
+    return file;
+}
+
 } // namespace
 
 bool ReadWaveFile(const QString& path, TWaveFile& wave, QString& error) {
@@ -125,7 +144,10 @@ bool ParseWaveBytes(const QByteArray& bytes, const QString& path, TWaveFile& wav
         error = path + QStringLiteral(" has a wave-form chunk with no channels or no sample rate.");
         return false;
     }
-    if (!Decode(bytes, out)) {
+    // libsndfile reads only the chunks checked above, in a container of their
+    // own: whatever else the file holds (and how it is laid out) never reaches
+    // its parser, which can loop for ever on some damaged chunk lists.
+    if (!Decode(CleanContainer(out.FormatChunk, out.Data), out)) {
         error = path + QStringLiteral(" holds sound data in a format that cannot be read.");
         return false;
     }

@@ -200,6 +200,22 @@ TEST(WaveFile, ChunkLayoutChecks) {
     }
 }
 
+// A file found by fuzzing: 30721 channels and a chunk list that libsndfile's
+// own parser never finished with. Only the checked chunks reach it now, so
+// the file is refused at once.
+TEST(WaveFile, DamagedChunkListIsRefusedInsteadOfHanging) {
+    const QByteArray bytes = QByteArray::fromHex(
+        "524946466400000057415645666d74201000000001000178803e0000007d0000020010e24c49535404000000494e464f"
+        "6461746140000000001600171c2c343dd048ed4d144c7043c5346321ae64f306460b6e00000057b32db2acb7a1c3fbd4"
+        "2cea500156183000007d0000020010e24c49535404000000494e464f6461ffffffffffffffffffffffffffffffffffff"
+        "ffffffffefffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+        "ffff746140000000001600171cb909");
+    TWaveFile w;
+    QString error;
+    EXPECT_FALSE(ParseWaveBytes(bytes, "x.wav", w, error));
+    EXPECT_EQ(error, QString("x.wav holds sound data in a format that cannot be read."));
+}
+
 TEST(PcmFormats, OfferedAndPreselected) {
     EXPECT_EQ(OfferedPcmCodes(Fmt(8000, 1, 8), kAllCodes), QList<int>{2});
     EXPECT_EQ(OfferedPcmCodes(Fmt(11025, 1, 8), kAllCodes), QList<int>{1});
