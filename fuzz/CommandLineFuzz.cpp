@@ -1,19 +1,16 @@
 // Received command-line text from a fuzzer, delivered to the link in pieces
 // the input chooses: no crash, and the pending remainder stays bounded.
+#include "FuzzSupport.h"
 #include "devlink/TavexBusComms.h"
-#include "platform/DebugOutput.h"
 
-#include <QCoreApplication>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 TTavexBusComms* gLink = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    platform::SetDebugSink([](const QString&) {});
-    static QCoreApplication app(*argc, *argv);
+    fuzzsupport::InitQuiet(argc, argv);
     // No interface and no device kinds: nothing is opened, text is parsed as it comes.
     gLink = new TTavexBusComms(NoCommsInterface, TCommsDeviceTypes{}, QString(), nullptr);
     return 0;

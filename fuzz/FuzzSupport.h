@@ -1,13 +1,16 @@
 #pragma once
 // Shared set-up of the file-reader fuzz targets: an offscreen application,
 // settings and files in a temporary folder, message boxes answered silently.
+#include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace fuzzsupport {
@@ -21,6 +24,13 @@ inline void Init(int* argc, char*** argv) {
     platform::SetSettingsRootForTests(gDir->path());
     qputenv("XDG_CONFIG_HOME", (gDir->path() + QStringLiteral("/xdg-config")).toUtf8());
     platform::SetMessageBoxAnswerer([](const platform::MessageBoxRequest&) { return unsigned(platform::MB_OK); });
+}
+
+// For the targets that only read bytes: a core application and a silent
+// debug output, no windows, settings or files.
+inline void InitQuiet(int* argc, char*** argv) {
+    platform::SetDebugSink([](const QString&) {});
+    static QCoreApplication app(*argc, *argv);
 }
 
 inline QString Path(const char* name) {

@@ -4,22 +4,14 @@
 // An image that parses holds no more data than the file, checks against
 // every model without a crash, and written again parses to the same objects;
 // one that fails gives a message and no blocks.
+#include "FuzzSupport.h"
 #include "ampcontrol/forms/usbtools/FirmwareFiles.h"
 #include "ampcontrol/forms/usbtools/ObjectImage.h"
-#include "platform/DebugOutput.h"
 
-#include <QCoreApplication>
 #include <QtEndian>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-[[noreturn]] void Fail(const char* what) {
-    fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-}
 
 void RepairHeaders(QByteArray& file) {
     qint64 pos = 0;
@@ -36,9 +28,10 @@ void RepairHeaders(QByteArray& file) {
 
 } // namespace
 
+using fuzzsupport::Fail;
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    platform::SetDebugSink([](const QString&) {});
-    static QCoreApplication app(*argc, *argv);
+    fuzzsupport::InitQuiet(argc, argv);
     return 0;
 }
 

@@ -2,14 +2,11 @@
 // the input in pieces for the exchange the first byte picks; it never crashes,
 // always consumes or hands back, and passes on no more data than it received.
 // A settings object that parses writes out and parses back the same.
-#include "platform/DebugOutput.h"
+#include "FuzzSupport.h"
 #include "routermanager/Q9Protocol.h"
 #include "routermanager/Q9Settings.h"
 
-#include <QCoreApplication>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -31,16 +28,12 @@ struct TSink : q9::TQ9DecoderSink {
     void LogTextReceived(const QByteArray& text) override { passed += text.size(); }
 };
 
-[[noreturn]] void Fail(const char* what) {
-    fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-}
-
 } // namespace
 
+using fuzzsupport::Fail;
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    platform::SetDebugSink([](const QString&) {});
-    static QCoreApplication app(*argc, *argv);
+    fuzzsupport::InitQuiet(argc, argv);
     return 0;
 }
 

@@ -2,24 +2,15 @@
 // file that fails leaves the wave untouched and says why; one that reads has
 // as many samples as frames times channels, and no more of them (nor data
 // bytes) than the file can hold.
+#include "FuzzSupport.h"
 #include "ampcontrol/forms/usbtools/WaveFile.h"
-#include "platform/DebugOutput.h"
 
-#include <QCoreApplication>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
-namespace {
-[[noreturn]] void Fail(const char* what) {
-    fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-}
-} // namespace
+using fuzzsupport::Fail;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    platform::SetDebugSink([](const QString&) {});
-    static QCoreApplication app(*argc, *argv);
+    fuzzsupport::InitQuiet(argc, argv);
     return 0;
 }
 
