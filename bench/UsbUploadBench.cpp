@@ -32,7 +32,10 @@
 #include <map>
 #include <memory>
 
+using zcs::InstallMemoryFirmwareWindows;
 using zcs::TAmpCtrlMainForm;
+using zcs::TfrmObjectManager;
+using zcs::frmObjectManager;
 
 namespace {
 
