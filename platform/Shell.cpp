@@ -14,8 +14,8 @@ namespace platform {
 namespace {
 ShellOpenHook gHook;
 
-// Creates a trash directory for the owner alone, as the trash specification
-// asks, or takes the directory already there; empty when neither works.
+// Creates a trash directory for the owner alone, as the freedesktop.org trash
+// layout asks, or takes the directory already there; empty when neither works.
 QString MakeTrashDir(const QString& dir) {
     if (QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) return dir;
     return QFileInfo(dir).isDir() ? dir : QString();
