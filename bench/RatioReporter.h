@@ -2,6 +2,7 @@
 // The console report of every benchmark, keeping each one's mean real time
 // per iteration for the ratios a benchmark program prints at its end.
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@ public:
                 times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
             }
         ConsoleReporter::ReportRuns(runs);
+    }
+    // Time of benchmark a over that of b; 0, with a note, when either did not run.
+    double Ratio(const char* a, const char* b) {
+        const double x = times[a], y = times[b];
+        if (x == 0 || y == 0) std::printf("(no time for %s or %s)\n", a, b);
+        return y > 0 ? x / y : 0.0;
     }
     // Mean real time per iteration by benchmark function name.
     std::map<std::string, double> times;

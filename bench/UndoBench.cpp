@@ -180,19 +180,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto ratio = [&](const char* a, const char* b) {
-        const double x = reporter.times[a], y = reporter.times[b];
-        if (x == 0 || y == 0) std::printf("(no time for %s or %s)\n", a, b);
-        return y > 0 ? x / y : 0.0;
-    };
     std::printf("undo of one group of %d entries / the edits: %.2f (goal <= 3)\n", Edits,
-                ratio("BM_UndoOneGroup", "BM_ForwardEdits"));
+                reporter.Ratio("BM_UndoOneGroup", "BM_ForwardEdits"));
     std::printf("freeing %d edited objects / unedited: %.2f (goal <= 2)\n", FreedObjects,
-                ratio("BM_FreeEditedObjects", "BM_FreeUneditedObjects"));
+                reporter.Ratio("BM_FreeEditedObjects", "BM_FreeUneditedObjects"));
     std::printf("pattern match of a 16,000-character name / case-insensitive compare: %.2f\n",
-                ratio("BM_PatternMatchLongName", "BM_CompareLongName"));
+                reporter.Ratio("BM_PatternMatchLongName", "BM_CompareLongName"));
     std::printf("button-class lookup of it / case-insensitive compare: %.2f\n",
-                ratio("BM_FindButtonClassLongName", "BM_CompareLongName"));
+                reporter.Ratio("BM_FindButtonClassLongName", "BM_CompareLongName"));
     return 0;
 }
 

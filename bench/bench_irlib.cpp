@@ -147,14 +147,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto ratio = [&](const char* a, const char* b) {
-        const double x = reporter.times[a], y = reporter.times[b];
-        if (x == 0 || y == 0) std::printf("(no time for %s or %s)\n", a, b);
-        return y > 0 ? x / y : 0.0;
-    };
-    std::printf("library load / bare parse: %.2f (goal <= 2)\n", ratio("BM_LibraryLoad", "BM_BareParse"));
+    std::printf("library load / bare parse: %.2f (goal <= 2)\n", reporter.Ratio("BM_LibraryLoad", "BM_BareParse"));
     std::printf("library load and use of every command / bare parse: %.2f\n",
-                ratio("BM_LibraryLoadAndUseAll", "BM_BareParse"));
-    std::printf("library save / bare save:  %.2f (goal <= 2)\n", ratio("BM_LibrarySave", "BM_BareSave"));
+                reporter.Ratio("BM_LibraryLoadAndUseAll", "BM_BareParse"));
+    std::printf("library save / bare save:  %.2f (goal <= 2)\n", reporter.Ratio("BM_LibrarySave", "BM_BareSave"));
     return 0;
 }
