@@ -95,13 +95,7 @@ void TZDMObjectList::Insert(int Index, TZDMObject* Item) {
 }
 
 void TZDMObjectList::Delete(int Index) {
-    CheckIndex(Index, mCount - 1);
-    TZDMObject* item = mList[Index];
-    for (int i = Index; i < mCount - 1; ++i)
-        mList[i] = mList[i + 1];
-    --mCount;
-    mList[mCount] = nullptr;
-    if (item) Notify(item, lnDeleted, Index);
+    if (TZDMObject* item = Extract(Index)) Notify(item, lnDeleted, Index);
 }
 
 int TZDMObjectList::Remove(TZDMObject* Item) {
