@@ -5,6 +5,7 @@
 // installed, its time against sox converting the same minute.
 #include "ampcontrol/forms/usbtools/PcmConverter.h"
 #include "bench/RatioReporter.h"
+#include "tests/support/SineFit.h"
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -61,7 +62,9 @@ void BM_Convert_48k16Stereo(benchmark::State& state) {
     Convert(state, 13);
 }
 
-constexpr double kPi = 3.14159265358979323846;
+using testsupport::FitSine;
+using testsupport::kPi;
+using testsupport::Rms;
 constexpr int kSourceRate = 44100;
 
 struct TCase {
@@ -78,13 +81,6 @@ std::vector<float> Tone(double freq, double amp, int channels, int frames) {
     return v;
 }
 
-double Rms(const std::vector<double>& v) {
-    double sum = 0;
-    for (double x : v)
-        sum += x * x;
-    return v.empty() ? 0 : std::sqrt(sum / double(v.size()));
-}
-
 // Level in dB, against the tone's own, of what the resampler leaves of a tone
 // at 1.05 x the target's Nyquist frequency; NaN when the source cannot hold it.
 double AliasDb(const TPcmFormat& f) {
@@ -93,26 +89,6 @@ double AliasDb(const TPcmFormat& f) {
     const std::vector<float> out = ResamplePcm(Tone(freq, 0.5, 1, kSourceRate), 1, kSourceRate, f.Rate);
     std::vector<double> mid(out.begin() + qsizetype(out.size() / 4), out.end() - qsizetype(out.size() / 4));
     return 20 * std::log10(std::max(Rms(mid), 1e-30) / (0.5 / std::sqrt(2.0)));
-}
-
-// Amplitude of the best-fitting sine of freq Hz in y (least squares).
-double SineAmplitude(const std::vector<double>& y, double freq, int rate, std::vector<double>* rest = nullptr) {
-    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
-    for (size_t i = 0; i < y.size(); ++i) {
-        const double w = 2 * kPi * freq * double(i) / rate;
-        const double s = std::sin(w), c = std::cos(w);
-        ss += s * s, cc += c * c, sc += s * c, ys += y[i] * s, yc += y[i] * c;
-    }
-    const double det = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
-    if (rest) {
-        rest->resize(y.size());
-        for (size_t i = 0; i < y.size(); ++i) {
-            const double w = 2 * kPi * freq * double(i) / rate;
-            (*rest)[i] = y[i] - a * std::sin(w) - b * std::cos(w);
-        }
-    }
-    return std::hypot(a, b);
 }
 
 // THD+N and THD in dB of a 1 kHz tone at -40 dBFS through the whole
@@ -132,12 +108,12 @@ TDistortion DistortionDb(const TPcmFormat& f) {
         y.push_back(f.Bits == 8 ? (uint8_t(pcm[i]) - 128) / 128.0
                                 : qFromLittleEndian<int16_t>(pcm.constData() + i) / 32768.0);
     y = std::vector<double>(y.begin() + qsizetype(y.size() / 8), y.end() - qsizetype(y.size() / 8));
-    std::vector<double> rest;
-    const double fundamental = SineAmplitude(y, 1000, f.Rate, &rest);
+    const testsupport::SineFit fit = FitSine(y, 1000, f.Rate);
+    const double fundamental = fit.amplitude;
     double harmonics = 0;
     for (int h = 2; h <= 10 && h * 1000 < 0.45 * f.Rate; ++h)
-        harmonics += std::pow(SineAmplitude(y, h * 1000.0, f.Rate), 2);
-    return {20 * std::log10(Rms(rest) / (fundamental / std::sqrt(2.0))),
+        harmonics += std::pow(FitSine(y, h * 1000.0, f.Rate).amplitude, 2);
+    return {20 * std::log10(fit.residual / (fundamental / std::sqrt(2.0))),
             10 * std::log10(harmonics / (fundamental * fundamental))};
 }
 

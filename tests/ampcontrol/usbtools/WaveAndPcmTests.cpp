@@ -1,5 +1,6 @@
 #include "ampcontrol/forms/usbtools/PcmConverter.h"
 #include "ampcontrol/forms/usbtools/WaveFile.h"
+#include "tests/support/SineFit.h"
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
@@ -8,7 +9,9 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using testsupport::FitSine;
+using testsupport::kPi;
+using testsupport::SineFit;
 
 // A WAV file written by libsndfile: a sine of freq Hz on every channel.
 QByteArray MakeWav(const QString& path, int rate, int channels, int sfFormat, int frames, double freq,
@@ -93,37 +96,8 @@ std::vector<double> Middle(const std::vector<double>& y) {
     return {y.begin() + qsizetype(y.size() / 4), y.end() - qsizetype(y.size() / 4)};
 }
 
-double RmsOf(const std::vector<double>& y) {
-    double sum = 0;
-    for (double v : y)
-        sum += v * v;
-    return y.empty() ? 0 : std::sqrt(sum / double(y.size()));
-}
-
 double Db(double ratio) {
     return 20 * std::log10(std::max(ratio, 1e-12));
-}
-
-// Least-squares fit of a sine of freq Hz: its amplitude and the rms of what
-// is left once it is removed.
-struct SineFit {
-    double amplitude, residual;
-};
-SineFit FitSine(const std::vector<double>& y, double freq, int rate) {
-    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
-    for (size_t i = 0; i < y.size(); ++i) {
-        const double w = 2 * kPi * freq * double(i) / rate;
-        const double s = std::sin(w), c = std::cos(w);
-        ss += s * s, cc += c * c, sc += s * c, ys += y[i] * s, yc += y[i] * c;
-    }
-    const double det = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
-    std::vector<double> rest(y.size());
-    for (size_t i = 0; i < y.size(); ++i) {
-        const double w = 2 * kPi * freq * double(i) / rate;
-        rest[i] = y[i] - a * std::sin(w) - b * std::cos(w);
-    }
-    return {std::hypot(a, b), RmsOf(rest)};
 }
 
 // Total harmonic distortion in dB: harmonics 2 to 10 below 0.9 x Nyquist
@@ -305,7 +279,7 @@ TEST(PcmConverter, PassBandFlatToNinetyPercentAndStopBandFromNyquistOn) {
             const double freq = at * nyquist;
             if (freq >= 0.98 * c.from / 2.0) continue; // the source cannot hold it
             SCOPED_TRACE(testing::Message() << at << " x Nyquist");
-            EXPECT_LT(Db(RmsOf(through(freq)) / (0.5 / std::sqrt(2.0))), -90.0);
+            EXPECT_LT(Db(testsupport::Rms(through(freq)) / (0.5 / std::sqrt(2.0))), -90.0);
         }
     }
 }
