@@ -263,6 +263,7 @@ bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QStrin
     RemoveChangesUnder(this);
     SetNeedsSaving(false);
     mNeedsAutoSaving = true; // a freshly loaded document is autosaved once
+    AfterFileLoad();
     if (OnLoad) OnLoad(this);
     return true;
 }

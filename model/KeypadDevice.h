@@ -136,6 +136,9 @@ public:
     // The autosave file for a document named Name at Time: "<file>_hhmmss.<ext>"
     // (the last "." of the file name, not of the folders), "unnamed_hhmmss.keycfg"
     // without a name; empty when the file name has no ".".
+    // Called once at the end of a successful FileLoad (not for the scratch
+    // load that checks the file first): reports that concern the whole load.
+    virtual void AfterFileLoad() {}
     static QString AutoSaveFileName(const QString& Name, const QTime& Time);
 
 private:

@@ -125,7 +125,9 @@ public:
     TZDMClass& operator=(const TZDMClass&) = delete;
 
     const QMetaObject* MetaObject() const { return mMeta; }
-    QString GetClassName() const { return QString::fromLatin1(mMeta->className()); }
+    // The class's name as users see it; descriptors of classes with a display
+    // name (applets) answer that.
+    virtual QString GetClassName() const { return QString::fromLatin1(mMeta->className()); }
     QUuid GetClassGUID() const { return mGUID; }
     bool IsSubComponent() const { return mSubComponent; }
     virtual QString GetFunctionName(uint32_t FunctionID) const = 0;

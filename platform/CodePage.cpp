@@ -53,6 +53,23 @@ std::optional<QByteArray> ToSingleByteCodePage(const QString& text) {
     return out;
 }
 
+QByteArray ToSingleByteCodePageLossy(const QString& text, char replacement) {
+    const TCodePageTable& t = Table();
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const auto it = t.fromUnicode.constFind(char16_t(c.unicode()));
+        if (it != t.fromUnicode.constEnd()) {
+            out.append(char(*it));
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+        out.append(replacement);
+    }
+    return out;
+}
+
 QString FromSingleByteCodePage(const QByteArray& bytes) {
     const TCodePageTable& t = Table();
     QString out;

@@ -14,6 +14,9 @@ namespace platform {
 // platform maps them, so every byte read from a device goes back unchanged.
 std::optional<QByteArray> ToSingleByteCodePage(const QString& text);
 
+// The same, with Replacement for each character (a surrogate pair counts as
+// one) that has no byte there.
+QByteArray ToSingleByteCodePageLossy(const QString& text, char replacement = '?');
 // Every byte reads as one character.
 QString FromSingleByteCodePage(const QByteArray& bytes);
 

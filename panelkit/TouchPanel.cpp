@@ -1,0 +1,374 @@
+#include "panelkit/TouchPanel.h"
+
+#include "platform/MessageBox.h"
+
+#include <QCollator>
+#include <QSet>
+
+// ---- TStoredObjectList ----
+
+void TStoredObjectList::Notify(TZDMObject* Item, TListNotification Action, int Index) {
+    auto* stored = qobject_cast<TTouchPanelStoredObject*>(Item);
+    ITouchPanelObjectContainer* container = Owner() ? qobject_cast<ITouchPanelObjectContainer*>(Owner()) : nullptr;
+    if (stored && container) {
+        if (Action == lnAdded)
+            container->RegisterStoredObject(stored);
+        else
+            container->ReleaseStoredObject(stored);
+    }
+    TZDMObjectList::Notify(Item, Action, Index);
+}
+
+// ---- TTouchPanel ----
+
+TTouchPanel::TTouchPanel(TZDMObject* Owner)
+    : TKeypadDevice(Owner), mFonts(true, this), mDevices(true, this), mApplets(true, this),
+      mPageItemExtenders(true, this) {
+    for (TStoredObjectList* list : {&mFonts, &mDevices, &mApplets, &mPageItemExtenders})
+        list->SetUpdateOwner(true);
+}
+
+TTouchPanel::~TTouchPanel() {
+    // Objects that refer to others go first.
+    TUndoSuspension suspension;
+    mApplets.Clear();
+    mPageItemExtenders.Clear();
+    mDevices.Clear();
+    mFonts.Clear();
+}
+
+QString TTouchPanel::GetDeviceName(TZDMObjectClass Class) {
+    auto* c = dynamic_cast<const TTouchPanelClass*>(Class);
+    return c ? c->GetDeviceName() : QString();
+}
+
+void TTouchPanel::AddToList(TTouchPanelStoredObject* Object) {
+    TZDMObjectList* list = GetChildList(Object);
+    if (!list) {
+        delete Object;
+        throw ETavexError(QStringLiteral("A %1 has no place in a panel configuration")
+                              .arg(QString::fromLatin1(Object->metaObject()->className())));
+    }
+    list->Add(Object);
+}
+
+namespace {
+
+// A new object of Source's class owned by Owner, assigned from Source.
+template <class T> T* NewCopy(T* Source, TZDMObject* Owner) {
+    std::unique_ptr<TZDMObject> copy(Source->GetClass()->Create(Owner));
+    auto* typed = qobject_cast<T*>(copy.get());
+    if (!typed) throw EConvertError(QStringLiteral("Cannot copy a %1").arg(Source->GetClassName()));
+    {
+        TUndoSuspension suspension; // the copy is not yet in the document
+        typed->Assign(Source);
+    }
+    copy.release();
+    return typed;
+}
+
+} // namespace
+
+TTouchPanelFont* TTouchPanel::AddNewFont(TTouchPanelFont* Source, bool) {
+    if (Source) return qobject_cast<TTouchPanelFont*>(CopyObject(Source));
+    auto* font = new TTouchPanelFont(this);
+    AddToList(font);
+    return font;
+}
+
+TTouchPanelDevice* TTouchPanel::AddNewDevice(TTouchPanelDevice* Source, bool) {
+    if (Source) return qobject_cast<TTouchPanelDevice*>(CopyObject(Source));
+    auto* device = new TTouchPanelDevice(this);
+    AddToList(device);
+    return device;
+}
+
+TTouchPanelApplet* TTouchPanel::AddNewApplet(TZDMObjectClass AppletClass, bool) {
+    if (!AppletClass || !AppletClass->InheritsFrom(&TTouchPanelApplet::staticMetaObject))
+        throw EConvertError(QStringLiteral("Not an applet class"));
+    auto* applet = qobject_cast<TTouchPanelApplet*>(AppletClass->Create(this));
+    AddToList(applet);
+    return applet;
+}
+
+TTouchPanelApplet* TTouchPanel::AddNewApplet(TTouchPanelApplet* Source, bool) {
+    if (!Source) return nullptr;
+    return qobject_cast<TTouchPanelApplet*>(CopyObject(Source));
+}
+
+TTouchPanelPageItemExtender* TTouchPanel::AddNewPageItemExtender(TZDMObjectClass ExtenderClass, bool) {
+    if (!ExtenderClass || !ExtenderClass->InheritsFrom(&TTouchPanelPageItemExtender::staticMetaObject))
+        throw EConvertError(QStringLiteral("Not a page-item extender class"));
+    auto* extender = qobject_cast<TTouchPanelPageItemExtender*>(ExtenderClass->Create(this));
+    AddToList(extender);
+    return extender;
+}
+
+TTouchPanelPageItemExtender* TTouchPanel::AddNewPageItemExtender(TTouchPanelPageItemExtender* Source, bool) {
+    if (!Source) return nullptr;
+    return qobject_cast<TTouchPanelPageItemExtender*>(CopyObject(Source));
+}
+
+TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
+    auto* stored = qobject_cast<TTouchPanelStoredObject*>(Source);
+    if (!stored || !GetChildList(stored)) return nullptr;
+    TTouchPanelStoredObject* copy = NewCopy(stored, this);
+    if (FindByGUID(copy->GetGUID())) {
+        TUndoSuspension suspension;
+        copy->AssignNewGUID();
+    }
+    copy->SetObjectIDField(panelformat::NoObjectID); // the document hands out its own
+    AddToList(copy);
+    return copy;
+}
+
+QList<TTouchPanelObject*> TTouchPanel::CopyObjects(const QList<TTouchPanelObject*>& Sources) {
+    QList<TTouchPanelObject*> copies;
+    TUpdateScope scope(this);
+    for (TTouchPanelObject* source : Sources)
+        copies.append(CopyObject(source));
+    for (TTouchPanelObject* copy : copies)
+        if (copy)
+            for (int i = 0; i < Sources.size(); ++i)
+                if (copies[i]) copy->ReplaceReferencedObject(Sources[i], copies[i]);
+    return copies;
+}
+
+void TTouchPanel::ForEachStoredObject(const std::function<void(TTouchPanelStoredObject*)>& Visit) const {
+    ForEachChildList([&](TZDMObjectList* list) {
+        for (TZDMObject* o : *list)
+            if (auto* stored = qobject_cast<TTouchPanelStoredObject*>(o)) Visit(stored);
+    });
+}
+
+TTouchPanelObject* TTouchPanel::FindByGUID(const QUuid& GUID) const {
+    if (GUID.isNull()) return nullptr;
+    TTouchPanelObject* found = nullptr;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        if (!found && o->GetGUID() == GUID) found = o;
+    });
+    return found;
+}
+
+std::unique_ptr<TZDMObjectList> TTouchPanel::GetModifiedObjects() const {
+    auto list = std::make_unique<TZDMObjectList>(false, nullptr);
+    ForEachChildList([&](TZDMObjectList* l) {
+        for (TZDMObject* o : *l)
+            if (o && o->GetModified()) list->Add(o);
+    });
+    // Removed objects that undo keeps alive are no longer in the lists.
+    for (const QPointer<TZDMObject>& o : mRemovedSinceCleared)
+        if (o && o->Removed() && list->IndexOf(o) < 0) list->Add(o);
+    return list;
+}
+
+void TTouchPanel::Sort() {
+    TUpdateScope scope(this);
+    for (TStoredObjectList* list : {&mFonts, &mDevices, &mApplets, &mPageItemExtenders})
+        list->Sort();
+}
+
+int TTouchPanel::GetReferenceCount(const TTouchPanelObject* aObject, TTreeList* TreeList) const {
+    int count = 0;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        if (o != aObject) count += o->GetReferenceCount(aObject, TreeList);
+    });
+    return count;
+}
+
+void TTouchPanel::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPanelObject* New) {
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        if (o != Original) o->ReplaceReferencedObject(Original, New);
+    });
+}
+
+TZDMObjectList* TTouchPanel::GetChildList(const TZDMObject* Child) const {
+    auto* self = const_cast<TTouchPanel*>(this);
+    if (qobject_cast<const TTouchPanelFont*>(Child)) return &self->mFonts;
+    if (qobject_cast<const TTouchPanelDevice*>(Child)) return &self->mDevices;
+    if (qobject_cast<const TTouchPanelApplet*>(Child)) return &self->mApplets;
+    if (qobject_cast<const TTouchPanelPageItemExtender*>(Child)) return &self->mPageItemExtenders;
+    return nullptr;
+}
+
+void TTouchPanel::ForEachChildList(const std::function<void(TZDMObjectList* List)>& Visit) const {
+    auto* self = const_cast<TTouchPanel*>(this);
+    Visit(&self->mFonts);
+    Visit(&self->mDevices);
+    Visit(&self->mApplets);
+    Visit(&self->mPageItemExtenders);
+}
+
+void TTouchPanel::DeleteChild(TZDMObject* Child) {
+    TUpdateScope scope(this);
+    if (auto* stored = qobject_cast<TTouchPanelStoredObject*>(Child)) {
+        ReplaceReferencedObject(stored, nullptr);
+        mRemovedSinceCleared.append(stored);
+    }
+    TKeypadDevice::DeleteChild(Child);
+}
+
+bool TTouchPanel::GetEmpty() const {
+    bool empty = true;
+    ForEachStoredObject([&](TTouchPanelStoredObject*) { empty = false; });
+    return empty;
+}
+
+const char* TTouchPanel::XMLTagOf(const TTouchPanelStoredObject* Object) const {
+    if (qobject_cast<const TTouchPanelFont*>(Object)) return panelformat::TagFont;
+    if (qobject_cast<const TTouchPanelDevice*>(Object)) return panelformat::TagDevice;
+    if (qobject_cast<const TTouchPanelApplet*>(Object)) return panelformat::TagApplet;
+    if (qobject_cast<const TTouchPanelPageItemExtender*>(Object)) return panelformat::TagPageItemExtender;
+    return nullptr;
+}
+
+void TTouchPanel::Save(pugi::xml_node Root) {
+    const auto* cls = dynamic_cast<const TTouchPanelClass*>(GetClass());
+    AddXMLTextElement(Root, panelformat::TagKeypadType, cls ? cls->GetKeypadType() : QString());
+    pugi::xml_node display = AddXMLDOMElement(Root, panelformat::TagDisplay);
+    SetXMLAttribute(display, "width", QString::number(mDisplayWidth));
+    SetXMLAttribute(display, "height", QString::number(mDisplayHeight));
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        if (const char* tag = XMLTagOf(o)) o->Save(AddXMLDOMElement(Root, tag));
+    });
+}
+
+bool TTouchPanel::LoadObjectElement(pugi::xml_node Element, TGUIDReferences& References) {
+    const char* name = Element.name();
+    TTouchPanelStoredObject* object = nullptr;
+    if (NameIs(name, panelformat::TagFont)) {
+        object = new TTouchPanelFont(this);
+    } else if (NameIs(name, panelformat::TagDevice)) {
+        object = new TTouchPanelDevice(this);
+    } else if (NameIs(name, panelformat::TagApplet) || NameIs(name, panelformat::TagPageItemExtender)) {
+        TTouchPanelPluginObject* plugin =
+            CreatePluginObjectForElement(Element, this, NameIs(name, panelformat::TagPageItemExtender));
+        if (plugin->IsPlaceholder()) {
+            const QString missing = PluginElementClassText(Element);
+            if (!mMissingClasses.contains(missing)) mMissingClasses.append(missing);
+        }
+        object = plugin;
+    } else {
+        return false;
+    }
+    try {
+        object->Load(Element, References);
+    } catch (...) {
+        delete object;
+        throw;
+    }
+    AddToList(object);
+    return true;
+}
+
+void TTouchPanel::ResolveReferences(const TGUIDReferences& References) {
+    for (const TGUIDReference& r : References.Items())
+        if (TTouchPanelObject* target = FindByGUID(r.GUID)) r.Referrer->SetReference(target, r.Index);
+}
+
+void TTouchPanel::Load(pugi::xml_node Root) {
+    Purge();
+    mMissingClasses.clear();
+    TGUIDReferences references;
+    for (pugi::xml_node e = Root.first_child(); e; e = e.next_sibling()) {
+        if (e.type() != pugi::node_element) continue;
+        LoadObjectElement(e, references);
+    }
+    ResolveReferences(references);
+}
+
+void TTouchPanel::Init() {
+    TKeypadDevice::Init();
+}
+
+void TTouchPanel::Purge() {
+    TUndoSuspension suspension;
+    mApplets.Clear();
+    mPageItemExtenders.Clear();
+    mDevices.Clear();
+    mFonts.Clear();
+    mRemovedSinceCleared.clear();
+}
+
+int TTouchPanel::GetMemoryUsage() {
+    qint64 bytes = 0;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        try {
+            bytes += o->GetSize();
+        } catch (const ETavexError&) {
+        }
+    });
+    return int(bytes * 100 / GetDeviceMemorySize());
+}
+
+void TTouchPanel::AfterFileLoad() {
+    TKeypadDevice::AfterFileLoad();
+    if (mMissingClasses.isEmpty()) return;
+    platform::ShowMessageBox(
+        QStringLiteral("This configuration holds objects of classes that are not loaded (their plug-ins are "
+                       "missing); they are kept unchanged but cannot be edited or downloaded:\r\n\r\n") +
+            mMissingClasses.join(QStringLiteral("\r\n")),
+        QStringLiteral("Missing plug-ins"), platform::MsgIcon::Warning, platform::MB_OK);
+}
+
+uint16_t TTouchPanel::NewObjectID() const {
+    QSet<uint16_t> used;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) { used.insert(o->GetObjectID()); });
+    for (uint32_t id = panelformat::FirstObjectID; id <= panelformat::LastObjectID; ++id)
+        if (!used.contains(uint16_t(id))) return uint16_t(id);
+    throw EUserError(QStringLiteral("The configuration holds too many objects."));
+}
+
+void TTouchPanel::RegisterStoredObject(TTouchPanelStoredObject* Object) {
+    const uint16_t id = Object->GetObjectID();
+    bool taken = false;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        if (o != Object && o->GetObjectID() == id) taken = true;
+    });
+    if (!panelformat::IsDocumentObjectID(id) || taken) Object->SetObjectIDField(NewObjectID());
+    mRemovedSinceCleared.removeAll(QPointer<TZDMObject>(Object));
+}
+
+TTouchPanelObject* TTouchPanel::ImportObject(TTouchPanelObject* Object) {
+    if (!Object) return nullptr;
+    if (Object->GetContainer() == static_cast<ITouchPanelObjectContainer*>(this)) return Object;
+    TTouchPanelObject* existing = FindByGUID(Object->GetGUID());
+    if (!existing) {
+        ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            if (!existing && qobject_cast<TTouchPanelFont*>(o) && o->Match(Object)) existing = o;
+        });
+    }
+    if (existing) {
+        if (existing->Revision() < Object->Revision()) existing->Assign(Object);
+        return existing;
+    }
+    return CopyObject(Object);
+}
+
+void TTouchPanel::ReleaseStoredObject(TTouchPanelStoredObject*) {}
+
+TTouchPanelStoredObject* TTouchPanel::GetObjectByID(uint16_t ID) {
+    TTouchPanelStoredObject* found = nullptr;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        if (!found && o->GetObjectID() == ID) found = o;
+    });
+    return found;
+}
+
+// ---- configuration types ----
+
+TPNC_2_8::TPNC_2_8(TZDMObject* Owner) : TTouchPanel(Owner) {
+    SetDisplaySize(320, 240);
+}
+
+TVX_620MV_GUI::TVX_620MV_GUI(TZDMObject* Owner) : TTouchPanel(Owner) {
+    SetDisplaySize(320, 240);
+}
+
+TPND::TPND(TZDMObject* Owner) : TTouchPanel(Owner) {
+    SetDisplaySize(128, 64);
+}
+
+TAmpWebApp::TAmpWebApp(TZDMObject* Owner) : TTouchPanel(Owner) {
+    SetDisplaySize(1024, 768);
+}

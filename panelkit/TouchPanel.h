@@ -1,0 +1,220 @@
+#pragma once
+// The panel configuration documents: TTouchPanel (the base of the four
+// configuration types, a TKeypadDevice and the container of its stored
+// objects) and TPNC_2_8, TVX_620MV_GUI, TPND, TAmpWebApp. A document owns its
+// stored objects in lists (fonts, devices, applets, page-item extenders;
+// later work adds pages, macros, images and sounds by overriding
+// ForEachChildList and GetChildList and calling the inherited ones), hands
+// out their object IDs, saves and loads them inside the "keypad_configuration"
+// envelope and resolves their references after the whole load. GUI thread.
+#include "model/KeypadDevice.h"
+#include "panelkit/TouchPanelApplet.h"
+
+#include <memory>
+
+// Class-level operations of configuration classes: the device name and the
+// "keypad_type" text of their files.
+class TTouchPanelClass : public TZDMClass {
+public:
+    virtual QString GetDeviceName() const = 0;
+    virtual QString GetKeypadType() const = 0;
+
+protected:
+    using TZDMClass::TZDMClass;
+};
+
+template <class T> class TTouchPanelClassOf : public TZDMClassOf<T, TTouchPanelClass> {
+public:
+    QString GetDeviceName() const override { return T::ClassDeviceName(); }
+    QString GetKeypadType() const override { return T::ClassKeypadType(); }
+};
+
+// A list of stored objects of a container: joining objects get their ID
+// from the container, leaving ones give it back.
+class TStoredObjectList : public TZDMObjectList {
+public:
+    using TZDMObjectList::TZDMObjectList;
+
+protected:
+    void Notify(TZDMObject* Item, TListNotification Action, int Index) override;
+};
+
+class TTouchPanel : public TKeypadDevice, public ITouchPanelObjectContainer {
+    Q_OBJECT
+    Q_INTERFACES(ITouchPanelObjectContainer)
+    Q_CLASSINFO("ClassGUID", "{3A4B5C6D-7E8F-4901-A2B3-C4D5E6F7A8B9}")
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TTouchPanel)
+
+public:
+    template <class T> using TDescriptor = TTouchPanelClassOf<T>;
+    static QString ClassDeviceName() { return {}; }
+    static QString ClassKeypadType() { return {}; }
+
+    // Defaults of new macro items, for every panel: repeats 0-15, delay index 0-8.
+    static inline int mDefaultMacroItemRepeats = 0;
+    static inline int mDefaultMacroItemDelay = 0;
+
+    explicit TTouchPanel(TZDMObject* Owner = nullptr);
+    ~TTouchPanel() override;
+
+    // The device name of a configuration class ("VX-PNC 2.8", ...).
+    static QString GetDeviceName(TZDMObjectClass Class);
+    QString GetDeviceName() const { return GetDeviceName(GetClass()); }
+
+    // New objects owned by the document: a copy of Source when given. The
+    // Boolean has no effect.
+    virtual TTouchPanelFont* AddNewFont(TTouchPanelFont* Source = nullptr, bool Flag = false);
+    virtual TTouchPanelDevice* AddNewDevice(TTouchPanelDevice* Source = nullptr, bool Flag = false);
+    virtual TTouchPanelApplet* AddNewApplet(TZDMObjectClass AppletClass, bool Flag = false);
+    virtual TTouchPanelApplet* AddNewApplet(TTouchPanelApplet* Source, bool Flag = false);
+    virtual TTouchPanelPageItemExtender* AddNewPageItemExtender(TZDMObjectClass ExtenderClass, bool Flag = false);
+    virtual TTouchPanelPageItemExtender* AddNewPageItemExtender(TTouchPanelPageItemExtender* Source,
+                                                                bool Flag = false);
+    // A copy of any stored object in this document (in the list for its
+    // class); it keeps GUID and revision unless the document already holds
+    // that GUID. None for objects the document keeps no list for.
+    virtual TTouchPanelObject* CopyObject(TTouchPanelObject* Source);
+    // Copies of several objects; links among them lead to the copies.
+    QList<TTouchPanelObject*> CopyObjects(const QList<TTouchPanelObject*>& Sources);
+
+    int GetFontCount() const { return mFonts.Count(); }
+    TTouchPanelFont* GetFont(int Index) const { return mFonts.GetAs<TTouchPanelFont>(Index); }
+    int GetDeviceCount() const { return mDevices.Count(); }
+    TTouchPanelDevice* GetDevice(int Index) const { return mDevices.GetAs<TTouchPanelDevice>(Index); }
+    int GetAppletCount() const { return mApplets.Count(); }
+    TTouchPanelApplet* GetApplet(int Index) const { return mApplets.GetAs<TTouchPanelApplet>(Index); }
+    int GetPageItemExtenderCount() const { return mPageItemExtenders.Count(); }
+    TTouchPanelPageItemExtender* GetPageItemExtender(int Index) const {
+        return mPageItemExtenders.GetAs<TTouchPanelPageItemExtender>(Index);
+    }
+    // The home page; none until pages exist.
+    virtual TTouchPanelObject* GetHomePage() const { return nullptr; }
+
+    // Every stored object of the document, list by list.
+    void ForEachStoredObject(const std::function<void(TTouchPanelStoredObject*)>& Visit) const;
+    TTouchPanelObject* FindByGUID(const QUuid& GUID) const;
+    // The objects changed, added or removed since their flags were cleared
+    // (removed ones while undo keeps them). A list that does not own them.
+    std::unique_ptr<TZDMObjectList> GetModifiedObjects() const;
+    // Sorts the resource lists by name (one undo entry per list).
+    virtual void Sort();
+    // How many references to aObject the document's objects hold; TreeList
+    // (not owning) gets the objects that refer.
+    int GetReferenceCount(const TTouchPanelObject* aObject, TTreeList* TreeList = nullptr) const;
+    // Every link to Original in the document leads to New (none unlinks).
+    void ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPanelObject* New);
+
+    // The class GUIDs of applets and extenders whose classes were missing
+    // at the last load.
+    QStringList GetMissingClasses() const { return mMissingClasses; }
+
+    // TZDMObject
+    TZDMObjectList* GetChildList(const TZDMObject* Child) const override;
+    void ForEachChildList(const std::function<void(TZDMObjectList* List)>& Visit) const override;
+    // A stored object is unlinked everywhere before it goes.
+    void DeleteChild(TZDMObject* Child) override;
+
+    // TKeypadDevice
+    bool GetEmpty() const override;
+    void Save(pugi::xml_node Root) override;
+    void Load(pugi::xml_node Root) override;
+    void Init() override;
+    void Purge() override;
+    // Percent of the device's object memory the blocks fill.
+    int GetMemoryUsage() override;
+    void AfterFileLoad() override;
+
+    // ITouchPanelObjectContainer
+    void RegisterStoredObject(TTouchPanelStoredObject* Object) override;
+    TTouchPanelObject* ImportObject(TTouchPanelObject* Object) override;
+    void ReleaseStoredObject(TTouchPanelStoredObject* Object) override;
+    int GetLogicalDisplayWidth() override { return mDisplayWidth; }
+    int GetLogicalDisplayHeight() override { return mDisplayHeight; }
+    bool OwnsObjectIDs() override { return true; }
+    TZDMObjectClass GetContainerClass() override { return GetClass(); }
+    TTouchPanelStoredObject* GetObjectByID(uint16_t ID) override;
+    TTextEncoding GetEncoding() override { return panelformat::teWindows1252; }
+
+protected:
+    // Reads one child of the configuration element; true when it was taken.
+    // Subclasses read their own tags and pass the rest on.
+    virtual bool LoadObjectElement(pugi::xml_node Element, TGUIDReferences& References);
+    // Resolves the pending references in the order they were met.
+    virtual void ResolveReferences(const TGUIDReferences& References);
+    // Bytes of object memory of the device.
+    virtual int GetDeviceMemorySize() const { return 4 * 1024 * 1024; }
+    void SetDisplaySize(int Width, int Height) {
+        mDisplayWidth = Width;
+        mDisplayHeight = Height;
+    }
+    // The XML tag under which an object of the document's lists is saved.
+    virtual const char* XMLTagOf(const TTouchPanelStoredObject* Object) const;
+
+private:
+    uint16_t NewObjectID() const;
+    void AddToList(TTouchPanelStoredObject* Object);
+
+    TStoredObjectList mFonts;
+    TStoredObjectList mDevices;
+    TStoredObjectList mApplets;
+    TStoredObjectList mPageItemExtenders;
+    int mDisplayWidth = 320;
+    int mDisplayHeight = 240;
+    QStringList mMissingClasses;
+    // Stored objects deleted while undo keeps them, for GetModifiedObjects.
+    QList<QPointer<TZDMObject>> mRemovedSinceCleared;
+};
+
+// The colour touch keypad.
+class TPNC_2_8 : public TTouchPanel {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{B1C2D3E4-F5A6-4B7C-8D9E-0F1A2B3C4D5E}")
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TPNC_2_8)
+
+public:
+    static QString ClassDeviceName() { return QStringLiteral("VX-PNC 2.8"); }
+    static QString ClassKeypadType() { return QStringLiteral("touch panel"); }
+    explicit TPNC_2_8(TZDMObject* Owner = nullptr);
+};
+
+// The digital amplifier's display.
+class TVX_620MV_GUI : public TTouchPanel {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{C2D3E4F5-A6B7-4C8D-9E0F-1A2B3C4D5E6F}")
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TVX_620MV_GUI)
+
+public:
+    static QString ClassDeviceName() { return QStringLiteral("VX-620MV GUI"); }
+    static QString ClassKeypadType() { return QStringLiteral("digi_amp_gui"); }
+    explicit TVX_620MV_GUI(TZDMObject* Owner = nullptr);
+};
+
+// The display keypad.
+class TPND : public TTouchPanel {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{D3E4F5A6-B7C8-4D9E-8F1A-2B3C4D5E6F70}")
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TPND)
+
+public:
+    static QString ClassDeviceName() { return QStringLiteral("VX-PND"); }
+    static QString ClassKeypadType() { return QStringLiteral("pnd"); }
+    explicit TPND(TZDMObject* Owner = nullptr);
+};
+
+// The amplifier's web app: texts in UTF-8.
+class TAmpWebApp : public TTouchPanel {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{E4F5A6B7-C8D9-4E0F-9A2B-3C4D5E6F7081}")
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TAmpWebApp)
+
+public:
+    static QString ClassDeviceName() { return QStringLiteral("Amplifier web app"); }
+    static QString ClassKeypadType() { return QStringLiteral("digi_amp_webapp"); }
+    explicit TAmpWebApp(TZDMObject* Owner = nullptr);
+    TTextEncoding GetEncoding() override { return panelformat::teUTF8; }
+};

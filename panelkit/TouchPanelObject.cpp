@@ -1,0 +1,172 @@
+#include "panelkit/TouchPanelObject.h"
+
+#include "panelkit/BinData.h"
+
+#include <QLocale>
+
+const char* const YesNoString[2] = {"no", "yes"};
+
+const char* const ObjectReferenceTypeStrings[ObjectReferenceTypeCount] = {
+    "Unpressed image", "Unpressed/active image", "Pressed image", "Overlay image", "Overlay/active image",
+    "Short press",     "Long press",             "Release",       "Sound",         "",
+    "Overlay font"};
+
+// ---- TTouchPanelObject ----
+
+TTouchPanelObject::TTouchPanelObject(TZDMObject* Owner) : TZDMObject(Owner) {
+    TUndoSuspension suspension; // a new object's identity is no change
+    AssignNewGUID();
+}
+
+void TTouchPanelObject::AssignTo(QObject* Dest) const {
+    TZDMObject::AssignTo(Dest);
+    auto* d = qobject_cast<TTouchPanelObject*>(Dest);
+    if (!d || d == this) return;
+    d->SetGUID(GetGUID());
+    d->SetRevision(Revision());
+}
+
+void TTouchPanelObject::Save(pugi::xml_node Element) const {
+    SetXMLAttribute(Element, panelformat::AttrGUID, GetGUIDString());
+    if (HasName()) SetXMLAttribute(Element, panelformat::AttrName, NameRaw());
+    if (Revision() != 0)
+        SetXMLAttribute(Element, panelformat::AttrRevision, QString::number(Revision(), 'g', 17));
+}
+
+void TTouchPanelObject::Load(pugi::xml_node Element, TGUIDReferences& References) {
+    TGUIDReferences::TReferrerScope scope(References, this);
+    if (pugi::xml_attribute a = Element.attribute(panelformat::AttrGUID)) SetGUID(StringToGUID(a.value()));
+    if (pugi::xml_attribute a = Element.attribute(panelformat::AttrName)) SetNameField(QString::fromUtf8(a.value()));
+    bool ok = false;
+    const double revision = QString::fromUtf8(Element.attribute(panelformat::AttrRevision).value()).toDouble(&ok);
+    SetRevision(ok ? revision : 0);
+    for (pugi::xml_node child = Element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) LoadElement(child, References);
+}
+
+void TTouchPanelObject::LoadElement(pugi::xml_node, TGUIDReferences&) {}
+
+void TTouchPanelObject::AddReference(TGUIDReferences& References, const char* GUIDText, int Index) {
+    if (!GUIDText || !*GUIDText) return;
+    const QUuid guid = StringToGUID(GUIDText);
+    if (guid.isNull() || !References.CurrentReferrer()) return;
+    References.Add(guid, References.CurrentReferrer(), Index);
+}
+
+void TTouchPanelObject::AddReference(TGUIDReferences& References, const QString& GUIDText, int Index) {
+    AddReference(References, GUIDText.toUtf8().constData(), Index);
+}
+
+void TTouchPanelObject::SetReference(TTouchPanelObject*, int) {}
+
+void TTouchPanelObject::ReplaceReferencedObject(TTouchPanelObject*, TTouchPanelObject*) {}
+
+void TTouchPanelObject::CountReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,
+                                        TTreeList* TreeList, int& Count) const {
+    if (this == aObject) {
+        ++Count;
+        return;
+    }
+    if (Visited.contains(this)) return; // a cycle of links, or reached before
+    Visited.insert(this);
+    CountChildReferences(aObject, Visited, TreeList, Count);
+}
+
+void TTouchPanelObject::CountChildReferences(const TTouchPanelObject*, TVisitedObjects&, TTreeList*, int&) const {}
+
+void TTouchPanelObject::LoadReferencedObjects(QList<TTouchPanelObject*>& List) {
+    if (List.contains(this)) return; // a cycle of links, or reached before
+    List.append(this);
+    LoadReferencedChildObjects(List);
+}
+
+void TTouchPanelObject::LoadReferencedChildObjects(QList<TTouchPanelObject*>&) {}
+
+int TTouchPanelObject::GetReferenceCount(const TTouchPanelObject* aObject, TTreeList* TreeList) const {
+    if (!aObject) return 0;
+    TVisitedObjects visited{this};
+    int count = 0;
+    CountChildReferences(aObject, visited, TreeList, count);
+    if (count > 0 && TreeList && !TreeList->OwnsObjects()) TreeList->Add(const_cast<TTouchPanelObject*>(this));
+    return count;
+}
+
+bool TTouchPanelObject::Match(const TTouchPanelObject* Other) const {
+    return Other && Other->metaObject() == metaObject() && Other->GetGUID() == GetGUID();
+}
+
+ITouchPanelObjectContainer* TTouchPanelObject::GetContainer() const {
+    for (TZDMObject* o = Owner(); o; o = o->Owner())
+        if (auto* container = qobject_cast<ITouchPanelObjectContainer*>(o)) return container;
+    return nullptr;
+}
+
+TTouchPanelObject* TTouchPanelObject::GetLocalCopy(TTouchPanelObject* Object) const {
+    if (!Object) return nullptr;
+    ITouchPanelObjectContainer* container = GetContainer();
+    if (!container || Object->GetContainer() == container || Object->LocalCopyBehaviour() == lcbReference)
+        return Object;
+    TTouchPanelObject* copy = container->ImportObject(Object);
+    return copy ? copy : Object;
+}
+
+TTextEncoding TTouchPanelObject::GetEncoding() const {
+    ITouchPanelObjectContainer* container = GetContainer();
+    return container ? container->GetEncoding() : panelformat::teWindows1252;
+}
+
+// ---- TTouchPanelStoredObject ----
+
+TTouchPanelStoredObject::TTouchPanelStoredObject(TZDMObject* Owner) : TTouchPanelObject(Owner) {}
+
+TTouchPanelStoredObject::~TTouchPanelStoredObject() = default;
+
+void TTouchPanelStoredObject::Save(pugi::xml_node Element) const {
+    TTouchPanelObject::Save(Element);
+    SetXMLAttribute(Element, panelformat::AttrObjectID, QString::number(mObjectID));
+}
+
+void TTouchPanelStoredObject::Load(pugi::xml_node Element, TGUIDReferences& References) {
+    // The container checks the ID when the object joins it (bad, taken or
+    // device-range IDs get a fresh one).
+    bool ok = false;
+    const uint id = QString::fromUtf8(Element.attribute(panelformat::AttrObjectID).value()).toUInt(&ok);
+    mObjectID = ok && panelformat::IsDocumentObjectID(id) ? uint16_t(id) : panelformat::NoObjectID;
+    TTouchPanelObject::Load(Element, References);
+}
+
+TBinData TTouchPanelStoredObject::GetData() const {
+    TBinData data;
+    data.SetSize(GetSize());
+    return data;
+}
+
+void TTouchPanelStoredObject::SetData(TBinData&) {}
+
+const TTouchPanelObjectHardwareLoader* TTouchPanelStoredObject::GetObjectHardwareLoader() const {
+    return TTouchPanelObjectHardwareLoader::Generic();
+}
+
+// ---- TTouchPanelObjectHardwareLoader ----
+
+int TTouchPanelObjectHardwareLoader::GetSize(const TTouchPanelStoredObject* aObject) const {
+    return aObject->GetSize();
+}
+
+TBinData TTouchPanelObjectHardwareLoader::GetData(const TTouchPanelStoredObject* aObject) const {
+    return aObject->GetData();
+}
+
+void TTouchPanelObjectHardwareLoader::SetData(TTouchPanelStoredObject* aObject, TBinData& Data) const {
+    aObject->SetData(Data);
+}
+
+bool TTouchPanelObjectHardwareLoader::CompareData(const TTouchPanelStoredObject* aObject, const QByteArray& Data,
+                                                  QStringList*) const {
+    return aObject && GetData(aObject).Bytes() == Data;
+}
+
+const TTouchPanelObjectHardwareLoader* TTouchPanelObjectHardwareLoader::Generic() {
+    static const TTouchPanelObjectHardwareLoader loader;
+    return &loader;
+}

@@ -1,0 +1,231 @@
+#pragma once
+// The panel object model's base classes: TTouchPanelObject (saves, loads and
+// references other panel objects), TTouchPanelStoredObject (adds the object
+// ID and the download block) and its hardware loader, the pending GUID
+// references of a load, and the container interface that documents and
+// galleries implement. Objects live on the GUI thread; a gallery loader
+// thread builds its own objects and records nothing. The guide to declaring
+// a new stored-object class is in panelkit/PanelKit.h.
+#include "model/ZDMGlobal.h"
+#include "panelkit/PanelFormats.h"
+
+#include <QImage>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <pugixml.hpp>
+
+class TTouchPanelObject;
+class TTouchPanelStoredObject;
+class TBinData;
+
+using panelformat::TTextEncoding;
+
+// "no", "yes": Booleans in panel XML; only "yes" reads as true.
+extern const char* const YesNoString[2];
+inline bool IsYes(const char* Text) { return NameIs(Text, "yes"); }
+
+// The references of a page button (images, actions, sound, font).
+enum TObjectReferenceType : uint8_t {
+    ort_UnpressedImage = 0,
+    ort_UnpressedActiveImage = 1,
+    ort_PressedImage = 2,
+    ort_OverlayImage = 3,
+    ort_OverlayActiveImage = 4,
+    ort_ShortPress = 5,
+    ort_LongPress = 6,
+    ort_Release = 7,
+    ort_Sound = 8,
+    ort_Unused9 = 9,
+    ort_OverlayFont = 10,
+};
+inline constexpr int ObjectReferenceTypeCount = 11;
+extern const char* const ObjectReferenceTypeStrings[ObjectReferenceTypeCount];
+
+// One pending reference of a load: the GUID of the target, the object that
+// refers to it and the reference index it gives.
+struct TGUIDReference {
+    QUuid GUID;
+    TTouchPanelObject* Referrer = nullptr;
+    int Index = 0;
+};
+
+// The pending references of one load, in the order they were met. Load sets
+// the current referrer while an object reads its element, so that the static
+// TTouchPanelObject::AddReference knows who refers.
+class TGUIDReferences {
+public:
+    void Add(const QUuid& GUID, TTouchPanelObject* Referrer, int Index) { mItems.append({GUID, Referrer, Index}); }
+    int Count() const { return int(mItems.size()); }
+    const TGUIDReference& Get(int Index) const { return mItems.at(Index); }
+    const QList<TGUIDReference>& Items() const { return mItems; }
+    void Clear() { mItems.clear(); }
+    TTouchPanelObject* CurrentReferrer() const { return mCurrent; }
+
+    // Makes Object the current referrer for a scope.
+    class TReferrerScope {
+    public:
+        TReferrerScope(TGUIDReferences& Refs, TTouchPanelObject* Object) : mRefs(Refs), mPrevious(Refs.mCurrent) {
+            Refs.mCurrent = Object;
+        }
+        ~TReferrerScope() { mRefs.mCurrent = mPrevious; }
+        TReferrerScope(const TReferrerScope&) = delete;
+        TReferrerScope& operator=(const TReferrerScope&) = delete;
+
+    private:
+        TGUIDReferences& mRefs;
+        TTouchPanelObject* mPrevious;
+    };
+
+private:
+    QList<TGUIDReference> mItems;
+    TTouchPanelObject* mCurrent = nullptr;
+};
+
+// What a container (configuration or gallery) offers the objects it holds.
+class ITouchPanelObjectContainer {
+public:
+    virtual ~ITouchPanelObjectContainer() = default;
+    // A stored object joined the container: it gets a valid, unique ID.
+    virtual void RegisterStoredObject(TTouchPanelStoredObject* Object) = 0;
+    // The container's own copy of an object from elsewhere (none: not taken).
+    virtual TTouchPanelObject* ImportObject(TTouchPanelObject* Object) = 0;
+    // A stored object left the container: its ID is free again.
+    virtual void ReleaseStoredObject(TTouchPanelStoredObject* Object) = 0;
+    virtual int GetLogicalDisplayWidth() = 0;
+    virtual int GetLogicalDisplayHeight() = 0;
+    virtual bool OwnsObjectIDs() = 0;
+    virtual TZDMObjectClass GetContainerClass() = 0;
+    virtual TTouchPanelStoredObject* GetObjectByID(uint16_t ID) = 0;
+    virtual TTextEncoding GetEncoding() = 0;
+};
+#define ITouchPanelObjectContainer_iid "{AEE23543-3260-47B8-81E4-D602593F58F5}"
+Q_DECLARE_INTERFACE(ITouchPanelObjectContainer, ITouchPanelObjectContainer_iid)
+
+// How an object joins another container when something there refers to it:
+// imported as the container's own copy, or referred to as it stands.
+enum TLocalCopyBehaviour : uint8_t { lcbImport, lcbReference };
+
+// A set of objects a reference walk has passed (cycles of macros and links
+// end there).
+using TVisitedObjects = QSet<const TTouchPanelObject*>;
+
+class TTouchPanelObject : public TZDMObject {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{6B1E5F7A-3C2D-4E8F-9A10-2B3C4D5E6F70}")
+    TAVEX_MODEL_OBJECT(TTouchPanelObject)
+
+public:
+    explicit TTouchPanelObject(TZDMObject* Owner = nullptr);
+
+    // Copies keep the GUID and the revision.
+    void AssignTo(QObject* Dest) const override;
+
+    // Writes the object into Element (made by the caller): its attributes,
+    // then its child elements. Overrides call the inherited Save first.
+    virtual void Save(pugi::xml_node Element) const;
+    // Reads the attributes, then calls LoadElement for every child element.
+    virtual void Load(pugi::xml_node Element, TGUIDReferences& References);
+    // One child element; overrides pass it to the inherited one first, then
+    // compare the tag with their own; unknown tags are ignored.
+    virtual void LoadElement(pugi::xml_node Child, TGUIDReferences& References);
+    // Records a pending reference of the object now loading; an empty or
+    // all-zero GUID text adds nothing, other text that is no GUID raises
+    // EConvertError.
+    static void AddReference(TGUIDReferences& References, const QString& GUIDText, int Index);
+    static void AddReference(TGUIDReferences& References, const char* GUIDText, int Index);
+    // A pending reference resolved (Object none: the target was not found).
+    virtual void SetReference(TTouchPanelObject* Object, int Index);
+    // Every own link to Original now leads to New (none unlinks).
+    virtual void ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPanelObject* New);
+
+    // Reference walks. CountReferences: this object is aObject (counted), or
+    // its links are walked; every object is walked once per walk.
+    void CountReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited, TTreeList* TreeList,
+                         int& Count) const;
+    // For each own non-null link: Link->CountReferences(...).
+    virtual void CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,
+                                      TTreeList* TreeList, int& Count) const;
+    // Adds this object and everything it refers to (transitively) to List, once each.
+    void LoadReferencedObjects(QList<TTouchPanelObject*>& List);
+    // For each own non-null link: Link->LoadReferencedObjects(List).
+    virtual void LoadReferencedChildObjects(QList<TTouchPanelObject*>& List);
+    // How many references to aObject this object's links hold (walked
+    // transitively, each object once); TreeList, when given, gets the
+    // objects that refer (only a tree list that does not own its objects is
+    // filled). Documents and galleries count over all they hold.
+    virtual int GetReferenceCount(const TTouchPanelObject* aObject, TTreeList* TreeList = nullptr) const;
+    int GetReferenceCount(const TTouchPanelObject* aObject, TTreeList& TreeList) const {
+        return GetReferenceCount(aObject, &TreeList);
+    }
+
+    // Same object for the user (fonts: same face and subsets).
+    virtual bool Match(const TTouchPanelObject* Other) const;
+    virtual TLocalCopyBehaviour LocalCopyBehaviour() const { return lcbImport; }
+    // The copy of Object that this object's container holds (imported when
+    // needed); Object itself when it is already there, when it should be
+    // referred to as it stands, or when there is no container.
+    TTouchPanelObject* GetLocalCopy(TTouchPanelObject* Object) const;
+    template <class T> T* GetLocalCopyAs(T* Object) const { return qobject_cast<T*>(GetLocalCopy(Object)); }
+
+    // The container this object lives in (the first owner that is one), or none.
+    ITouchPanelObjectContainer* GetContainer() const;
+    // Text encoding of the container (Windows-1252 without one).
+    virtual TTextEncoding GetEncoding() const;
+
+    // A cached preview for the galleries; not part of the model state.
+    QImage GetThumbnail() const { return mThumbnail; }
+    void SetThumbnail(const QImage& Image) { mThumbnail = Image; }
+
+private:
+    QImage mThumbnail;
+};
+
+class TTouchPanelObjectHardwareLoader;
+
+// A panel object with an object ID and a download block. Stored objects are
+// documents' resources: pointers to them are references, never snapshots.
+class TTouchPanelStoredObject : public TTouchPanelObject {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{0D9A3C47-8E21-4B6F-A5C3-7E8F90A1B2C3}")
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TTouchPanelStoredObject)
+    Q_PROPERTY(uint16_t ObjectID READ GetObjectID WRITE SetObjectID)
+
+public:
+    explicit TTouchPanelStoredObject(TZDMObject* Owner = nullptr);
+    ~TTouchPanelStoredObject() override;
+
+    void Save(pugi::xml_node Element) const override;
+    void Load(pugi::xml_node Element, TGUIDReferences& References) override;
+
+    uint16_t GetObjectID() const { return mObjectID; }
+    void SetObjectID(uint16_t Value) { SetRecorded(mObjectID, Value, "ObjectID"); }
+    // Stores the ID without an undo entry (containers handing out IDs).
+    void SetObjectIDField(uint16_t Value) { mObjectID = Value; }
+
+    virtual uint8_t GetObjectTypeID() const { return panelformat::otNone; }
+    // The download block: its size, its bytes, reading it back.
+    virtual int GetSize() const { return 0; }
+    virtual TBinData GetData() const;
+    virtual void SetData(TBinData& Data);
+    // The class-level loader the transfers use for this object.
+    virtual const TTouchPanelObjectHardwareLoader* GetObjectHardwareLoader() const;
+
+private:
+    uint16_t mObjectID = panelformat::NoObjectID;
+};
+
+// Class-level download operations of stored objects; one instance per
+// loader class, never owned by an object.
+class TTouchPanelObjectHardwareLoader {
+public:
+    virtual ~TTouchPanelObjectHardwareLoader() = default;
+    virtual int GetSize(const TTouchPanelStoredObject* aObject) const;
+    virtual TBinData GetData(const TTouchPanelStoredObject* aObject) const;
+    virtual void SetData(TTouchPanelStoredObject* aObject, TBinData& Data) const;
+    // True when Data (read back from the device) is the object's own block.
+    virtual bool CompareData(const TTouchPanelStoredObject* aObject, const QByteArray& Data,
+                             QStringList* Information) const;
+    static const TTouchPanelObjectHardwareLoader* Generic();
+};
