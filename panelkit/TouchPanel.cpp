@@ -52,22 +52,6 @@ void TTouchPanel::AddToList(TTouchPanelStoredObject* Object) {
     list->Add(Object);
 }
 
-namespace {
-
-// A new object of Source's class owned by Owner, assigned from Source.
-template <class T> T* NewCopy(T* Source, TZDMObject* Owner) {
-    std::unique_ptr<TZDMObject> copy(Source->GetClass()->Create(Owner));
-    auto* typed = qobject_cast<T*>(copy.get());
-    if (!typed) throw EConvertError(QStringLiteral("Cannot copy a %1").arg(Source->GetClassName()));
-    {
-        TUndoSuspension suspension; // the copy is not yet in the document
-        typed->Assign(Source);
-    }
-    copy.release();
-    return typed;
-}
-
-} // namespace
 
 TTouchPanelFont* TTouchPanel::AddNewFont(TTouchPanelFont* Source, bool) {
     if (Source) return qobject_cast<TTouchPanelFont*>(CopyObject(Source));
@@ -112,25 +96,45 @@ TTouchPanelPageItemExtender* TTouchPanel::AddNewPageItemExtender(TTouchPanelPage
 TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
     auto* stored = qobject_cast<TTouchPanelStoredObject*>(Source);
     if (!stored || !GetChildList(stored)) return nullptr;
-    TTouchPanelStoredObject* copy = NewCopy(stored, this);
-    if (FindByGUID(copy->GetGUID())) {
+    const QUuid guid = FindByGUID(stored->GetGUID()) ? QUuid::createUuid() : stored->GetGUID();
+    std::unique_ptr<TZDMObject> made(stored->GetClass()->Create(this));
+    auto* copy = qobject_cast<TTouchPanelStoredObject*>(made.get());
+    if (!copy) throw EConvertError(QStringLiteral("Cannot copy a %1").arg(stored->GetClassName()));
+    {
         TUndoSuspension suspension;
-        copy->AssignNewGUID();
+        copy->SetGUID(guid);
+        copy->SetRevision(stored->Revision());
     }
-    copy->SetObjectIDField(panelformat::NoObjectID); // the document hands out its own
+    // The copy joins first, so that links of a cycle that lead back to the
+    // source find it instead of copying the source again.
+    made.release();
     AddToList(copy);
+    TUndoSuspension suspension; // undoing the addition takes the whole copy
+    copy->Assign(stored);
+    copy->SetGUID(guid);
+    copy->SetRevision(stored->Revision());
     return copy;
 }
 
 QList<TTouchPanelObject*> TTouchPanel::CopyObjects(const QList<TTouchPanelObject*>& Sources) {
+    QSet<TTouchPanelObject*> before;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) { before.insert(o); });
     QList<TTouchPanelObject*> copies;
     TUpdateScope scope(this);
-    for (TTouchPanelObject* source : Sources)
-        copies.append(CopyObject(source));
+    for (TTouchPanelObject* source : Sources) {
+        // A source that an earlier copy's links brought along already has its copy.
+        TTouchPanelObject* made = nullptr;
+        if (source)
+            ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+                if (!made && !before.contains(o) && o->GetGUID() == source->GetGUID()) made = o;
+            });
+        copies.append(made ? made : CopyObject(source));
+    }
+    // Copies inside one document have new GUIDs: their links are redirected.
     for (TTouchPanelObject* copy : copies)
         if (copy)
             for (int i = 0; i < Sources.size(); ++i)
-                if (copies[i]) copy->ReplaceReferencedObject(Sources[i], copies[i]);
+                if (copies[i] && Sources[i] != copies[i]) copy->ReplaceReferencedObject(Sources[i], copies[i]);
     return copies;
 }
 
