@@ -5,6 +5,8 @@
 #include <QCollator>
 #include <QSet>
 
+TTouchPanelClass::~TTouchPanelClass() = default;
+
 // ---- TStoredObjectList ----
 
 void TStoredObjectList::Notify(TZDMObject* Item, TListNotification Action, int Index) {
@@ -352,6 +354,7 @@ TTouchPanelObject* TTouchPanel::ImportObject(TTouchPanelObject* Object) {
 void TTouchPanel::ReleaseStoredObject(TTouchPanelStoredObject*) {}
 
 TTouchPanelStoredObject* TTouchPanel::GetObjectByID(uint16_t ID) {
+    if (ID == panelformat::NoObjectID) return nullptr;
     TTouchPanelStoredObject* found = nullptr;
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
         if (!found && o->GetObjectID() == ID) found = o;

@@ -16,6 +16,7 @@
 // "keypad_type" text of their files.
 class TTouchPanelClass : public TZDMClass {
 public:
+    ~TTouchPanelClass() override; // defined in the package: one type information
     virtual QString GetDeviceName() const = 0;
     virtual QString GetKeypadType() const = 0;
 

@@ -48,6 +48,8 @@ void CopyElementContent(pugi::xml_node Source, pugi::xml_node Dest) {
 
 } // namespace
 
+TTouchPanelPluginClass::~TTouchPanelPluginClass() = default;
+
 // ---- TTouchPanelPluginObject ----
 
 TTouchPanelPluginObject::TTouchPanelPluginObject(TZDMObject* Owner) : TTouchPanelStoredObject(Owner) {}

@@ -20,6 +20,9 @@ class QRect;
 // defaults are TTouchPanelPluginObject's.
 class TTouchPanelPluginClass : public TZDMClass {
 public:
+    // Defined in the package, so that its type information exists once
+    // (plug-ins ask "is this a plug-in class" across libraries).
+    ~TTouchPanelPluginClass() override;
     // The display name (menus, sorting); the C++ class name when it has none.
     QString GetClassName() const override = 0;
     virtual bool ShowInDesigner() const = 0;
