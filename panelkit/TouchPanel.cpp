@@ -47,9 +47,9 @@ QString TTouchPanel::GetDeviceName(TZDMObjectClass Class) {
 void TTouchPanel::AddToList(TTouchPanelStoredObject* Object) {
     TZDMObjectList* list = GetChildList(Object);
     if (!list) {
+        const QString className = QString::fromLatin1(Object->metaObject()->className());
         delete Object;
-        throw ETavexError(QStringLiteral("A %1 has no place in a panel configuration")
-                              .arg(QString::fromLatin1(Object->metaObject()->className())));
+        throw ETavexError(QStringLiteral("A %1 has no place in a panel configuration").arg(className));
     }
     list->Add(Object);
 }

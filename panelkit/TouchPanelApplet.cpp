@@ -34,10 +34,15 @@ void CopyElementContent(pugi::xml_node Source, pugi::xml_node Dest) {
         }
         case pugi::node_pcdata:
         case pugi::node_cdata: {
-            // Indentation is written anew; text that is more than that stays.
+            // Indentation is written anew. Text beside elements loses the
+            // whitespace around it (that is where the indentation goes);
+            // the text of a leaf element stays exactly as it was.
             const QByteArray text(node.value());
-            if (text.trimmed().isEmpty()) return platform::TWalk::Continue;
-            parent.append_child(node.type()).set_value(node.value());
+            const bool besideElements = (node.previous_sibling() && node.previous_sibling().type() == pugi::node_element) ||
+                                        (node.next_sibling() && node.next_sibling().type() == pugi::node_element);
+            const QByteArray kept = besideElements ? text.trimmed() : text;
+            if (kept.trimmed().isEmpty()) return platform::TWalk::Continue;
+            parent.append_child(node.type()).set_value(kept.constData());
             return platform::TWalk::Continue;
         }
         default:

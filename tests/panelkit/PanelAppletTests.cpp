@@ -192,3 +192,18 @@ TEST_F(PanelApplet, ADamagedAppletElementLeavesTheOpenConfigurationAsItWas) {
     }
     EXPECT_TRUE(mBoxes->Boxes().empty());
 }
+
+TEST_F(PanelApplet, APlaceholderWithTextBesideElementsSavesTheSameFileEveryTime) {
+    // Text beside elements (not written by our format) keeps its words; the
+    // indentation around it is written anew, so a second save changes nothing.
+    const QByteArray file = "<?xml version='1.0'?><keypad_configuration><keypad_type>touch panel</keypad_type>"
+                            "<applet class=\"{11111111-2222-4333-8444-555555555555}\"><a>1</a>\n\t\tfree text\n\t\t"
+                            "<b> kept as it is </b></applet></keypad_configuration>";
+    TPNC_2_8 panel;
+    LoadBytes(panel, file);
+    const QByteArray first = SaveBytes(panel);
+    EXPECT_TRUE(first.contains("free text")) << first.toStdString();
+    EXPECT_TRUE(first.contains("<b> kept as it is </b>"));
+    LoadBytes(panel, first);
+    EXPECT_EQ(SaveBytes(panel).toStdString(), first.toStdString());
+}
