@@ -150,20 +150,6 @@ public:
     TZDMRef<TTouchPanelStoredObject> GetLinkedObject() const { return mLinkedObject; }
     void SetLinkedObject(const TZDMRef<TTouchPanelStoredObject>& Value);
 
-protected:
-    // Applets' own links take part in the reference walks through these.
-    static void CountLink(const TTouchPanelObject* Link, const TTouchPanelObject* aObject, TVisitedObjects& Visited,
-                          TTreeList* TreeList, int& Count) {
-        if (Link) Link->CountReferences(aObject, Visited, TreeList, Count);
-    }
-    static void LoadLink(TTouchPanelObject* Link, QList<TTouchPanelObject*>& List) {
-        if (Link) Link->LoadReferencedObjects(List);
-    }
-    // A reference as text for Save (empty: no element is written).
-    template <class T> static void SaveReference(pugi::xml_node Element, const char* Tag, const TZDMRef<T>& Ref) {
-        if (Ref) AddXMLTextElement(Element, Tag, Ref->GetGUIDString());
-    }
-
 private:
     TZDMRef<TTouchPanelFont> mFont;
     bool mBackgroundTransparent = false;

@@ -177,6 +177,20 @@ public:
     QImage GetThumbnail() const { return mThumbnail; }
     void SetThumbnail(const QImage& Image) { mThumbnail = Image; }
 
+protected:
+    // Own links take part in the reference walks and in Save through these.
+    static void CountLink(const TTouchPanelObject* Link, const TTouchPanelObject* aObject, TVisitedObjects& Visited,
+                          TTreeList* TreeList, int& Count) {
+        if (Link) Link->CountReferences(aObject, Visited, TreeList, Count);
+    }
+    static void LoadLink(TTouchPanelObject* Link, QList<TTouchPanelObject*>& List) {
+        if (Link) Link->LoadReferencedObjects(List);
+    }
+    // A reference as text for Save (empty: no element is written).
+    template <class T> static void SaveReference(pugi::xml_node Element, const char* Tag, const TZDMRef<T>& Ref) {
+        if (Ref) AddXMLTextElement(Element, Tag, Ref->GetGUIDString());
+    }
+
 private:
     QImage mThumbnail;
 };
