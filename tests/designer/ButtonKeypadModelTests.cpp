@@ -443,6 +443,40 @@ TEST_F(ButtonKeypadModel, SettingsUndoAndBankSwitching) {
     EXPECT_FALSE(doc.NeedsAutoSaving());
 }
 
+TEST_F(ButtonKeypadModel, EverySettingIsOneUndoEntry) {
+    struct Case {
+        const char* property;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"Zone", 40},
+        {"ZoneType", QVariant::fromValue(BothZones)},
+        {"SourceLEDBrightness", 0},
+        {"VolumeLEDBrightness", 1},
+        {"BacklightBrightness", 1},
+        {"BacklightContinuous", true},
+        {"IRReceiverEnable", true},
+        {"BankSourceAssignmentBin", (int(S2) << 25) | (int(S9) << 10) | int(SourceMediaPlayer)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        tPNB doc;
+        const QByteArray before = BodyBytes(doc);
+        const QVariant old = doc.property(c.property);
+        const int entries = Undo->Count();
+        ASSERT_TRUE(doc.setProperty(c.property, c.value));
+        EXPECT_NE(doc.property(c.property), old);
+        EXPECT_EQ(Undo->Count(), entries + 1);
+        EXPECT_TRUE(doc.NeedsSaving());
+        MaintainUndo();
+        Undo->Revert();
+        EXPECT_EQ(doc.property(c.property), old);
+        EXPECT_EQ(BodyBytes(doc), before);
+        EXPECT_FALSE(doc.GetKey(0)->GetReserved());
+        EXPECT_FALSE(doc.NeedsSaving());
+    }
+}
+
 TEST_F(ButtonKeypadModel, KeyChangesUndoAsCompleteMacros) {
     tPNB doc;
     tKey* key = doc.GetKeyInBank(25, 3);
