@@ -11,15 +11,43 @@ namespace {
 
 // Initial key names by index; empty for indexes that are no key.
 const std::array<const char*, PNBKeyIndexCount> KeyNames = {
-    "Bank 6",  "Bank 5",  "Bank 4",  "Bank 3",     "Bank 2",  "Bank 1",  "",               "",
-    "Volume Up", "",      "",        "",           "Volume Down", "",    "Standby",        "",
-    "Digit 5", "Digit 4", "Digit 3", "Digit 2",    "Digit 1", "Skip",    "Stop",           "Play",
-    "Digit 0", "Digit 9", "Digit 8", "Digit 7",    "Digit 6", "Previous Track", "Pause",   "Next Track",
+    "Bank 6",
+    "Bank 5",
+    "Bank 4",
+    "Bank 3",
+    "Bank 2",
+    "Bank 1",
+    "",
+    "",
+    "Volume Up",
+    "",
+    "",
+    "",
+    "Volume Down",
+    "",
+    "Standby",
+    "",
+    "Digit 5",
+    "Digit 4",
+    "Digit 3",
+    "Digit 2",
+    "Digit 1",
+    "Skip",
+    "Stop",
+    "Play",
+    "Digit 0",
+    "Digit 9",
+    "Digit 8",
+    "Digit 7",
+    "Digit 6",
+    "Previous Track",
+    "Pause",
+    "Next Track",
 };
 
 // The keys the keypad runs itself in both-zones mode.
-constexpr std::array<int, 9> ReservedKeys = {0, 1, 2, 3, 4, 5, tPNB::VolumeUpKey, tPNB::VolumeDownKey,
-                                             tPNB::StandbyKey};
+constexpr std::array<int, 9> ReservedKeys = {
+    0, 1, 2, 3, 4, 5, tPNB::VolumeUpKey, tPNB::VolumeDownKey, tPNB::StandbyKey};
 
 // Source-selection command of the first eight sources (wire order S5, S6,
 // S7, S4, S8, S1, S2, S3).
@@ -78,7 +106,8 @@ int tKey::IRStreamCount() const {
     return IRStreamsOf(mIRMacros[Press_Short]) + IRStreamsOf(mIRMacros[Press_Long]);
 }
 
-void tKey::AddTavex(TOptionalZone Zone, TTavexCommand Command, TTavexCommandType CommandType, bool LongPress) {
+void tKey::AddTavex(TOptionalZone Zone, TTavexCommand Command, TTavexCommandType CommandType,
+                    bool LongPress) {
     TUpdateScope scope(this);
     if (!LongPress) Clear();
     TIRMacro* macro = mIRMacros[LongPress ? Press_Long : Press_Short];
@@ -401,7 +430,7 @@ void tPNB::Load(pugi::xml_node Root) {
     const QString zoneType = GetXMLDOMNodeText(Root, QStringLiteral("zone_type"), false);
     SetZoneType(zoneType == QLatin1String("preamp") ? PreampZone
                 : zoneType == QLatin1String("both") ? BothZones
-                                                     : AmpZone);
+                                                    : AmpZone);
 
     const auto brightness = [&Root](const char* element, int64_t max, uint8_t fallback) {
         const QString text = GetXMLDOMNodeText(Root, QString::fromLatin1(element), false);
@@ -412,7 +441,8 @@ void tPNB::Load(pugi::xml_node Root) {
     SetBacklightBrightness(brightness("backlight_led_brightness", 3, 3));
     SetBacklightContinuous(GetXMLDOMNodeText(Root, QStringLiteral("backlight_mode"), false) ==
                            QLatin1String("continuous"));
-    SetIRReceiverEnable(GetXMLDOMNodeText(Root, QStringLiteral("ir_receiver"), false) == QLatin1String("enable"));
+    SetIRReceiverEnable(GetXMLDOMNodeText(Root, QStringLiteral("ir_receiver"), false) ==
+                        QLatin1String("enable"));
 
     ForEachKeyObject([](tKey* key) { key->Clear(); });
 
@@ -423,7 +453,8 @@ void tPNB::Load(pugi::xml_node Root) {
             if (BankedKey(index)) {
                 for (pugi::xml_node bank = child.first_child(); bank; bank = bank.next_sibling())
                     if (bank.type() == pugi::node_element && NameIs(bank.name(), "bank"))
-                        mKeys[size_t(index)][size_t(IndexAttribute(bank, 0, PNBBankCount - 1, "bank"))]->Load(bank);
+                        mKeys[size_t(index)][size_t(IndexAttribute(bank, 0, PNBBankCount - 1, "bank"))]->Load(
+                            bank);
             } else {
                 GetKey(index)->Load(child);
             }

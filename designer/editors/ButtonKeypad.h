@@ -17,9 +17,9 @@
 using tKeyIndex_PNB = int;
 // Bank indexes 0..5; bank b is selected by bank key b ("Bank 6" is bank 0).
 using tBankIndex_PNB = int;
-using tSourceLEDBrightness_PNB = uint8_t;     // 0..2
-using tVolumeLEDBrightness_PNB = uint8_t;     // 0..2
-using tBacklightBrightness_PNB = uint8_t;     // 0..3
+using tSourceLEDBrightness_PNB = uint8_t; // 0..2
+using tVolumeLEDBrightness_PNB = uint8_t; // 0..2
+using tBacklightBrightness_PNB = uint8_t; // 0..3
 using tBankSourceAssignments_PNB = std::array<TSource, 6>;
 
 constexpr int PNBKeyIndexCount = 32;
@@ -151,7 +151,9 @@ public:
     // SourceUnknown for bank 0 in both-zones mode (its key then switches
     // amplifier and preamplifier), else the stored source.
     TSource GetBankSourceAssignment(tBankIndex_PNB Bank) const;
-    TSource GetStoredBankSourceAssignment(tBankIndex_PNB Bank) const { return mBankSourceAssignments.at(Bank); }
+    TSource GetStoredBankSourceAssignment(tBankIndex_PNB Bank) const {
+        return mBankSourceAssignments.at(Bank);
+    }
     void SetBankSourceAssignment(tBankIndex_PNB Bank, TSource Source);
     // The six stored sources, bank b in bits 5b..5b+4: one undo entry restores all.
     int GetBankSourceAssignmentBin() const;

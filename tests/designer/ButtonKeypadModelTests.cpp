@@ -13,8 +13,8 @@
 
 namespace {
 
-const std::vector<int> ValidKeys = {0, 1, 2, 3, 4, 5, 8, 12, 14, 16, 17, 18, 19, 20, 21, 22,
-                                    23, 24, 25, 26, 27, 28, 29, 30, 31};
+const std::vector<int> ValidKeys = {0,  1,  2,  3,  4,  5,  8,  12, 14, 16, 17, 18, 19,
+                                    20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 
 // The text of a generated code, as the keypad would send it.
 QString TavexStr(TOptionalZone Zone, TTavexCommand Command, TTavexCommandType Type) {
@@ -81,7 +81,8 @@ protected:
 
         tKey* play = Doc.GetKeyInBank(23, 1);
         play->AddTavex(7, vxSrc9Cmd, AmpCommand, false);
-        static_cast<TTavexIRStream*>(play->GetMacro(Press_Short)->AddNewCommandObject(TTavexIRStream::StaticClass()))
+        static_cast<TTavexIRStream*>(
+            play->GetMacro(Press_Short)->AddNewCommandObject(TTavexIRStream::StaticClass()))
             ->SetTavex(7, vxSrc10Cmd, AmpCommand);
         play->GetMacro(Press_Short)->SetAlternating(true);
         Doc.GetKeyInBank(31, 4)->SetTavex(-1, vxMuteCmd, AmpCommand);
@@ -167,7 +168,8 @@ TEST_F(ButtonKeypadModel, SetupVXFunctionsFillsStandbyVolumeAndBankKeys) {
         TTavexCommandType type;
         bool volumeKeys; // zones up to 31: mute on the long press and the volume keys
     };
-    for (const Case& c : {Case{3, AmpCommand, true}, Case{31, PreampCommand, true}, Case{40, AmpCommand, false}}) {
+    for (const Case& c :
+         {Case{3, AmpCommand, true}, Case{31, PreampCommand, true}, Case{40, AmpCommand, false}}) {
         SCOPED_TRACE(c.zone);
         tPNB doc;
         doc.SetBankSourceAssignment(5, S1);
@@ -184,8 +186,10 @@ TEST_F(ButtonKeypadModel, SetupVXFunctionsFillsStandbyVolumeAndBankKeys) {
             EXPECT_EQ(first->GetRepeats(), 2);
             ASSERT_EQ(standby->GetMacro(Press_Long)->GetCommandCount(), 1);
             EXPECT_EQ(MacroStr(standby->GetMacro(Press_Long), 0), TavexStr(c.zone, vxMuteCmd, c.type));
-            EXPECT_EQ(MacroStr(doc.GetKey(12)->GetMacro(Press_Short), 0), TavexStr(c.zone, vxVolDownCmd, c.type));
-            EXPECT_EQ(MacroStr(doc.GetKey(8)->GetMacro(Press_Short), 0), TavexStr(c.zone, vxVolUpCmd, c.type));
+            EXPECT_EQ(MacroStr(doc.GetKey(12)->GetMacro(Press_Short), 0),
+                      TavexStr(c.zone, vxVolDownCmd, c.type));
+            EXPECT_EQ(MacroStr(doc.GetKey(8)->GetMacro(Press_Short), 0),
+                      TavexStr(c.zone, vxVolUpCmd, c.type));
         } else {
             EXPECT_FALSE(standby->HasLongPress());
             EXPECT_TRUE(doc.GetKey(12)->IsEmpty());
@@ -355,7 +359,8 @@ TEST_F(ButtonKeypadModel, BadValuesEndTheLoadAndLeaveTheDocument) {
          "'3' is out of range for \"volume_led_brightness\" (0 to 2)"},
         {"<backlight_led_brightness>2<", "<backlight_led_brightness>4<",
          "'4' is out of range for \"backlight_led_brightness\" (0 to 3)"},
-        {"<long_press_time>9<", "<long_press_time>16<", "'16' is out of range for \"long_press_time\" (0 to 15)"},
+        {"<long_press_time>9<", "<long_press_time>16<",
+         "'16' is out of range for \"long_press_time\" (0 to 15)"},
         {"<bank index=\"4\">\r\n", "<bank index=\"6\">\r\n", "'6' is out of range for \"bank\" (0 to 5)"},
         {"<bank index=\"3\">S4<", "<bank index=\"-1\">S4<", "'-1' is out of range for \"bank\" (0 to 5)"},
         {"<ir_macro index=\"1\">", "<ir_macro index=\"2\">", "'2' is out of range for \"ir_macro\" (0 to 1)"},
@@ -580,7 +585,8 @@ TEST_F(ButtonKeypadModel, LibraryChangeReachesEveryCopyInAllBanks) {
     // An object without a GUID matches nothing, not even streams without one.
     noGUID.SetTavex(1, vxSrc7Cmd, AmpCommand);
     doc.ExternalInstanceChange(&noGUID);
-    EXPECT_EQ(MacroStr(doc.GetKeyInBank(16, 0)->GetMacro(Press_Short), 0), TavexStr(1, vxSrc5Cmd, AmpCommand));
+    EXPECT_EQ(MacroStr(doc.GetKeyInBank(16, 0)->GetMacro(Press_Short), 0),
+              TavexStr(1, vxSrc5Cmd, AmpCommand));
 }
 
 TEST_F(ButtonKeypadModel, RegistrationFindsTheDocumentClass) {

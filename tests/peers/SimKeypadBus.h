@@ -26,10 +26,10 @@ namespace peers {
 
 struct SimKeypad {
     uint16_t serial = 0;
-    uint8_t version = 0;      // low nibble of the kind byte 0x1v of the 0x94 reply
-    uint8_t zoneByte = 0xFF;  // the setup's zone byte: 0xFF none, zone in the low five bits, 0x40 preamplifier
-    uint8_t ledByte = 0;      // the setup's LED byte, as the keypad stores it
-    uint8_t flags = 0;        // the setup's flags; bit 2: the keypad controls amplifier and preamplifier
+    uint8_t version = 0;     // low nibble of the kind byte 0x1v of the 0x94 reply
+    uint8_t zoneByte = 0xFF; // the setup's zone byte: 0xFF none, zone in the low five bits, 0x40 preamplifier
+    uint8_t ledByte = 0;     // the setup's LED byte, as the keypad stores it
+    uint8_t flags = 0;       // the setup's flags; bit 2: the keypad controls amplifier and preamplifier
 };
 
 class SimKeypadBus {
@@ -71,7 +71,9 @@ public:
 
     // What the host sent.
     std::vector<SimLine> Lines() const { return mWire.Lines(); }
-    bool WaitForLines(size_t count, int timeoutMs = 5000) const { return mWire.WaitForLines(count, timeoutMs); }
+    bool WaitForLines(size_t count, int timeoutMs = 5000) const {
+        return mWire.WaitForLines(count, timeoutMs);
+    }
     void ClearReceived() { mWire.ClearReceived(); }
 
     // Reply lines (hex text without CR LF).

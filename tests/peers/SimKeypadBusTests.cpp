@@ -30,7 +30,9 @@ public:
     }
     bool IsOpen() const { return mFd >= 0; }
 
-    void Write(const QByteArray& bytes) { ASSERT_EQ(::write(mFd, bytes.constData(), size_t(bytes.size())), bytes.size()); }
+    void Write(const QByteArray& bytes) {
+        ASSERT_EQ(::write(mFd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    }
 
     // Reads what has arrived; false once the line has hung up.
     bool Pump() {
@@ -174,9 +176,11 @@ TEST_F(SimKeypadBusTest, ErrorPacketSilenceAndOwnHandlers) {
 
     // A handler of a later protocol sees and changes the keypads.
     bus.SetHandler(0x77, [this](const peers::SimLine& line) -> std::vector<QByteArray> {
-        bus.WithKeypads([&](std::vector<peers::SimKeypad>& keypads) { keypads[0].zoneByte = uint8_t(line.data[0]); });
+        bus.WithKeypads(
+            [&](std::vector<peers::SimKeypad>& keypads) { keypads[0].zoneByte = uint8_t(line.data[0]); });
         return {"F7FF00"};
     });
     host.Write("77FF05\r\n19FF04B1\r\n");
-    EXPECT_TRUE(host.Expect("77FF05\r\nF7FF00\r\n19FF04B1\r\n18FF04B1052500\r\n")) << host.Pending().toStdString();
+    EXPECT_TRUE(host.Expect("77FF05\r\nF7FF00\r\n19FF04B1\r\n18FF04B1052500\r\n"))
+        << host.Pending().toStdString();
 }
