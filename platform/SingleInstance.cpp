@@ -22,8 +22,8 @@ QByteArray CutUtf8(const QString& text, int maxBytes) {
     return bytes.left(n);
 }
 
-TSingleInstance::TSingleInstance(const QString& name, QObject* parent)
-    : QObject(parent), mServerName(ServerName(name)) {}
+TSingleInstance::TSingleInstance(const QString& name, int maxArgumentBytes, QObject* parent)
+    : QObject(parent), mServerName(ServerName(name)), mMaxArgumentBytes(maxArgumentBytes) {}
 
 TSingleInstance::~TSingleInstance() {
     if (mServer) mServer->close();
@@ -75,7 +75,7 @@ bool TSingleInstance::HandOver(const QString& argument, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(mServerName);
     if (!socket.waitForConnected(qMin(timeoutMs, 1000))) return false;
-    const QByteArray payload = CutUtf8(argument, MaxArgumentBytes);
+    const QByteArray payload = CutUtf8(argument, mMaxArgumentBytes);
     QByteArray frame(4, '\0');
     qToBigEndian<quint32>(quint32(payload.size()), frame.data());
     frame += payload;
@@ -99,7 +99,7 @@ void TSingleInstance::AcceptConnection() {
             *buffer += socket->readAll();
             if (buffer->size() < 4) return;
             const quint32 len = qFromBigEndian<quint32>(buffer->constData());
-            if (len > quint32(MaxArgumentBytes)) {
+            if (len > quint32(mMaxArgumentBytes)) {
                 // Not one of ours: drop it.
                 socket->abort();
                 socket->deleteLater();

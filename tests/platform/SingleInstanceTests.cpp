@@ -20,11 +20,12 @@ QString UniqueName() {
 
 // Runs a second start on its own thread (it blocks until the first answers)
 // while the GUI thread keeps serving the first instance.
-bool SecondStart(const QString& name, const QString& arg) {
+bool SecondStart(const QString& name, const QString& arg,
+                 int limit = TSingleInstance::MaxArgumentBytes) {
     bool result = true;
     bool done = false;
     std::thread t([&] {
-        TSingleInstance second(name);
+        TSingleInstance second(name, limit);
         result = second.Start(arg, 3000);
         done = true;
     });
@@ -61,6 +62,22 @@ TEST(SingleInstance, LongArgumentIsCutTo259Utf8Bytes) {
     const QByteArray cut = platform::CutUtf8(QString(200, QChar(0x00e9)), 259);
     EXPECT_EQ(cut.size(), 258);
     EXPECT_EQ(QString::fromUtf8(cut), QString(129, QChar(0x00e9)));
+}
+
+TEST(SingleInstance, ArgumentUpToTheInstancesOwnLimitArrivesWhole) {
+    const QString name = UniqueName();
+    const int limit = TSingleInstance::WholeArgumentBytes;
+    TSingleInstance first(name, limit);
+    ASSERT_TRUE(first.Start());
+    QStringList got;
+    first.OnHandOver = [&](const QString& a) { got << a; };
+    const QString longPath = QStringLiteral("/tmp/") + QString(5000, QChar(0x00fc)) + QStringLiteral(".keycfg");
+    EXPECT_FALSE(SecondStart(name, longPath, limit));
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0], longPath);
+    // A sender with a larger limit than the receiver's is refused, never cut by the receiver.
+    EXPECT_FALSE(SecondStart(name, QString(limit + 1, QLatin1Char('a')), limit + 2));
+    EXPECT_EQ(got.size(), 1);
 }
 
 TEST(SingleInstance, StaleNameWithNobodyAnsweringIsTakenOver) {

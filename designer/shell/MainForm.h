@@ -1,0 +1,239 @@
+#pragma once
+// The designer's main window: owns the program's device link, the open
+// command libraries and the galleries, and hosts one docked designer
+// window (the current designer) whose class follows the configuration type.
+// One class with one source file per concern:
+//   MainForm.cpp            creation, first activation, close query, idle, destruction
+//   MainFormLayout.cpp      toolbar, left panel, dock site, menus, image list, timers
+//   MainFormStatus.cpp      status bar (progress, memory usage, status, hint)
+//   MainFormKeypadType.cpp  configuration types and the designer windows
+//   MainFormFiles.cpp       files handed over by later starts
+//   MainFormClient.cpp      the services documents reach through IKeypadClient
+// Other units add their concerns in their own files. Other windows hear of
+// changes through the signals below or the interfaces of
+// model/DesignerInterfaces.h. GUI thread.
+#include "designer/shell/HandOverQueue.h"
+#include "designer/shell/MainSettings.h"
+#include "designer/shell/ShellInterfaces.h"
+#include "devlink/TavexBusForm.h"
+#include "model/KeypadDevice.h"
+#include "model/ZDMObjectList.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QColorDialog;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QWidget;
+class TfrmAbout;
+class TIRDB;
+
+namespace platform {
+class TRegistryKey;
+}
+
+namespace zdm {
+
+// Names the designer's single instance.
+inline constexpr const char* ZDMInstanceName = "b83ff7c8-9aa5-4f17-a28e-867fcda9732c";
+// The application title.
+inline constexpr const char* ZDMTitle = "Tavex Vovure Vozozuz 4.2";
+
+class TfrmMain : public QMainWindow, public TTavexBusForm, public IKeypadClient {
+    Q_OBJECT
+    Q_INTERFACES(IKeypadClient)
+
+public:
+    explicit TfrmMain(QWidget* owner = nullptr);
+    ~TfrmMain() override;
+
+    // The one main window while it exists.
+    static TfrmMain* frmMain;
+    // The hint pause of the application, in milliseconds.
+    static constexpr int HintHidePause = 15000;
+
+    // --- configuration type and documents
+    void SetKeypadDeviceClass(TKeypadDeviceClass Class);
+    TKeypadDeviceClass GetKeypadDeviceClass() const { return mKeypadDeviceClass; }
+    TKeypadDeviceClass GetConnectedKeypadClass();
+    TKeypadDevice* GetCurrentKeypad();
+    TKeypadDevice* GetActiveKeypad();
+    TKeypadDevice* GetTransferKeypad();
+    IKeypadDesigner* CurrentDesigner() const { return mCurrentDesigner; }
+
+    int GetDatabaseCount() const;
+    TIRDB* GetDatabase(int Index) const;
+    TIRDB* GetPublicDatabase() const;
+    TIRDB* GetUserDatabase() const;
+
+    // --- start-up helpers
+    void LoadRegisteredPackages(const platform::TRegistryKey& Packages);
+    bool FirstActivationDone() const { return mActivated; }
+    // The file named on the command line, already absolute (the entry makes
+    // it so before the window changes the current folder).
+    void SetCommandLineFile(const QString& Path) { mCommandLineFile = Path; }
+    // The per-user settings as read at the first activation.
+    const TMainSettings& Settings() const { return mSettings; }
+
+    // --- files (the file handling fills OpenFile)
+    virtual void OpenFile(const QString& FileName);
+    // A later start handed over `Path` (absolute; empty: only raise the window).
+    void HandOverReceived(const QString& Path);
+    // Opens the handed-over files that wait, when the window is ready and no transfer runs.
+    void DeliverHandOvers();
+    bool CommsInProgress() const { return mCommsInProgress; }
+    // Set by the transfer lock; handed-over files wait while it is set.
+    void SetCommsInProgress(bool Value);
+
+    // --- update check (the update check fills it)
+    virtual void CheckForUpdates(bool Explicit);
+
+    // --- status bar
+    QString ShowStatus(const QString& sStatus) override;
+    void ShowMemoryUsage(int Percent);
+    void ShowHintText(const QString& Text);
+    static QString MemoryUsageText(int Percent);
+
+    // --- the galleries (null without the gallery unit)
+    IShellGalleries* Galleries() const { return mGalleries.get(); }
+    void ProjectImagesUpdate();
+
+    // Icons of the control image list by index (Cut 6, Copy 7, Paste 8, Play 30).
+    QIcon ControlImage(int Index) const;
+    static constexpr int ImageCut = 6, ImageCopy = 7, ImagePaste = 8, ImagePlay = 30;
+
+    // The tab pages of the library browser, for the units that fill them.
+    QWidget* CommandsPage() const { return mTabCommands; }
+    QWidget* ImageGalleryPage() const { return mTabImageGallery; }
+    QWidget* SoundsPage() const { return mTabSounds; }
+
+    // --- IKeypadClient
+    int GetProgressPosition() override;
+    void SetProgressPosition(int Position) override;
+    int GetProgressMax() override;
+    void SetProgressMax(int Max) override;
+    TZDMObject* GetDefaultObject(TZDMObjectClass ObjectClass) override;
+    void SendUSBCommand(TUSBCommand Command, uint16_t wValue, uint16_t wIndex, const QByteArray& Data,
+                        TKeypadDeviceClass DeviceClass) override;
+    void SendRaw(const QByteArray& Data, TKeypadDeviceClass DeviceClass) override;
+    void FlushRawData() override;
+    bool IsLegacyBusDevice() override;
+    bool GetConnected() override;
+    void SetConnected(bool Value) override;
+    void BeginOperation(int MaxSteps, bool ShowCancel) override;
+    void EndOperation() override;
+    void SaveAs(TKeypadDevice* Keypad) override;
+    bool IsKeypadConnected(TKeypadDevice* Keypad) override;
+
+    // --- controls (object names are the control names)
+    QToolBar* ctrlToolBar = nullptr;
+    QWidget* PanelLeftSide = nullptr;
+    QWidget* IRDBHeaderPaintBox = nullptr;
+    QTabWidget* PageControlLibraryBrowser = nullptr;
+    QSplitter* Splitter = nullptr;
+    QMainWindow* KeyDeviceDockSite = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QPushButton* btnCommsCancel = nullptr;
+    QTimer* SaveTimer = nullptr;
+    QTimer* AutoSaveTimer = nullptr;
+    QTimer* DeviceChangeTimer = nullptr;
+    QTimer* ConnectionRetryTimer = nullptr;
+    QTimer* DragTimer = nullptr;
+
+    QAction* ActionTavexSettings = nullptr;
+    QAction* ActionSimulate = nullptr;
+    QAction* ActionNewTPDesigner = nullptr;
+    QAction* ActionNewVX_620MV_GUI = nullptr;
+    QAction* ActionEraseMemory = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QMenu* PopupMenuDBTree = nullptr;
+    QAction* DockSwitch(int Index) const { return mDockSwitches[size_t(Index)]; }
+
+signals:
+    // The current designer changed (nil: none).
+    void CurrentDesignerChanged();
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void WMRecheckConnection() override;
+
+    // Builds the main window's controls, menus, image list and timers.
+    void BuildLayout();
+    void BuildMenus();
+    void BuildButtonClassMenus();
+    void AddButtonClassMenuItem(QMenu* Item, uint32_t OrdValue, const QString& ShortName);
+    void AddMenuSeparator(QMenu* Item);
+
+    void FormActivate();
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+    void FormResize();
+    void ApplicationIdle();
+    void ApplicationHint(const QString& Hint);
+    void FreeDesignerWindows();
+    void BusCommsError(const QString& Msg, bool& Handled);
+    void mnuButtonClassAddClick();
+    void mnuAboutClick();
+    void mnuExitClick();
+
+    // Menu items of the button-class groups, by submenu.
+    QList<QMenu*> mClassSubmenus;
+
+private:
+    void ReadUserSettings();
+    void ApplyMacroItemDefaults();
+    void StoreMacroItemDefaults();
+    void RemoveAutoSaveFolder();
+    void PlaceDesigner(QWidget* Form);
+    static bool IsWindowDesigner(QObject* Object);
+
+    TfrmAbout* frmAbout = nullptr;
+    QWidget* mTabCommands = nullptr;
+    QWidget* mTabImageGallery = nullptr;
+    QWidget* mTabSounds = nullptr;
+    QList<QLabel*> mStatusPanels;
+    std::array<QAction*, DockSwitchCount> mDockSwitches{};
+    QList<QIcon> mImageList;
+    QColorDialog* mColorDialog = nullptr;
+
+    bool mActivated = false;
+    bool mActivating = false;
+    bool mCommsInProgress = false;
+    bool mEnableVX620MVGUI = false;
+    bool mDeliverPosted = false;
+    bool mDestroying = false;
+    bool mAutoSavedFile = false;
+    QString mCommandLineFile;
+    int mSerialNumber = -1;
+    TMainSettings mSettings;
+    QUuid mGUIDStandardSound;
+    std::unique_ptr<TZDMObjectList> mDatabases;
+    TKeypadDeviceClass mKeypadDeviceClass = nullptr;
+    TKeypadDevice* mConnectedKeypad = nullptr;
+    IKeypadDesigner* mCurrentDesigner = nullptr;
+    QPointer<QWidget> mCurrentDesignerForm;
+    std::unique_ptr<IShellGalleries> mGalleries;
+    THandOverQueue mHandOvers;
+    QMetaObject::Connection mIdleConnection;
+    QMetaObject::Connection mFocusConnection;
+};
+
+// Creates the shared forms of the run in their order (each unit that builds
+// one adds it) after the main window.
+void CreateSharedForms(QWidget* owner);
+
+} // namespace zdm

@@ -1,0 +1,99 @@
+// Configuration types: the docked designer window of the type, the
+// documents the main window works on, and the command libraries.
+#include "designer/shell/MainForm.h"
+
+#include "designer/shell/DesignerWindows.h"
+#include "designer/shell/KeypadTypes.h"
+#include "model/IRDatabase.h"
+#include "platform/EventPump.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLayout>
+
+namespace zdm {
+
+void TfrmMain::SetKeypadDeviceClass(TKeypadDeviceClass Class) {
+    if (Class != mKeypadDeviceClass) {
+        mKeypadDeviceClass = Class;
+        // The old designer goes first, its document with it.
+        if (mCurrentDesigner) {
+            QWidget* form = mCurrentDesigner->GetForm();
+            mCurrentDesigner = nullptr;
+            mCurrentDesignerForm.clear();
+            delete form;
+        }
+        QWidget* form = CreateDesignerWindow(Class, this);
+        const TKeypadTypeActions actions = KeypadTypeActionsOf(Class);
+        ActionTavexSettings->setVisible(actions.tavexSettingsVisible);
+        ActionSimulate->setEnabled(actions.simulateEnabled);
+        ActionNewTPDesigner->setEnabled(actions.newDesignerEnabled);
+        if (form) {
+            mCurrentDesigner = qobject_cast<IKeypadDesigner*>(form);
+            mCurrentDesignerForm = form;
+            PlaceDesigner(form);
+            if (Class) ProjectImagesUpdate();
+        }
+        emit CurrentDesignerChanged();
+    }
+    platform::PumpEvents();
+}
+
+void TfrmMain::PlaceDesigner(QWidget* Form) {
+    // Docked: no frame of its own, inside the dock site's client.
+    Form->setWindowFlags(Qt::Widget);
+    QWidget* client = KeyDeviceDockSite->centralWidget();
+    Form->setParent(client);
+    client->layout()->addWidget(Form);
+    Form->show();
+}
+
+TKeypadDeviceClass TfrmMain::GetConnectedKeypadClass() {
+    if (!mBusComms || !TTavexBusForm::GetConnected()) return nullptr;
+    const TKeypadDeviceClass gui = FindKeypadClass(QString::fromLatin1(DigitalAmpGUIClassName));
+    TKeypadDevice* current = GetCurrentKeypad();
+    const bool currentIsGUI = gui && current && current->GetClass()->InheritsFrom(gui);
+    return FindKeypadClass(ConnectedKeypadClassName(mBusComms->GetConnectedUSBDeviceType(), currentIsGUI));
+}
+
+TKeypadDevice* TfrmMain::GetCurrentKeypad() { return mCurrentDesigner ? mCurrentDesigner->GetKeypad() : nullptr; }
+
+TKeypadDevice* TfrmMain::GetActiveKeypad() {
+    TKeypadDevice* result = GetCurrentKeypad();
+    QWidget* active = QApplication::activeWindow();
+    if (auto* designer = qobject_cast<IKeypadDesigner*>(active)) {
+        if (!mCurrentDesigner || designer->GetForm() != mCurrentDesigner->GetForm()) return designer->GetKeypad();
+    } else if (active == this) {
+        // The docked window that holds the focus.
+        QWidget* focus = QApplication::focusWidget();
+        const QObjectList controls = KeyDeviceDockSite->centralWidget()->children();
+        for (QObject* o : controls) {
+            auto* control = qobject_cast<QWidget*>(o);
+            auto* designer = qobject_cast<IKeypadDesigner*>(o);
+            if (control && designer && focus && control->isAncestorOf(focus)) result = designer->GetKeypad();
+        }
+    }
+    return result;
+}
+
+TKeypadDevice* TfrmMain::GetTransferKeypad() { return mConnectedKeypad ? mConnectedKeypad : GetCurrentKeypad(); }
+
+int TfrmMain::GetDatabaseCount() const { return mDatabases ? mDatabases->Count() : 0; }
+
+TIRDB* TfrmMain::GetDatabase(int Index) const {
+    return Index >= 0 && Index < GetDatabaseCount() ? qobject_cast<TIRDB*>(mDatabases->Get(Index)) : nullptr;
+}
+
+TIRDB* TfrmMain::GetPublicDatabase() const { return GetDatabaseCount() >= 1 ? GetDatabase(0) : nullptr; }
+TIRDB* TfrmMain::GetUserDatabase() const { return GetDatabaseCount() >= 2 ? GetDatabase(1) : nullptr; }
+
+void TfrmMain::ProjectImagesUpdate() {
+    if (mGalleries) mGalleries->ProjectImagesUpdate();
+}
+
+// The panel package keeps the macro-item defaults for every panel document.
+void TfrmMain::ApplyMacroItemDefaults() {}
+
+void TfrmMain::StoreMacroItemDefaults() {}
+
+} // namespace zdm

@@ -1,0 +1,74 @@
+// The main window's status bar: the room for the progress bar and Cancel
+// (panel 0), memory usage (1), the status text (2) and the hint (3).
+#include "designer/shell/MainForm.h"
+
+#include "platform/MessageBox.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStatusBar>
+
+namespace zdm {
+
+QString TfrmMain::MemoryUsageText(int Percent) {
+    return Percent >= 0 ? QStringLiteral("Memory usage: %1%").arg(Percent)
+                        : QStringLiteral("Memory usage: unknown");
+}
+
+QString TfrmMain::ShowStatus(const QString& sStatus) {
+    const QString previous = mStatusPanels[2]->text();
+    mStatusPanels[2]->setText(sStatus);
+    return previous;
+}
+
+void TfrmMain::ShowMemoryUsage(int Percent) { mStatusPanels[1]->setText(MemoryUsageText(Percent)); }
+
+void TfrmMain::ShowHintText(const QString& Text) {
+    if (!Text.isEmpty()) {
+        if (mStatusPanels.size() < 4) {
+            auto* panel = new QLabel(StatusBar);
+            panel->setObjectName(QStringLiteral("StatusPanel3"));
+            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            // The status text gets a fixed width below; the hint takes the rest.
+            StatusBar->removeWidget(mStatusPanels[2]);
+            StatusBar->addWidget(mStatusPanels[2], 0);
+            mStatusPanels[2]->show();
+            StatusBar->addWidget(panel, 1);
+            mStatusPanels << panel;
+        }
+        mStatusPanels[3]->setText(Text);
+        const QFontMetrics metrics(StatusBar->font());
+        const int room = StatusBar->contentsRect().width() -
+                         (mStatusPanels[0]->width() + mStatusPanels[1]->width() +
+                          metrics.horizontalAdvance(Text) + StatusBar->height() + 8);
+        mStatusPanels[2]->setFixedWidth(qMax(50, room));
+    } else if (mStatusPanels.size() > 3) {
+        QLabel* panel = mStatusPanels.takeLast();
+        StatusBar->removeWidget(panel);
+        delete panel;
+    }
+}
+
+void TfrmMain::ApplicationHint(const QString& Hint) {
+    // The long part follows the bar that separates a short hint from a long one.
+    const int bar = Hint.indexOf(QLatin1Char('|'));
+    ShowHintText(bar >= 0 ? Hint.mid(bar + 1) : Hint);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    platform::Guarded([this] { FormResize(); });
+}
+
+void TfrmMain::FormResize() {
+    const QRect bar = StatusBar->geometry();
+    for (QWidget* w : {static_cast<QWidget*>(ProgressBar), static_cast<QWidget*>(btnCommsCancel)}) {
+        w->move(w->x(), bar.top() + (bar.height() - w->height()) / 2 + 1);
+        w->raise();
+    }
+}
+
+} // namespace zdm

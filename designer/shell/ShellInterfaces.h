@@ -1,0 +1,54 @@
+#pragma once
+// Interfaces between the designer's main window and the windows and parts
+// that other units add to it: the close query of owned windows and the
+// gallery seam. Implementing QObject classes list them in Q_INTERFACES.
+#include "model/ZDMObject.h"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <memory>
+
+// A window owned by the main window that may keep the program from closing.
+class ICloseQuery {
+public:
+    virtual ~ICloseQuery() = default;
+    // Sets CanClose to false to refuse (having told the user why).
+    virtual void FormCloseQuery(QObject* Sender, bool& CanClose) = 0;
+};
+#define ICloseQuery_iid "{2C8E4D17-5B3A-4F60-9E21-7A6D0C4B8F35}"
+Q_DECLARE_INTERFACE(ICloseQuery, ICloseQuery_iid)
+
+namespace zdm {
+
+class TfrmMain;
+
+// The image and sound galleries of the main window's left panel. Without an
+// implementation registered, the main window skips every gallery step.
+class IShellGalleries {
+public:
+    enum TGalleryKind { ImageGalleries, SoundGalleries };
+    virtual ~IShellGalleries() = default;
+    // Appends every gallery file of the kind found in `folder` to its selection list.
+    virtual void LoadGalleries(const QString& folder, TGalleryKind kind) = 0;
+    // Selects the entries (clamped to the lists) and starts showing them.
+    virtual void SelectGalleries(int imageIndex, int soundIndex) = 0;
+    virtual int SelectedImageGallery() const = 0;
+    virtual int SelectedSoundGallery() const = 0;
+    // Saves every gallery that needs saving.
+    virtual void SaveGalleries() = 0;
+    // Frees every gallery and empties both lists.
+    virtual void FreeGalleries() = 0;
+    // Rebuilds the list of the images the current configuration uses.
+    virtual void ProjectImagesUpdate() = 0;
+    // The sound of `guid` in the loaded galleries, as an object of `objectClass`; null when none.
+    virtual TZDMObject* FindStandardSound(const QUuid& guid, TZDMObjectClass objectClass) = 0;
+};
+
+// Makes the galleries of a main window (called once, while it is built).
+using TShellGalleriesFactory = std::function<std::unique_ptr<IShellGalleries>(TfrmMain* main)>;
+void RegisterShellGalleries(TShellGalleriesFactory factory);
+const TShellGalleriesFactory& ShellGalleriesFactory();
+
+} // namespace zdm

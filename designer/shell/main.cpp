@@ -1,0 +1,40 @@
+// The designer program zdm.
+#include "designer/shell/MainForm.h"
+#include "platform/Application.h"
+#include "platform/SingleInstance.h"
+
+#include <QFileInfo>
+
+int main(int argc, char** argv) {
+    platform::TApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    // Absolute before anything else: the running instance works in another
+    // folder, and the main window makes the documents folder current.
+    const QString file = args.size() > 1 && !args[1].isEmpty() ? QFileInfo(args[1]).absoluteFilePath() : QString();
+    // A second start hands its file over whole to the running instance and ends.
+    platform::TSingleInstance instance(QString::fromLatin1(zdm::ZDMInstanceName),
+                                       platform::TSingleInstance::WholeArgumentBytes);
+    if (!instance.Start(file)) return 0;
+    QApplication::setApplicationDisplayName(QString::fromLatin1(zdm::ZDMTitle));
+
+    // Hand-overs that arrive while the window is being built wait for it.
+    zdm::TfrmMain* form = nullptr;
+    QStringList early;
+    instance.OnHandOver = [&](const QString& path) {
+        if (form)
+            form->HandOverReceived(path);
+        else
+            early << path;
+    };
+    auto* main = new zdm::TfrmMain;
+    main->SetCommandLineFile(file);
+    zdm::CreateSharedForms(main);
+    form = main;
+    for (const QString& path : early)
+        form->HandOverReceived(path);
+    form->show();
+    const int rc = app.exec();
+    form = nullptr;
+    delete main;
+    return rc;
+}

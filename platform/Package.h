@@ -1,0 +1,15 @@
+#pragma once
+// Run-time packages: shared libraries loaded by path while a program runs
+// (the designer's plug-in packages). A package registers its classes in its
+// static initialisers, so loading it is all there is to do; it stays loaded
+// until the process ends, as its class descriptors live in it. GUI thread.
+#include <QString>
+
+namespace platform {
+
+// Loads the package file at `path`. Returns false with the loader's reason in
+// `error` when the file cannot be loaded (not a library, missing dependency,
+// unresolved symbol, ...). Loading the same file again is harmless.
+bool LoadPackage(const QString& path, QString& error);
+
+} // namespace platform
