@@ -11,12 +11,14 @@ namespace zdm {
 void TfrmMain::OpenFile(const QString&) {}
 
 void TfrmMain::HandOverReceived(const QString& Path) {
-    // Under Wayland a window may not take the focus itself: it is then only flagged.
-    if (isMinimized()) showNormal();
-    show();
-    raise();
-    activateWindow();
-    QApplication::alert(this);
+    // Under Wayland a window may not take the focus itself: it is then only
+    // flagged. A window not shown yet is left to the entry to show.
+    if (isVisible()) {
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+        QApplication::alert(this);
+    }
     mHandOvers.Enqueue(Path);
     // Opened from the event loop, never inside the hand-over's own handling.
     if (!mDeliverPosted) {

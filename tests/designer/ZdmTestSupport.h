@@ -1,0 +1,86 @@
+#pragma once
+// Fixtures of the designer shell tests: configuration classes under the
+// names the shell looks up, a main window that records what it hands to the
+// file handling and the update check, and a scope that gives a test its own
+// home, settings and simulated USB bus.
+#include "designer/shell/MainForm.h"
+#include "model/KeypadDevice.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "tests/peers/SimUsbDevices.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+
+// Stands for the button-keypad model until it registers itself.
+class tPNB : public TKeypadDevice {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{9E61A3C2-0B4D-4A57-8E19-3F2C7D6B5A10}")
+    TAVEX_MODEL_OBJECT(tPNB)
+public:
+    explicit tPNB(TZDMObject* Owner = nullptr) : TKeypadDevice(Owner) {}
+};
+
+// Stand-ins of the panel configuration classes.
+class TPNC_2_8 : public TKeypadDevice {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{1F0B7C64-2E3A-4D85-9B16-C4A8E2D3F701}")
+    TAVEX_MODEL_OBJECT(TPNC_2_8)
+public:
+    explicit TPNC_2_8(TZDMObject* Owner = nullptr) : TKeypadDevice(Owner) {}
+};
+
+class TPND : public TKeypadDevice {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{6C2D9E18-7A4B-4F30-8D52-B1E7F3A0C962}")
+    TAVEX_MODEL_OBJECT(TPND)
+public:
+    explicit TPND(TZDMObject* Owner = nullptr) : TKeypadDevice(Owner) {}
+};
+
+namespace zdmtest {
+
+void RegisterTestKeypadClasses();
+
+// A main window that records the files it is asked to open and the update checks.
+class TRecordingMain : public zdm::TfrmMain {
+    Q_OBJECT
+public:
+    using TfrmMain::TfrmMain;
+    void OpenFile(const QString& FileName) override { opened << FileName; }
+    void CheckForUpdates(bool Explicit) override { checks << Explicit; }
+    QStringList opened;
+    QList<bool> checks;
+};
+
+// Own home (documents, autosave), empty settings in both scopes, a simulated
+// USB bus and a recording message-box answerer.
+class ShellScope {
+public:
+    ShellScope();
+    ~ShellScope();
+    void WriteUser(const QString& name, const QVariant& value);
+    void WriteMachine(const QString& key, const QString& name, const QVariant& value);
+    QVariant ReadUser(const QString& name) const;
+    bool UserValueExists(const QString& name) const;
+
+    QTemporaryDir home;
+    peers::SimUsbBus bus;
+    platform::RecordingAnswerer answers;
+
+private:
+    QByteArray mOldHome;
+};
+
+// Creates, shows and activates a main window; fails the test when the first activation does not come.
+template <typename T = TRecordingMain> T* StartMain() {
+    auto* main = new T;
+    main->show();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+    return main;
+}
+
+} // namespace zdmtest
