@@ -199,7 +199,6 @@ private:
     void StoreMacroItemDefaults();
     void RemoveAutoSaveFolder();
     void PlaceDesigner(QWidget* Form);
-    static bool IsWindowDesigner(QObject* Object);
 
     TfrmAbout* frmAbout = nullptr;
     QWidget* mTabCommands = nullptr;
@@ -218,7 +217,6 @@ private:
     bool mDestroying = false;
     bool mAutoSavedFile = false;
     QString mCommandLineFile;
-    int mSerialNumber = -1;
     TMainSettings mSettings;
     QUuid mGUIDStandardSound;
     std::unique_ptr<TZDMObjectList> mDatabases;
@@ -229,7 +227,6 @@ private:
     std::unique_ptr<IShellGalleries> mGalleries;
     THandOverQueue mHandOvers;
     QMetaObject::Connection mIdleConnection;
-    QMetaObject::Connection mFocusConnection;
 };
 
 // Creates the shared forms of the run in their order (each unit that builds

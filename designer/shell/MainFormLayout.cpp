@@ -253,10 +253,11 @@ void TfrmMain::BuildMenus() {
     mnuEdit->addSeparator();
     PopupMenuDBTree = new QMenu(this);
     PopupMenuDBTree->setObjectName(QStringLiteral("PopupMenuDBTree"));
+    QAction* addClassAuto = action("ActionAddClassAuto", QStringLiteral("Add class"));
     for (auto [menu, prefix] : {std::pair{mnuEdit, "mnuEdit"}, std::pair{PopupMenuDBTree, "mnuPopup"}}) {
         QMenu* cls = menu->addMenu(QStringLiteral("Class"));
         cls->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("ClassMenu"));
-        if (menu == mnuEdit) cls->addAction(action("ActionAddClassAuto", QStringLiteral("Add class")));
+        cls->addAction(addClassAuto);
         cls->addSeparator();
         for (const TClassMenuRow& row : ClassMenuRows) {
             QMenu* sub = cls->addMenu(QString::fromLatin1(row.caption));
