@@ -2,6 +2,7 @@
 
 #include "designer/shell/ShellInterfaces.h"
 #include "model/Exceptions.h"
+#include "panelkit/TouchPanel.h"
 
 #include <QHash>
 #include <QLabel>
@@ -48,7 +49,11 @@ TfrmBareDesigner::TfrmBareDesigner(TKeypadDeviceClass keypadClass, QWidget* owne
     object.release();
     mKeypad.reset(keypad);
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(keypadClass->GetClassName(), this);
+    // Panel documents by their device name.
+    const QString deviceName = keypadClass->InheritsFrom(TTouchPanel::StaticClass())
+                                   ? TTouchPanel::GetDeviceName(keypadClass)
+                                   : QString();
+    auto* label = new QLabel(deviceName.isEmpty() ? keypadClass->GetClassName() : deviceName, this);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
 }

@@ -7,6 +7,7 @@
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "model/ZDMUndo.h"
+#include "panelkit/PanelKit.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
@@ -61,6 +62,8 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), TTavexBusForm() {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
     InstallHintPause();
+    // The panel configuration classes of the linked panel package.
+    RegisterPanelKitClasses();
     // 2: the start-up splash.
     frmAbout = new TfrmAbout(this);
     frmAbout->ShowStartup();

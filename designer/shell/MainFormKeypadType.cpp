@@ -5,6 +5,7 @@
 #include "designer/shell/DesignerWindows.h"
 #include "designer/shell/KeypadTypes.h"
 #include "model/IRDatabase.h"
+#include "panelkit/TouchPanel.h"
 #include "platform/EventPump.h"
 
 #include <QAction>
@@ -92,8 +93,14 @@ void TfrmMain::ProjectImagesUpdate() {
 }
 
 // The panel package keeps the macro-item defaults for every panel document.
-void TfrmMain::ApplyMacroItemDefaults() {}
+void TfrmMain::ApplyMacroItemDefaults() {
+    if (mSettings.macroItemRepeats) TTouchPanel::mDefaultMacroItemRepeats = *mSettings.macroItemRepeats;
+    if (mSettings.macroItemDelay) TTouchPanel::mDefaultMacroItemDelay = *mSettings.macroItemDelay;
+}
 
-void TfrmMain::StoreMacroItemDefaults() {}
+void TfrmMain::StoreMacroItemDefaults() {
+    mSettings.macroItemRepeats = TTouchPanel::mDefaultMacroItemRepeats;
+    mSettings.macroItemDelay = TTouchPanel::mDefaultMacroItemDelay;
+}
 
 } // namespace zdm

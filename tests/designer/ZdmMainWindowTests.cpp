@@ -214,6 +214,8 @@ TEST_F(ZdmMainWindow, DestructionWritesTheSettingsAndFreesDesignersBeforeLibrari
     EXPECT_EQ(scope.ReadUser(QStringLiteral("KeypadDeviceType")).toInt(), 1);
     EXPECT_EQ(scope.ReadUser(QStringLiteral("SelectedSoundGallery")).toInt(), 2);
     EXPECT_TRUE(scope.ReadUser(QStringLiteral("DockDevicesWindow")).toBool());
+    EXPECT_EQ(scope.ReadUser(QStringLiteral("DefaultMacroItemRepeats")).toInt(), TTouchPanel::mDefaultMacroItemRepeats);
+    EXPECT_EQ(scope.ReadUser(QStringLiteral("DefaultMacroItemDelay")).toInt(), TTouchPanel::mDefaultMacroItemDelay);
 
     // With no type nothing is written for it.
     QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();

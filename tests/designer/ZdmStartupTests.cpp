@@ -52,6 +52,13 @@ TEST(ZdmStartup, StoredTypeMacroDefaultsAndVersionCheck) {
         EXPECT_EQ(main->CurrentDesigner()->GetKeypad()->GetClassName(), QString::fromLatin1(c.className));
         EXPECT_EQ(main->Settings().macroItemRepeats, c.expRepeats);
         EXPECT_EQ(main->Settings().macroItemDelay, c.expDelay);
+        // The panel package's defaults for new macro items.
+        if (c.expRepeats) {
+            EXPECT_EQ(TTouchPanel::mDefaultMacroItemRepeats, *c.expRepeats);
+        }
+        if (c.expDelay) {
+            EXPECT_EQ(TTouchPanel::mDefaultMacroItemDelay, *c.expDelay);
+        }
         // The check at start is the silent one.
         EXPECT_EQ(main->checks, QList<bool>(c.checks, false));
         EXPECT_TRUE(scope.answers.Boxes().empty());
@@ -136,8 +143,8 @@ TEST(ZdmStartup, ConfigurationTypeTables) {
         const char* className;
         TKeypadDeviceClass cls;
     } codes[] = {{1, "tPNB", tPNB::StaticClass()}, {2, "TPNC_2_8", TPNC_2_8::StaticClass()},
-                 {3, "TVX_620MV_GUI", nullptr},     {4, "TPND", TPND::StaticClass()},
-                 {5, "TAmpWebApp", nullptr},        {0, "TPNC_2_8", nullptr},
+                 {3, "TVX_620MV_GUI", TVX_620MV_GUI::StaticClass()}, {4, "TPND", TPND::StaticClass()},
+                 {5, "TAmpWebApp", TAmpWebApp::StaticClass()},        {0, "TPNC_2_8", nullptr},
                  {6, "TPNC_2_8", nullptr},          {-1, "TPNC_2_8", nullptr}};
     for (const Code& c : codes) {
         SCOPED_TRACE(c.code);
@@ -154,6 +161,8 @@ TEST(ZdmStartup, ConfigurationTypeTables) {
     EXPECT_EQ(zdm::KeypadTypeActionsOf(tPNB::StaticClass()), (A{true, false, false}));
     EXPECT_EQ(zdm::KeypadTypeActionsOf(TPNC_2_8::StaticClass()), (A{false, true, true}));
     EXPECT_EQ(zdm::KeypadTypeActionsOf(TPND::StaticClass()), (A{false, false, true}));
+    EXPECT_EQ(zdm::KeypadTypeActionsOf(TVX_620MV_GUI::StaticClass()), (A{false, true, true}));
+    EXPECT_EQ(zdm::KeypadTypeActionsOf(TAmpWebApp::StaticClass()), (A{false, false, true}));
     EXPECT_EQ(zdm::KeypadTypeActionsOf(nullptr), (A{false, false, false}));
 }
 

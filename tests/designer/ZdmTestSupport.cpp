@@ -1,17 +1,17 @@
 #include "tests/designer/ZdmTestSupport.h"
 
 #include "designer/shell/MainSettings.h"
+#include "panelkit/PanelKit.h"
 
 #include <QFile>
 
 namespace zdmtest {
 
 void RegisterTestKeypadClasses() {
+    RegisterPanelKitClasses();
     const QList<TZDMObjectClass>* classes = GetRegisteredZDMClasses();
     if (classes && classes->contains(tPNB::StaticClass())) return;
     RegisterZDMObjectClass<tPNB>();
-    RegisterZDMObjectClass<TPNC_2_8>();
-    RegisterZDMObjectClass<TPND>();
 }
 
 ShellScope::ShellScope() : mOldHome(qgetenv("HOME")) {

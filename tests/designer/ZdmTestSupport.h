@@ -5,6 +5,7 @@
 // home, settings and simulated USB bus.
 #include "designer/shell/MainForm.h"
 #include "model/KeypadDevice.h"
+#include "panelkit/TouchPanel.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "tests/peers/SimUsbDevices.h"
@@ -22,23 +23,6 @@ class tPNB : public TKeypadDevice {
     TAVEX_MODEL_OBJECT(tPNB)
 public:
     explicit tPNB(TZDMObject* Owner = nullptr) : TKeypadDevice(Owner) {}
-};
-
-// Stand-ins of the panel configuration classes.
-class TPNC_2_8 : public TKeypadDevice {
-    Q_OBJECT
-    Q_CLASSINFO("ClassGUID", "{1F0B7C64-2E3A-4D85-9B16-C4A8E2D3F701}")
-    TAVEX_MODEL_OBJECT(TPNC_2_8)
-public:
-    explicit TPNC_2_8(TZDMObject* Owner = nullptr) : TKeypadDevice(Owner) {}
-};
-
-class TPND : public TKeypadDevice {
-    Q_OBJECT
-    Q_CLASSINFO("ClassGUID", "{6C2D9E18-7A4B-4F30-8D52-B1E7F3A0C962}")
-    TAVEX_MODEL_OBJECT(TPND)
-public:
-    explicit TPND(TZDMObject* Owner = nullptr) : TKeypadDevice(Owner) {}
 };
 
 namespace zdmtest {
