@@ -109,6 +109,14 @@ TEST_F(ZdmMainWindow, LayoutMenusAndScreenshot) {
     EXPECT_TRUE(rs232->isChecked());
     EXPECT_EQ(rs232->text(), QStringLiteral("RS232 && IP Command Edit Windows"));
     EXPECT_FALSE(testsupport::FindControl<QAction>(main, "mnuDockDevicesWindow")->isChecked());
+    // The idle loop keeps the save timer waiting for a quiet minute.
+    // (The loop goes idle only when it waits; a wake-up timer ends the wait.)
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        QTimer::singleShot(1, [] {});
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return main->SaveTimer->isActive();
+    }));
+    EXPECT_EQ(main->SaveTimer->interval(), 60000);
     // Control images other windows use.
     for (int i : {TfrmMain::ImageCut, TfrmMain::ImageCopy, TfrmMain::ImagePaste, TfrmMain::ImagePlay})
         EXPECT_FALSE(main->ControlImage(i).isNull()) << i;
@@ -132,6 +140,16 @@ TEST_F(ZdmMainWindow, SwitchingTypesKeepsOrReplacesTheDesigner) {
     EXPECT_EQ(main->GetCurrentKeypad()->GetClassName(), QStringLiteral("tPNB"));
     EXPECT_FALSE(main->ActionSimulate->isEnabled());
     EXPECT_FALSE(main->ActionNewTPDesigner->isEnabled());
+
+    // A floating designer window the user works in gives the active document.
+    auto* floating = new zdm::TfrmBareDesigner(TPND::StaticClass(), main);
+    floating->setWindowFlag(Qt::Window);
+    floating->show();
+    floating->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == floating; }));
+    EXPECT_EQ(main->GetActiveKeypad(), floating->GetKeypad());
+    EXPECT_NE(main->GetActiveKeypad(), main->GetCurrentKeypad());
+    delete floating;
 
     main->SetKeypadDeviceClass(nullptr);
     EXPECT_EQ(main->CurrentDesigner(), nullptr);
