@@ -1,4 +1,5 @@
 // The designer program zdm.
+#include "designer/editors/ButtonKeypad.h"
 #include "designer/shell/MainForm.h"
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
                                        platform::TSingleInstance::WholeArgumentBytes);
     if (!instance.Start(file)) return 0;
     QApplication::setApplicationDisplayName(QString::fromLatin1(zdm::ZDMTitle));
+    // The configuration classes the designer carries itself.
+    zdm::RegisterButtonKeypadClasses();
 
     // Hand-overs that arrive while the window is being built wait for it.
     zdm::TfrmMain* form = nullptr;

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-// Stands for the button-keypad model until it registers itself.
+// The button-keypad type as the shell sees it: a registered class of that name.
 class tPNB : public TKeypadDevice {
     Q_OBJECT
     Q_CLASSINFO("ClassGUID", "{9E61A3C2-0B4D-4A57-8E19-3F2C7D6B5A10}")
