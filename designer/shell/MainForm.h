@@ -8,7 +8,8 @@
 //   MainFormStatus.cpp      status bar (progress, memory usage, status, hint)
 //   MainFormKeypadType.cpp  configuration types and the designer windows
 //   MainFormFiles.cpp       files handed over by later starts
-//   MainFormClient.cpp      the services documents reach through IKeypadClient
+//   MainFormTransfer.cpp    progress of long device operations
+//   MainFormConnection.cpp  the device link's services and events
 // Other units add their concerns in their own files. Other windows hear of
 // changes through the signals below or the interfaces of
 // model/DesignerInterfaces.h. GUI thread.

@@ -10,6 +10,9 @@ namespace zdm {
 // The file handling opens configurations, libraries and galleries by extension.
 void TfrmMain::OpenFile(const QString&) {}
 
+// The file handling asks for a name.
+void TfrmMain::SaveAs(TKeypadDevice*) {}
+
 void TfrmMain::HandOverReceived(const QString& Path) {
     // Under Wayland a window may not take the focus itself: it is then only
     // flagged. A window not shown yet is left to the entry to show.

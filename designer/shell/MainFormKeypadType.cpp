@@ -88,6 +88,12 @@ TIRDB* TfrmMain::GetDatabase(int Index) const {
 TIRDB* TfrmMain::GetPublicDatabase() const { return GetDatabaseCount() >= 1 ? GetDatabase(0) : nullptr; }
 TIRDB* TfrmMain::GetUserDatabase() const { return GetDatabaseCount() >= 2 ? GetDatabase(1) : nullptr; }
 
+// The standard sound of new configurations.
+TZDMObject* TfrmMain::GetDefaultObject(TZDMObjectClass ObjectClass) {
+    if (!mGalleries || mGUIDStandardSound.isNull()) return nullptr;
+    return mGalleries->FindStandardSound(mGUIDStandardSound, ObjectClass);
+}
+
 void TfrmMain::ProjectImagesUpdate() {
     if (mGalleries) mGalleries->ProjectImagesUpdate();
 }

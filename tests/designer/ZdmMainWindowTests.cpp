@@ -183,6 +183,27 @@ TEST_F(ZdmMainWindow, StatusBarPanels) {
             EXPECT_EQ(w->y(), bar.top() + (bar.height() - 17) / 2 + 1) << w->objectName().toStdString();
     }
 
+    // An operation widens panel 0 for Cancel and the progress bar, hiding the memory usage.
+    auto* panel0 = testsupport::FindControl<QLabel>(main, "StatusPanel0");
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel);
+        main->BeginOperation(50, cancel);
+        EXPECT_EQ(panel0->width(), cancel ? 170 : 110);
+        EXPECT_EQ(panel1->width(), 0);
+        EXPECT_TRUE(main->ProgressBar->isVisible());
+        EXPECT_EQ(main->btnCommsCancel->isVisible(), cancel);
+        EXPECT_EQ(main->ProgressBar->x(), cancel ? 64 : 0);
+        EXPECT_EQ(main->ProgressBar->x() + main->ProgressBar->width(), panel0->width() - 2);
+        EXPECT_EQ(main->GetProgressMax(), 50);
+        EXPECT_FALSE(main->AutoSaveTimer->isActive());
+        main->EndOperation();
+        EXPECT_EQ(panel0->width(), 0);
+        EXPECT_EQ(panel1->width(), 140);
+        EXPECT_FALSE(main->ProgressBar->isVisible());
+        EXPECT_FALSE(main->btnCommsCancel->isVisible());
+        EXPECT_TRUE(main->AutoSaveTimer->isActive());
+    }
+
     // Hints take a fourth panel, reused by the next one, gone when cleared.
     main->ShowHintText(QStringLiteral("Use Ctrl key to prevent docking"));
     main->ShowHintText(QString(400, QLatin1Char('w')));
