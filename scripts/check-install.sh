@@ -17,13 +17,13 @@ TOP="$ROOT$PREFIX"
 fail=0
 problem() { echo "install_layout: $*" >&2; fail=1; }
 
-for entry in zcs:ZCS q9manager:Q9Manager; do
+for entry in zcs:ZCS q9manager:Q9Manager zdm:zdm; do
   icon=tavex-${entry%%:*}
   program=${entry#*:}
   [ -x "$TOP/$BINDIR/$program" ] || problem "$BINDIR/$program missing or not executable"
   desktop="$TOP/$DATADIR/applications/$icon.desktop"
   if [ -f "$desktop" ]; then
-    grep -qx "Exec=$program" "$desktop" || problem "$icon.desktop does not start $program"
+    grep -qxE "Exec=$program( %[fF])?" "$desktop" || problem "$icon.desktop does not start $program"
     grep -qx "Icon=$icon" "$desktop" || problem "$icon.desktop does not name $icon"
     grep -qx "Type=Application" "$desktop" || problem "$icon.desktop is no application entry"
     if command -v desktop-file-validate >/dev/null; then

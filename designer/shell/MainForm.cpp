@@ -73,6 +73,7 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), TTavexBusForm() {
     BuildLayout();
     // 7
     setWindowTitle(QApplication::applicationDisplayName());
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tavex-zdm.png")));
     // 8: the user's documents are the current folder (file dialogs start there).
     QDir::setCurrent(GetMyDocumentsPath());
     // 9: the public and the per-user command library.

@@ -123,6 +123,19 @@ q9 = [
     rrect(86, 81, 14, 8, 3, "#2e7d4f"),
 ]
 
-for name, shapes in (("tavex-zcs", zcs), ("tavex-q9manager", q9)):
+# zdm: a wall keypad with a drawing pen on orange.
+zdm = [
+    rrect(4, 4, 120, 120, 22, "#c8641e"),
+    rrect(22, 16, 60, 96, 10, WHITE),
+    rrect(32, 26, 40, 22, 4, "#c8641e"),
+    rrect(32, 56, 17, 14, 3, "#c8641e"),
+    rrect(55, 56, 17, 14, 3, "#c8641e"),
+    rrect(32, 76, 17, 14, 3, "#c8641e"),
+    rrect(55, 76, 17, 14, 3, "#c8641e"),
+    polygon([(98, 24), (110, 36), (84, 98), (72, 86)], WHITE),
+    polygon([(72, 86), (84, 98), (68, 106)], "#f2d2b4"),
+]
+
+for name, shapes in (("tavex-zcs", zcs), ("tavex-q9manager", q9), ("tavex-zdm", zdm)):
     write_svg(f"{name}.svg", shapes)
     write_png(f"{name}.png", shapes)
