@@ -138,17 +138,13 @@ bool TUSBReplyDecoder::ProcessRawData(TTavexBusComms& link, QByteArray& data) {
     }
 }
 
-bool TUSBReplyDecoder::ProcessStatusReplies(TTavexBusComms& link, QByteArray& data) {
-    // Progress records 0xFF 0xFE p, busy bytes 0xFF, then one status byte.
-    // A record split across reads stays in the buffer until it is whole;
-    // a lone 0xFF is a busy byte only once the byte after it is known.
+TStatusReplyStep TakeStatusReplyStep(QByteArray& data, int& value) {
+    // A lone 0xFF is a busy byte only once the byte after it is known.
     for (;;) {
         if (data.size() >= 3 && uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) {
-            if (std::shared_ptr<TIUSBCommandUser> user = link.USBCommandUser())
-                user->USBCommandProgress(&link, uchar(data[2]));
+            value = uchar(data[2]);
             data.remove(0, 3);
-            if (link.USBCommandStatus() == NoUSBCommand) return true; // the user ended the transfer
-            continue;
+            return TStatusReplyStep::Progress;
         }
         if (data.size() >= 2 && uchar(data[0]) == 0xFF && uchar(data[1]) != 0xFE) {
             data.remove(0, 1);
@@ -156,20 +152,66 @@ bool TUSBReplyDecoder::ProcessStatusReplies(TTavexBusComms& link, QByteArray& da
         }
         break;
     }
-    if (!data.isEmpty() && uchar(data[0]) != 0xFF) {
-        const int code = uchar(data[0]);
-        if (code == 0) {
-            link.SetUSBCommandResult(USBCommand_Success);
-        } else {
-            link.SetUSBCommandResult(USBCommand_Failure);
-            link.SetUSBCommandStatus(NoUSBCommand, nullptr);
-            mSink.ShowTransferError(USBStatusErrorText(code));
+    if (data.isEmpty() || uchar(data[0]) == 0xFF) return TStatusReplyStep::Incomplete;
+    value = uchar(data[0]);
+    data.remove(0, 1);
+    return TStatusReplyStep::Status;
+}
+
+TListingStep TakeObjectRecord(QByteArray& data, TObjectRecord& record) {
+    if (data.size() < kObjectRecordSize) return TListingStep::Incomplete;
+    const auto* b = reinterpret_cast<const uchar*>(data.constData());
+    int sum = 0;
+    for (int i = 0; i < kObjectRecordSize; ++i)
+        sum += b[i];
+    record.id = uint16_t(b[0] | b[1] << 8);
+    record.type = b[2];
+    record.size = uint32_t(b[3] | b[4] << 8 | b[5] << 16);
+    record.valid = b[6] == 1;
+    data.remove(0, kObjectRecordSize);
+    return sum == 0 ? TListingStep::End : TListingStep::Record;
+}
+
+bool TakeObjectHeader(QByteArray& data, TObjectHeader& header) {
+    if (data.size() < kObjectHeaderSize) return false;
+    const auto* b = reinterpret_cast<const uchar*>(data.constData());
+    header.type = b[0];
+    header.size = uint32_t(b[1] | b[2] << 8 | b[3] << 16);
+    header.checksum = b[4];
+    data.remove(0, kObjectHeaderSize);
+    return true;
+}
+
+uint8_t ObjectChecksum(const QByteArray& data) {
+    uint8_t sum = 0;
+    for (char c : data)
+        sum = uint8_t(sum + uint8_t(c));
+    return uint8_t(0 - sum);
+}
+
+bool TUSBReplyDecoder::ProcessStatusReplies(TTavexBusComms& link, QByteArray& data) {
+    // Progress records 0xFF 0xFE p, busy bytes 0xFF, then one status byte.
+    int value = 0;
+    for (;;) {
+        const TStatusReplyStep step = TakeStatusReplyStep(data, value);
+        if (step == TStatusReplyStep::Incomplete) return true;
+        if (step == TStatusReplyStep::Progress) {
+            if (std::shared_ptr<TIUSBCommandUser> user = link.USBCommandUser())
+                user->USBCommandProgress(&link, value);
+            if (link.USBCommandStatus() == NoUSBCommand) return true; // the user ended the transfer
+            continue;
         }
-        if (std::shared_ptr<TIUSBCommandUser> user = link.USBCommandUser())
-            user->USBCommandProgress(&link, 0);
-        link.SetUSBCommandStatus(NoUSBCommand, nullptr);
-        data.remove(0, 1);
+        break;
     }
+    if (value == 0) {
+        link.SetUSBCommandResult(USBCommand_Success);
+    } else {
+        link.SetUSBCommandResult(USBCommand_Failure);
+        link.SetUSBCommandStatus(NoUSBCommand, nullptr);
+        mSink.ShowTransferError(USBStatusErrorText(value));
+    }
+    if (std::shared_ptr<TIUSBCommandUser> user = link.USBCommandUser()) user->USBCommandProgress(&link, 0);
+    link.SetUSBCommandStatus(NoUSBCommand, nullptr);
     return true;
 }
 

@@ -63,6 +63,39 @@ QString USBStatusErrorText(int code);
 // ---------------------------------------------------------------------------
 // Reply decoding
 
+// One step of a status reply (uploads, deletes, erases, and the short requests
+// that a device answers with one status byte): a progress record 0xFF 0xFE p
+// (value p), or the status byte (value: 0 success, else an error code). Busy
+// bytes 0xFF before them are dropped. Takes what it reads from `data`; a
+// record cut across reads stays there (Incomplete) until it is whole.
+enum class TStatusReplyStep { Incomplete, Progress, Status };
+TStatusReplyStep TakeStatusReplyStep(QByteArray& data, int& value);
+
+// One 7-byte record of an object listing: ID and size little-endian, then the
+// validity byte (1 = valid). A record of seven zero bytes ends the listing.
+struct TObjectRecord {
+    uint16_t id = 0;
+    uint8_t type = 0;
+    uint32_t size = 0;
+    bool valid = false;
+};
+constexpr int kObjectRecordSize = 7;
+enum class TListingStep { Incomplete, Record, End };
+TListingStep TakeObjectRecord(QByteArray& data, TObjectRecord& record);
+
+// The 5-byte header of a received object after its status byte: type, size
+// (3 bytes, little-endian), checksum (0 minus the sum of the data bytes).
+struct TObjectHeader {
+    uint8_t type = 0;
+    uint32_t size = 0;
+    uint8_t checksum = 0;
+};
+constexpr int kObjectHeaderSize = 5;
+bool TakeObjectHeader(QByteArray& data, TObjectHeader& header);
+
+// 0 minus the sum of the bytes, modulo 256: the checksum of an object.
+uint8_t ObjectChecksum(const QByteArray& data);
+
 // What the reply decoder makes visible; the link owner's window implements it.
 class TUSBReplySink {
 public:

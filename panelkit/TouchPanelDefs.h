@@ -1,0 +1,68 @@
+#pragma once
+// Values of the panels' firmware interface that the panel package and the
+// simulated panel share: model codes, firmware type codes, the firmware the
+// package needs and ships, memory sizes, fixed object IDs and types, and how
+// long the package waits for a panel that has gone quiet. Header only, so the
+// simulated panel includes it without linking the package.
+#include <cstdint>
+
+namespace panelkit {
+
+// Model code: the first byte of a firmware file (*.fw) for the panel type.
+// The file goes on with the signature below.
+constexpr uint8_t kModelCodeColourKeypad = 0x28;
+constexpr uint8_t kModelCodeDisplayKeypad = 0x3D;
+constexpr uint8_t kFirmwareSignature[3] = {0x96, 0x5A, 0xA5};
+constexpr int kFirmwareHeaderSize = 4;
+
+// Firmware type code: byte 2 of the system information reply.
+constexpr uint8_t kFirmwareTypeColourKeypad = 1;
+constexpr uint8_t kFirmwareTypeColourKeypadV2 = 3;
+constexpr uint8_t kFirmwareTypeDisplayKeypad = 2;
+
+struct TFirmwareVersion {
+    uint8_t major = 0;
+    uint8_t minor = 0;
+    constexpr int Code() const { return major * 256 + minor; }
+};
+
+// Below the minimum a configuration cannot be uploaded; below the current
+// version the designer offers an update.
+constexpr TFirmwareVersion kMinimumFirmwareColourKeypad{2, 0};
+constexpr TFirmwareVersion kCurrentFirmwareColourKeypad{2, 8};
+constexpr TFirmwareVersion kMinimumFirmwareDisplayKeypad{1, 2};
+constexpr TFirmwareVersion kCurrentFirmwareDisplayKeypad{1, 5};
+
+// Object memory of the panel types, in bytes.
+constexpr uint32_t kMemorySizeColourKeypad = 8u * 1024u * 1024u;
+constexpr uint32_t kMemorySizeDisplayKeypad = 2u * 1024u * 1024u;
+
+// Object IDs. A document keeps its stored objects in [kDocumentFirstID,
+// kDocumentLastID]; the rest belongs to the device: learnt codes from
+// kLearntFirstID, applet programs after them, the fixed objects at the top.
+constexpr uint16_t kDocumentFirstID = 0x0001;
+constexpr uint16_t kDocumentLastID = 0xEFFF;
+constexpr uint16_t kAppletProgramFirstID = 0xF100;
+constexpr uint16_t kAppletProgramLastID = 0xF1FF;
+constexpr uint16_t kLearntFirstID = 0xF000;
+constexpr uint16_t kLearntLastID = 0xF0FF;
+constexpr uint16_t kFirmwareObjectID = 0xFFF0;
+constexpr uint16_t kExecuteObjectID = 0xFFF8;
+constexpr uint16_t kNamesObjectID = 0xFFFE;
+
+// Object types (the memory manager's names).
+constexpr uint8_t kTypeIRCommand = 1;
+constexpr uint8_t kTypeNames = 8;
+constexpr uint8_t kTypeFirmware = 10;
+constexpr uint8_t kTypeLearntIR = 12;
+constexpr uint8_t kTypeRS232Command = 13;
+constexpr uint8_t kTypeDevice = 14;
+constexpr uint8_t kTypeEthernetDevice = 16;
+constexpr uint8_t kTypeAppletProgram = 17;
+
+// Inactivity limits: the longest silence of the panel before a wait gives up.
+constexpr uint32_t kReplyInactivityMs = 3000;     // listing, delete, learn mode, execute, information
+constexpr uint32_t kTransferInactivityMs = 5000;  // sending or receiving an object
+constexpr uint32_t kFirmwareInactivityMs = 20000; // the panel writes its flash before it answers
+
+} // namespace panelkit
