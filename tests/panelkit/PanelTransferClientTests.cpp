@@ -183,6 +183,9 @@ TEST_F(PanelTransferClient, EveryWaitEndsOnErrorSilenceLossAndCancel) {
     EXPECT_EQ(xfer.DeleteObject(2), USBCommand_Cancel);
     EXPECT_EQ(int(panel->Requests().size()), before);
     client->documentRawData = [this](QByteArray& d) { return xfer.ProcessRawData(d); };
+    // The rest of the cancelled reply comes while no request runs: nobody takes it.
+    ASSERT_TRUE(WaitFor([&] { return device->Pending(0x82) == 0; }, 5000));
+    platform::PumpEvents();
     xfer.BeginSession();
     EXPECT_EQ(xfer.ReceiveObject(2, header, data, panelkit::kTransferInactivityMs), USBCommand_Success);
 
