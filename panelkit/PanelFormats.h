@@ -62,6 +62,7 @@ inline constexpr const char* TagFont = "font";
 inline constexpr const char* TagDevice = "device";
 inline constexpr const char* TagApplet = "applet";
 inline constexpr const char* TagPageItemExtender = "page_item_extender";
+inline constexpr const char* TagIRStream = "ir_stream";
 
 // Children of the base objects' elements.
 inline constexpr const char* TagFontFace = "face";          // QFont description text

@@ -4,6 +4,7 @@ void RegisterPanelKitClasses() {
     static const bool done = [] {
         RegisterZDMObjectClass<TTouchPanelFont>();
         RegisterZDMObjectClass<TTouchPanelDevice>();
+        RegisterZDMObjectClass<TTouchPanelIRStream>();
         RegisterZDMObjectClass<TPlaceholderApplet>();
         RegisterZDMObjectClass<TPlaceholderPageItemExtender>();
         RegisterZDMObjectClass<TPNC_2_8>();

@@ -38,6 +38,7 @@
 //   ClassButtonClasses, ClassSettingsInfo, ClassPropertyFrame,
 //   ClassExtenderPropertiesClass): see tests/panelkit/TestApplet.h.
 #include "panelkit/BinData.h"
+#include "panelkit/CommandWrappers.h"
 #include "panelkit/PanelFormats.h"
 #include "panelkit/PanelGUIDs.h"
 #include "panelkit/TouchPanel.h"

@@ -25,14 +25,15 @@ void TStoredObjectList::Notify(TZDMObject* Item, TListNotification Action, int I
 
 TTouchPanel::TTouchPanel(TZDMObject* Owner)
     : TKeypadDevice(Owner), mFonts(true, this), mDevices(true, this), mApplets(true, this),
-      mPageItemExtenders(true, this) {
-    for (TStoredObjectList* list : {&mFonts, &mDevices, &mApplets, &mPageItemExtenders})
+      mPageItemExtenders(true, this), mCommands(true, this) {
+    for (TStoredObjectList* list : {&mFonts, &mDevices, &mApplets, &mPageItemExtenders, &mCommands})
         list->SetUpdateOwner(true);
 }
 
 TTouchPanel::~TTouchPanel() {
     // Objects that refer to others go first.
     TUndoSuspension suspension;
+    mCommands.Clear();
     mApplets.Clear();
     mPageItemExtenders.Clear();
     mDevices.Clear();
@@ -170,7 +171,7 @@ std::unique_ptr<TZDMObjectList> TTouchPanel::GetModifiedObjects() const {
 
 void TTouchPanel::Sort() {
     TUpdateScope scope(this);
-    for (TStoredObjectList* list : {&mFonts, &mDevices, &mApplets, &mPageItemExtenders})
+    for (TStoredObjectList* list : {&mFonts, &mDevices, &mApplets, &mPageItemExtenders, &mCommands})
         list->Sort();
 }
 
@@ -194,6 +195,7 @@ TZDMObjectList* TTouchPanel::GetChildList(const TZDMObject* Child) const {
     if (qobject_cast<const TTouchPanelDevice*>(Child)) return &self->mDevices;
     if (qobject_cast<const TTouchPanelApplet*>(Child)) return &self->mApplets;
     if (qobject_cast<const TTouchPanelPageItemExtender*>(Child)) return &self->mPageItemExtenders;
+    if (qobject_cast<const TTouchPanelCommandWrapper*>(Child)) return &self->mCommands;
     return nullptr;
 }
 
@@ -203,6 +205,7 @@ void TTouchPanel::ForEachChildList(const std::function<void(TZDMObjectList* List
     Visit(&self->mDevices);
     Visit(&self->mApplets);
     Visit(&self->mPageItemExtenders);
+    Visit(&self->mCommands);
 }
 
 void TTouchPanel::DeleteChild(TZDMObject* Child) {
@@ -225,6 +228,7 @@ const char* TTouchPanel::XMLTagOf(const TTouchPanelStoredObject* Object) const {
     if (qobject_cast<const TTouchPanelDevice*>(Object)) return panelformat::TagDevice;
     if (qobject_cast<const TTouchPanelApplet*>(Object)) return panelformat::TagApplet;
     if (qobject_cast<const TTouchPanelPageItemExtender*>(Object)) return panelformat::TagPageItemExtender;
+    if (qobject_cast<const TTouchPanelIRStream*>(Object)) return panelformat::TagIRStream;
     return nullptr;
 }
 
@@ -246,6 +250,8 @@ bool TTouchPanel::LoadObjectElement(pugi::xml_node Element, TGUIDReferences& Ref
         object = new TTouchPanelFont(this);
     } else if (NameIs(name, panelformat::TagDevice)) {
         object = new TTouchPanelDevice(this);
+    } else if (NameIs(name, panelformat::TagIRStream)) {
+        object = new TTouchPanelIRStream(this);
     } else if (NameIs(name, panelformat::TagApplet) || NameIs(name, panelformat::TagPageItemExtender)) {
         TTouchPanelPluginObject* plugin =
             CreatePluginObjectForElement(Element, this, NameIs(name, panelformat::TagPageItemExtender));
@@ -289,6 +295,7 @@ void TTouchPanel::Init() {
 
 void TTouchPanel::Purge() {
     TUndoSuspension suspension;
+    mCommands.Clear();
     mApplets.Clear();
     mPageItemExtenders.Clear();
     mDevices.Clear();

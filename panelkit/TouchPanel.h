@@ -8,6 +8,8 @@
 // out their object IDs, saves and loads them inside the "keypad_configuration"
 // envelope and resolves their references after the whole load. GUI thread.
 #include "model/KeypadDevice.h"
+#include "panelkit/CommandWrappers.h"
+#include "panelkit/TransferSession.h"
 #include "panelkit/TouchPanelApplet.h"
 
 #include <memory>
@@ -89,6 +91,46 @@ public:
     TTouchPanelPageItemExtender* GetPageItemExtender(int Index) const {
         return mPageItemExtenders.GetAs<TTouchPanelPageItemExtender>(Index);
     }
+    int GetCommandCount() const { return mCommands.Count(); }
+    TTouchPanelCommandWrapper* GetCommand(int Index) const { return mCommands.GetAs<TTouchPanelCommandWrapper>(Index); }
+    // The document's wrapper of a library command: the one that holds the
+    // same command (its GUID) and names no device, else a new one. None for
+    // command kinds the document has no wrapper for.
+    TTouchPanelCommandWrapper* AddCommandObject(TCommandObject* Command, bool Flag = false);
+    // A new wrapper around a copy of Stream.
+    TTouchPanelIRStream* AddNewIRStream(TIRStream* Stream);
+    // Wrappers whose command has Object's GUID take its content (NoGUID: nothing).
+    void ExternalInstanceChange(TZDMObject* Object) override;
+
+    // ---- device services (TouchPanelTransfer.cpp). The device is reached
+    // only through KeypadClient, naming the document's class; the replies
+    // come through ProcessRawData, which takes bytes only while one of the
+    // document's own requests runs. Results: 0 success, 1 failure, 2 cancel.
+    TUSBCommandResult Upload() override;
+    TUSBCommandResult Download() override;
+    TUSBCommandResult Verify() override;
+    // Reads the panel's firmware version when the connected panel is this document's.
+    void Connect() override;
+    void Disconnect() override;
+    bool IsFirmwareOld() override;
+    bool IsFirmwardIncompatible() override;
+    bool IsIncompatible() override;
+    bool ProcessRawData(QByteArray& Bytes);
+    TUSBCommandResult FirmwareUpload(const QString& FileName);
+    bool CanLearnIR();
+    TUSBCommandResult SelectIRLearnMode(bool On);
+    // The panel's object ID read back as a document-owned IR code, or none
+    // (time-out, another type, a block that does not read).
+    TTouchPanelIRStream* DownloadStoredObject(uint16_t ID, uint8_t ObjectType, uint32_t TimeoutMs);
+    TUSBCommandResult DeleteStoredObject(uint16_t ID);
+    // Sends Object as a temporary object, has the panel execute it and
+    // deletes it unless Keep.
+    TUSBCommandResult ExecuteCommand(TTouchPanelStoredObject* Object, int Repeats, bool Keep);
+    // The shell's Cancel.
+    void CancelTransfer();
+    // The connected panel's firmware, once Connect has read it.
+    bool GetFirmwareInfo(panelkit::TPanelSystemInfo& Info) const;
+
     // The home page; none until pages exist.
     virtual TTouchPanelObject* GetHomePage() const { return nullptr; }
 
@@ -144,7 +186,7 @@ protected:
     // Resolves the pending references in the order they were met.
     virtual void ResolveReferences(const TGUIDReferences& References);
     // Bytes of object memory of the device.
-    virtual int GetDeviceMemorySize() const { return 4 * 1024 * 1024; }
+    virtual int GetDeviceMemorySize() const;
     void SetDisplaySize(int Width, int Height) {
         mDisplayWidth = Width;
         mDisplayHeight = Height;
@@ -153,6 +195,12 @@ protected:
     virtual const char* XMLTagOf(const TTouchPanelStoredObject* Object) const;
 
 private:
+    panelkit::TPanelTransfer& Transfer();
+    // Every object the device gets for the document, and its applet programs.
+    bool CollectDeviceObjects(QList<panelkit::TDeviceObject>& Objects,
+                              QList<QPair<uint16_t, QByteArray>>& Programs, QString& Refusal) const;
+    // Makes the document's objects from what a download read.
+    void FillFromDevice(const QList<panelkit::TDeviceObject>& Objects, QStringList& Skipped);
     uint16_t NewObjectID() const;
     void AddToList(TTouchPanelStoredObject* Object);
 
@@ -160,6 +208,10 @@ private:
     TStoredObjectList mDevices;
     TStoredObjectList mApplets;
     TStoredObjectList mPageItemExtenders;
+    TStoredObjectList mCommands;
+    std::unique_ptr<panelkit::TPanelTransfer> mTransfer;
+    bool mFirmwareKnown = false;
+    panelkit::TPanelSystemInfo mFirmware;
     int mDisplayWidth = 320;
     int mDisplayHeight = 240;
     QStringList mMissingClasses;

@@ -4,6 +4,8 @@
 // package needs and ships, memory sizes, fixed object IDs and types, and how
 // long the package waits for a panel that has gone quiet. Header only, so the
 // simulated panel includes it without linking the package.
+#include "panelkit/PanelFormats.h"
+
 #include <cstdint>
 
 namespace panelkit {
@@ -40,25 +42,23 @@ constexpr uint32_t kMemorySizeDisplayKeypad = 2u * 1024u * 1024u;
 // Object IDs. A document keeps its stored objects in [kDocumentFirstID,
 // kDocumentLastID]; the rest belongs to the device: learnt codes from
 // kLearntFirstID, applet programs after them, the fixed objects at the top.
-constexpr uint16_t kDocumentFirstID = 0x0001;
-constexpr uint16_t kDocumentLastID = 0xEFFF;
+constexpr uint16_t kDocumentFirstID = panelformat::FirstObjectID;
+constexpr uint16_t kDocumentLastID = panelformat::LastObjectID;
+constexpr uint16_t kLearntFirstID = panelformat::FirstDeviceObjectID;
+constexpr uint16_t kLearntLastID = 0xF0FF;
 constexpr uint16_t kAppletProgramFirstID = 0xF100;
 constexpr uint16_t kAppletProgramLastID = 0xF1FF;
-constexpr uint16_t kLearntFirstID = 0xF000;
-constexpr uint16_t kLearntLastID = 0xF0FF;
 constexpr uint16_t kFirmwareObjectID = 0xFFF0;
 constexpr uint16_t kExecuteObjectID = 0xFFF8;
 constexpr uint16_t kNamesObjectID = 0xFFFE;
 
-// Object types (the memory manager's names).
-constexpr uint8_t kTypeIRCommand = 1;
-constexpr uint8_t kTypeNames = 8;
-constexpr uint8_t kTypeFirmware = 10;
-constexpr uint8_t kTypeLearntIR = 12;
-constexpr uint8_t kTypeRS232Command = 13;
-constexpr uint8_t kTypeDevice = 14;
-constexpr uint8_t kTypeEthernetDevice = 16;
-constexpr uint8_t kTypeAppletProgram = 17;
+// Object types of the transfers.
+constexpr uint8_t kTypeIRCommand = panelformat::otIRCommand;
+constexpr uint8_t kTypeNames = panelformat::otHostData;
+constexpr uint8_t kTypeFirmware = panelformat::otFirmware;
+constexpr uint8_t kTypeLearntIR = panelformat::otLearntIRCommand;
+constexpr uint8_t kTypeRS232Command = panelformat::otRS232Command;
+constexpr uint8_t kTypeAppletProgram = panelformat::otAppletExecutable;
 
 // Inactivity limits: the longest silence of the panel before a wait gives up.
 constexpr uint32_t kReplyInactivityMs = 3000;     // listing, delete, learn mode, execute, information

@@ -11,3 +11,5 @@ tavex_add_gtest(panelkit_transfer_client_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}
 tavex_add_gtest(panelkit_widgets_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/TreeViewTests.cpp KIND window
                 LIBS panelkit_4_2)
 target_compile_definitions(panelkit_widgets_tests PRIVATE TAVEX_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+tavex_add_gtest(panelkit_end_to_end_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/PanelEndToEndTests.cpp KIND e2e
+                LIBS panelkit_fixture tavex_panellink panelkit_4_2)

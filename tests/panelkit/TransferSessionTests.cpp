@@ -49,7 +49,7 @@ protected:
         client->documentRawData = [this](QByteArray& d) { return xfer.ProcessRawData(d); };
         session.OnProgress = [this](int position, int max) { steps.append({position, max}); };
         objects = {
-            {0x0001, kTypeDevice, Pattern(40, 3), QStringLiteral("Amplifier"), G(1), G(101)},
+            {0x0001, panelformat::otDevice, Pattern(40, 3), QStringLiteral("Amplifier"), G(1), G(101)},
             {0x0002, 11, Pattern(9000, 5), QStringLiteral("Arial 12"), G(2), G(102)},
             {0x0003, kTypeIRCommand, Pattern(60, 7), QStringLiteral("Power\ton"), G(3), G(103)},
             {0x0004, 50, Pattern(30, 11), QStringLiteral("Tuner"), G(4), G(104)},
@@ -125,7 +125,7 @@ TEST_F(PanelTransferSession, VerifySucceedsThenNamesTheObjectWhoseByteChanged) {
     EXPECT_EQ(lines, QStringList{QStringLiteral("Tuner: settings compared")});
 
     panel->ChangeOnReadBack(0x0002, 4321);
-    panel->Put(0x0001, kTypeDevice, QByteArray());
+    panel->Put(0x0001, panelformat::otDevice, QByteArray());
     xfer.BeginSession();
     lines.clear();
     QList<TDeviceObject> withMissing = objects;

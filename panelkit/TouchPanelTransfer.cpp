@@ -1,0 +1,377 @@
+// TTouchPanel's command wrappers and device services: upload, download,
+// verify, firmware, IR learning and execution, through KeypadClient only.
+#include "panelkit/TouchPanel.h"
+#include "panelkit/TouchPanelDefs.h"
+#include "panelkit/TransferSession.h"
+
+#include "model/Utils.h"
+#include "platform/MessageBox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+namespace {
+
+// What the designer knows of a panel type.
+struct TPanelTypeValues {
+    uint8_t modelCode;
+    panelkit::TFirmwareVersion minimum;
+    panelkit::TFirmwareVersion current;
+    uint32_t memorySize;
+    uint8_t typeCodes[2];
+};
+
+constexpr TPanelTypeValues kColourKeypad{
+    panelkit::kModelCodeColourKeypad,
+    panelkit::kMinimumFirmwareColourKeypad,
+    panelkit::kCurrentFirmwareColourKeypad,
+    panelkit::kMemorySizeColourKeypad,
+    {panelkit::kFirmwareTypeColourKeypad, panelkit::kFirmwareTypeColourKeypadV2}};
+constexpr TPanelTypeValues kDisplayKeypad{
+    panelkit::kModelCodeDisplayKeypad,
+    panelkit::kMinimumFirmwareDisplayKeypad,
+    panelkit::kCurrentFirmwareDisplayKeypad,
+    panelkit::kMemorySizeDisplayKeypad,
+    {panelkit::kFirmwareTypeDisplayKeypad, panelkit::kFirmwareTypeDisplayKeypad}};
+
+// The values of a configuration class; none for the types without a panel of their own.
+const TPanelTypeValues* ValuesOf(TZDMObjectClass Class) {
+    if (!Class) return nullptr;
+    if (Class->InheritsFrom(&TPNC_2_8::staticMetaObject)) return &kColourKeypad;
+    if (Class->InheritsFrom(&TPND::staticMetaObject)) return &kDisplayKeypad;
+    return nullptr;
+}
+
+void Refuse(const QString& Text, const QString& Caption) {
+    platform::ShowMessageBox(Text, Caption, platform::MsgIcon::Warning, platform::MB_OK);
+}
+
+// The block of an object, or why there is none.
+QByteArray BlockOf(const TTouchPanelStoredObject* Object) {
+    return Object->GetObjectHardwareLoader()->GetData(Object).Bytes();
+}
+
+} // namespace
+
+int TTouchPanel::GetDeviceMemorySize() const {
+    const TPanelTypeValues* values = ValuesOf(GetClass());
+    return values ? int(values->memorySize) : 4 * 1024 * 1024;
+}
+
+// ---- command wrappers ----
+
+TTouchPanelIRStream* TTouchPanel::AddNewIRStream(TIRStream* Stream) {
+    auto* wrapper = new TTouchPanelIRStream(this);
+    if (Stream) wrapper->SetCommand(Stream);
+    AddToList(wrapper);
+    return wrapper;
+}
+
+TTouchPanelCommandWrapper* TTouchPanel::AddCommandObject(TCommandObject* Command, bool) {
+    if (!Command) return nullptr;
+    for (int i = 0; i < mCommands.Count(); ++i) {
+        TTouchPanelCommandWrapper* w = GetCommand(i);
+        if (!w->GetDevice() && w->GetCommand() && !Command->GetGUID().isNull() &&
+            w->GetCommand()->GetGUID() == Command->GetGUID() &&
+            w->GetCommand()->metaObject() == Command->metaObject())
+            return w;
+    }
+    if (auto* stream = qobject_cast<TIRStream*>(Command)) return AddNewIRStream(stream);
+    return nullptr;
+}
+
+void TTouchPanel::ExternalInstanceChange(TZDMObject* Object) {
+    if (!Object || Object->GetGUID().isNull()) return;
+    auto* command = qobject_cast<TCommandObject*>(Object);
+    if (!command) return;
+    TUpdateScope scope(this);
+    for (int i = 0; i < mCommands.Count(); ++i) {
+        TTouchPanelCommandWrapper* w = GetCommand(i);
+        if (w->GetCommand() && w->GetCommand()->GetGUID() == Object->GetGUID()) {
+            // The library's change, not the document's: nothing to undo here.
+            w->SetCommand(command);
+            w->Updated();
+        }
+    }
+}
+
+// ---- device services ----
+
+panelkit::TPanelTransfer& TTouchPanel::Transfer() {
+    if (!mTransfer) mTransfer = std::make_unique<panelkit::TPanelTransfer>(GetClass());
+    return *mTransfer;
+}
+
+bool TTouchPanel::ProcessRawData(QByteArray& Bytes) {
+    return mTransfer && mTransfer->ProcessRawData(Bytes);
+}
+
+void TTouchPanel::CancelTransfer() {
+    if (mTransfer) mTransfer->Cancel();
+}
+
+bool TTouchPanel::GetFirmwareInfo(panelkit::TPanelSystemInfo& Info) const {
+    if (mFirmwareKnown) Info = mFirmware;
+    return mFirmwareKnown;
+}
+
+void TTouchPanel::Connect() {
+    mFirmwareKnown = false;
+    if (!KeypadClient || !KeypadClient->IsKeypadConnected(this) || !ValuesOf(GetClass())) return;
+    Transfer().BeginSession();
+    mFirmwareKnown = Transfer().FetchSystemInfo(mFirmware) == USBCommand_Success;
+}
+
+void TTouchPanel::Disconnect() {
+    mFirmwareKnown = false;
+}
+
+bool TTouchPanel::IsFirmwareOld() {
+    const TPanelTypeValues* values = ValuesOf(GetClass());
+    return mFirmwareKnown && values &&
+           panelkit::TFirmwareVersion{mFirmware.major, mFirmware.minor}.Code() < values->current.Code();
+}
+
+bool TTouchPanel::IsFirmwardIncompatible() {
+    const TPanelTypeValues* values = ValuesOf(GetClass());
+    if (!mFirmwareKnown || !values) return false;
+    if (panelkit::TFirmwareVersion{mFirmware.major, mFirmware.minor}.Code() < values->minimum.Code())
+        return true;
+    for (int i = 0; i < GetAppletCount(); ++i)
+        if (GetApplet(i)->IsFirmwardIncompatible(mFirmware.major, mFirmware.minor, mFirmware.typeCode))
+            return true;
+    return false;
+}
+
+bool TTouchPanel::IsIncompatible() {
+    // A panel whose firmware is of another panel type.
+    const TPanelTypeValues* values = ValuesOf(GetClass());
+    return mFirmwareKnown && values && mFirmware.typeCode != values->typeCodes[0] &&
+           mFirmware.typeCode != values->typeCodes[1];
+}
+
+bool TTouchPanel::CollectDeviceObjects(QList<panelkit::TDeviceObject>& Objects,
+                                       QList<QPair<uint16_t, QByteArray>>& Programs, QString& Refusal) const {
+    if (const_cast<TTouchPanel*>(this)->GetMemoryUsage() > 100) {
+        Refusal = QStringLiteral("The configuration does not fit into the panel's memory.");
+        return false;
+    }
+    QMap<QString, uint16_t> programIDs;
+    bool ok = true;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        if (!ok) return;
+        if (auto* plugin = qobject_cast<TTouchPanelPluginObject*>(o); plugin && plugin->IsPlaceholder()) {
+            Refusal = QStringLiteral("The configuration holds \"%1\" of a class that is not loaded.")
+                          .arg(o->GetName());
+            ok = false;
+            return;
+        }
+        if (auto* applet = qobject_cast<TTouchPanelApplet*>(o)) {
+            const QString file = applet->GetExecutableFilename();
+            if (!file.isEmpty() && !programIDs.contains(file)) {
+                const QString path = GetCommonAppDataPath() + QStringLiteral("Applets/") + file;
+                QFile f(path);
+                if (!f.open(QIODevice::ReadOnly)) {
+                    Refusal = QStringLiteral("The applet program %1 is missing.").arg(path);
+                    ok = false;
+                    return;
+                }
+                const uint16_t id = uint16_t(panelkit::kAppletProgramFirstID + programIDs.size());
+                if (id > panelkit::kAppletProgramLastID) {
+                    Refusal = QStringLiteral("The configuration uses too many applet programs.");
+                    ok = false;
+                    return;
+                }
+                programIDs.insert(file, id);
+                Programs.append({id, f.readAll()});
+            }
+        }
+        auto* plugin = qobject_cast<TTouchPanelPluginObject*>(o);
+        Objects.append({o->GetObjectID(), o->GetObjectTypeID(), BlockOf(o), o->GetName(),
+                        plugin ? plugin->GetStoredClassGUID() : o->GetClassGUID(), o->GetGUID()});
+    });
+    return ok;
+}
+
+TUSBCommandResult TTouchPanel::Upload() {
+    QList<panelkit::TDeviceObject> objects;
+    QList<QPair<uint16_t, QByteArray>> programs;
+    QString refusal;
+    if (!CollectDeviceObjects(objects, programs, refusal)) {
+        Refuse(refusal, QStringLiteral("Upload"));
+        return USBCommand_Failure;
+    }
+    Transfer().BeginSession();
+    panelkit::TTransferSession session(Transfer());
+    session.OnProgress = [](int position, int max) {
+        if (!KeypadClient) return;
+        KeypadClient->SetProgressMax(max);
+        KeypadClient->SetProgressPosition(position);
+    };
+    return session.Upload(objects, programs);
+}
+
+void TTouchPanel::FillFromDevice(const QList<panelkit::TDeviceObject>& Objects, QStringList& Skipped) {
+    QList<TBinDataReference> references;
+    for (const panelkit::TDeviceObject& o : Objects) {
+        TZDMObjectClass cls = o.classGUID.isNull() ? nullptr : GetZDMObjectClass(o.classGUID);
+        if (!cls || !cls->InheritsFrom(&TTouchPanelStoredObject::staticMetaObject)) {
+            Skipped.append(QStringLiteral("%1 (%2)").arg(o.id).arg(o.name));
+            continue;
+        }
+        auto* object = qobject_cast<TTouchPanelStoredObject*>(cls->Create(this));
+        object->SetObjectIDField(o.id);
+        object->SetGUID(o.objectGUID.isNull() ? QUuid::createUuid() : o.objectGUID);
+        object->SetNameField(o.name);
+        AddToList(object);
+        TBinData data(o.block);
+        object->GetObjectHardwareLoader()->SetData(object, data);
+        references.append(data.GetReferences());
+    }
+    // References by ID once every object is there.
+    for (const TBinDataReference& r : references)
+        if (r.Referrer) r.Referrer->SetReference(GetObjectByID(r.ObjectID), r.Index);
+}
+
+TUSBCommandResult TTouchPanel::Download() {
+    Transfer().BeginSession();
+    panelkit::TTransferSession session(Transfer());
+    session.OnProgress = [](int position, int max) {
+        if (!KeypadClient) return;
+        KeypadClient->SetProgressMax(max);
+        KeypadClient->SetProgressPosition(position);
+    };
+    QList<panelkit::TDeviceObject> objects;
+    const TUSBCommandResult r = session.Download(objects);
+    if (r != USBCommand_Success) return r;
+    // A scratch document of the same class first: blocks that do not read
+    // leave this document as it was.
+    QStringList skipped;
+    try {
+        TUndoSuspension suspension;
+        std::unique_ptr<TZDMObject> made(GetClass()->Create(nullptr));
+        auto* scratch = qobject_cast<TTouchPanel*>(made.get());
+        if (!scratch) return USBCommand_Failure;
+        scratch->FillFromDevice(objects, skipped);
+    } catch (const ETavexError& e) {
+        Refuse(QStringLiteral("The panel's configuration cannot be read: ") + e.Message(),
+               QStringLiteral("Download"));
+        return USBCommand_Failure;
+    }
+    skipped.clear();
+    Clear();
+    {
+        TUndoSuspension suspension;
+        TUpdateScope scope(this);
+        FillFromDevice(objects, skipped);
+    }
+    SetNeedsSaving(true); // what came from the panel is in no file yet
+    if (!skipped.isEmpty())
+        Refuse(QStringLiteral("These objects are of classes that are not loaded and were left out:\r\n") +
+                   skipped.join(QStringLiteral("\r\n")),
+               QStringLiteral("Download"));
+    return USBCommand_Success;
+}
+
+TUSBCommandResult TTouchPanel::Verify() {
+    QList<panelkit::TDeviceObject> objects;
+    QList<QPair<uint16_t, QByteArray>> programs;
+    QString refusal;
+    if (!CollectDeviceObjects(objects, programs, refusal)) {
+        Refuse(refusal, QStringLiteral("Verify"));
+        return USBCommand_Failure;
+    }
+    Transfer().BeginSession();
+    panelkit::TTransferSession session(Transfer());
+    session.OnProgress = [](int position, int max) {
+        if (!KeypadClient) return;
+        KeypadClient->SetProgressMax(max);
+        KeypadClient->SetProgressPosition(position);
+    };
+    QStringList lines;
+    const TUSBCommandResult r = session.Verify(
+        objects,
+        [this](const panelkit::TDeviceObject& o, const QByteArray& read, QStringList& info) {
+            TTouchPanelStoredObject* object = GetObjectByID(o.id);
+            return object && object->GetObjectHardwareLoader()->CompareData(object, read, &info);
+        },
+        lines);
+    if (!lines.isEmpty())
+        platform::ShowMessageBox(lines.join(QStringLiteral("\r\n")), QStringLiteral("Verify"),
+                                 r == USBCommand_Success ? platform::MsgIcon::Information
+                                                         : platform::MsgIcon::Warning,
+                                 platform::MB_OK);
+    return r;
+}
+
+TUSBCommandResult TTouchPanel::FirmwareUpload(const QString& FileName) {
+    const TPanelTypeValues* values = ValuesOf(GetClass());
+    QFile file(FileName);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!values || !panelkit::IsFirmwareFileFor(bytes, values->modelCode)) {
+        Refuse(QStringLiteral("%1 is no firmware file for this panel.").arg(QFileInfo(FileName).fileName()),
+               QStringLiteral("Firmware Update"));
+        return USBCommand_Failure;
+    }
+    Transfer().BeginSession();
+    Transfer().OnProgress = [](int percent) {
+        if (!KeypadClient) return;
+        KeypadClient->SetProgressMax(100);
+        KeypadClient->SetProgressPosition(percent);
+    };
+    const TUSBCommandResult r = Transfer().SendObject(panelkit::kFirmwareObjectID, panelkit::kTypeFirmware,
+                                                      bytes, panelkit::kFirmwareInactivityMs);
+    Transfer().OnProgress = nullptr;
+    if (r == USBCommand_Success) mFirmwareKnown = false; // the panel restarts with the new firmware
+    return r;
+}
+
+bool TTouchPanel::CanLearnIR() {
+    return ValuesOf(GetClass()) && KeypadClient && KeypadClient->IsKeypadConnected(this);
+}
+
+TUSBCommandResult TTouchPanel::SelectIRLearnMode(bool On) {
+    Transfer().BeginSession();
+    return Transfer().SelectLearnMode(On);
+}
+
+TTouchPanelIRStream* TTouchPanel::DownloadStoredObject(uint16_t ID, uint8_t ObjectType, uint32_t TimeoutMs) {
+    Transfer().BeginSession();
+    usbxfer::TObjectHeader header;
+    QByteArray data;
+    if (Transfer().ReceiveObject(ID, header, data, TimeoutMs) != USBCommand_Success ||
+        header.type != ObjectType)
+        return nullptr;
+    auto stream = std::make_unique<TTouchPanelIRStream>(this);
+    TBinData bin(data);
+    try {
+        TUndoSuspension suspension;
+        stream->SetData(bin);
+    } catch (const ETavexError&) {
+        return nullptr;
+    }
+    TTouchPanelIRStream* result = stream.release();
+    AddToList(result);
+    return result;
+}
+
+TUSBCommandResult TTouchPanel::DeleteStoredObject(uint16_t ID) {
+    Transfer().BeginSession();
+    return Transfer().DeleteObject(ID);
+}
+
+TUSBCommandResult TTouchPanel::ExecuteCommand(TTouchPanelStoredObject* Object, int Repeats, bool Keep) {
+    if (!Object) return USBCommand_Failure;
+    Transfer().BeginSession();
+    TUSBCommandResult r = Transfer().SendObject(panelkit::kExecuteObjectID, Object->GetObjectTypeID(),
+                                                BlockOf(Object), panelkit::kTransferInactivityMs);
+    if (r != USBCommand_Success) return r;
+    r = Transfer().ExecuteObject(panelkit::kExecuteObjectID, uint16_t(std::clamp(Repeats, 0, 0xFFFF)));
+    if (!Keep) {
+        const TUSBCommandResult removed = Transfer().DeleteObject(panelkit::kExecuteObjectID);
+        if (r == USBCommand_Success) r = removed;
+    }
+    return r;
+}

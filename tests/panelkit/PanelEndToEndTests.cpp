@@ -1,0 +1,367 @@
+// A panel document moved to and from the simulated panel through the
+// designer's client services on a real link: upload of a whole configuration
+// (fonts, devices, command wrappers, applets and their program), verify,
+// download into a new document, refusals, Cancel, a lost or silent panel,
+// learning, execution, firmware and the firmware checks.
+#include "model/Utils.h"
+#include "panelkit/TouchPanelDefs.h"
+#include "platform/DeviceDiscovery.h"
+#include "platform/EventPump.h"
+#include "platform/TickCount.h"
+#include "tests/panelkit/PanelFixture.h"
+#include "tests/panelkit/PanelLinkClient.h"
+#include "tests/peers/SimPanel.h"
+#include "tests/peers/SimUsbDevices.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+using peers::SimPanel;
+using testsupport::WaitFor;
+
+namespace {
+
+TIRStream* MakeStream(TZDMObject* owner, const QString& name, int seed) {
+    auto* s = new TIRStream(owner);
+    TUndoSuspension suspension;
+    s->SetNameField(name);
+    s->SetModulationPeriod(uint16_t(300 + seed));
+    s->SetFormat(RepeatWord1);
+    s->SetRepeats(uint8_t(seed & 3));
+    for (int i = 0; i < 4; ++i)
+        s->SetPeriodLength(i, uint16_t(50 * (i + 1) + seed));
+    for (int i = 0; i < 12; ++i)
+        s->SetPeriodIDPair(i, {TPeriodID(i % 4), TPeriodID(i == 11 ? 15 : (i + seed) % 4)});
+    s->AssignNewGUID();
+    return s;
+}
+
+class PanelTransferEndToEnd : public PanelFixture {
+protected:
+    void SetUp() override {
+        PanelFixture::SetUp();
+        platform::SetRealSerialPortsHidden(true);
+        mSavedDataDirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", mData.path().toUtf8());
+        QDir().mkpath(GetCommonAppDataPath() + QStringLiteral("Applets"));
+        mProgram = QByteArray("TPX") + QByteArray(3000, '\x42');
+        WriteProgram(mProgram);
+        device = peers::MakeWinUsbDevice(TavexPNC);
+        panel = std::make_unique<SimPanel>(device, SimPanel::Kind::ColourKeypad);
+        bus.Plug(device);
+        client = std::make_unique<paneltest::PanelLinkClient>([](TCommsDeviceType type) {
+            return type == TavexPNC ? TPNC_2_8::StaticClass() : TPND::StaticClass();
+        });
+        ASSERT_TRUE(client->GetConnected());
+        doc = MakeUploadPanel();
+        Use(doc.get());
+    }
+    void TearDown() override {
+        platform::SetSleepHook({});
+        client.reset();
+        panel.reset();
+        doc.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qputenv("XDG_DATA_DIRS", mSavedDataDirs);
+        platform::SetRealSerialPortsHidden(false);
+        PanelFixture::TearDown();
+    }
+    void WriteProgram(const QByteArray& bytes) {
+        QFile f(GetCommonAppDataPath() + QStringLiteral("Applets/test.tpx"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // The document that talks to the panel (the shell's transfer keypad).
+    void Use(TTouchPanel* panelDoc) {
+        client->transferKeypad = panelDoc;
+        client->documentRawData = [panelDoc](QByteArray& d) { return panelDoc->ProcessRawData(d); };
+    }
+    // The fixture configuration without its applet of a missing class, with
+    // two IR codes (one sent by a device).
+    std::unique_ptr<TPNC_2_8> MakeUploadPanel() {
+        std::unique_ptr<TPNC_2_8> p = MakePanel();
+        TTouchPanelStoredObject* placeholder = nullptr;
+        p->ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            auto* plugin = qobject_cast<TTouchPanelPluginObject*>(o);
+            if (plugin && plugin->IsPlaceholder()) placeholder = o;
+        });
+        TUndoSuspension suspension;
+        p->DeleteChild(placeholder);
+        std::unique_ptr<TIRStream> power(MakeStream(nullptr, QStringLiteral("Power"), 1));
+        std::unique_ptr<TIRStream> mute(MakeStream(nullptr, QStringLiteral("Mute"), 2));
+        p->AddNewIRStream(power.get());
+        TTouchPanelIRStream* sent = p->AddNewIRStream(mute.get());
+        sent->SetDevice(p->GetDevice(0));
+        return p;
+    }
+    QList<TTouchPanelStoredObject*> Objects(TTouchPanel& p) {
+        QList<TTouchPanelStoredObject*> list;
+        p.ForEachStoredObject([&](TTouchPanelStoredObject* o) { list.append(o); });
+        return list;
+    }
+
+    QTemporaryDir mData;
+    QByteArray mSavedDataDirs;
+    QByteArray mProgram;
+    peers::SimUsbBus bus;
+    std::shared_ptr<peers::SimUsbDevice> device;
+    std::unique_ptr<SimPanel> panel;
+    std::unique_ptr<paneltest::PanelLinkClient> client;
+    std::unique_ptr<TPNC_2_8> doc;
+};
+
+} // namespace
+
+TEST_F(PanelTransferEndToEnd, UploadVerifyAndDownloadCarryEveryObject) {
+    panel->Put(0x0100, 7, "page of an older configuration");
+    ASSERT_EQ(doc->Upload(), USBCommand_Success);
+    const QList<TTouchPanelStoredObject*> objects = Objects(*doc);
+    ASSERT_EQ(objects.size(), 8); // 2 fonts, 2 devices, 2 applets, 2 IR codes
+    for (TTouchPanelStoredObject* o : objects) {
+        SCOPED_TRACE(o->GetName().toStdString());
+        ASSERT_TRUE(panel->Has(o->GetObjectID()));
+        EXPECT_EQ(panel->Get(o->GetObjectID()).type, o->GetObjectTypeID());
+        EXPECT_EQ(panel->Get(o->GetObjectID()).data, o->GetData().Bytes());
+    }
+    EXPECT_FALSE(panel->Has(0x0100));
+    EXPECT_EQ(panel->Get(panelkit::kAppletProgramFirstID).data, mProgram); // once for both applets
+    EXPECT_FALSE(panel->Has(panelkit::kAppletProgramFirstID + 1));
+    const QList<panelkit::TNamesEntry> names =
+        panelkit::ParseNamesObject(panel->Get(panelkit::kNamesObjectID).data);
+    ASSERT_EQ(names.size(), objects.size());
+    EXPECT_EQ(names[0].objectGUID, objects[0]->GetGUID());
+    EXPECT_FALSE(client->progress.isEmpty());
+
+    // Verify: equal, then the changed byte of the title font is named.
+    EXPECT_EQ(doc->Verify(), USBCommand_Success);
+    TTouchPanelFont* title = doc->GetFont(1);
+    panel->ChangeOnReadBack(title->GetObjectID(), 1);
+    mBoxes->Clear();
+    EXPECT_EQ(doc->Verify(), USBCommand_Failure);
+    ASSERT_EQ(mBoxes->Boxes().size(), 1u);
+    EXPECT_EQ(mBoxes->Boxes()[0].caption, QStringLiteral("Verify"));
+    EXPECT_TRUE(mBoxes->Boxes()[0].text.contains(
+        QStringLiteral("Object %1 (Title) differs").arg(title->GetObjectID())))
+        << mBoxes->Boxes()[0].text.toStdString();
+    panel->ChangeOnReadBack(title->GetObjectID(), -1);
+
+    // Download into a new document: the same objects, blocks, names, classes, GUIDs and links.
+    auto copy = std::make_unique<TPNC_2_8>();
+    Use(copy.get());
+    ASSERT_EQ(copy->Download(), USBCommand_Success);
+    const QList<TTouchPanelStoredObject*> read = Objects(*copy);
+    ASSERT_EQ(read.size(), objects.size());
+    for (TTouchPanelStoredObject* o : objects) {
+        SCOPED_TRACE(o->GetName().toStdString());
+        TTouchPanelStoredObject* r = copy->GetObjectByID(o->GetObjectID());
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->GetClass(), o->GetClass());
+        EXPECT_EQ(r->GetGUID(), o->GetGUID());
+        EXPECT_EQ(r->GetName(), o->GetName());
+        EXPECT_EQ(r->GetData().Bytes(), o->GetData().Bytes());
+    }
+    auto* applet = qobject_cast<TTestApplet*>(copy->GetObjectByID(doc->GetApplet(0)->GetObjectID()));
+    ASSERT_NE(applet, nullptr);
+    ASSERT_TRUE(applet->GetFont());
+    EXPECT_EQ(applet->GetFont()->GetGUID(), title->GetGUID());
+    ASSERT_TRUE(applet->GetPartner());
+    EXPECT_EQ(applet->GetPartner()->GetGUID(), doc->GetApplet(1)->GetGUID());
+    EXPECT_TRUE(copy->NeedsSaving());
+    Use(doc.get());
+}
+
+TEST_F(PanelTransferEndToEnd, RefusedUploadsAndBadDownloadsSendOrChangeNothing) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<TPNC_2_8>()> make;
+    };
+    const Case cases[] = {
+        {"an applet of a missing class", [this] { return MakePanel(); }},
+        {"the applet program is missing",
+         [this] {
+             QFile::remove(GetCommonAppDataPath() + QStringLiteral("Applets/test.tpx"));
+             return MakeUploadPanel();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TPNC_2_8> p = c.make();
+        Use(p.get());
+        mBoxes->Clear();
+        EXPECT_EQ(p->Upload(), USBCommand_Failure);
+        EXPECT_EQ(mBoxes->Boxes().size(), 1u);
+        EXPECT_TRUE(panel->Requests().isEmpty());
+        Use(doc.get());
+    }
+    WriteProgram(mProgram);
+
+    // A block that does not read: the document stays as it was.
+    const QByteArray before = SaveBytes(*doc);
+    panel->Put(0x0001, 1, "xx");
+    panel->Put(panelkit::kNamesObjectID, 8,
+               panelkit::BuildNamesObject(
+                   {{1, "Broken", TTouchPanelIRStream::StaticClass()->GetClassGUID(), QUuid::createUuid()}}));
+    mBoxes->Clear();
+    EXPECT_EQ(doc->Download(), USBCommand_Failure);
+    EXPECT_EQ(SaveBytes(*doc), before);
+}
+
+TEST_F(PanelTransferEndToEnd, CancelStopsTheUploadAndLossOrSilenceFailsWithoutHanging) {
+    client->onProgress = [this](int position) {
+        if (position == 2) doc->CancelTransfer();
+    };
+    EXPECT_EQ(doc->Upload(), USBCommand_Cancel);
+    EXPECT_LE(panel->Requests().count(SimPanel::SendObject), 3);
+    EXPECT_FALSE(panel->Has(panelkit::kNamesObjectID));
+    client->onProgress = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return device->Pending(0x82) == 0; }, 5000));
+    platform::PumpEvents();
+
+    {
+        platform::ManualClock clock;
+        const qsizetype asked = panel->Requests().size();
+        platform::SetSleepHook([&](int ms) {
+            const bool waiting = panel->Requests().size() > asked;
+            clock.Advance(waiting ? 1000 : uint32_t(ms));
+            if (!waiting) QThread::msleep(ms);
+        });
+        panel->SetSilent(true);
+        EXPECT_EQ(doc->Upload(), USBCommand_Failure);
+        platform::SetSleepHook({});
+        panel->SetSilent(false);
+    }
+
+    panel->DisconnectAfter(200);
+    EXPECT_EQ(doc->Upload(), USBCommand_Failure);
+    EXPECT_FALSE(client->GetConnected());
+}
+
+TEST_F(PanelTransferEndToEnd, LearntCodeDownloadsAndExecutedCodeIsRemoved) {
+    client->transferKeypad = nullptr; // not the document of the connected panel
+    EXPECT_FALSE(doc->CanLearnIR());
+    client->transferKeypad = doc.get();
+    ASSERT_TRUE(doc->CanLearnIR());
+    ASSERT_EQ(doc->SelectIRLearnMode(true), USBCommand_Success);
+    std::unique_ptr<TIRStream> remote(MakeStream(nullptr, QStringLiteral("Remote"), 3));
+    const QByteArray block = panelkit::IRTimingBlock(remote->Timing());
+    const int id = panel->Learn(block);
+    ASSERT_EQ(id, panelkit::kLearntFirstID);
+    TTouchPanelIRStream* learnt = doc->DownloadStoredObject(uint16_t(id), 12, 2000);
+    ASSERT_NE(learnt, nullptr);
+    EXPECT_EQ(learnt->GetData().Bytes(), panel->Get(uint16_t(id)).data);
+    EXPECT_TRUE(irtiming::Match(learnt->GetIRStream()->Timing(), remote->Timing()));
+    EXPECT_EQ(doc->GetChildList(learnt), doc->GetChildList(doc->GetCommand(0))); // the document owns it
+    EXPECT_EQ(doc->DownloadStoredObject(uint16_t(id), 13, 2000), nullptr);       // another type
+    EXPECT_EQ(doc->DeleteStoredObject(uint16_t(id)), USBCommand_Success);
+    EXPECT_FALSE(panel->Has(uint16_t(id)));
+    EXPECT_EQ(doc->SelectIRLearnMode(false), USBCommand_Success);
+    EXPECT_FALSE(panel->LearnMode());
+
+    TTouchPanelIRStream* code = doc->AddNewIRStream(remote.get());
+    EXPECT_EQ(doc->ExecuteCommand(code, 0, false), USBCommand_Success);
+    EXPECT_EQ(doc->ExecuteCommand(code, 4, true), USBCommand_Success);
+    ASSERT_EQ(panel->Executed().size(), 2);
+    EXPECT_EQ(panel->Executed()[0], qMakePair(panelkit::kExecuteObjectID, uint16_t(0)));
+    EXPECT_EQ(panel->Executed()[1].second, 4);
+    EXPECT_EQ(panel->Get(panelkit::kExecuteObjectID).data, code->GetData().Bytes()); // kept
+}
+
+TEST_F(PanelTransferEndToEnd, FirmwareFileForTheModelRestartsThePanelAndVersionsAreChecked) {
+    client->transferKeypad = doc.get();
+    struct Case {
+        panelkit::TFirmwareVersion version;
+        uint8_t type;
+        bool old, incompatible, otherType;
+    };
+    const Case cases[] = {
+        {panelkit::kCurrentFirmwareColourKeypad, panelkit::kFirmwareTypeColourKeypad, false, false, false},
+        {{2, 3}, panelkit::kFirmwareTypeColourKeypadV2, true, false, false},
+        {{1, 9}, panelkit::kFirmwareTypeColourKeypad, true, true, false},
+        {panelkit::kCurrentFirmwareColourKeypad, panelkit::kFirmwareTypeDisplayKeypad, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version.Code());
+        panel->SetFirmware(c.version.major, c.version.minor, c.type);
+        doc->Connect();
+        EXPECT_EQ(doc->IsFirmwareOld(), c.old);
+        EXPECT_EQ(doc->IsFirmwardIncompatible(), c.incompatible);
+        EXPECT_EQ(doc->IsIncompatible(), c.otherType);
+    }
+
+    QTemporaryDir dir;
+    const QString wrong = dir.filePath(QStringLiteral("pnd.fw"));
+    const QString right = dir.filePath(QStringLiteral("pnc.fw"));
+    QFile w(wrong), r(right);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly) && r.open(QIODevice::WriteOnly));
+    w.write(QByteArray("\x3D\x96\x5A\xA5", 4) + QByteArray(5000, 'f'));
+    r.write(QByteArray("\x28\x96\x5A\xA5", 4) + QByteArray(5000, 'f'));
+    w.close();
+    r.close();
+    const qsizetype before = panel->Requests().size();
+    EXPECT_EQ(doc->FirmwareUpload(wrong), USBCommand_Failure);
+    EXPECT_EQ(panel->Requests().size(), before);
+    EXPECT_EQ(doc->FirmwareUpload(right), USBCommand_Success);
+    ASSERT_TRUE(WaitFor([&] { return panel->Restarted(); }, 5000));
+    EXPECT_EQ(panel->FirmwareImage().size(), 5004);
+}
+
+// ---- command wrappers
+
+using PanelCommands = PanelTransferEndToEnd;
+
+TEST_F(PanelCommands, DocumentWrapsItsOwnCopyAndFollowsTheLibrary) {
+    TPNC_2_8 p;
+    std::unique_ptr<TIRStream> library(MakeStream(nullptr, QStringLiteral("Volume up"), 5));
+    {
+        TUndoSuspension suspension;
+        library->SetCategory(QStringLiteral("Amplifier\r\nVolume"));
+    }
+    TTouchPanelCommandWrapper* w = p.AddCommandObject(library.get(), false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(p.AddCommandObject(library.get(), false), w); // reused
+    EXPECT_NE(w->GetCommand(), library.get());              // its own copy
+    EXPECT_EQ(w->GetCommand()->GetGUID(), library->GetGUID());
+    EXPECT_EQ(w->GetName(), QStringLiteral("Volume up"));
+    EXPECT_EQ(w->GetCategory(), QStringLiteral("Amplifier\r\nVolume"));
+    TTouchPanelDevice* amp = p.AddNewDevice();
+    w->SetDevice(amp);
+    TTouchPanelCommandWrapper* free = p.AddCommandObject(library.get(), false);
+    EXPECT_NE(free, w); // a wrapper that names a device is not reused
+    EXPECT_EQ(p.GetCommandCount(), 2);
+
+    // A change of the library command reaches every wrapper of it; NoGUID reaches none.
+    {
+        TUndoSuspension suspension;
+        library->SetRepeats(3);
+    }
+    p.ExternalInstanceChange(library.get());
+    EXPECT_EQ(qobject_cast<TIRStream*>(w->GetCommand())->GetRepeats(), 3);
+    EXPECT_EQ(qobject_cast<TIRStream*>(free->GetCommand())->GetRepeats(), 3);
+    std::unique_ptr<TIRStream> anonymous(MakeStream(nullptr, QStringLiteral("Anonymous"), 6));
+    anonymous->SetGUID(NoGUID);
+    TTouchPanelCommandWrapper* a = p.AddCommandObject(anonymous.get(), false);
+    EXPECT_NE(p.AddCommandObject(anonymous.get(), false), a); // nothing to know it by
+    {
+        TUndoSuspension suspension;
+        anonymous->SetRepeats(1);
+    }
+    p.ExternalInstanceChange(anonymous.get());
+    EXPECT_EQ(qobject_cast<TIRStream*>(a->GetCommand())->GetRepeats(), 2); // as it was copied
+    EXPECT_EQ(p.GetReferenceCount(amp), 1);
+
+    // The configuration file keeps the wrappers, their commands and device links.
+    TPNC_2_8 loaded;
+    LoadBytes(loaded, SaveBytes(p));
+    ASSERT_EQ(loaded.GetCommandCount(), p.GetCommandCount());
+    auto* lw = qobject_cast<TTouchPanelIRStream*>(loaded.GetCommand(0));
+    ASSERT_NE(lw, nullptr);
+    EXPECT_TRUE(
+        irtiming::Match(lw->GetIRStream()->Timing(), qobject_cast<TIRStream*>(w->GetCommand())->Timing()));
+    ASSERT_TRUE(lw->GetDevice());
+    EXPECT_EQ(lw->GetDevice()->GetGUID(), amp->GetGUID());
+    EXPECT_EQ(lw->GetData().Bytes(), w->GetData().Bytes());
+}
