@@ -87,6 +87,49 @@ bool WaitWhile(TTavexBusComms* link, const std::function<bool()>& running, uint3
     return true;
 }
 
+QString ObjectTypeSuffix(uint8_t type) {
+    switch (type) {
+    case 1:
+        return QStringLiteral(" - IR command");
+    case 2:
+        return QStringLiteral(" - RGB bitmap");
+    case 3:
+        return QStringLiteral(" - settings");
+    case 4:
+        return QStringLiteral(" - sequential macro");
+    case 5:
+        return QStringLiteral(" - alternating macro");
+    case 6:
+        return QStringLiteral(" - RGBA bitmap");
+    case 7:
+        return QStringLiteral(" - page");
+    case 8:
+        return QStringLiteral(" - host specific data");
+    case 9:
+        return QStringLiteral(" - sound");
+    case 10:
+        return QStringLiteral(" - firmware");
+    case 11:
+        return QStringLiteral(" - font");
+    case 12:
+        return QStringLiteral(" - IR command (learnt)");
+    case 13:
+        return QStringLiteral(" - RS-232 command");
+    case 14:
+        return QStringLiteral(" - device");
+    case 15:
+        return QStringLiteral(" - bitmap array");
+    case 16:
+        return QStringLiteral(" - ethernet device");
+    case 17:
+        return QStringLiteral(" - applet executable");
+    case 23:
+        return QStringLiteral(" - log");
+    default:
+        return type >= 50 && type <= 99 ? QStringLiteral(" - applet") : QStringLiteral(" - unknown");
+    }
+}
+
 QString USBStatusErrorText(int code) {
     switch (code) {
     case 1:

@@ -60,6 +60,10 @@ bool WaitWhile(TTavexBusComms* link, const std::function<bool()>& running, uint3
 // 4 "Timeout", 5 "Unknown command", otherwise "Unknown error " + code.
 QString USBStatusErrorText(int code);
 
+// The name of an object type after its number in object lists: " - IR
+// command", " - page", ... " - applet" for 50 to 99, " - unknown" otherwise.
+QString ObjectTypeSuffix(uint8_t type);
+
 // ---------------------------------------------------------------------------
 // Reply decoding
 

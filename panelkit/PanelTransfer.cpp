@@ -19,21 +19,33 @@ void TPanelTransfer::Finish(TUSBCommandResult result) {
     mState = State::Idle;
 }
 
+bool TPanelTransfer::Connected() const {
+    if (mLink) return mLink->GetConnected();
+    return KeypadClient && KeypadClient->GetConnected();
+}
+
+void TPanelTransfer::Flush() const {
+    if (mLink)
+        mLink->FlushRawData();
+    else if (KeypadClient)
+        KeypadClient->FlushRawData();
+}
+
 void TPanelTransfer::Cancel() {
     mCancelled = true;
     if (mState != State::Idle) {
         if (mResult == USBCommand_Success) mResult = USBCommand_Cancel;
         mState = State::Idle;
     }
-    if (KeypadClient) KeypadClient->FlushRawData();
+    Flush();
 }
 
 TUSBCommandResult TPanelTransfer::Run(State state, TUSBCommand command, uint16_t wValue, uint16_t wIndex,
                                       const QByteArray& requestData, const QByteArray* raw,
                                       uint32_t inactivityMs) {
     if (mCancelled) return USBCommand_Cancel;
-    if (!KeypadClient || !KeypadClient->GetConnected()) return USBCommand_Failure;
-    KeypadClient->FlushRawData();
+    if (!Connected()) return USBCommand_Failure;
+    Flush();
     mLastStatus = 0;
     mRecords.clear();
     mData.clear();
@@ -43,13 +55,17 @@ TUSBCommandResult TPanelTransfer::Run(State state, TUSBCommand command, uint16_t
     mState = state;
     mResult = USBCommand_Success;
     mLastRX = platform::GetTickCount();
-    KeypadClient->SendUSBCommand(command, wValue, wIndex, requestData, mDeviceClass);
-    if (raw && !raw->isEmpty() && mState != State::Idle) KeypadClient->SendRaw(*raw, mDeviceClass);
+    if (mLink) {
+        mLink->SendUSBCommand(command, wValue, wIndex, requestData, true);
+        if (raw && !raw->isEmpty()) mLink->SendRaw(*raw);
+    } else {
+        KeypadClient->SendUSBCommand(command, wValue, wIndex, requestData, mDeviceClass);
+        if (raw && !raw->isEmpty()) KeypadClient->SendRaw(*raw, mDeviceClass);
+    }
     while (mState != State::Idle) {
         platform::PumpEventsWaiting(10);
         if (mState == State::Idle) break;
-        if (!KeypadClient || !KeypadClient->GetConnected() ||
-            platform::TicksSince(mLastRX, platform::GetTickCount()) >= inactivityMs) {
+        if (!Connected() || platform::TicksSince(mLastRX, platform::GetTickCount()) >= inactivityMs) {
             Finish(USBCommand_Failure);
             break;
         }

@@ -9,6 +9,7 @@
 // Owned by its panel document; everything runs on the GUI thread. Every wait
 // pumps events and ends on a reply, on Cancel, when the device goes, and
 // after an inactivity limit without received bytes.
+#include "devlink/TavexBusComms.h"
 #include "devlink/TavexGlobal.h"
 #include "devlink/UsbObjectTransfer.h"
 #include "model/KeypadDevice.h"
@@ -28,6 +29,8 @@ struct TPanelSystemInfo {
 class TPanelTransfer {
 public:
     explicit TPanelTransfer(TKeypadDeviceClass deviceClass) : mDeviceClass(deviceClass) {}
+    // A tool window's transfers: straight through the link it lives on.
+    explicit TPanelTransfer(TTavexBusComms* link) : mLink(link) {}
 
     // Called with the percent of a running send, from the panel's progress records.
     std::function<void(int percent)> OnProgress;
@@ -71,7 +74,11 @@ private:
                           const QByteArray& requestData, const QByteArray* raw, uint32_t inactivityMs);
     void Finish(TUSBCommandResult result);
 
-    TKeypadDeviceClass mDeviceClass;
+    bool Connected() const;
+    void Flush() const;
+
+    TKeypadDeviceClass mDeviceClass = nullptr;
+    TTavexBusComms* mLink = nullptr;
     State mState = State::Idle;
     TUSBCommandResult mResult = USBCommand_Success;
     bool mCancelled = false;

@@ -13,3 +13,6 @@ tavex_add_gtest(panelkit_widgets_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/TreeVie
 target_compile_definitions(panelkit_widgets_tests PRIVATE TAVEX_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 tavex_add_gtest(panelkit_end_to_end_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/PanelEndToEndTests.cpp KIND e2e
                 LIBS panelkit_fixture tavex_panellink panelkit_4_2)
+tavex_add_gtest(panelkit_object_manager_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ObjectManagerWindowTests.cpp
+                KIND window LIBS tavex_panellink panelkit_4_2)
+target_compile_definitions(panelkit_object_manager_tests PRIVATE TAVEX_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")

@@ -1,0 +1,76 @@
+#include "panelkit/widgets/TPTestFrm.h"
+
+#include "panelkit/TouchPanelDefs.h"
+#include "panelkit/TransferSession.h"
+#include "platform/MessageBox.h"
+#include "ui_TPTestFrm.h"
+
+TfrmTPTest::TfrmTPTest(QWidget* Owner, TTavexBusComms* BusComms)
+    : QWidget(Owner, Qt::Window), TTavexBusForm(BusComms), ui(std::make_unique<Ui::TfrmTPTest>()),
+      mTransfer(BusComms) {
+    ui->setupUi(this);
+    connect(ui->btnRefresh, &QPushButton::clicked, this, platform::Guard([this] { btnRefreshClick(); }));
+    connect(ui->btnDelete, &QPushButton::clicked, this, platform::Guard([this] { btnDeleteClick(); }));
+    ConnectionChange();
+}
+
+TfrmTPTest::~TfrmTPTest() {
+    Disconnect();
+}
+
+bool TfrmTPTest::ProcessRawData(QByteArray& RawData) {
+    return mTransfer.ProcessRawData(RawData);
+}
+
+void TfrmTPTest::ConnectionChange() {
+    const bool connected = mBusComms && mBusComms->GetConnected();
+    ui->btnRefresh->setEnabled(connected);
+    ui->btnDelete->setEnabled(connected);
+}
+
+void TfrmTPTest::btnRefreshClick() {
+    ui->lstObjects->clear();
+    mTransfer.BeginSession();
+    QList<usbxfer::TObjectRecord> records;
+    if (mTransfer.ListObjects(records) != USBCommand_Success) {
+        ui->lblStatus->setText(QStringLiteral("Listing failed"));
+        return;
+    }
+    QList<panelkit::TNamesEntry> names;
+    for (const usbxfer::TObjectRecord& r : records)
+        if (r.id == panelkit::kNamesObjectID && r.type == panelkit::kTypeNames) {
+            usbxfer::TObjectHeader header;
+            QByteArray data;
+            if (mTransfer.ReceiveObject(r.id, header, data, panelkit::kTransferInactivityMs) ==
+                USBCommand_Success)
+                names = panelkit::ParseNamesObject(data);
+        }
+    for (const usbxfer::TObjectRecord& r : records) {
+        auto* item = new QTreeWidgetItem(ui->lstObjects);
+        item->setText(0, QString::number(r.id));
+        item->setData(0, Qt::UserRole, r.id);
+        item->setText(1, QString::number(r.type) + usbxfer::ObjectTypeSuffix(r.type));
+        item->setText(2, QString::number(r.size));
+        item->setText(3, r.valid ? QStringLiteral("valid") : QStringLiteral("invalid"));
+        for (const panelkit::TNamesEntry& e : names)
+            if (e.id == r.id) item->setText(4, e.name);
+    }
+    for (int c = 0; c < ui->lstObjects->columnCount(); ++c)
+        ui->lstObjects->resizeColumnToContents(c);
+    ui->lblStatus->setText(QStringLiteral("%1 objects").arg(records.size()));
+}
+
+void TfrmTPTest::btnDeleteClick() {
+    QTreeWidgetItem* item = ui->lstObjects->currentItem();
+    if (!item) {
+        platform::ShowMessageBox(QStringLiteral("Select an object to delete first."),
+                                 QStringLiteral("Delete"), platform::MsgIcon::Information, platform::MB_OK);
+        return;
+    }
+    mTransfer.BeginSession();
+    if (mTransfer.DeleteObject(uint16_t(item->data(0, Qt::UserRole).toUInt())) != USBCommand_Success) {
+        ui->lblStatus->setText(QStringLiteral("Delete failed"));
+        return;
+    }
+    btnRefreshClick();
+}

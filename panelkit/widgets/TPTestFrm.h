@@ -1,0 +1,34 @@
+#pragma once
+// The panel's object manager: a bus form on the link it is created with (the
+// designer's main link) that lists the objects in the connected panel's
+// memory (ID, type, size, validity and, from the names object, the name),
+// refreshes the list and deletes the selected object. Its requests go
+// straight through the link; the replies reach it as raw data that the
+// forms before it on the link leave. GUI thread.
+#include "devlink/TavexBusForm.h"
+#include "panelkit/PanelTransfer.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TfrmTPTest;
+}
+
+class TfrmTPTest : public QWidget, public TTavexBusForm {
+    Q_OBJECT
+public:
+    TfrmTPTest(QWidget* Owner, TTavexBusComms* BusComms);
+    ~TfrmTPTest() override;
+
+    void btnRefreshClick();
+    void btnDeleteClick();
+
+    // TTavexBusForm
+    bool ProcessRawData(QByteArray& RawData) override;
+    void ConnectionChange() override;
+
+private:
+    std::unique_ptr<Ui::TfrmTPTest> ui;
+    panelkit::TPanelTransfer mTransfer;
+};
