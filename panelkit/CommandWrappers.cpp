@@ -1,6 +1,8 @@
 #include "panelkit/CommandWrappers.h"
 
+#include "model/IRDatabase.h"
 #include "model/XMLHelpers.h"
+#include "panelkit/TouchPanel.h"
 #include "panelkit/TransferSession.h"
 
 namespace {
@@ -51,7 +53,7 @@ void TTouchPanelCommandWrapper::AssignTo(QObject* Dest) const {
 void TTouchPanelCommandWrapper::Save(pugi::xml_node Element) const {
     TTouchPanelStoredObject::Save(Element);
     if (mCommand) mCommand->Save(AddXMLDOMElement(Element, TagCommand));
-    if (mDevice) AddXMLTextElement(Element, TagDeviceRef, mDevice->GetGUIDString());
+    SaveReference(Element, TagDeviceRef, mDevice);
 }
 
 void TTouchPanelCommandWrapper::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
@@ -77,12 +79,12 @@ void TTouchPanelCommandWrapper::CountChildReferences(const TTouchPanelObject* aO
                                                      TVisitedObjects& Visited, TTreeList* TreeList,
                                                      int& Count) const {
     TTouchPanelStoredObject::CountChildReferences(aObject, Visited, TreeList, Count);
-    if (mDevice) mDevice->CountReferences(aObject, Visited, TreeList, Count);
+    CountLink(mDevice.Get(), aObject, Visited, TreeList, Count);
 }
 
 void TTouchPanelCommandWrapper::LoadReferencedChildObjects(QList<TTouchPanelObject*>& List) {
     TTouchPanelStoredObject::LoadReferencedChildObjects(List);
-    if (mDevice) mDevice->LoadReferencedObjects(List);
+    LoadLink(mDevice.Get(), List);
 }
 
 // ---- TTouchPanelIRStream ----
@@ -126,4 +128,137 @@ void TTouchPanelIRStream::SetData(TBinData& Data) {
     TUndoSuspension suspension; // the wrapper's copy is not the library's
     stream->SetTimingBytes(bytes);
     Data.Seek(Data.GetSize());
+}
+
+// ---- TTouchPanelRS232Command ----
+
+namespace {
+void PutBytes(TBinData& Data, const QByteArray& Bytes) {
+    Data.put_word(uint16_t(Bytes.size()));
+    for (char c : Bytes)
+        Data.put_byte(uint8_t(c));
+}
+
+QByteArray GetBytes(TBinData& Data) {
+    const int n = Data.get_word();
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i)
+        bytes.append(char(Data.get_byte()));
+    return bytes;
+}
+} // namespace
+
+TTouchPanelRS232Command::TTouchPanelRS232Command(TZDMObject* Owner) : TTouchPanelCommandWrapper(Owner) {
+    EnsureCommand();
+}
+
+TBinData TTouchPanelRS232Command::GetData() const {
+    TBinData data;
+    if (TRS232Command* c = GetRS232Command()) {
+        data.put_dword(uint32_t(c->GetBaudRate()));
+        data.put_byte(c->GetDatabits());
+        data.put_byte(uint8_t(c->GetStopbits()));
+        data.put_byte(uint8_t(c->GetParity()));
+        data.put_byte(c->GetAutoRepeatDelay());
+        PutBytes(data, c->GetData().left(0xFFFF));
+    }
+    data.put_object(GetDevice().Get());
+    return data;
+}
+
+void TTouchPanelRS232Command::SetData(TBinData& Data) {
+    TRS232Command* c = qobject_cast<TRS232Command*>(EnsureCommand());
+    const int baud = int(Data.get_dword());
+    const uint8_t databits = Data.get_byte();
+    const uint8_t stopbits = Data.get_byte();
+    const uint8_t parity = Data.get_byte();
+    const uint8_t delay = Data.get_byte();
+    const QByteArray bytes = GetBytes(Data);
+    if (stopbits > stop_bits_2 || parity > parity_space)
+        throw EReadError(QStringLiteral("The RS-232 command's block cannot be read"));
+    Data.AddReference(this, RefDevice);
+    TUndoSuspension suspension;
+    c->SetBaudRate(baud);
+    c->SetDatabits(databits);
+    c->SetStopbits(TNumStopbits(stopbits));
+    c->SetParity(TParity(parity));
+    c->SetAutoRepeatDelay(delay);
+    c->SetData(bytes);
+}
+
+// ---- TTouchPanelIPCommand ----
+
+TTouchPanelIPCommand::TTouchPanelIPCommand(TZDMObject* Owner) : TTouchPanelCommandWrapper(Owner) {
+    EnsureCommand();
+}
+
+TBinData TTouchPanelIPCommand::GetData() const {
+    TBinData data;
+    if (TIPCommand* c = GetIPCommand()) {
+        data.put_byte(uint8_t(c->GetIPProtocol()));
+        data.put_word(c->GetPort());
+        data.put_byte(c->GetAutoRepeatDelay());
+        PutBytes(data, c->GetData().left(0xFFFF));
+    }
+    data.put_object(GetDevice().Get());
+    return data;
+}
+
+void TTouchPanelIPCommand::SetData(TBinData& Data) {
+    TIPCommand* c = qobject_cast<TIPCommand*>(EnsureCommand());
+    const uint8_t protocol = Data.get_byte();
+    const uint16_t port = Data.get_word();
+    const uint8_t delay = Data.get_byte();
+    const QByteArray bytes = GetBytes(Data);
+    if (protocol > UDP_IP) throw EReadError(QStringLiteral("The IP command's block cannot be read"));
+    Data.AddReference(this, RefDevice);
+    TUndoSuspension suspension;
+    c->SetIPProtocol(TIPProtocol(protocol));
+    c->SetPort(port);
+    c->SetAutoRepeatDelay(delay);
+    c->SetData(bytes);
+}
+
+// ---- the commands of a device ----
+
+namespace {
+QList<TTouchPanelCommandWrapper*> CommandsOf(const TTouchPanelDevice* Device) {
+    QList<TTouchPanelCommandWrapper*> list;
+    if (TTouchPanel* panel = Device->GetTouchPanel())
+        for (int i = 0; i < panel->GetCommandCount(); ++i)
+            if (panel->GetCommand(i)->GetDevice().Get() == Device) list.append(panel->GetCommand(i));
+    return list;
+}
+} // namespace
+
+int TTouchPanelDevice::GetCommandCount() const {
+    return int(CommandsOf(this).size());
+}
+
+TTouchPanelCommandWrapper* TTouchPanelDevice::GetCommand(int Index) const {
+    const QList<TTouchPanelCommandWrapper*> list = CommandsOf(this);
+    return Index >= 0 && Index < list.size() ? list[Index] : nullptr;
+}
+
+TTouchPanelCommandWrapper* TTouchPanelDevice::AddCommand(TCommandObject* Command) {
+    TTouchPanel* panel = GetTouchPanel();
+    TTouchPanelCommandWrapper* wrapper = panel ? panel->AddNewCommand(Command) : nullptr;
+    if (wrapper) wrapper->SetDevice(this);
+    return wrapper;
+}
+
+TTouchPanelCommandWrapper* TTouchPanelDevice::AddCommand(TTouchPanelCommandWrapper* Wrapper) {
+    if (!Wrapper) return nullptr;
+    auto* local = qobject_cast<TTouchPanelCommandWrapper*>(GetLocalCopy(Wrapper));
+    if (local) local->SetDevice(this);
+    return local;
+}
+
+void TTouchPanelDevice::AddModel(TModel* Model) {
+    if (!Model) return;
+    TTouchPanel* panel = GetTouchPanel();
+    if (!panel) return;
+    TUpdateScope scope(panel); // one report for the whole model
+    for (int i = 0; i < Model->GetCommandCount(); ++i)
+        AddCommand(Model->GetCommand(i));
 }

@@ -5,6 +5,7 @@
 // name the panel device that sends it. TTouchPanelIRStream wraps an IR code;
 // its block is the code's timing as the panel replays it. GUI thread.
 #include "model/IRStream.h"
+#include "model/RS232Commands.h"
 #include "panelkit/TouchPanelResources.h"
 
 #include <memory>
@@ -73,4 +74,47 @@ public:
 
 protected:
     TCommandObjectClass CommandClass() const override { return TIRStream::StaticClass(); }
+};
+
+// An RS-232 command. Block: baud rate (dword), data bits, stop bits, parity,
+// auto-repeat delay (a byte each), data length (word) and the data, then the
+// device that sends it.
+class TTouchPanelRS232Command : public TTouchPanelCommandWrapper {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{B7D2A9E3-4F16-4C85-9A0B-2E7F3D8C1A64}")
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TTouchPanelRS232Command)
+
+public:
+    explicit TTouchPanelRS232Command(TZDMObject* Owner = nullptr);
+    TRS232Command* GetRS232Command() const { return qobject_cast<TRS232Command*>(GetCommand()); }
+
+    uint8_t GetObjectTypeID() const override { return panelformat::otRS232Command; }
+    int GetSize() const override { return GetData().GetSize(); }
+    TBinData GetData() const override;
+    void SetData(TBinData& Data) override;
+
+protected:
+    TCommandObjectClass CommandClass() const override { return TRS232Command::StaticClass(); }
+};
+
+// An IP command. Block: protocol (byte), port (word), auto-repeat delay
+// (byte), data length (word) and the data, then the device that sends it.
+class TTouchPanelIPCommand : public TTouchPanelCommandWrapper {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{C4E8B1F6-7A23-4D9E-8B5C-0F2A6E9D3B71}")
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TTouchPanelIPCommand)
+
+public:
+    explicit TTouchPanelIPCommand(TZDMObject* Owner = nullptr);
+    TIPCommand* GetIPCommand() const { return qobject_cast<TIPCommand*>(GetCommand()); }
+
+    uint8_t GetObjectTypeID() const override { return panelformat::otRS232Command; }
+    int GetSize() const override { return GetData().GetSize(); }
+    TBinData GetData() const override;
+    void SetData(TBinData& Data) override;
+
+protected:
+    TCommandObjectClass CommandClass() const override { return TIPCommand::StaticClass(); }
 };

@@ -63,6 +63,8 @@ inline constexpr const char* TagDevice = "device";
 inline constexpr const char* TagApplet = "applet";
 inline constexpr const char* TagPageItemExtender = "page_item_extender";
 inline constexpr const char* TagIRStream = "ir_stream";
+inline constexpr const char* TagRS232Command = "rs232_command";
+inline constexpr const char* TagIPCommand = "ip_command";
 
 // Children of the base objects' elements.
 inline constexpr const char* TagFontFace = "face";          // QFont description text

@@ -5,6 +5,8 @@ void RegisterPanelKitClasses() {
         RegisterZDMObjectClass<TTouchPanelFont>();
         RegisterZDMObjectClass<TTouchPanelDevice>();
         RegisterZDMObjectClass<TTouchPanelIRStream>();
+        RegisterZDMObjectClass<TTouchPanelRS232Command>();
+        RegisterZDMObjectClass<TTouchPanelIPCommand>();
         RegisterZDMObjectClass<TPlaceholderApplet>();
         RegisterZDMObjectClass<TPlaceholderPageItemExtender>();
         RegisterZDMObjectClass<TPNC_2_8>();

@@ -229,6 +229,8 @@ const char* TTouchPanel::XMLTagOf(const TTouchPanelStoredObject* Object) const {
     if (qobject_cast<const TTouchPanelApplet*>(Object)) return panelformat::TagApplet;
     if (qobject_cast<const TTouchPanelPageItemExtender*>(Object)) return panelformat::TagPageItemExtender;
     if (qobject_cast<const TTouchPanelIRStream*>(Object)) return panelformat::TagIRStream;
+    if (qobject_cast<const TTouchPanelRS232Command*>(Object)) return panelformat::TagRS232Command;
+    if (qobject_cast<const TTouchPanelIPCommand*>(Object)) return panelformat::TagIPCommand;
     return nullptr;
 }
 
@@ -252,6 +254,10 @@ bool TTouchPanel::LoadObjectElement(pugi::xml_node Element, TGUIDReferences& Ref
         object = new TTouchPanelDevice(this);
     } else if (NameIs(name, panelformat::TagIRStream)) {
         object = new TTouchPanelIRStream(this);
+    } else if (NameIs(name, panelformat::TagRS232Command)) {
+        object = new TTouchPanelRS232Command(this);
+    } else if (NameIs(name, panelformat::TagIPCommand)) {
+        object = new TTouchPanelIPCommand(this);
     } else if (NameIs(name, panelformat::TagApplet) || NameIs(name, panelformat::TagPageItemExtender)) {
         TTouchPanelPluginObject* plugin =
             CreatePluginObjectForElement(Element, this, NameIs(name, panelformat::TagPageItemExtender));

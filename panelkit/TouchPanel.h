@@ -9,8 +9,8 @@
 // envelope and resolves their references after the whole load. GUI thread.
 #include "model/KeypadDevice.h"
 #include "panelkit/CommandWrappers.h"
-#include "panelkit/TransferSession.h"
 #include "panelkit/TouchPanelApplet.h"
+#include "panelkit/TransferSession.h"
 
 #include <memory>
 
@@ -92,13 +92,18 @@ public:
         return mPageItemExtenders.GetAs<TTouchPanelPageItemExtender>(Index);
     }
     int GetCommandCount() const { return mCommands.Count(); }
-    TTouchPanelCommandWrapper* GetCommand(int Index) const { return mCommands.GetAs<TTouchPanelCommandWrapper>(Index); }
+    TTouchPanelCommandWrapper* GetCommand(int Index) const {
+        return mCommands.GetAs<TTouchPanelCommandWrapper>(Index);
+    }
     // The document's wrapper of a library command: the one that holds the
     // same command (its GUID) and names no device, else a new one. None for
     // command kinds the document has no wrapper for.
     TTouchPanelCommandWrapper* AddCommandObject(TCommandObject* Command, bool Flag = false);
     // A new wrapper around a copy of Stream.
     TTouchPanelIRStream* AddNewIRStream(TIRStream* Stream);
+    // A new wrapper of the command's kind around a copy of it; none for
+    // kinds without a wrapper.
+    TTouchPanelCommandWrapper* AddNewCommand(TCommandObject* Command);
     // Wrappers whose command has Object's GUID take its content (NoGUID: nothing).
     void ExternalInstanceChange(TZDMObject* Object) override;
 

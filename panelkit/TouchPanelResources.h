@@ -8,6 +8,9 @@
 #include <QFont>
 
 class TTouchPanel;
+class TTouchPanelCommandWrapper;
+class TCommandObject;
+class TModel;
 
 // A font of the panel: a QFont and the extended-character subsets (0-14)
 // the panel needs from it. Its block describes the font; glyphs are made by
@@ -89,6 +92,17 @@ public:
 
     // The configuration that owns the device, or none.
     TTouchPanel* GetTouchPanel() const;
+
+    // The commands the device sends: the document's command wrappers that
+    // name it, in the document's order (CommandWrappers.cpp).
+    int GetCommandCount() const;
+    TTouchPanelCommandWrapper* GetCommand(int Index) const;
+    // A new wrapper of the document around a copy of Command, naming this device.
+    TTouchPanelCommandWrapper* AddCommand(TCommandObject* Command);
+    // The document's copy of Wrapper names this device from now on.
+    TTouchPanelCommandWrapper* AddCommand(TTouchPanelCommandWrapper* Wrapper);
+    // Every command of a library model, in order.
+    void AddModel(TModel* Model);
 
 private:
     uint8_t mRouterPortType = RouterPortType_Serial;

@@ -77,8 +77,22 @@ TTouchPanelCommandWrapper* TTouchPanel::AddCommandObject(TCommandObject* Command
             w->GetCommand()->metaObject() == Command->metaObject())
             return w;
     }
-    if (auto* stream = qobject_cast<TIRStream*>(Command)) return AddNewIRStream(stream);
-    return nullptr;
+    return AddNewCommand(Command);
+}
+
+TTouchPanelCommandWrapper* TTouchPanel::AddNewCommand(TCommandObject* Command) {
+    TTouchPanelCommandWrapper* wrapper = nullptr;
+    if (qobject_cast<TIRStream*>(Command))
+        wrapper = new TTouchPanelIRStream(this);
+    else if (qobject_cast<TRS232Command*>(Command))
+        wrapper = new TTouchPanelRS232Command(this);
+    else if (qobject_cast<TIPCommand*>(Command))
+        wrapper = new TTouchPanelIPCommand(this);
+    else
+        return nullptr;
+    wrapper->SetCommand(Command);
+    AddToList(wrapper);
+    return wrapper;
 }
 
 void TTouchPanel::ExternalInstanceChange(TZDMObject* Object) {

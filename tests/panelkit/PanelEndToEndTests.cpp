@@ -3,6 +3,7 @@
 // (fonts, devices, command wrappers, applets and their program), verify,
 // download into a new document, refusals, Cancel, a lost or silent panel,
 // learning, execution, firmware and the firmware checks.
+#include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "panelkit/TouchPanelDefs.h"
 #include "platform/DeviceDiscovery.h"
@@ -96,6 +97,10 @@ protected:
         p->AddNewIRStream(power.get());
         TTouchPanelIRStream* sent = p->AddNewIRStream(mute.get());
         sent->SetDevice(p->GetDevice(0));
+        TRS232Command serial;
+        serial.SetNameField(QStringLiteral("Input 2"));
+        serial.SetData(QByteArray("IN2\r", 4));
+        p->GetDevice(1)->AddCommand(&serial);
         return p;
     }
     QList<TTouchPanelStoredObject*> Objects(TTouchPanel& p) {
@@ -120,7 +125,7 @@ TEST_F(PanelTransferEndToEnd, UploadVerifyAndDownloadCarryEveryObject) {
     panel->Put(0x0100, 7, "page of an older configuration");
     ASSERT_EQ(doc->Upload(), USBCommand_Success);
     const QList<TTouchPanelStoredObject*> objects = Objects(*doc);
-    ASSERT_EQ(objects.size(), 8); // 2 fonts, 2 devices, 2 applets, 2 IR codes
+    ASSERT_EQ(objects.size(), 9); // 2 fonts, 2 devices, 2 applets, 2 IR codes, 1 RS-232 command
     for (TTouchPanelStoredObject* o : objects) {
         SCOPED_TRACE(o->GetName().toStdString());
         ASSERT_TRUE(panel->Has(o->GetObjectID()));
@@ -170,6 +175,8 @@ TEST_F(PanelTransferEndToEnd, UploadVerifyAndDownloadCarryEveryObject) {
     EXPECT_EQ(applet->GetFont()->GetGUID(), title->GetGUID());
     ASSERT_TRUE(applet->GetPartner());
     EXPECT_EQ(applet->GetPartner()->GetGUID(), doc->GetApplet(1)->GetGUID());
+    ASSERT_EQ(copy->GetDevice(1)->GetCommandCount(), 1);
+    EXPECT_EQ(copy->GetDevice(1)->GetCommand(0)->GetName(), QStringLiteral("Input 2"));
     EXPECT_TRUE(copy->NeedsSaving());
     Use(doc.get());
 }
@@ -364,4 +371,57 @@ TEST_F(PanelCommands, DocumentWrapsItsOwnCopyAndFollowsTheLibrary) {
     ASSERT_TRUE(lw->GetDevice());
     EXPECT_EQ(lw->GetDevice()->GetGUID(), amp->GetGUID());
     EXPECT_EQ(lw->GetData().Bytes(), w->GetData().Bytes());
+}
+
+TEST_F(PanelCommands, DevicesListTheWrappersThatNameThemAndBlocksReadBack) {
+    TPNC_2_8 p;
+    TModel model;
+    TCommandObject* kinds[] = {model.AddNewCommandObject(TIRStream::StaticClass()),
+                               model.AddNewCommandObject(TRS232Command::StaticClass()),
+                               model.AddNewCommandObject(TIPCommand::StaticClass())};
+    {
+        TUndoSuspension suspension;
+        auto* serial = qobject_cast<TRS232Command*>(kinds[1]);
+        serial->SetNameField(QStringLiteral("Input 2"));
+        serial->SetBaudRate(19200);
+        serial->SetParity(parity_even);
+        serial->SetData(QByteArray("IN2\r", 4));
+        auto* ip = qobject_cast<TIPCommand*>(kinds[2]);
+        ip->SetNameField(QStringLiteral("Play"));
+        ip->SetIPProtocol(UDP_IP);
+        ip->SetPort(4001);
+        ip->SetData("play\n");
+    }
+    TTouchPanelDevice* player = p.AddNewDevice();
+    player->AddModel(&model);
+    ASSERT_EQ(player->GetCommandCount(), 3);
+    EXPECT_NE(qobject_cast<TTouchPanelIRStream*>(player->GetCommand(0)), nullptr);
+    EXPECT_NE(qobject_cast<TTouchPanelRS232Command*>(player->GetCommand(1)), nullptr);
+    EXPECT_NE(qobject_cast<TTouchPanelIPCommand*>(player->GetCommand(2)), nullptr);
+    EXPECT_EQ(player->GetCommand(3), nullptr);
+
+    // A wrapper of the document, or of another one, joins the device.
+    std::unique_ptr<TIRStream> extra(MakeStream(nullptr, QStringLiteral("Extra"), 4));
+    TTouchPanelCommandWrapper* free = p.AddCommandObject(extra.get(), false);
+    EXPECT_EQ(player->AddCommand(free), free);
+    TPNC_2_8 other;
+    TTouchPanelCommandWrapper* foreign = other.AddNewCommand(kinds[0]);
+    TTouchPanelCommandWrapper* local = player->AddCommand(foreign);
+    ASSERT_NE(local, nullptr);
+    EXPECT_NE(local, foreign);
+    EXPECT_EQ(player->GetCommandCount(), 5);
+    TTouchPanelDevice* amp = p.AddNewDevice();
+    EXPECT_EQ(amp->GetCommandCount(), 0);
+
+    // The RS-232 and IP blocks read back with their device.
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        TTouchPanelCommandWrapper* w = player->GetCommand(i);
+        auto* back = qobject_cast<TTouchPanelCommandWrapper*>(BlockRoundTrip(p, w));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetData().Bytes(), w->GetData().Bytes());
+        EXPECT_EQ(back->GetDevice().Get(), player);
+        EXPECT_TRUE(back->GetCommand()->Match(w->GetCommand()));
+    }
+    EXPECT_EQ(player->GetCommandCount(), 7);
 }
