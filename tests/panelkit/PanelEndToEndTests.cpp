@@ -184,9 +184,22 @@ TEST_F(PanelTransferEndToEnd, UploadVerifyAndDownloadCarryEveryObject) {
 TEST_F(PanelTransferEndToEnd, RefusedUploadsAndBadDownloadsSendOrChangeNothing) {
     struct Case {
         const char* what;
-        std::function<std::unique_ptr<TPNC_2_8>()> make;
+        std::function<std::unique_ptr<TTouchPanel>()> make;
     };
     const Case cases[] = {
+        {"more than the panel's memory",
+         [] {
+             // A display keypad's memory, filled by RS-232 commands of 64 KiB each.
+             auto p = std::make_unique<TPND>();
+             TUndoSuspension suspension;
+             TTouchPanelDevice* device = p->AddNewDevice();
+             TRS232Command big;
+             big.SetData(QByteArray(0xFFFF, 'b'));
+             for (uint32_t i = 0; i * 0xFFFF <= panelkit::kMemorySizeDisplayKeypad; ++i)
+                 device->AddCommand(&big);
+             EXPECT_GT(p->GetMemoryUsage(), 100);
+             return p;
+         }},
         {"an applet of a missing class", [this] { return MakePanel(); }},
         {"the applet program is missing",
          [this] {
@@ -196,7 +209,7 @@ TEST_F(PanelTransferEndToEnd, RefusedUploadsAndBadDownloadsSendOrChangeNothing) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<TPNC_2_8> p = c.make();
+        std::unique_ptr<TTouchPanel> p = c.make();
         Use(p.get());
         mBoxes->Clear();
         EXPECT_EQ(p->Upload(), USBCommand_Failure);

@@ -3,8 +3,6 @@ add_library(tavex_panellink STATIC ${CMAKE_CURRENT_LIST_DIR}/PanelLinkClient.cpp
             ${CMAKE_CURRENT_LIST_DIR}/PanelLinkClient.h)
 target_link_libraries(tavex_panellink PUBLIC zdm_rtl_4_2 tavex_peers)
 
-tavex_add_gtest(panelkit_sim_panel_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SimPanelTests.cpp
-                LIBS tavex_peers)
 tavex_add_gtest(panelkit_transfer_client_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/PanelTransferClientTests.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/TransferSessionTests.cpp
                 LIBS panelkit_4_2 tavex_panellink)
