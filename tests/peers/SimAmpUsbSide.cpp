@@ -22,6 +22,30 @@ uint8_t NegSum(const QByteArray& b) {
 }
 } // namespace
 
+QByteArray ObjectListingRecords(const QMap<uint16_t, SimFlashObject>& store) {
+    QByteArray out;
+    for (auto it = store.cbegin(); it != store.cend(); ++it) {
+        char rec[7];
+        qToLittleEndian<uint16_t>(it.key(), rec);
+        rec[2] = char(it->type);
+        const uint32_t size = uint32_t(it->data.size());
+        rec[3] = char(size & 0xFF);
+        rec[4] = char((size >> 8) & 0xFF);
+        rec[5] = char((size >> 16) & 0xFF);
+        rec[6] = char(it->valid ? 1 : 0);
+        out.append(rec, 7);
+    }
+    return out + QByteArray(7, '\0');
+}
+
+QByteArray ObjectHeaderAndData(const SimFlashObject& object) {
+    QByteArray out(1, char(object.type));
+    const uint32_t size = uint32_t(object.data.size());
+    out.append(char(size & 0xFF)).append(char((size >> 8) & 0xFF)).append(char((size >> 16) & 0xFF));
+    out.append(char(NegSum(object.data)));
+    return out + object.data;
+}
+
 SimAmpUsbSide::SimAmpUsbSide(std::shared_ptr<SimUsbDevice> device, uint8_t major, uint8_t minor)
     : mDevice(std::move(device)), mMajor(major), mMinor(minor) {
     mDevice->onVendorRequest = [this](const SimVendorRequest& r) { OnRequest(r); };
@@ -148,19 +172,7 @@ void SimAmpUsbSide::OnRequest(const SimVendorRequest& req) {
         Reply(QByteArray(1, req.value <= 2 ? 0 : 1));
         return;
     case EnumerateObjects: {
-        QByteArray out;
-        for (auto it = mStore[mPartition].cbegin(); it != mStore[mPartition].cend(); ++it) {
-            char rec[7];
-            qToLittleEndian<uint16_t>(it.key(), rec);
-            rec[2] = char(it->type);
-            const uint32_t size = uint32_t(it->data.size());
-            rec[3] = char(size & 0xFF);
-            rec[4] = char((size >> 8) & 0xFF);
-            rec[5] = char((size >> 16) & 0xFF);
-            rec[6] = char(it->valid ? 1 : 0);
-            out.append(rec, 7);
-        }
-        out.append(QByteArray(7, '\0'));
+        QByteArray out = ObjectListingRecords(mStore[mPartition]);
         out.append('\0');
         lock.unlock();
         Reply(out);
@@ -194,12 +206,7 @@ void SimAmpUsbSide::OnRequest(const SimVendorRequest& req) {
             return;
         }
         const SimFlashObject o = mStore[mPartition].value(req.value);
-        QByteArray out(1, 0);
-        out.append(char(o.type));
-        const uint32_t size = uint32_t(o.data.size());
-        out.append(char(size & 0xFF)).append(char((size >> 8) & 0xFF)).append(char((size >> 16) & 0xFF));
-        out.append(char(NegSum(o.data)));
-        out.append(o.data);
+        const QByteArray out = QByteArray(1, 0) + ObjectHeaderAndData(o);
         const int cut = mDisconnectAfter;
         mDisconnectAfter = -1;
         lock.unlock();

@@ -21,6 +21,14 @@ struct SimFlashObject {
     bool valid = true;
 };
 
+// An object store's listing as the devices send it: a 7-byte record per
+// object (ID and size little-endian, validity 1 or 0) and the end record of
+// seven zero bytes.
+QByteArray ObjectListingRecords(const QMap<uint16_t, SimFlashObject>& store);
+// An object as the devices send it back: type, size (3 bytes, little-endian),
+// checksum (0 minus the sum of the data), then the data.
+QByteArray ObjectHeaderAndData(const SimFlashObject& object);
+
 class SimAmpUsbSide {
 public:
     // Requests of the object-transfer command set (vendor request codes).

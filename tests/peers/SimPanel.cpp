@@ -1,7 +1,6 @@
 #include "tests/peers/SimPanel.h"
 
 #include <QThread>
-#include <QtEndian>
 #include <utility>
 
 namespace peers {
@@ -168,19 +167,7 @@ void SimPanel::OnRequest(const SimVendorRequest& req) {
     if (mSilent) return;
     switch (req.request) {
     case EnumerateObjects: {
-        QByteArray out;
-        for (auto it = mStore.cbegin(); it != mStore.cend(); ++it) {
-            char rec[7];
-            qToLittleEndian<uint16_t>(it.key(), rec);
-            rec[2] = char(it->type);
-            const uint32_t size = uint32_t(it->data.size());
-            rec[3] = char(size & 0xFF);
-            rec[4] = char((size >> 8) & 0xFF);
-            rec[5] = char((size >> 16) & 0xFF);
-            rec[6] = char(it->valid ? 1 : 0);
-            out.append(rec, 7);
-        }
-        out.append(QByteArray(7, '\0'));
+        const QByteArray out = ObjectListingRecords(mStore);
         const uint8_t fail = std::exchange(mFailNext, uint8_t(0));
         lock.unlock();
         Reply(out);
@@ -202,13 +189,7 @@ void SimPanel::OnRequest(const SimVendorRequest& req) {
         const uint8_t fail = mFailNext;
         mFailNext = 0;
         QByteArray out(1, char(fail));
-        if (fail == 0) {
-            out.append(char(o.type));
-            const uint32_t size = uint32_t(o.data.size());
-            out.append(char(size & 0xFF)).append(char((size >> 8) & 0xFF)).append(char((size >> 16) & 0xFF));
-            out.append(char(NegSum(o.data)));
-            out.append(o.data);
-        }
+        if (fail == 0) out.append(ObjectHeaderAndData(o));
         const int cut = mDisconnectAfter;
         mDisconnectAfter = -1;
         lock.unlock();
