@@ -104,15 +104,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: {
         // A download block read back into a new object of the document.
         std::unique_ptr<TTouchPanelStoredObject> object;
-        switch (data[1] % 3) {
+        switch (data[1] % 5) {
         case 0:
             object = std::make_unique<TTouchPanelFont>(gDocument);
             break;
         case 1:
             object = std::make_unique<TTouchPanelDevice>(gDocument);
             break;
-        default:
+        case 2:
             object = std::make_unique<TTouchPanelIRStream>(gDocument);
+            break;
+        case 3:
+            object = std::make_unique<TTouchPanelRS232Command>(gDocument);
+            break;
+        default:
+            object = std::make_unique<TTouchPanelIPCommand>(gDocument);
             break;
         }
         TBinData block(input);
