@@ -17,6 +17,8 @@
 #include "platform/Shell.h"
 
 #include <QAbstractEventDispatcher>
+#include <QPointer>
+#include <vector>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -344,8 +346,29 @@ void TfrmMain::mnuAboutClick() {
 
 void TfrmMain::CheckForUpdates(bool) {}
 
-void CreateSharedForms(QWidget*) {
-    // The shared dialogs of the designer windows, in their order, as their units come.
+namespace {
+std::vector<TSharedFormFactory>& SharedFormFactories() {
+    static std::vector<TSharedFormFactory> factories;
+    return factories;
+}
+QList<QPointer<QWidget>>& SharedForms() {
+    static QList<QPointer<QWidget>> forms;
+    return forms;
+}
+} // namespace
+
+void RegisterSharedForm(TSharedFormFactory factory) { SharedFormFactories().push_back(std::move(factory)); }
+
+QWidget* FindSharedForm(const QString& objectName) {
+    for (const QPointer<QWidget>& form : SharedForms())
+        if (form && form->objectName() == objectName) return form;
+    return nullptr;
+}
+
+void CreateSharedForms(QWidget* owner) {
+    // The shared dialogs of the designer windows, in their order.
+    for (const TSharedFormFactory& factory : SharedFormFactories())
+        if (QWidget* form = factory(owner)) SharedForms() << form;
 }
 
 } // namespace zdm

@@ -10,6 +10,7 @@
 //   MainFormFiles.cpp       files handed over by later starts
 //   MainFormTransfer.cpp    progress of long device operations
 //   MainFormConnection.cpp  the device link's services and events
+//   MainFormTavexSettings.cpp the button keypad's settings dialog
 // Other units add their concerns in their own files. Other windows hear of
 // changes through the signals below or the interfaces of
 // model/DesignerInterfaces.h. GUI thread.
@@ -189,6 +190,8 @@ protected:
     void BusCommsError(const QString& Msg, bool& Handled);
     void mnuButtonClassAddClick();
     void mnuAboutClick();
+    // Shows the shared "Tavex settings" dialog modally (offered for the button keypad).
+    void ActionTavexSettingsExecute();
     void mnuExitClick();
 
     // Menu items of the button-class groups, by submenu.

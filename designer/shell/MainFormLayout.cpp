@@ -340,6 +340,7 @@ void TfrmMain::BuildMenus() {
     ctrlToolBar->addSeparator();
     ActionTavexSettings = action("ActionTavexSettings", QStringLiteral("Keypad settings"), 11);
     ctrlToolBar->addAction(ActionTavexSettings);
+    connect(ActionTavexSettings, &QAction::triggered, this, platform::Guard(this, &TfrmMain::ActionTavexSettingsExecute));
     ctrlToolBar->widgetForAction(ActionTavexSettings)->setObjectName(QStringLiteral("btnTavexSettings"));
     ctrlToolBar->addAction(ActionSimulate);
 }

@@ -5,6 +5,7 @@
 #include "model/ZDMObject.h"
 
 #include <QObject>
+#include <QWidget>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -50,5 +51,12 @@ public:
 using TShellGalleriesFactory = std::function<std::unique_ptr<IShellGalleries>(TfrmMain* main)>;
 void RegisterShellGalleries(TShellGalleriesFactory factory);
 const TShellGalleriesFactory& ShellGalleriesFactory();
+
+// Shared forms: dialogs the editor units make once at start-up
+// (CreateSharedForms, in registration order), owned by the main window.
+using TSharedFormFactory = std::function<QWidget*(QWidget* owner)>;
+void RegisterSharedForm(TSharedFormFactory factory);
+// The shared form of that object name; null when none was made.
+QWidget* FindSharedForm(const QString& objectName);
 
 } // namespace zdm

@@ -1,5 +1,6 @@
 // The designer program zdm.
 #include "designer/editors/ButtonKeypad.h"
+#include "designer/editors/PNBFrm.h"
 #include "designer/shell/MainForm.h"
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QString::fromLatin1(zdm::ZDMTitle));
     // The configuration classes the designer carries itself.
     zdm::RegisterButtonKeypadClasses();
+    // Their designer windows and shared dialogs.
+    zdm::RegisterButtonKeypadDesigner();
 
     // Hand-overs that arrive while the window is being built wait for it.
     zdm::TfrmMain* form = nullptr;

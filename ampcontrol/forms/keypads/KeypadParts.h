@@ -1,8 +1,9 @@
 #pragma once
-// Small controls and pictures the on-screen keypads are made of: image keys
-// that report presses with their key number, the repeat count's up-down, the
-// rounded bank lamps, and the key, lamp and logo pictures (drawn here rather
-// than shipped as bitmaps).
+// Small controls the on-screen keypads are made of: image keys that report
+// presses with their key number, the repeat count's up-down and the rounded
+// bank lamps. Their pictures come from keypadart.
+#include "model/widgets/KeypadArt.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QPixmap>
@@ -15,27 +16,8 @@ class QToolButton;
 
 namespace zcs {
 
-namespace keypadart {
-
-// Face colours of the keypad plates.
-inline const QColor PlateColour(0xF4, 0xF4, 0xF0);
-inline const QColor DarkPlateColour(0x30, 0x32, 0x38);
-// Glyphs of the speed buttons are drawn on this colour, which then becomes transparent.
-inline const QColor TransparentColour(0x80, 0x00, 0x80);
-
-// A key picture: rounded key of `size` with `caption` centred.
-QPixmap KeyPicture(QSize size, const QString& caption, const QColor& face, const QColor& text);
-// The blank bank key of the button keypad (56 x 30): a key with room for its
-// LED on the left and the source label on the right.
-QPixmap BlankBankKey();
-// The LED bitmaps "LEDON" and "LEDOFF" of the older keypad.
-QPixmap LedBitmap(const QString& name);
-// A glyph drawn by `paint` on the transparent colour, which is then masked out.
-QPixmap TransparentGlyph(QSize size, const std::function<void(QPainter&)>& paint);
-// A maker's logo as lettering.
-QPixmap Logo(const QString& text, const QColor& colour, int pointSize);
-
-} // namespace keypadart
+// The pictures live in the widget run-time, which the designer draws its keypad with too.
+namespace keypadart = ::keypadart;
 
 // A key of an on-screen keypad shown as a picture. Tag is the key number the
 // keypad puts on the bus.
