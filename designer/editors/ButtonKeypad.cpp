@@ -238,9 +238,12 @@ void tPNB::SetZone(TOptionalZone Value) {
 }
 
 void tPNB::SetZoneType(tKeypadZoneType Value) {
+    if (Value == mZoneType) return;
     SetSetting(mZoneType, Value, "ZoneType");
     for (int key : ReservedKeys)
         mKeys[size_t(key)][0]->SetReserved(mZoneType == BothZones);
+    // The reserved keys changed: the designer shows them.
+    Updated();
 }
 
 void tPNB::SetSourceLEDBrightness(uint8_t Value) {

@@ -77,6 +77,14 @@ TIRStream* PasteNewHexCode(tPNB& Keypad, TIRMacro* Macro, const QString& Text) {
 
 int BankLabelLeft(int TextWidth) { return std::max(13, 26 - TextWidth / 3); }
 
+namespace {
+QRect BankLabelRect(int TextWidth) { return QRect(QPoint(BankLabelLeft(TextWidth), 5), QPoint(51 - 1, 22 - 1)); }
+} // namespace
+
+QString BankLabelText(const QFontMetrics& Metrics, const QString& Label) {
+    return Metrics.elidedText(Label, Qt::ElideRight, BankLabelRect(Metrics.horizontalAdvance(Label)).width());
+}
+
 void PaintBankKey(QPainter& Painter, const QPixmap& BlankFace, bool Selected, const QString& Label) {
     Painter.drawPixmap(0, 0, BlankFace);
     Painter.setPen(Qt::NoPen);
@@ -92,11 +100,9 @@ void PaintBankKey(QPainter& Painter, const QPixmap& BlankFace, bool Selected, co
         bar(7, 7, 10, 21, BankGlowColours[2]);
     }
     const QFontMetrics fm(Painter.font());
-    const int left = BankLabelLeft(fm.horizontalAdvance(Label));
-    const QRect r(QPoint(left, 5), QPoint(51 - 1, 22 - 1));
     Painter.setPen(Qt::black);
-    Painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     fm.elidedText(Label, Qt::ElideRight, r.width()));
+    Painter.drawText(BankLabelRect(fm.horizontalAdvance(Label)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     BankLabelText(fm, Label));
 }
 
 TRepeatRule CheckRepeat(const tKey* Key, TPressDurationType Press, int Repeat) {

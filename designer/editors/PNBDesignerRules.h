@@ -66,6 +66,8 @@ inline const QColor BankGlowColours[3] = {QColor(112, 128, 240), QColor(128, 144
 
 // Left edge of a bank key's label of that pixel width: 26 - width / 3, at least 13.
 int BankLabelLeft(int TextWidth);
+// The label as drawn: cut with an ellipsis to end before x = 51.
+QString BankLabelText(const QFontMetrics& Metrics, const QString& Label);
 // Paints a bank key's face: the blank face, the indicator (with its glow when
 // Selected) and Label, elided to fit.
 void PaintBankKey(QPainter& Painter, const QPixmap& BlankFace, bool Selected, const QString& Label);
