@@ -218,7 +218,12 @@ void TfrmKey::KeyUpdate() {
     mLongPressTrackbar = nullptr;
     mLongPressInfo = nullptr;
     mPressedRow = nullptr;
-    delete ScrollBox->takeWidget();
+    // The old rows go once the event that changed the key is done with them
+    // (a drop on a row rebuilds the rows under it).
+    if (QWidget* old = ScrollBox->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     mContent = new TRowsClient;
     mContent->setObjectName(QStringLiteral("ScrollBoxClient"));
     mContent->resize(std::max(100, ScrollBox->viewport()->width()), 0);

@@ -388,13 +388,13 @@ TEST_F(ButtonKeypadDesigner, KeyEditorRowsSwitchAndWarnings) {
     ASSERT_TRUE(first && first->RepeatBox);
     first->RepeatBox->SetValue(0);
     EXPECT_EQ(qobject_cast<TIRStream*>(key->GetMacro(Press_Short)->GetCommand(0))->GetRepeats(), 0);
-    ASSERT_TRUE(first) << "a write does not rebuild the editor";
+    ASSERT_TRUE(editor->Rows().contains(first.data())) << "a write does not rebuild the editor";
     EXPECT_EQ(first->RepeatBox->Edit()->toolTip(), QStringLiteral("Sequential macros require repeat > 0"));
     EXPECT_TRUE(first->RepeatBox->Edit()->font().bold());
     EXPECT_EQ(first->RepeatBox->Edit()->palette().color(QPalette::Text), QColor(Qt::red));
     editor->AlternatingButton(Press_Short)->click();
     EXPECT_TRUE(key->GetMacro(Press_Short)->GetAlternating());
-    ASSERT_TRUE(first);
+    ASSERT_TRUE(editor->Rows().contains(first.data()));
     EXPECT_EQ(first->RepeatBox->Edit()->toolTip(), QStringLiteral("Repeat"));
     EXPECT_FALSE(first->RepeatBox->Edit()->font().bold());
 
