@@ -20,8 +20,8 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QStyleHints>
+#include <QStyleOptionFocusRect>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,7 +56,9 @@ const TZDMObject* DraggedObject(const QMimeData* Data) {
     return drag ? drag->ZDMObject() : nullptr;
 }
 
-int RowHeight(const QFont& Font) { return QFontMetrics(Font).boundingRect(QStringLiteral("Xy")).height() * 2 + 2; }
+int RowHeight(const QFont& Font) {
+    return QFontMetrics(Font).boundingRect(QStringLiteral("Xy")).height() * 2 + 2;
+}
 
 } // namespace
 
@@ -159,18 +161,23 @@ TfrmKey::TfrmKey(TfrmPNB* Designer, QWidget* Parent) : QWidget(Parent), mDesigne
                           int image = -1) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
-        if (main && image >= 0) a->setIcon(main->ControlImage(image));
+        // The menu images with their disabled forms.
+        if (main && image >= 0)
+            a->setIcon(MenuImageList.Icon(MenuImageList.Add(main->ControlImage(image).pixmap(16, 16))));
         connect(a, &QAction::triggered, this, platform::Guard(this, handler));
         return a;
     };
     mnuCut = item(PopupMenu, "mnuCut", QStringLiteral("Cu&t"), &TfrmKey::mnuCutClick, TfrmMain::ImageCut);
-    mnuCopy = item(PopupMenu, "mnuCopy", QStringLiteral("&Copy"), &TfrmKey::mnuCopyClick, TfrmMain::ImageCopy);
-    mnuPaste = item(PopupMenu, "mnuPaste", QStringLiteral("&Paste"), &TfrmKey::mnuPasteClick, TfrmMain::ImagePaste);
+    mnuCopy =
+        item(PopupMenu, "mnuCopy", QStringLiteral("&Copy"), &TfrmKey::mnuCopyClick, TfrmMain::ImageCopy);
+    mnuPaste =
+        item(PopupMenu, "mnuPaste", QStringLiteral("&Paste"), &TfrmKey::mnuPasteClick, TfrmMain::ImagePaste);
     mnuDelete = item(PopupMenu, "mnuDelete", QStringLiteral("&Delete"), &TfrmKey::mnuDeleteClick);
     PopupMenu->addSeparator();
     mnuMoveUp = item(PopupMenu, "mnuMoveUp", QStringLiteral("Move Up"), &TfrmKey::mnuMoveUpClick);
     mnuMoveDown = item(PopupMenu, "mnuMoveDown", QStringLiteral("Move Down"), &TfrmKey::mnuMoveDownClick);
-    mnuAutoSetName = item(PopupMenu, "mnuAutoSetName", QStringLiteral("Auto set name"), &TfrmKey::mnuAutoSetNameClick);
+    mnuAutoSetName =
+        item(PopupMenu, "mnuAutoSetName", QStringLiteral("Auto set name"), &TfrmKey::mnuAutoSetNameClick);
     PopupMenu->addSeparator();
     mnuClearAll = item(PopupMenu, "mnuClearAll", QStringLiteral("Clear All"), &TfrmKey::mnuClearAllClick);
     mnuPopupHexcode = PopupMenu->addMenu(QStringLiteral("&Hex Code"));
@@ -201,7 +208,9 @@ tIRStreamPanel* TfrmKey::SelectedRow() const {
     return nullptr;
 }
 
-QToolButton* TfrmKey::AlternatingButton(TPressDurationType Press) const { return mAlternating[Press & 1]; }
+QToolButton* TfrmKey::AlternatingButton(TPressDurationType Press) const {
+    return mAlternating[Press & 1];
+}
 
 void TfrmKey::KeyUpdate() {
     if (mUpdateCounter > 0) return;
@@ -244,12 +253,14 @@ void TfrmKey::KeyUpdate() {
             mLongPressTrackbar->setObjectName(QStringLiteral("LongPressTrackbar"));
             mLongPressTrackbar->setRange(0, 15);
             mLongPressTrackbar->setGeometry(48, 4, 110, 22);
-            mLongPressTrackbar->setToolTip(QStringLiteral("Press duration before the \"long press\" command is sent"));
+            mLongPressTrackbar->setToolTip(
+                QStringLiteral("Press duration before the \"long press\" command is sent"));
             mLongPressTrackbar->setValue(mKey->GetLongPressTime());
             mLongPressInfo = new QLabel(LongPressText(mKey->GetLongPressTime()), row);
             mLongPressInfo->setObjectName(QStringLiteral("LongPressInfo"));
             mLongPressInfo->setGeometry(162, 0, 40, 30);
-            connect(mLongPressTrackbar, &QSlider::valueChanged, this, platform::Guard(this, &TfrmKey::LongPressChange));
+            connect(mLongPressTrackbar, &QSlider::valueChanged, this,
+                    platform::Guard(this, &TfrmKey::LongPressChange));
             prev = row;
         }
     }
@@ -265,9 +276,10 @@ void TfrmKey::AddPress(TPressDurationType Press, QWidget*& Prev) {
     QPalette pal = heading->palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Inactive, QPalette::Highlight).lighter(150));
     heading->setPalette(pal);
-    auto* text = new QLabel(QStringLiteral(" ") + (Press == Press_Short ? QStringLiteral("Primary / Short press")
-                                                                         : QStringLiteral("Long press")),
-                            heading);
+    auto* text =
+        new QLabel(QStringLiteral(" ") + (Press == Press_Short ? QStringLiteral("Primary / Short press")
+                                                               : QStringLiteral("Long press")),
+                   heading);
     QFont small = font();
     small.setPointSize(7);
     text->setFont(small);
@@ -307,7 +319,8 @@ void TfrmKey::AddPress(TPressDurationType Press, QWidget*& Prev) {
         auto* holder = new QWidget(mContent);
         holder->setObjectName(QStringLiteral("AlternatingPanel"));
         auto* button = new QToolButton(holder);
-        button->setObjectName(Press == Press_Short ? QStringLiteral("AlternatingShort") : QStringLiteral("AlternatingLong"));
+        button->setObjectName(Press == Press_Short ? QStringLiteral("AlternatingShort")
+                                                   : QStringLiteral("AlternatingLong"));
         button->setCheckable(true);
         button->setAutoRaise(true);
         QIcon icon;
@@ -320,7 +333,8 @@ void TfrmKey::AddPress(TPressDurationType Press, QWidget*& Prev) {
         button->setGeometry(0, 0, 20, 20);
         const int border = rows[1]->y();
         holder->setGeometry(mContent->width() - 52, border - 10, 20, 20);
-        connect(button, &QToolButton::toggled, this, platform::Guard([this, Press](bool d) { AlternatingClick(Press, d); }));
+        connect(button, &QToolButton::toggled, this,
+                platform::Guard([this, Press](bool d) { AlternatingClick(Press, d); }));
         mAlternating[Press & 1] = button;
     }
     for (tIRStreamPanel* row : rows)
@@ -383,7 +397,9 @@ void TfrmKey::AppendCopy(tIRStreamPanel* Row, const TZDMObject* Source) {
     const TIRStream* stream = qobject_cast<const TIRStream*>(Source);
     if (auto* key = qobject_cast<const tKey*>(Source))
         for (TPressDurationType press : {Press_Short, Press_Long})
-            if (!stream) stream = qobject_cast<const TIRStream*>(key->GetMacro(press)->GetCommandOfKind(TIRStream::staticMetaObject, 0));
+            if (!stream)
+                stream = qobject_cast<const TIRStream*>(
+                    key->GetMacro(press)->GetCommandOfKind(TIRStream::staticMetaObject, 0));
     if (!stream || !mDesigner->CheckKeypadMemory(1)) return;
     mKey->GetMacro(Row->PressDuration())->AddNewCommandObject(stream);
 }
@@ -396,8 +412,9 @@ void TfrmKey::RowPopup(tIRStreamPanel* Row) {
     for (tIRStreamPanel* r : Rows())
         r->SetSelected(r == Row);
     const TIRMacro* macro = mKey && Row ? mKey->GetMacro(Row->PressDuration()) : nullptr;
-    const TRowMenuState s = RowMenuState(mKey, macro, Row ? Row->IRStream() : nullptr, Row ? Row->CommandIndex() : -1,
-                                         GetClipboardObject(), irtiming::HexCodeInClipboard());
+    const TRowMenuState s =
+        RowMenuState(mKey, macro, Row ? Row->IRStream() : nullptr, Row ? Row->CommandIndex() : -1,
+                     GetClipboardObject(), irtiming::HexCodeInClipboard());
     mnuMoveUp->setEnabled(s.MoveUp);
     mnuMoveDown->setEnabled(s.MoveDown);
     mnuCut->setEnabled(s.Cut);
@@ -427,7 +444,8 @@ bool TfrmKey::eventFilter(QObject* Watched, QEvent* Event) {
         case QEvent::MouseMove: {
             auto* e = static_cast<QMouseEvent*>(Event);
             if (mPressedRow == row && (e->buttons() & Qt::LeftButton) &&
-                (e->position().toPoint() - mRowPressPos).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+                (e->position().toPoint() - mRowPressPos).manhattanLength() >=
+                    QGuiApplication::styleHints()->startDragDistance()) {
                 mPressedRow = nullptr;
                 auto* data = new TZDMDragObject(row);
                 data->SetZDMObject(row->IRStream());
@@ -484,7 +502,9 @@ void TfrmKey::mnuDeleteClick() {
     if (tIRStreamPanel* row = SelectedRow(); row && row->IRStream()) row->IRStream()->Delete();
 }
 
-void TfrmKey::mnuPasteClick() { AppendCopy(SelectedRow(), GetClipboardObject()); }
+void TfrmKey::mnuPasteClick() {
+    AppendCopy(SelectedRow(), GetClipboardObject());
+}
 
 void TfrmKey::mnuMoveUpClick() {
     if (tIRStreamPanel* row = SelectedRow(); row && row->IRStream() && row->CommandIndex() >= 1)
@@ -499,7 +519,8 @@ void TfrmKey::mnuMoveDownClick() {
 }
 
 void TfrmKey::mnuAutoSetNameClick() {
-    if (tIRStreamPanel* row = SelectedRow(); row && row->IRStream() && mKey) row->IRStream()->SetName(mKey->GetName());
+    if (tIRStreamPanel* row = SelectedRow(); row && row->IRStream() && mKey)
+        row->IRStream()->SetName(mKey->GetName());
 }
 
 void TfrmKey::mnuClearAllClick() {

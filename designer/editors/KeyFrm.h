@@ -5,6 +5,7 @@
 // no state beyond the key shown; every change of the document reaches it
 // through the designer's KeypadChanged. GUI thread.
 #include "designer/editors/ButtonKeypad.h"
+#include "panelkit/widgets/MenuImgList.h"
 
 #include <QFrame>
 #include <QPixmap>
@@ -132,6 +133,7 @@ private:
     int mUpdateCounter = 0;
     QWidget* mContent = nullptr;
     QPixmap ImageAlternating;
+    TMenuImgList MenuImageList;
     QToolButton* mAlternating[2] = {nullptr, nullptr};
     QSlider* mLongPressTrackbar = nullptr;
     QLabel* mLongPressInfo = nullptr;

@@ -9,9 +9,13 @@ namespace zdm {
 
 namespace {
 
-bool HoldsStream(const tKey* Key) { return Key && Key->IRStreamCount() > 0; }
+bool HoldsStream(const tKey* Key) {
+    return Key && Key->IRStreamCount() > 0;
+}
 
-bool IsStream(const TZDMObject* Object) { return qobject_cast<const TIRStream*>(Object) != nullptr; }
+bool IsStream(const TZDMObject* Object) {
+    return qobject_cast<const TIRStream*>(Object) != nullptr;
+}
 
 } // namespace
 
@@ -75,10 +79,14 @@ TIRStream* PasteNewHexCode(tPNB& Keypad, TIRMacro* Macro, const QString& Text) {
     return static_cast<TIRStream*>(Macro->AddNewCommandObject(&scratch));
 }
 
-int BankLabelLeft(int TextWidth) { return std::max(13, 26 - TextWidth / 3); }
+int BankLabelLeft(int TextWidth) {
+    return std::max(13, 26 - TextWidth / 3);
+}
 
 namespace {
-QRect BankLabelRect(int TextWidth) { return QRect(QPoint(BankLabelLeft(TextWidth), 5), QPoint(51 - 1, 22 - 1)); }
+QRect BankLabelRect(int TextWidth) {
+    return QRect(QPoint(BankLabelLeft(TextWidth), 5), QPoint(51 - 1, 22 - 1));
+}
 } // namespace
 
 QString BankLabelText(const QFontMetrics& Metrics, const QString& Label) {
@@ -101,8 +109,8 @@ void PaintBankKey(QPainter& Painter, const QPixmap& BlankFace, bool Selected, co
     }
     const QFontMetrics fm(Painter.font());
     Painter.setPen(Qt::black);
-    Painter.drawText(BankLabelRect(fm.horizontalAdvance(Label)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     BankLabelText(fm, Label));
+    Painter.drawText(BankLabelRect(fm.horizontalAdvance(Label)),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, BankLabelText(fm, Label));
 }
 
 TRepeatRule CheckRepeat(const tKey* Key, TPressDurationType Press, int Repeat) {
@@ -124,7 +132,9 @@ QString RepeatHint(TRepeatRule Rule) {
     }
 }
 
-bool ShowsAlternatingSwitch(const TIRMacro* Macro) { return Macro && Macro->GetCommandCount() == 2; }
+bool ShowsAlternatingSwitch(const TIRMacro* Macro) {
+    return Macro && Macro->GetCommandCount() == 2;
+}
 
 QString LongPressText(int Position) {
     return QLocale().toString((Position + 2) / 10.0, 'f', 1) + QStringLiteral("s");

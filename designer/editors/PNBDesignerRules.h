@@ -62,7 +62,8 @@ TIRStream* PasteNewHexCode(tPNB& Keypad, TIRMacro* Macro, const QString& Text);
 // the selected one and its three glow steps, inner last.
 inline const QColor BankBarColour(224, 224, 240);
 inline const QColor SelectedBankBarColour(96, 112, 224);
-inline const QColor BankGlowColours[3] = {QColor(112, 128, 240), QColor(128, 144, 248), QColor(136, 152, 255)};
+inline const QColor BankGlowColours[3] = {QColor(112, 128, 240), QColor(128, 144, 248),
+                                          QColor(136, 152, 255)};
 
 // Left edge of a bank key's label of that pixel width: 26 - width / 3, at least 13.
 int BankLabelLeft(int TextWidth);

@@ -41,14 +41,18 @@ struct TKeyPlace {
 
 // The key pictures on the keypad plate.
 constexpr TKeyPlace KeyPlaces[] = {
-    {"Bank5Key", 5, 12, 14, ""},       {"Bank4Key", 4, 77, 14, ""},       {"Bank3Key", 3, 142, 14, ""},
-    {"Bank2Key", 2, 12, 50, ""},       {"Bank1Key", 1, 77, 50, ""},       {"Bank0Key", 0, 142, 50, ""},
-    {"TrackDownKey", 29, 12, 92, "|<<"}, {"StandbyKey", 14, 77, 92, "Stby"}, {"TrackUpKey", 31, 155, 92, ">>|"},
-    {"SkipKey", 21, 12, 132, "Skip"},  {"PauseKey", 30, 59, 132, "||"},   {"StopKey", 22, 106, 132, "Stop"},
-    {"PlayKey", 23, 154, 132, "Play"}, {"Digit1Key", 20, 12, 172, "1"},   {"Digit2Key", 19, 51, 172, "2"},
-    {"Digit3Key", 18, 90, 172, "3"},   {"Digit4Key", 17, 128, 172, "4"},  {"Digit5Key", 16, 167, 172, "5"},
-    {"Digit6Key", 28, 12, 216, "6"},   {"Digit7Key", 27, 51, 216, "7"},   {"Digit8Key", 26, 90, 216, "8"},
-    {"Digit9Key", 25, 128, 216, "9"},  {"Digit0Key", 24, 167, 216, "0"},  {"VolDownKey", 12, 12, 260, "Vol -"},
+    {"Bank5Key", 5, 12, 14, ""},         {"Bank4Key", 4, 77, 14, ""},
+    {"Bank3Key", 3, 142, 14, ""},        {"Bank2Key", 2, 12, 50, ""},
+    {"Bank1Key", 1, 77, 50, ""},         {"Bank0Key", 0, 142, 50, ""},
+    {"TrackDownKey", 29, 12, 92, "|<<"}, {"StandbyKey", 14, 77, 92, "Stby"},
+    {"TrackUpKey", 31, 155, 92, ">>|"},  {"SkipKey", 21, 12, 132, "Skip"},
+    {"PauseKey", 30, 59, 132, "||"},     {"StopKey", 22, 106, 132, "Stop"},
+    {"PlayKey", 23, 154, 132, "Play"},   {"Digit1Key", 20, 12, 172, "1"},
+    {"Digit2Key", 19, 51, 172, "2"},     {"Digit3Key", 18, 90, 172, "3"},
+    {"Digit4Key", 17, 128, 172, "4"},    {"Digit5Key", 16, 167, 172, "5"},
+    {"Digit6Key", 28, 12, 216, "6"},     {"Digit7Key", 27, 51, 216, "7"},
+    {"Digit8Key", 26, 90, 216, "8"},     {"Digit9Key", 25, 128, 216, "9"},
+    {"Digit0Key", 24, 167, 216, "0"},    {"VolDownKey", 12, 12, 260, "Vol -"},
     {"VolUpKey", 8, 154, 260, "Vol +"},
 };
 
@@ -153,7 +157,8 @@ TfrmPNB::TfrmPNB(QWidget* Owner) : QWidget(Owner), mKeypad(std::make_unique<tPNB
         const QSize size = KeySizeOf(p);
         image->setGeometry(QRect(QPoint(p.Left, p.Top), size));
         if (p.Key >= PNBBankCount)
-            image->setPixmap(keypadart::KeyPicture(size, QString::fromLatin1(p.Caption), face, QColor(0x20, 0x20, 0x30)));
+            image->setPixmap(
+                keypadart::KeyPicture(size, QString::fromLatin1(p.Caption), face, QColor(0x20, 0x20, 0x30)));
         mKeyImages[size_t(p.Key)] = image;
     }
 
@@ -164,7 +169,8 @@ TfrmPNB::TfrmPNB(QWidget* Owner) : QWidget(Owner), mKeypad(std::make_unique<tPNB
     txtKeyLabel->hide();
     txtKeyLabel->installEventFilter(this);
     connect(txtKeyLabel, &QLineEdit::returnPressed, this, platform::Guard(this, &TfrmPNB::txtKeyLabelStore));
-    connect(txtKeyLabel, &QLineEdit::editingFinished, this, platform::Guard(this, &TfrmPNB::txtKeyLabelStore));
+    connect(txtKeyLabel, &QLineEdit::editingFinished, this,
+            platform::Guard(this, &TfrmPNB::txtKeyLabelStore));
 
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -197,9 +203,8 @@ TfrmPNB::TfrmPNB(QWidget* Owner) : QWidget(Owner), mKeypad(std::make_unique<tPNB
     mnuKeyPopupHexcode->setObjectName(QStringLiteral("mnuKeyPopupHexcode"));
     mnuKeyPopupNewHexCodePaste = mnuKeyPopupHexcode->addAction(QStringLiteral("&Paste new"));
     mnuKeyPopupNewHexCodePaste->setObjectName(QStringLiteral("mnuKeyPopupNewHexCodePaste"));
-    connect(mnuKeyPopupNewHexCodePaste, &QAction::triggered, this, platform::Guard([this] {
-                mnuKeyPopupNewHexCodePasteClick(mnuKeyPopupNewHexCodePaste);
-            }));
+    connect(mnuKeyPopupNewHexCodePaste, &QAction::triggered, this,
+            platform::Guard([this] { mnuKeyPopupNewHexCodePasteClick(mnuKeyPopupNewHexCodePaste); }));
 
     // The key editor, docked below the picture at the first selection.
     mKeyDock = new TCaptionedDockWidget(QStringLiteral("Key"), KeyFrmDockSite);
@@ -246,14 +251,18 @@ bool TfrmPNB::CanAddCommand(TCommandObject* Command) {
     return true;
 }
 
-void TfrmPNB::FormCloseQuery(QObject*, bool& CanClose) { CanClose = mKeypad->CanClose(false); }
+void TfrmPNB::FormCloseQuery(QObject*, bool& CanClose) {
+    CanClose = mKeypad->CanClose(false);
+}
 
 void TfrmPNB::closeEvent(QCloseEvent* event) {
     // The main window frees the designer; closing it alone does nothing.
     event->ignore();
 }
 
-bool TfrmPNB::CheckKeypadMemory(int NumNewIRStreams) { return mKeypad->CheckMemory(NumNewIRStreams); }
+bool TfrmPNB::CheckKeypadMemory(int NumNewIRStreams) {
+    return mKeypad->CheckMemory(NumNewIRStreams);
+}
 
 void TfrmPNB::SelectKey(tKey* Key) {
     mFrmKey->SetKey(Key);
@@ -271,7 +280,9 @@ QFrame* TfrmPNB::KeyFrame(tKeyIndex_PNB Key) const {
     return Key >= 0 && Key < PNBKeyIndexCount ? mKeyFrames[size_t(Key)] : nullptr;
 }
 
-tKey* TfrmPNB::KeyOf(const TPNBKeyImage* Image) const { return Image ? mKeypad->GetKey(Image->Tag()) : nullptr; }
+tKey* TfrmPNB::KeyOf(const TPNBKeyImage* Image) const {
+    return Image ? mKeypad->GetKey(Image->Tag()) : nullptr;
+}
 
 void TfrmPNB::KeypadChanged(TZDMObject* Sender) {
     if (!mKeypad) return;
@@ -327,9 +338,13 @@ void TfrmPNB::PaintBankKey(tBankIndex_PNB Bank) {
 
 // --- key picture events --------------------------------------------------------
 
-void TfrmPNB::KeyMouseDown(TPNBKeyImage*, QPoint Pos) { mClickPos = Pos; }
+void TfrmPNB::KeyMouseDown(TPNBKeyImage*, QPoint Pos) {
+    mClickPos = Pos;
+}
 
-void TfrmPNB::KeyMouseUp(TPNBKeyImage*) { mClickPos = QPoint(-1, -1); }
+void TfrmPNB::KeyMouseUp(TPNBKeyImage*) {
+    mClickPos = QPoint(-1, -1);
+}
 
 void TfrmPNB::KeyMouseMove(TPNBKeyImage* Image, QPoint Pos) {
     if (mClickPos == QPoint(-1, -1) || mDraggingKey) return;

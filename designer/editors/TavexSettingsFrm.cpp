@@ -79,13 +79,15 @@ TfrmTavexSettings::TfrmTavexSettings(QWidget* Owner) : QDialog(Owner) {
                                           "Keys will be programmed with amplifier commands."));
     optPreampZone->setToolTip(QStringLiteral("When selected, the keypad will control a preamplifier.\r\n"
                                              "Keys will be programmed with preamplifier commands."));
-    optAmpPreampZone->setToolTip(QStringLiteral("When selected, the keypad can switch between controlling\r\n"
-                                                "an amplifier and a preamplifier by pressing bank key 6.\r\n\r\n"
-                                                "The Tavex keys are reserved in this mode so the keypad \r\n"
-                                                "can generate the appropriate commands."));
+    optAmpPreampZone->setToolTip(
+        QStringLiteral("When selected, the keypad can switch between controlling\r\n"
+                       "an amplifier and a preamplifier by pressing bank key 6.\r\n\r\n"
+                       "The Tavex keys are reserved in this mode so the keypad \r\n"
+                       "can generate the appropriate commands."));
     zoneBox->addStretch();
     top->addWidget(zone);
-    connect(cmbZone, &QComboBox::currentIndexChanged, this, platform::Guard(this, &TfrmTavexSettings::cmbZoneChange));
+    connect(cmbZone, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmTavexSettings::cmbZoneChange));
 
     auto* leds = new QGroupBox(QStringLiteral("LED Brightness"));
     auto* ledGrid = new QGridLayout(leds);
@@ -217,7 +219,8 @@ void TfrmTavexSettings::cmbZoneChange() {
 }
 
 void TfrmTavexSettings::optZoneTypeClick() {
-    cmbSource[0]->setEnabled(ZoneControls(cmbZone->currentIndex(), optAmpPreampZone->isChecked()).Bank0SourceEnabled);
+    cmbSource[0]->setEnabled(
+        ZoneControls(cmbZone->currentIndex(), optAmpPreampZone->isChecked()).Bank0SourceEnabled);
 }
 
 void TfrmTavexSettings::btnOKClick() {
@@ -226,7 +229,8 @@ void TfrmTavexSettings::btnOKClick() {
         const int item = cmbZone->currentIndex();
         const TOptionalZone zone = item - 1;
         doc.SetZone(zone);
-        const tKeypadZoneType type = ZoneTypeOnOK(item, optAmpPreampZone->isChecked(), optPreampZone->isChecked());
+        const tKeypadZoneType type =
+            ZoneTypeOnOK(item, optAmpPreampZone->isChecked(), optPreampZone->isChecked());
         doc.SetZoneType(type);
         doc.SetSourceLEDBrightness(uint8_t(2 - ctrlSourceLEDBrightness->value()));
         doc.SetVolumeLEDBrightness(uint8_t(2 - ctrlVolumeLEDBrightness->value()));

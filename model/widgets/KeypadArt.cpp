@@ -85,7 +85,6 @@ QPixmap Logo(const QString& text, const QColor& colour, int pointSize) {
     return pm;
 }
 
-
 QPixmap AlternatingGlyphs() {
     constexpr int Side = 16;
     QPixmap strip(Side * 4, Side);

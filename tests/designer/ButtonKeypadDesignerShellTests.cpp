@@ -57,7 +57,8 @@ TEST_F(ButtonKeypadDesignerInMainWindow, DesignerAndSettingsDialog) {
     auto* dialog = qobject_cast<TfrmTavexSettings*>(FindSharedForm(QStringLiteral("frmTavexSettings")));
     ASSERT_NE(dialog, nullptr);
     main->SetKeypadDeviceClass(tPNB::StaticClass());
-    auto* designer = qobject_cast<TfrmPNB*>(main->CurrentDesigner() ? main->CurrentDesigner()->GetForm() : nullptr);
+    auto* designer =
+        qobject_cast<TfrmPNB*>(main->CurrentDesigner() ? main->CurrentDesigner()->GetForm() : nullptr);
     ASSERT_NE(designer, nullptr);
     EXPECT_TRUE(main->ActionTavexSettings->isVisible()) << "offered for the button keypad";
 
@@ -70,7 +71,8 @@ TEST_F(ButtonKeypadDesignerInMainWindow, DesignerAndSettingsDialog) {
 
     // The memory usage follows the document.
     tKey* play = designer->Keypad()->GetKey(23);
-    auto* s = static_cast<TIRStream*>(play->GetMacro(Press_Short)->AddNewCommandObject(TIRStream::StaticClass()));
+    auto* s =
+        static_cast<TIRStream*>(play->GetMacro(Press_Short)->AddNewCommandObject(TIRStream::StaticClass()));
     s->SetHexCode(QStringLiteral("0000 006D 0000 0001 0010 0020"));
     const QString usage = TfrmMain::MemoryUsageText(designer->Keypad()->GetMemoryUsage());
     bool shown = false;

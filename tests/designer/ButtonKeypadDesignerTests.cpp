@@ -46,7 +46,9 @@ TIRStream* AddStream(TIRMacro* Macro, const QString& Name) {
     return s;
 }
 
-int StreamCount(const tPNB& Doc) { return Doc.CountIRStreams(); }
+int StreamCount(const tPNB& Doc) {
+    return Doc.CountIRStreams();
+}
 
 int CountBoxes(const platform::RecordingAnswerer& Answers, const QString& Text) {
     return int(std::count_if(Answers.Boxes().begin(), Answers.Boxes().end(),
@@ -58,7 +60,8 @@ int CountBoxes(const platform::RecordingAnswerer& Answers, const QString& Text) 
 void FillTo(tPNB& Doc, int Count) {
     for (int key = 17; key <= 22 && StreamCount(Doc) < Count; ++key)
         for (int bank = 0; bank < PNBBankCount && StreamCount(Doc) < Count; ++bank)
-            while (StreamCount(Doc) < Count && Doc.GetKeyInBank(key, bank)->GetMacro(Press_Short)->GetCommandCount() < 8)
+            while (StreamCount(Doc) < Count &&
+                   Doc.GetKeyInBank(key, bank)->GetMacro(Press_Short)->GetCommandCount() < 8)
                 AddStream(Doc.GetKeyInBank(key, bank)->GetMacro(Press_Short), QStringLiteral("Fill"));
 }
 
@@ -96,7 +99,9 @@ protected:
 
     void ClickKey(int Key) { QTest::mouseClick(Image(Key), Qt::LeftButton, {}, QPoint(5, 5)); }
 
-    static QColor Pixel(const QLabel* Label, int X, int Y) { return Label->pixmap().toImage().pixelColor(X, Y); }
+    static QColor Pixel(const QLabel* Label, int X, int Y) {
+        return Label->pixmap().toImage().pixelColor(X, Y);
+    }
 
     platform::RecordingAnswerer mAnswers;
     std::unique_ptr<TfrmPNB> mForm;
@@ -112,7 +117,7 @@ TEST_F(ButtonKeypadDesigner, WindowHasTheKeypadPictureAndKeepsOpen) {
         const char* name;
         int key;
         QPoint pos;
-    } places[] = {{"Bank5Key", 5, {12, 14}}, {"Bank0Key", 0, {142, 50}}, {"StandbyKey", 14, {77, 92}},
+    } places[] = {{"Bank5Key", 5, {12, 14}},   {"Bank0Key", 0, {142, 50}},    {"StandbyKey", 14, {77, 92}},
                   {"PlayKey", 23, {154, 132}}, {"Digit5Key", 16, {167, 172}}, {"VolUpKey", 8, {154, 260}}};
     for (const auto& p : places) {
         SCOPED_TRACE(p.name);
@@ -162,9 +167,11 @@ TEST_F(ButtonKeypadDesigner, DropsAddToTheKeyOfTheSelectedBank) {
     EXPECT_TRUE(Drop(Digit5, &stream));
     for (int bank = 0; bank < PNBBankCount; ++bank) {
         SCOPED_TRACE(bank);
-        EXPECT_EQ(Doc().GetKeyInBank(Digit5, bank)->GetMacro(Press_Short)->GetCommandCount(), bank == 2 ? 1 : 0);
+        EXPECT_EQ(Doc().GetKeyInBank(Digit5, bank)->GetMacro(Press_Short)->GetCommandCount(),
+                  bank == 2 ? 1 : 0);
     }
-    EXPECT_EQ(Doc().GetKeyInBank(Digit5, 2)->GetMacro(Press_Short)->GetCommand(0)->GetName(), QStringLiteral("Power"));
+    EXPECT_EQ(Doc().GetKeyInBank(Digit5, 2)->GetMacro(Press_Short)->GetCommand(0)->GetName(),
+              QStringLiteral("Power"));
     EXPECT_EQ(mForm->frmKey()->Key(), Doc().GetKeyInBank(Digit5, 2));
     ASSERT_NE(mForm->KeyFrame(Digit5), nullptr);
     EXPECT_EQ(mForm->KeyFrame(Digit5)->frameShape(), QFrame::Panel);
@@ -282,9 +289,10 @@ TEST_F(ButtonKeypadDesigner, KeyPopupMenuEnablesByKeyAndClipboard) {
         if (c.clip == Key) Doc().GetKey(Digit0)->CopyToClipboard();
         if (c.clip == HexText) QGuiApplication::clipboard()->setText(ValidHex);
         mForm->KeypadPopupMenuPopup(Image(c.key));
-        const TKeyMenuState got{mForm->mnuKeyLabel->isEnabled(), mForm->mnuKeyCut->isEnabled(),
-                                mForm->mnuKeyCopy->isEnabled(), mForm->mnuKeyPaste->isEnabled(),
-                                mForm->mnuKeyClear->isEnabled(), mForm->mnuKeyPopupNewHexCodePaste->isEnabled()};
+        const TKeyMenuState got{
+            mForm->mnuKeyLabel->isEnabled(), mForm->mnuKeyCut->isEnabled(),
+            mForm->mnuKeyCopy->isEnabled(),  mForm->mnuKeyPaste->isEnabled(),
+            mForm->mnuKeyClear->isEnabled(), mForm->mnuKeyPopupNewHexCodePaste->isEnabled()};
         EXPECT_EQ(got, c.want);
     }
     // Commands come only from the menu.
@@ -301,7 +309,8 @@ TEST_F(ButtonKeypadDesigner, KeyPopupMenuEnablesByKeyAndClipboard) {
     EXPECT_TRUE(Doc().GetKey(Play)->IsEmpty());
     mForm->KeypadPopupMenuPopup(Image(Digit5));
     mForm->mnuKeyPaste->trigger();
-    EXPECT_EQ(Doc().GetKey(Digit5)->GetMacro(Press_Short)->GetCommand(0)->GetName(), QStringLiteral("Filled"));
+    EXPECT_EQ(Doc().GetKey(Digit5)->GetMacro(Press_Short)->GetCommand(0)->GetName(),
+              QStringLiteral("Filled"));
 }
 
 TEST_F(ButtonKeypadDesigner, PasteNewAddsOnlyAValidCode) {
@@ -355,9 +364,7 @@ TEST_F(ButtonKeypadDesigner, BankLabelEditAndLayout) {
     EXPECT_FALSE(mForm->mnuKeyLabel->isEnabled());
 
     // The label starts at 26 - width / 3, never left of 13, and is cut with an ellipsis.
-    const struct {
-        int width, left;
-    } lefts[] = {{0, 26}, {12, 22}, {38, 14}, {39, 13}, {90, 13}};
+    const struct { int width, left; } lefts[] = {{0, 26}, {12, 22}, {38, 14}, {39, 13}, {90, 13}};
     for (const auto& l : lefts) {
         SCOPED_TRACE(l.width);
         EXPECT_EQ(BankLabelLeft(l.width), l.left);
@@ -366,7 +373,8 @@ TEST_F(ButtonKeypadDesigner, BankLabelEditAndLayout) {
     EXPECT_EQ(BankLabelText(fm, QStringLiteral("TV")), QStringLiteral("TV"));
     const QString cut = BankLabelText(fm, Doc().GetKey(3)->GetKeyLabel());
     EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
-    EXPECT_LE(fm.horizontalAdvance(cut), 51 - BankLabelLeft(fm.horizontalAdvance(Doc().GetKey(3)->GetKeyLabel())));
+    EXPECT_LE(fm.horizontalAdvance(cut),
+              51 - BankLabelLeft(fm.horizontalAdvance(Doc().GetKey(3)->GetKeyLabel())));
 }
 
 TEST_F(ButtonKeypadDesigner, KeyEditorRowsSwitchAndWarnings) {

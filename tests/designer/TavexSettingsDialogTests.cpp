@@ -24,7 +24,9 @@ QByteArray BodyBytes(tPNB& Doc) {
     return XMLDocumentBytes(document);
 }
 
-bool AnyStream(const tPNB& Doc) { return Doc.CountIRStreams() > 0; }
+bool AnyStream(const tPNB& Doc) {
+    return Doc.CountIRStreams() > 0;
+}
 
 class TavexSettingsDialog : public UndoOnTest {
 protected:
@@ -64,7 +66,8 @@ TEST_F(TavexSettingsDialog, HasItsListsAndHints) {
     EXPECT_EQ(mDialog.cmbZone->itemText(96), QStringLiteral("95"));
     for (int bank = 0; bank < PNBBankCount; ++bank) {
         SCOPED_TRACE(bank);
-        auto* list = testsupport::FindControl<QComboBox>(&mDialog, QStringLiteral("cmbSource%1").arg(bank).toLatin1());
+        auto* list =
+            testsupport::FindControl<QComboBox>(&mDialog, QStringLiteral("cmbSource%1").arg(bank).toLatin1());
         ASSERT_EQ(list, mDialog.cmbSource[size_t(bank)]);
         EXPECT_EQ(list->toolTip(), QStringLiteral("Bank %1 source").arg(6 - bank));
         ASSERT_EQ(list->count(), 18);
@@ -72,7 +75,8 @@ TEST_F(TavexSettingsDialog, HasItsListsAndHints) {
         for (int i = 0; i < 17; ++i)
             EXPECT_EQ(list->itemData(i + 1).toInt(), int(SortedSources[size_t(i)]));
     }
-    EXPECT_TRUE(mDialog.optAmpPreampZone->toolTip().contains(QStringLiteral("pressing bank key 6.\r\n\r\nThe Tavex keys")));
+    EXPECT_TRUE(mDialog.optAmpPreampZone->toolTip().contains(
+        QStringLiteral("pressing bank key 6.\r\n\r\nThe Tavex keys")));
 }
 
 TEST_F(TavexSettingsDialog, UnusedZoneDisablesAndOkLeavesTheKeys) {
@@ -103,8 +107,10 @@ TEST_F(TavexSettingsDialog, ZoneRules) {
         SCOPED_TRACE(c.ampPreamp);
         mDialog.optAmpZone->setEnabled(true);
         mDialog.optAmpPreampZone->setEnabled(true);
-        if (c.ampPreamp) mDialog.optAmpPreampZone->click();
-        else mDialog.optAmpZone->click();
+        if (c.ampPreamp)
+            mDialog.optAmpPreampZone->click();
+        else
+            mDialog.optAmpZone->click();
         mDialog.cmbZone->setCurrentIndex(c.zone + 1);
         mDialog.cmbZoneChange();
         EXPECT_EQ(Enabled(), c.enabled);
