@@ -13,6 +13,7 @@
 namespace platform {
 namespace {
 ShellOpenHook gHook;
+ShellOpenUrlHook gUrlHook;
 
 // Creates a trash directory for the owner alone, as the freedesktop.org trash
 // layout asks, or takes the directory already there; empty when neither works.
@@ -57,6 +58,25 @@ void SetShellOpenHook(ShellOpenHook hook) {
 
 ShellOpenHook GetShellOpenHook() {
     return gHook;
+}
+
+bool ShellOpenUrl(const QString& url) {
+    if (gUrlHook) return gUrlHook(url);
+    return QDesktopServices::openUrl(QUrl(url));
+}
+
+void SetShellOpenUrlHook(ShellOpenUrlHook hook) {
+    gUrlHook = std::move(hook);
+}
+
+ShellOpenUrlHook GetShellOpenUrlHook() {
+    return gUrlHook;
+}
+
+QString HelpFilePath(const QString& executablePath) {
+    if (executablePath.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        return executablePath.left(executablePath.size() - 4) + QStringLiteral(" Help.pdf");
+    return executablePath + QStringLiteral(" Help.pdf");
 }
 
 bool MoveToTrash(const QString& path) {

@@ -1,5 +1,6 @@
 #pragma once
-// Opening a document with the desktop's default application, and the user's
+// Opening a document or an address with the desktop's default application,
+// the programs' help file, and the user's
 // trash (the desktop's recycle bin). GUI thread.
 #include <QString>
 #include <functional>
@@ -13,6 +14,18 @@ bool ShellOpen(const QString& path);
 using ShellOpenHook = std::function<bool(const QString& path)>;
 void SetShellOpenHook(ShellOpenHook hook);
 ShellOpenHook GetShellOpenHook();
+
+// Opens an address (a download, a web page) with the desktop's handler.
+// Returns false when it could not.
+bool ShellOpenUrl(const QString& url);
+// Tests record the addresses; an empty function restores the desktop.
+using ShellOpenUrlHook = std::function<bool(const QString& url)>;
+void SetShellOpenUrlHook(ShellOpenUrlHook hook);
+ShellOpenUrlHook GetShellOpenUrlHook();
+
+// The help file beside a program: ".exe" at the end of the name replaced
+// (ignoring case) by " Help.pdf", or " Help.pdf" appended when there is none.
+QString HelpFilePath(const QString& executablePath);
 
 // Moves a file or folder into the user's trash (freedesktop.org trash: the one
 // of its file system, else the home trash). Returns false and leaves it where

@@ -8,12 +8,6 @@ QString NormalisePort(const QString& stored) {
     return stored;
 }
 
-QString HelpFilePath(const QString& executablePath) {
-    if (executablePath.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
-        return executablePath.left(executablePath.size() - 4) + QStringLiteral(" Help.pdf");
-    return executablePath + QStringLiteral(" Help.pdf");
-}
-
 namespace {
 
 int DayOfWeek0(const QDate& d) {

@@ -3,6 +3,7 @@
 // help file's path and the clock commands pushed to the amplifiers.
 #include "devlink/TavexGlobal.h"
 #include "devlink/UsbObjectTransfer.h"
+#include "platform/Shell.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,9 +18,8 @@ inline const QString OptionsKey = QStringLiteral("\\SOFTWARE\\Tavex\\ZCS\\Option
 // "USB"; an older one-character value names a serial port "COM<c>".
 QString NormalisePort(const QString& stored);
 
-// The help file beside the executable: ".exe" replaced (ignoring case) by
-// " Help.pdf", or " Help.pdf" appended when the name has no ".exe".
-QString HelpFilePath(const QString& executablePath);
+// The help file beside the executable (shared with the designer).
+using platform::HelpFilePath;
 
 // A transition date of a time zone, after the system's time-zone record:
 // month 0 = none; day is the occurrence in the month (1..5, 5 = the last).

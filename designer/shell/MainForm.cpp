@@ -109,6 +109,7 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), TTavexBusForm() {
 
 TfrmMain::~TfrmMain() {
     mDestroying = true;
+    AbortVersionCheck();
     // 1
     ColorDialog = nullptr;
     KeypadClient = nullptr;
@@ -175,6 +176,7 @@ void TfrmMain::showEvent(QShowEvent* e) {
 }
 
 bool TfrmMain::event(QEvent* e) {
+    if (DockEvent(e)) return true;
     switch (e->type()) {
     case QEvent::WindowActivate:
         if (!mActivated) platform::Guarded([this] { FormActivate(); });
@@ -343,8 +345,6 @@ void TfrmMain::mnuAboutClick() {
     auto* about = new TfrmAbout(this);
     about->show();
 }
-
-void TfrmMain::CheckForUpdates(bool) {}
 
 namespace {
 std::vector<TSharedFormFactory>& SharedFormFactories() {

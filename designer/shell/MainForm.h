@@ -11,6 +11,9 @@
 //   MainFormTransfer.cpp    progress of long device operations
 //   MainFormConnection.cpp  the device link's services and events
 //   MainFormTavexSettings.cpp the button keypad's settings dialog
+//   MainFormDocking.cpp     the dock site: dockable windows, the dock rule, undocking
+//   MainFormCommands.cpp    the simple File, Tools and "?" commands
+//   MainFormUpdateCheck.cpp the online update check
 // Other units add their concerns in their own files. Other windows hear of
 // changes through the signals below or the interfaces of
 // model/DesignerInterfaces.h. GUI thread.
@@ -30,6 +33,9 @@
 class QAction;
 class QActionGroup;
 class QColorDialog;
+class QDockWidget;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -98,8 +104,32 @@ public:
     // Set by the transfer lock; handed-over files wait while it is set.
     void SetCommsInProgress(bool Value);
 
-    // --- update check (the update check fills it)
+    // --- update check
     virtual void CheckForUpdates(bool Explicit);
+    // The versions document of a finished fetch (empty when the fetch failed).
+    void VersionsLoaded(const QByteArray& Document, bool Fetched);
+    // A fetch of the versions document is running.
+    bool VersionCheckPending() const { return !mVersionsReply.isNull(); }
+
+    // --- docking
+    // Shows a dockable window (tool, editor, scan, device or further designer
+    // window) in a captioned dock of the dock site: docked on the right when
+    // the dock rule accepts it, else floating. The dock site owns the dock.
+    QDockWidget* ShowDockable(QWidget* Client);
+    // The dock rule with the current Tools > Docking switches.
+    bool KeyDeviceDockSiteGetSiteInfo(QWidget* Client);
+    // The dock that holds Client; null when it is not in one.
+    QDockWidget* DockOf(const QWidget* Client) const;
+    // A dock's caption was pressed (drag start) or moved or released during a drag.
+    void DockDragStart(QDockWidget* Dock);
+    void DockDragMove(QDockWidget* Dock, const QPointF& GlobalPos, Qt::KeyboardModifiers Modifiers);
+    void DockDragEnd(QDockWidget* Dock);
+
+    // --- simple commands
+    void ActionNewTPDesignerExecute();
+    void ActionEraseMemoryExecute();
+    void ActionObjectManagerExecute();
+    void mnuOpenHelpClick();
 
     // --- status bar
     QString ShowStatus(const QString& sStatus) override;
@@ -193,6 +223,14 @@ protected:
     // Shows the shared "Tavex settings" dialog modally (offered for the button keypad).
     void ActionTavexSettingsExecute();
     void mnuExitClick();
+    // Connects the simple commands of the File, Tools and "?" menus.
+    void ConnectToolCommands();
+    void KeyDeviceDockSiteDockDrop(QWidget* Client);
+    void UndockClient(QWidget* Client);
+    // Handles the posted undock notice; false for other events.
+    bool DockEvent(QEvent* e);
+    // Stops the running update check, if any; its answer is dropped.
+    void AbortVersionCheck();
 
     // Menu items of the button-class groups, by submenu.
     QList<QMenu*> mClassSubmenus;
@@ -231,6 +269,15 @@ private:
     std::unique_ptr<IShellGalleries> mGalleries;
     THandOverQueue mHandOvers;
     QMetaObject::Connection mIdleConnection;
+    // Docking: the dock being dragged (its rule's answer at the drag's start)
+    // and whether the drag hint is shown.
+    QPointer<QDockWidget> mDragDock;
+    bool mDragAccepted = false;
+    bool mDragOverSite = false;
+    // Update check: the running fetch.
+    QNetworkAccessManager* mNetwork = nullptr;
+    QPointer<QNetworkReply> mVersionsReply;
+    bool mVersionCheckExplicit = false;
 };
 
 // Creates the shared forms of the run in their order (each unit that builds

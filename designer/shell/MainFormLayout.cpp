@@ -127,6 +127,8 @@ void TfrmMain::BuildLayout() {
     // Dock site: an inner main window whose central widget holds the current designer.
     KeyDeviceDockSite = new QMainWindow(nullptr, Qt::Widget);
     KeyDeviceDockSite->setObjectName(QStringLiteral("KeyDeviceDockSite"));
+    // Docks move into place at once, as the panel's docking did.
+    KeyDeviceDockSite->setAnimated(false);
     auto* central = new QWidget(KeyDeviceDockSite);
     central->setObjectName(QStringLiteral("KeyDeviceDockSiteClient"));
     central->setAutoFillBackground(true);
@@ -190,6 +192,7 @@ void TfrmMain::BuildLayout() {
     mColorDialog->setObjectName(QStringLiteral("ColorDialog"));
 
     BuildMenus();
+    ConnectToolCommands();
 }
 
 void TfrmMain::BuildMenus() {
@@ -220,6 +223,7 @@ void TfrmMain::BuildMenus() {
     file->addSeparator();
     ActionNewTPDesigner = action("ActionNewTPDesigner", QStringLiteral("New designer..."));
     ActionNewTPDesigner->setStatusTip(QStringLiteral("Opens a new designer window"));
+    ActionNewTPDesigner->setToolTip(ActionNewTPDesigner->statusTip());
     file->addAction(ActionNewTPDesigner);
     file->addSeparator();
     file->addAction(action("ActionDBFileOpen", QStringLiteral("Open User database...")));

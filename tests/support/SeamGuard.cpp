@@ -14,6 +14,7 @@ SeamGuard::SeamGuard()
       mInputBox(platform::GetInputBoxAnswerer()), mModalRunner(platform::GetModalRunner()),
       mSleepHook(platform::GetSleepHook()), mTickSource(platform::GetTickSource()),
       mDebugSink(platform::GetDebugSink()), mShellOpen(platform::GetShellOpenHook()),
+      mShellOpenUrl(platform::GetShellOpenUrlHook()),
       mRealPortsHidden(platform::RealSerialPortsHidden()),
       mSimulatedPorts(platform::SimulatedSerialDevices()), mTrace(TTavexBusComms::TraceEnabled()),
       mTcpPort(TTcpTransport::Port()), mReconnectDelayMs(TTcpTransport::ReconnectDelayMs()),
@@ -40,6 +41,7 @@ SeamGuard::~SeamGuard() {
     platform::SetTickSource(mTickSource);
     platform::SetDebugSink(mDebugSink);
     platform::SetShellOpenHook(mShellOpen);
+    platform::SetShellOpenUrlHook(mShellOpenUrl);
     platform::SetRealSerialPortsHidden(mRealPortsHidden);
     platform::RemoveAllSimulatedSerialDevices();
     for (const platform::UsbSerialPort& p : mSimulatedPorts)

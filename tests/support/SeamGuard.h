@@ -1,7 +1,7 @@
 #pragma once
 // Restores every test seam and process-wide state on destruction: the
 // message-box, file-dialog and input answerers, the modal runner, the sleep
-// hook, the tick source, the debug sink, the shell-open hook, the simulated
+// hook, the tick source, the debug sink, the shell-open hooks, the simulated
 // serial devices and the real-port switch, the USB backend, the link's
 // transport factories, USB device search, trace switch, TCP port and
 // reconnect delay and write observer, the undo and save-point counters, the
@@ -40,6 +40,7 @@ private:
     platform::TickSource mTickSource;
     platform::DebugSink mDebugSink;
     platform::ShellOpenHook mShellOpen;
+    platform::ShellOpenUrlHook mShellOpenUrl;
     bool mRealPortsHidden = false;
     QList<platform::UsbSerialPort> mSimulatedPorts;
     platform::IUsbBackend* mUsbBackend = nullptr;

@@ -28,7 +28,7 @@ constexpr TTransportKind kKinds[] = {TransportSerial, TransportTCP, TransportWin
 
 // What the process has installed now, as far as a test can see it.
 struct SeamState {
-    bool messageBox, fileDialog, inputBox, modalRunner, sleepHook, tickSource, debugSink, shellOpen;
+    bool messageBox, fileDialog, inputBox, modalRunner, sleepHook, tickSource, debugSink, shellOpen, shellOpenUrl;
     bool realPortsHidden;
     QStringList simulatedPorts;
     platform::IUsbBackend* usbBackend;
@@ -53,6 +53,7 @@ struct SeamState {
         s.tickSource = bool(platform::GetTickSource());
         s.debugSink = bool(platform::GetDebugSink());
         s.shellOpen = bool(platform::GetShellOpenHook());
+        s.shellOpenUrl = bool(platform::GetShellOpenUrlHook());
         s.realPortsHidden = platform::RealSerialPortsHidden();
         for (const platform::UsbSerialPort& p : platform::SimulatedSerialDevices())
             s.simulatedPorts << p.portName + '=' + p.hardwareId;
@@ -88,6 +89,7 @@ void ExpectSame(const SeamState& a, const SeamState& b) {
     EXPECT_EQ(a.tickSource, b.tickSource);
     EXPECT_EQ(a.debugSink, b.debugSink);
     EXPECT_EQ(a.shellOpen, b.shellOpen);
+    EXPECT_EQ(a.shellOpenUrl, b.shellOpenUrl);
     EXPECT_EQ(a.realPortsHidden, b.realPortsHidden);
     EXPECT_EQ(a.simulatedPorts, b.simulatedPorts);
     EXPECT_EQ(a.usbBackend, b.usbBackend);
@@ -121,6 +123,7 @@ TEST(SeamGuard, RestoresEverySeamAfterATestThatChangesThemAll) {
         platform::SetTickSource([] { return 5u; });
         platform::SetDebugSink([](const QString&) {});
         platform::SetShellOpenHook([](const QString&) { return true; });
+        platform::SetShellOpenUrlHook([](const QString&) { return true; });
         platform::SetRealSerialPortsHidden(!before.realPortsHidden);
         platform::RemoveAllSimulatedSerialDevices();
         platform::AddSimulatedSerialDevice("/dev/pts/seam", "USB\\VID_1781&PID_07E0");

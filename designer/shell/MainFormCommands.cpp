@@ -1,0 +1,49 @@
+// The simple commands of the File, Tools and "?" menus: a further designer
+// window, exit, the hidden memory reformat, the panel's object manager, the
+// help file and the About box.
+#include "designer/shell/MainForm.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace zdm {
+
+void TfrmMain::ConnectToolCommands() {
+    auto bind = [this](const char* name, auto handler) {
+        if (auto* a = findChild<QAction*>(QString::fromLatin1(name)))
+            connect(a, &QAction::triggered, this, platform::Guard(this, handler));
+    };
+    bind("ActionNewTPDesigner", &TfrmMain::ActionNewTPDesignerExecute);
+    bind("ActionEraseMemory", &TfrmMain::ActionEraseMemoryExecute);
+    bind("ActionObjectManager", &TfrmMain::ActionObjectManagerExecute);
+    bind("mnuOpenHelp", &TfrmMain::mnuOpenHelpClick);
+    if (auto* a = findChild<QAction*>(QStringLiteral("ActionCheckForUpdates")))
+        connect(a, &QAction::triggered, this, platform::Guard([this] { CheckForUpdates(true); }));
+}
+
+void TfrmMain::ActionNewTPDesignerExecute() {
+    if (mCurrentDesigner) mCurrentDesigner->NewDesignerWindow();
+}
+
+// Hidden; the devices have no reformat command for it to send.
+void TfrmMain::ActionEraseMemoryExecute() {}
+
+void TfrmMain::ActionObjectManagerExecute() {}
+
+void TfrmMain::mnuOpenHelpClick() {
+    const QString path = platform::HelpFilePath(QCoreApplication::applicationFilePath());
+    if (!QFileInfo::exists(path)) {
+        platform::ShowMessageBox(path + QStringLiteral(" does not exist."), QStringLiteral("Help"),
+                                 platform::MsgIcon::Error);
+        return;
+    }
+    if (!platform::ShellOpen(path))
+        platform::ShowMessageBox(QStringLiteral("Error opening help file."), QStringLiteral("Help"),
+                                 platform::MsgIcon::Error);
+}
+
+} // namespace zdm
