@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 using zdm::TfrmMain;
 using zdmtest::ShellScope;
@@ -28,7 +29,9 @@ public:
     TToolWindow() {
         setWindowTitle(QStringLiteral("Tool"));
         setObjectName(QStringLiteral("ToolWindow"));
-        resize(160, 120);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Tool window contents"), this));
+        setMinimumSize(180, 120);
     }
     void AfterDock() override { ++afterDock; }
     void AfterUndock() override { ++afterUndock; }
