@@ -3,6 +3,7 @@
 // help file and the About box.
 #include "designer/shell/MainForm.h"
 
+#include "panelkit/widgets/TPTestFrm.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 
@@ -32,7 +33,12 @@ void TfrmMain::ActionNewTPDesignerExecute() {
 // Hidden; the devices have no reformat command for it to send.
 void TfrmMain::ActionEraseMemoryExecute() {}
 
-void TfrmMain::ActionObjectManagerExecute() {}
+// The panel's object manager on the main window's link; freed with the main
+// window when it is not closed before.
+void TfrmMain::ActionObjectManagerExecute() {
+    auto* form = new TfrmTPTest(this, mBusComms);
+    form->show();
+}
 
 void TfrmMain::mnuOpenHelpClick() {
     const QString path = platform::HelpFilePath(QCoreApplication::applicationFilePath());

@@ -3,6 +3,7 @@
 #include "designer/shell/AboutForm.h"
 #include "designer/shell/DesignerWindows.h"
 #include "designer/shell/KeypadTypes.h"
+#include "panelkit/widgets/TPTestFrm.h"
 #include "platform/Shell.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/SeamGuard.h"
@@ -175,6 +176,19 @@ TEST_F(ZdmToolCommandsWindow, HelpNamesAMissingFileAndAFailingOpen) {
     EXPECT_TRUE(scope.answers.Boxes().empty());
     EXPECT_EQ(opened, QStringList({help, help}));
     QFile::remove(help);
+}
+
+TEST_F(ZdmToolCommandsWindow, ObjectManagerOpensOnTheMainLink) {
+    ASSERT_NE(main->mBusComms, nullptr);
+    Action("ActionObjectManager")->trigger();
+    const QList<TfrmTPTest*> managers = main->findChildren<TfrmTPTest*>();
+    ASSERT_EQ(managers.size(), 1);
+    EXPECT_TRUE(managers[0]->isVisible());
+    EXPECT_TRUE(managers[0]->isWindow());
+    EXPECT_EQ(managers[0]->mBusComms, main->mBusComms);
+    // A second one is another window on the same link; both go with the main window.
+    Action("ActionObjectManager")->trigger();
+    EXPECT_EQ(main->findChildren<TfrmTPTest*>().size(), 2);
 }
 
 TEST_F(ZdmToolCommandsWindow, AboutIsModelessReformatIsHiddenAndExitCloses) {
