@@ -60,8 +60,7 @@ DOCK_KIND(TfrmIPCommandEdit)
 DOCK_KIND(TfrmTouchPanel)
 DOCK_KIND(TfrmPNDDesigner)
 DOCK_KIND(TCustomPageItemExtenderProperties)
-// A subclass counts as its class; a window of no listed kind.
-DOCK_KIND(TSpecialFindKeypads)
+// A window of no listed kind.
 DOCK_KIND(TfrmAmpWebAppDesigner)
 
 } // namespace docktest
@@ -120,11 +119,11 @@ TEST(ZdmDocking, EachKindDocksExactlyWhileItsSwitchIsOn) {
     }
 }
 
-// The special scan window derives from the scan window: its switch governs it.
+// A class derived from the scan window's class, without a meta-object of its own.
 class TSubFindKeypads : public TfrmFindKeypads {};
 
 TEST(ZdmDocking, ASubclassCountsAsItsClass) {
-    TSubFindKeypads plain;          // no meta-object of its own
+    TSubFindKeypads plain;
     EXPECT_EQ(zdm::DockSwitchIndexOf(&plain), 2);
     auto onlyScan = AllSwitches(false);
     onlyScan[2] = true;
