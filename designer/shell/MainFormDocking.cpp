@@ -148,8 +148,9 @@ void TfrmMain::DockDragMove(QDockWidget* Dock, const QPointF& GlobalPos, Qt::Key
     if (Dock != mDragDock || !Dock->isFloating()) return;
     // A window undocked by this drag was accepted where it was.
     Dock->setAllowedAreas(mDragAccepted && !(Modifiers & Qt::ControlModifier) ? Qt::AllDockWidgetAreas
-                                                                               : Qt::NoDockWidgetArea);
-    const bool over = KeyDeviceDockSite->rect().contains(KeyDeviceDockSite->mapFromGlobal(GlobalPos).toPoint());
+                                                                              : Qt::NoDockWidgetArea);
+    const bool over =
+        KeyDeviceDockSite->rect().contains(KeyDeviceDockSite->mapFromGlobal(GlobalPos).toPoint());
     if (over != mDragOverSite) {
         mDragOverSite = over;
         ShowHintText(over ? DockHint : QString());
@@ -164,7 +165,8 @@ void TfrmMain::DockDragEnd(QDockWidget* Dock) {
         ShowHintText(QString());
     }
     // Ctrl held only this drag: the drag's answer holds again.
-    if (Dock->isFloating()) Dock->setAllowedAreas(mDragAccepted ? Qt::AllDockWidgetAreas : Qt::NoDockWidgetArea);
+    if (Dock->isFloating())
+        Dock->setAllowedAreas(mDragAccepted ? Qt::AllDockWidgetAreas : Qt::NoDockWidgetArea);
     QCoreApplication::postEvent(this, new TUndockClientEvent(Dock));
 }
 

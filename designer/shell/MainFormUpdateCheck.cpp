@@ -28,7 +28,7 @@ constexpr const char* InstalledVersionsKeyPath = "\\SOFTWARE\\Tavex\\InstalledVe
 // "amd64" on 64-bit x86, else "i386".
 QString MachineArchitecture() {
     return QSysInfo::currentCpuArchitecture() == QLatin1String("x86_64") ? QStringLiteral("amd64")
-                                                                        : QStringLiteral("i386");
+                                                                         : QStringLiteral("i386");
 }
 
 // major.minor, then .micro when it is not 0.
@@ -38,7 +38,9 @@ QString VersionText(int major, int minor, int micro) {
     return text;
 }
 
-QString Text(const pugi::xml_node& node) { return QString::fromUtf8(node.child_value()).trimmed(); }
+QString Text(const pugi::xml_node& node) {
+    return QString::fromUtf8(node.child_value()).trimmed();
+}
 
 struct TVersion {
     int major = 0, minor = 0, micro = 0;
@@ -74,7 +76,8 @@ void ParseVersionEntry(const pugi::xml_node& entry, const TVersion& installed, c
     if (!file) return;
     offers.lines << name + QLatin1Char('\t') + QStringLiteral("Installed version: ") +
                         VersionText(installed.major, installed.minor, installed.micro) +
-                        QStringLiteral(", Update version: ") + VersionText(online.major, online.minor, online.micro);
+                        QStringLiteral(", Update version: ") +
+                        VersionText(online.major, online.minor, online.micro);
     const QString address = downloadFolder + Text(file);
     if (!offers.addresses.contains(address)) offers.addresses << address;
 }
@@ -164,8 +167,8 @@ void TfrmMain::VersionsLoaded(const QByteArray& Document, bool Fetched) {
                 text += line + QStringLiteral("\r\n");
             text += one ? QStringLiteral("\r\nWould you like to download the new version?")
                         : QStringLiteral("\r\nWould you like to download the new versions?");
-            if (platform::ShowMessageBox(text, CheckCaption, platform::MsgIcon::Information, platform::MB_YESNO) ==
-                platform::MB_YES)
+            if (platform::ShowMessageBox(text, CheckCaption, platform::MsgIcon::Information,
+                                         platform::MB_YESNO) == platform::MB_YES)
                 for (const QString& address : offers.addresses)
                     platform::ShellOpenUrl(address);
         } else if (mVersionCheckExplicit) {
@@ -174,7 +177,8 @@ void TfrmMain::VersionsLoaded(const QByteArray& Document, bool Fetched) {
         }
     }
     platform::TRegistryKey user(platform::RegistryScope::CurrentUser, QString::fromLatin1(ZDMKeyPath));
-    user.Write(QStringLiteral("LastVersionCheck"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    user.Write(QStringLiteral("LastVersionCheck"),
+               QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     user.Flush();
 }
 

@@ -47,9 +47,9 @@ public:
 };
 
 // Windows of the kinds the switches govern, under their class names.
-#define DOCK_KIND(Name)                                                                                              \
-    class Name : public TToolWindow {                                                                                \
-        Q_OBJECT                                                                                                     \
+#define DOCK_KIND(Name)                                                                                      \
+    class Name : public TToolWindow {                                                                        \
+        Q_OBJECT                                                                                             \
     };
 DOCK_KIND(TfrmButtonImages)
 DOCK_KIND(TfrmDevicesToolWindow)
@@ -155,7 +155,8 @@ protected:
         QTest::mousePress(bar, Qt::LeftButton, {}, bar->mapFromGlobal(start));
         for (const QPoint& offset : offsets) {
             QWidget* target = dock->titleBarWidget();
-            QTest::mouseEvent(QTest::MouseMove, target, Qt::NoButton, mods, target->mapFromGlobal(start + offset));
+            QTest::mouseEvent(QTest::MouseMove, target, Qt::NoButton, mods,
+                              target->mapFromGlobal(start + offset));
         }
         if (whileHeld) whileHeld();
         QWidget* target = dock->titleBarWidget();
@@ -255,14 +256,17 @@ TEST_F(ZdmDockingWindow, DraggingOverTheDockSiteShowsTheCtrlHintUntilLeavingOrDr
     ASSERT_TRUE(dock->isFloating());
     const QPoint site = main->KeyDeviceDockSite->mapToGlobal(main->KeyDeviceDockSite->rect().center());
     const QPoint outside = main->KeyDeviceDockSite->mapToGlobal(QPoint(-200, -200));
-    const QPoint press = dock->titleBarWidget()->mapToGlobal(QPoint(20, dock->titleBarWidget()->height() / 2));
+    const QPoint press =
+        dock->titleBarWidget()->mapToGlobal(QPoint(20, dock->titleBarWidget()->height() / 2));
     QString shown;
     // In, out again: shown, then cleared.
-    Drag(dock, {site - press, outside - press}, {}, [&] { shown = HintPanel() ? HintPanel()->text() : QString(); });
+    Drag(dock, {site - press, outside - press}, {},
+         [&] { shown = HintPanel() ? HintPanel()->text() : QString(); });
     EXPECT_EQ(shown, QString());
     EXPECT_EQ(HintPanel(), nullptr);
     // In and dropped there: shown while over the site, cleared at the drop.
-    const QPoint press2 = dock->titleBarWidget()->mapToGlobal(QPoint(20, dock->titleBarWidget()->height() / 2));
+    const QPoint press2 =
+        dock->titleBarWidget()->mapToGlobal(QPoint(20, dock->titleBarWidget()->height() / 2));
     Drag(dock, {site - press2}, {}, [&] { shown = HintPanel() ? HintPanel()->text() : QString(); });
     EXPECT_EQ(shown, QStringLiteral("Use Ctrl key to prevent docking"));
     EXPECT_EQ(HintPanel(), nullptr);

@@ -27,7 +27,9 @@ class ZdmStatusBar : public ::testing::Test {
 protected:
     void SetUp() override { main = StartMain(); }
     void TearDown() override { delete main; }
-    QLabel* Panel(int i) { return main->StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i)); }
+    QLabel* Panel(int i) {
+        return main->StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
+    }
     int PanelCount() { return int(main->StatusBar->findChildren<QLabel*>().size()); }
 
     ShellScope scope;
@@ -45,7 +47,8 @@ TEST_F(ZdmStatusBar, HintPanelTakesTheRoomLeftAndReusesItsPanel) {
         int panel2;
     } cases[] = {
         {QStringLiteral("Opens a new designer window"),
-         qMax(50, client - (fixed + metrics.horizontalAdvance(QStringLiteral("Opens a new designer window"))))},
+         qMax(50,
+              client - (fixed + metrics.horizontalAdvance(QStringLiteral("Opens a new designer window"))))},
         {QString(400, QLatin1Char('w')), 50}, // wider than the room: panel 2 keeps 50
     };
     ASSERT_GT(cases[0].panel2, 50);
@@ -97,7 +100,8 @@ TEST(ZdmToolCommands, HelpFileSitsBesideTheProgram) {
                  {"/mnt/c/Tavex/ZDM.EXE", "/mnt/c/Tavex/ZDM Help.pdf"},
                  {"/opt/a.exe.d/zdm", "/opt/a.exe.d/zdm Help.pdf"}};
     for (const auto& c : cases)
-        EXPECT_EQ(platform::HelpFilePath(QString::fromLatin1(c.program)), QString::fromLatin1(c.help)) << c.program;
+        EXPECT_EQ(platform::HelpFilePath(QString::fromLatin1(c.program)), QString::fromLatin1(c.help))
+            << c.program;
 }
 
 // A designer that counts its further windows.

@@ -56,8 +56,9 @@ private:
     QByteArray mBody;
 };
 
-const QString OtherArchitecture =
-    QSysInfo::currentCpuArchitecture() == QLatin1String("x86_64") ? QStringLiteral("i386") : QStringLiteral("amd64");
+const QString OtherArchitecture = QSysInfo::currentCpuArchitecture() == QLatin1String("x86_64")
+                                      ? QStringLiteral("i386")
+                                      : QStringLiteral("amd64");
 const QString FetchError = QStringLiteral("Error fetching online version information");
 const QString OldStamp = QStringLiteral("2026-01-01T00:00:00.000Z");
 
@@ -65,8 +66,8 @@ QByteArray Entry(const char* key, const char* name, const char* version, const Q
     const QStringList v = QString::fromLatin1(version).split(QLatin1Char('.'));
     return QStringLiteral("<%1>%2<version major=\"%3\" minor=\"%4\" micro=\"%5\"/>%6</%1>")
         .arg(QString::fromLatin1(key),
-             *name ? QStringLiteral("<name>%1</name>").arg(QString::fromLatin1(name)) : QString(), v[0], v[1], v[2],
-             files)
+             *name ? QStringLiteral("<name>%1</name>").arg(QString::fromLatin1(name)) : QString(), v[0], v[1],
+             v[2], files)
         .toUtf8();
 }
 
@@ -76,8 +77,9 @@ QString File(const char* package, const QString& architecture, const char* name)
 }
 
 QString Native(const char* name) {
-    return File("yes", QSysInfo::currentCpuArchitecture() == QLatin1String("x86_64") ? QStringLiteral("amd64")
-                                                                                   : QStringLiteral("i386"),
+    return File("yes",
+                QSysInfo::currentCpuArchitecture() == QLatin1String("x86_64") ? QStringLiteral("amd64")
+                                                                              : QStringLiteral("i386"),
                 name);
 }
 
@@ -136,15 +138,17 @@ TEST_F(ZdmUpdateCheck, ANewerVersionIsOfferedAndYesOpensItsDownload) {
         Check(false);
         ASSERT_EQ(scope.answers.Boxes().size(), 1u);
         const platform::MessageBoxRequest& box = scope.answers.Boxes()[0];
-        EXPECT_EQ(box.text, QStringLiteral("The following update is available:\r\n\r\nTavex Designer\tInstalled "
-                                           "version: 4.2, Update version: 4.2.1\r\n\r\nWould you like to download "
-                                           "the new version?"));
+        EXPECT_EQ(box.text,
+                  QStringLiteral("The following update is available:\r\n\r\nTavex Designer\tInstalled "
+                                 "version: 4.2, Update version: 4.2.1\r\n\r\nWould you like to download "
+                                 "the new version?"));
         EXPECT_EQ(box.caption, QStringLiteral("Check for Updates"));
         EXPECT_EQ(box.icon, platform::MsgIcon::Information);
         EXPECT_EQ(box.buttons, unsigned(platform::MB_YESNO));
-        EXPECT_EQ(opened, answer == platform::MB_YES
-                              ? QStringList{server.Base() + QStringLiteral("/uploads/downloads/zdm-4.2.1.deb")}
-                              : QStringList());
+        EXPECT_EQ(opened,
+                  answer == platform::MB_YES
+                      ? QStringList{server.Base() + QStringLiteral("/uploads/downloads/zdm-4.2.1.deb")}
+                      : QStringList());
         EXPECT_TRUE(Stamped());
     }
     EXPECT_EQ(server.paths.value(0), QStringLiteral("/uploads/versions.xml"));
@@ -163,25 +167,31 @@ TEST_F(ZdmUpdateCheck, OffersFollowVersionsArchitectureAndSharedFiles) {
     };
     const QString downloads = server.Base() + QStringLiteral("/uploads/downloads/");
     const Case cases[] = {
-        {"older online", Entry("zdm", "Designer", "4.2.9", Native("zdm.deb")),
+        {"older online",
+         Entry("zdm", "Designer", "4.2.9", Native("zdm.deb")),
          {QStringLiteral("No updates are available.")},
          {}},
-        {"not installed", Entry("other", "Other", "9.0.0", Native("other.deb")),
+        {"not installed",
+         Entry("other", "Other", "9.0.0", Native("other.deb")),
          {QStringLiteral("No updates are available.")},
          {}},
         {"package only for the other architecture",
          Entry("zcs", "", "4.2.1",
                File("yes", OtherArchitecture, "zcs-other.deb") + File("no", OtherArchitecture, "zcs.zip")),
-         {QStringLiteral("The following update is available:\r\n\r\nzcs\tInstalled version: 4.2, Update version: "
-                         "4.2.1\r\n\r\nWould you like to download the new version?")},
+         {QStringLiteral(
+             "The following update is available:\r\n\r\nzcs\tInstalled version: 4.2, Update version: "
+             "4.2.1\r\n\r\nWould you like to download the new version?")},
          {downloads + QStringLiteral("zcs.zip")}},
         {"two products on one file",
-         Entry("q9", "Router", "1.1.0", Native("suite.deb")) + Entry("tools", "Tools", "2.0.3", Native("suite.deb")),
-         {QStringLiteral("The following updates are available:\r\n\r\nRouter\tInstalled version: 1.0, Update version: "
-                         "1.1\r\nTools\tInstalled version: 2.0, Update version: 2.0.3\r\n\r\nWould you like to "
-                         "download the new versions?")},
+         Entry("q9", "Router", "1.1.0", Native("suite.deb")) +
+             Entry("tools", "Tools", "2.0.3", Native("suite.deb")),
+         {QStringLiteral(
+             "The following updates are available:\r\n\r\nRouter\tInstalled version: 1.0, Update version: "
+             "1.1\r\nTools\tInstalled version: 2.0, Update version: 2.0.3\r\n\r\nWould you like to "
+             "download the new versions?")},
          {downloads + QStringLiteral("suite.deb")}},
-        {"no file to download", Entry("zcs", "", "5.0.0", File("yes", OtherArchitecture, "zcs-other.deb")),
+        {"no file to download",
+         Entry("zcs", "", "5.0.0", File("yes", OtherArchitecture, "zcs-other.deb")),
          {QStringLiteral("No updates are available.")},
          {}},
     };
@@ -221,7 +231,8 @@ TEST_F(ZdmUpdateCheck, AFailedFetchIsAnErrorWhenAskedAndNeverStamps) {
         {"404", [&] { server.Answer(404, "<versions/>"); }},
         {"no root", [&] { server.Answer(200, "<html"); }},
         {"empty body", [&] { server.Answer(200, ""); }},
-        {"refused", [&] {
+        {"refused",
+         [&] {
              // A port that was just free: nothing listens there.
              QTcpServer probe;
              ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
@@ -230,8 +241,10 @@ TEST_F(ZdmUpdateCheck, AFailedFetchIsAnErrorWhenAskedAndNeverStamps) {
              scope.WriteMachine(QStringLiteral("\\SOFTWARE\\Tavex\\ZDM"), QStringLiteral("UpdateServer"),
                                 QStringLiteral("http://127.0.0.1:%1").arg(port));
          }},
-        {"no server configured", [&] {
-             scope.WriteMachine(QStringLiteral("\\SOFTWARE\\Tavex\\ZDM"), QStringLiteral("UpdateServer"), QString());
+        {"no server configured",
+         [&] {
+             scope.WriteMachine(QStringLiteral("\\SOFTWARE\\Tavex\\ZDM"), QStringLiteral("UpdateServer"),
+                                QString());
          }},
     };
     for (const Case& c : cases) {
