@@ -3,7 +3,7 @@
 // as many samples as frames times channels, and no more of them (nor data
 // bytes) than the file can hold.
 #include "FuzzSupport.h"
-#include "ampcontrol/forms/usbtools/WaveFile.h"
+#include "platform/WaveFile.h"
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 // limit, and a lost or re-opened connection ends them at once, each with a
 // message; nothing waits until the window is closed.
 #include "ampcontrol/forms/usbtools/PcmConverter.h"
-#include "ampcontrol/forms/usbtools/WaveFile.h"
+#include "platform/WaveFile.h"
 #include "devlink/TavexBusForm.h"
 #include "platform/MessageBox.h"
 

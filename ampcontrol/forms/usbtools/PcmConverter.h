@@ -4,7 +4,7 @@
 // lower Nyquist frequency, at least 90 dB down from it on) and 8-bit unsigned
 // (with triangular dither) / 16-bit signed little-endian output, rounded half
 // to even. Plain functions, used on the GUI thread.
-#include "ampcontrol/forms/usbtools/WaveFile.h"
+#include "platform/WaveFile.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "ampcontrol/forms/MainForm.h"
 #include "ampcontrol/forms/audio/AudioFileUploadFrm.h"
 #include "ampcontrol/forms/usbtools/PcmConverter.h"
-#include "ampcontrol/forms/usbtools/WaveFile.h"
+#include "platform/WaveFile.h"
 #include "ampcontrol/settings/AmpModels.h"
 #include "ampcontrol/settings/TavexAmpSettings.h"
 #include "platform/EventPump.h"

@@ -1,5 +1,5 @@
 #include "ampcontrol/forms/usbtools/PcmConverter.h"
-#include "ampcontrol/forms/usbtools/WaveFile.h"
+#include "platform/WaveFile.h"
 #include "tests/support/SineFit.h"
 #include <QTemporaryDir>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "ampcontrol/forms/usbtools/WaveFile.h"
+#include "platform/WaveFile.h"
 #include <QFile>
 #include <QtEndian>
 #include <cstring>

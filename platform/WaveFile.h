@@ -1,7 +1,7 @@
 #pragma once
-// WAV input for the audio clip upload: the RIFF layout is walked and checked
-// here (so a damaged file gets a clear message), the samples are decoded with
-// libsndfile into floats for the converter.
+// WAV input, shared by the amplifier clip upload and the panel sounds: the
+// RIFF layout is walked and checked here (so a damaged file gets a clear
+// message), the samples are decoded with libsndfile into floats.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
