@@ -36,6 +36,10 @@ enum TObjectType : uint8_t {
     otEthernetDevice = 16,
     otAppletExecutable = 17,
     otLog = 23,
+    // The display keypad's bus commands and zone selections (not in the
+    // device's listing names: "unknown" there).
+    otPNDTavexCommand = 18,
+    otPNDTavexZone = 19,
     otFirstApplet = 50,
     otLastApplet = 99,
 };

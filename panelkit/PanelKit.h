@@ -41,10 +41,17 @@
 #include "panelkit/CommandWrappers.h"
 #include "panelkit/PanelFormats.h"
 #include "panelkit/PanelGUIDs.h"
+#include "panelkit/PanelGraphics.h"
+#include "panelkit/PanelMacros.h"
+#include "panelkit/PanelPages.h"
+#include "panelkit/PanelSettings.h"
+#include "panelkit/PanelSound.h"
+#include "panelkit/PndModel.h"
 #include "panelkit/TouchPanel.h"
 #include "panelkit/TouchPanelApplet.h"
 #include "panelkit/TouchPanelObject.h"
 #include "panelkit/TouchPanelResources.h"
+#include "panelkit/WebAppModel.h"
 
 // Registers every concrete class of the package (once; later calls do nothing).
 void RegisterPanelKitClasses();

@@ -25,14 +25,19 @@ void TStoredObjectList::Notify(TZDMObject* Item, TListNotification Action, int I
 
 TTouchPanel::TTouchPanel(TZDMObject* Owner)
     : TKeypadDevice(Owner), mFonts(true, this), mDevices(true, this), mApplets(true, this),
-      mPageItemExtenders(true, this), mCommands(true, this) {
+      mPageItemExtenders(true, this), mCommands(true, this), mSettings(true, this), mImages(true, this),
+      mGraphicArrays(true, this), mSounds(true, this), mMacros(true, this), mPages(true, this),
+      mMacroFlags(new TTouchPanelMacroFlags(this)) {
     for (TStoredObjectList* list : {&mFonts, &mDevices, &mApplets, &mPageItemExtenders, &mCommands})
         list->SetUpdateOwner(true);
+    ForEachResourceList([](TZDMObjectList* list) { list->SetUpdateOwner(true); });
 }
 
 TTouchPanel::~TTouchPanel() {
     // Objects that refer to others go first.
     TUndoSuspension suspension;
+    PurgeResources();
+    delete mMacroFlags;
     mCommands.Clear();
     mApplets.Clear();
     mPageItemExtenders.Clear();
@@ -173,6 +178,7 @@ void TTouchPanel::Sort() {
     TUpdateScope scope(this);
     for (TStoredObjectList* list : {&mFonts, &mDevices, &mApplets, &mPageItemExtenders, &mCommands})
         list->Sort();
+    ForEachResourceList([](TZDMObjectList* list) { list->Sort(); });
 }
 
 int TTouchPanel::GetReferenceCount(const TTouchPanelObject* aObject, TTreeList* TreeList) const {
@@ -196,7 +202,7 @@ TZDMObjectList* TTouchPanel::GetChildList(const TZDMObject* Child) const {
     if (qobject_cast<const TTouchPanelApplet*>(Child)) return &self->mApplets;
     if (qobject_cast<const TTouchPanelPageItemExtender*>(Child)) return &self->mPageItemExtenders;
     if (qobject_cast<const TTouchPanelCommandWrapper*>(Child)) return &self->mCommands;
-    return nullptr;
+    return ResourceListOf(Child);
 }
 
 void TTouchPanel::ForEachChildList(const std::function<void(TZDMObjectList* List)>& Visit) const {
@@ -206,6 +212,7 @@ void TTouchPanel::ForEachChildList(const std::function<void(TZDMObjectList* List
     Visit(&self->mApplets);
     Visit(&self->mPageItemExtenders);
     Visit(&self->mCommands);
+    ForEachResourceList(Visit);
 }
 
 void TTouchPanel::DeleteChild(TZDMObject* Child) {
@@ -231,7 +238,7 @@ const char* TTouchPanel::XMLTagOf(const TTouchPanelStoredObject* Object) const {
     if (qobject_cast<const TTouchPanelIRStream*>(Object)) return panelformat::TagIRStream;
     if (qobject_cast<const TTouchPanelRS232Command*>(Object)) return panelformat::TagRS232Command;
     if (qobject_cast<const TTouchPanelIPCommand*>(Object)) return panelformat::TagIPCommand;
-    return nullptr;
+    return ResourceTagOf(Object);
 }
 
 void TTouchPanel::Save(pugi::xml_node Root) {
@@ -243,6 +250,7 @@ void TTouchPanel::Save(pugi::xml_node Root) {
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
         if (const char* tag = XMLTagOf(o)) o->Save(AddXMLDOMElement(Root, tag));
     });
+    SaveResources(Root);
 }
 
 bool TTouchPanel::LoadObjectElement(pugi::xml_node Element, TGUIDReferences& References) {
@@ -267,7 +275,7 @@ bool TTouchPanel::LoadObjectElement(pugi::xml_node Element, TGUIDReferences& Ref
         }
         object = plugin;
     } else {
-        return false;
+        return LoadResourceElement(Element, References);
     }
     try {
         object->Load(Element, References);
@@ -293,14 +301,17 @@ void TTouchPanel::Load(pugi::xml_node Root) {
         LoadObjectElement(e, references);
     }
     ResolveReferences(references);
+    FinishResourceLoad();
 }
 
 void TTouchPanel::Init() {
     TKeypadDevice::Init();
+    InitResources();
 }
 
 void TTouchPanel::Purge() {
     TUndoSuspension suspension;
+    PurgeResources();
     mCommands.Clear();
     mApplets.Clear();
     mPageItemExtenders.Clear();
@@ -383,10 +394,6 @@ TPNC_2_8::TPNC_2_8(TZDMObject* Owner) : TTouchPanel(Owner) {
 
 TVX_620MV_GUI::TVX_620MV_GUI(TZDMObject* Owner) : TTouchPanel(Owner) {
     SetDisplaySize(320, 240);
-}
-
-TPND::TPND(TZDMObject* Owner) : TTouchPanel(Owner) {
-    SetDisplaySize(128, 64);
 }
 
 TAmpWebApp::TAmpWebApp(TZDMObject* Owner) : TTouchPanel(Owner) {

@@ -9,6 +9,12 @@
 // envelope and resolves their references after the whole load. GUI thread.
 #include "model/KeypadDevice.h"
 #include "panelkit/CommandWrappers.h"
+#include "panelkit/PanelGraphics.h"
+#include "panelkit/PanelMacros.h"
+#include "panelkit/PanelPages.h"
+#include "panelkit/PanelSettings.h"
+#include "panelkit/PanelSound.h"
+#include "panelkit/PndModel.h"
 #include "panelkit/TouchPanelApplet.h"
 #include "panelkit/TransferSession.h"
 
@@ -48,6 +54,8 @@ class TTouchPanel : public TKeypadDevice, public ITouchPanelObjectContainer {
     Q_CLASSINFO("ClassGUID", "{3A4B5C6D-7E8F-4901-A2B3-C4D5E6F7A8B9}")
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TTouchPanel)
+    Q_PROPERTY(QString ThemeName READ GetThemeName WRITE SetThemeName)
+    Q_PROPERTY(TZDMRef<TTouchPanelFont> ThemeFont READ GetThemeFontRef WRITE SetThemeFontRef)
 
 public:
     template <class T> using TDescriptor = TTouchPanelClassOf<T>;
@@ -136,8 +144,39 @@ public:
     // The connected panel's firmware, once Connect has read it.
     bool GetFirmwareInfo(panelkit::TPanelSystemInfo& Info) const;
 
-    // The home page; none until pages exist.
-    virtual TTouchPanelObject* GetHomePage() const { return nullptr; }
+    // Images, sounds, macros, pages, settings and macro flags (PanelResources.cpp).
+    virtual TTouchPanelImage* AddNewImage(TTouchPanelImage* Source = nullptr, bool Flag = false);
+    virtual TTouchPanelTextImage* AddNewTextImage(TTouchPanelTextImage* Source = nullptr, bool Flag = false);
+    // From an array: a copy; from a picture: a new array holding it; none: an empty array.
+    virtual TTouchPanelGraphicArray* AddNewGraphicArray(TTouchPanelGraphic* Source = nullptr, bool Flag = false);
+    virtual TTouchPanelSound* AddNewSound(TTouchPanelSound* Source = nullptr, bool Flag = false);
+    virtual TTouchPanelMacro* AddNewMacro(TTouchPanelMacro* Source = nullptr, bool Flag = false);
+    // A page of the document's page class (none for a class without pages).
+    virtual TTouchPanelPageBase* AddNewPage(TTouchPanelPageBase* Source = nullptr, bool Flag = false);
+    int GetImageCount() const { return mImages.Count(); }
+    TTouchPanelImage* GetImage(int Index) const { return mImages.GetAs<TTouchPanelImage>(Index); }
+    int GetGraphicArrayCount() const { return mGraphicArrays.Count(); }
+    TTouchPanelGraphicArray* GetGraphicArray(int Index) const {
+        return mGraphicArrays.GetAs<TTouchPanelGraphicArray>(Index);
+    }
+    int GetSoundCount() const { return mSounds.Count(); }
+    TTouchPanelSound* GetSound(int Index) const { return mSounds.GetAs<TTouchPanelSound>(Index); }
+    int GetMacroCount() const { return mMacros.Count(); }
+    TTouchPanelMacro* GetMacro(int Index) const { return mMacros.GetAs<TTouchPanelMacro>(Index); }
+    int GetPageCount() const { return mPages.Count(); }
+    TTouchPanelPageBase* GetPage(int Index) const { return mPages.GetAs<TTouchPanelPageBase>(Index); }
+    // The page flagged as home page, or none.
+    virtual TTouchPanelPageBase* GetHomePage() const;
+    // The settings object (made by Init, read from files), or none.
+    TTouchPanelSettings* GetSettings() const { return mSettings.GetAs<TTouchPanelSettings>(0); }
+    // The names of the document's 32 macro flags (always present).
+    TTouchPanelMacroFlags* GetMacroFlags() const { return mMacroFlags; }
+    QString GetThemeName() const { return mThemeName; }
+    void SetThemeName(const QString& Value) { SetRecorded(mThemeName, Value, "ThemeName"); }
+    TTouchPanelFont* GetThemeFont() const { return mThemeFont.Get(); }
+    void SetThemeFont(TTouchPanelFont* Value) { SetThemeFontRef(Value); }
+    TZDMRef<TTouchPanelFont> GetThemeFontRef() const { return mThemeFont; }
+    void SetThemeFontRef(const TZDMRef<TTouchPanelFont>& Value) { SetRecorded(mThemeFont, Value, "ThemeFont"); }
 
     // Every stored object of the document, list by list.
     void ForEachStoredObject(const std::function<void(TTouchPanelStoredObject*)>& Visit) const;
@@ -177,8 +216,9 @@ public:
     void RegisterStoredObject(TTouchPanelStoredObject* Object) override;
     TTouchPanelObject* ImportObject(TTouchPanelObject* Object) override;
     void ReleaseStoredObject(TTouchPanelStoredObject* Object) override;
-    int GetLogicalDisplayWidth() override { return mDisplayWidth; }
-    int GetLogicalDisplayHeight() override { return mDisplayHeight; }
+    // The display as the panel is turned (settings rotation 90° or 270° swap the sides).
+    int GetLogicalDisplayWidth() override { return IsDisplayTurned() ? mDisplayHeight : mDisplayWidth; }
+    int GetLogicalDisplayHeight() override { return IsDisplayTurned() ? mDisplayWidth : mDisplayHeight; }
     bool OwnsObjectIDs() override { return true; }
     TZDMObjectClass GetContainerClass() override { return GetClass(); }
     TTouchPanelStoredObject* GetObjectByID(uint16_t ID) override;
@@ -198,6 +238,11 @@ protected:
     }
     // The XML tag under which an object of the document's lists is saved.
     virtual const char* XMLTagOf(const TTouchPanelStoredObject* Object) const;
+    // Classes of the document's pages and settings (none: it has none).
+    virtual TZDMObjectClass GetPageClass() const { return nullptr; }
+    virtual TZDMObjectClass GetSettingsClass() const;
+    // Adds a new object to the list for its class (it is freed when there is none).
+    void AddToList(TTouchPanelStoredObject* Object);
 
 private:
     panelkit::TPanelTransfer& Transfer();
@@ -207,7 +252,16 @@ private:
     // Makes the document's objects from what a download read.
     void FillFromDevice(const QList<panelkit::TDeviceObject>& Objects, QStringList& Skipped);
     uint16_t NewObjectID() const;
-    void AddToList(TTouchPanelStoredObject* Object);
+    // The resource lists' share of the document's overrides (PanelResources.cpp).
+    TZDMObjectList* ResourceListOf(const TZDMObject* Child) const;
+    void ForEachResourceList(const std::function<void(TZDMObjectList* List)>& Visit) const;
+    const char* ResourceTagOf(const TTouchPanelStoredObject* Object) const;
+    bool LoadResourceElement(pugi::xml_node Element, TGUIDReferences& References);
+    void SaveResources(pugi::xml_node Root);
+    void FinishResourceLoad();
+    void PurgeResources();
+    void InitResources();
+    bool IsDisplayTurned() const;
 
     TStoredObjectList mFonts;
     TStoredObjectList mDevices;
@@ -217,6 +271,16 @@ private:
     std::unique_ptr<panelkit::TPanelTransfer> mTransfer;
     bool mFirmwareKnown = false;
     panelkit::TPanelSystemInfo mFirmware;
+    TStoredObjectList mSettings;
+    TStoredObjectList mImages;
+    TStoredObjectList mGraphicArrays;
+    TStoredObjectList mSounds;
+    TStoredObjectList mMacros;
+    TStoredObjectList mPages;
+    TTouchPanelMacroFlags* mMacroFlags;
+    QString mThemeName;
+    TZDMRef<TTouchPanelFont> mThemeFont;
+    QString mPendingThemeFont; // GUID text read by a load, resolved after it
     int mDisplayWidth = 320;
     int mDisplayHeight = 240;
     QStringList mMissingClasses;
@@ -261,6 +325,31 @@ public:
     static QString ClassDeviceName() { return QStringLiteral("VX-PND"); }
     static QString ClassKeypadType() { return QStringLiteral("pnd"); }
     explicit TPND(TZDMObject* Owner = nullptr);
+    ~TPND() override;
+
+    // Display-keypad model (PndModel.cpp).
+    TPNDSettings* GetPNDSettings() const { return qobject_cast<TPNDSettings*>(GetSettings()); }
+    // The document's name for a bus command: the user label of a source
+    // command (4-20, 56-72) when it has one, else the fixed name.
+    QString GetTavexCommandName(int Command) const;
+    void SetTavexCommandName(int Command, const QString& Name);
+    TPNDTavexCommand* AddNewPNDTavexCommand(TPNDTavexCommand* Source = nullptr, bool Flag = false);
+    TPNDTavexZone* AddNewPNDZone(TPNDTavexZone* Source = nullptr, bool Flag = false);
+    int GetPNDCommandCount() const { return mPNDCommands.Count(); }
+    TPNDCommand* GetPNDCommand(int Index) const { return mPNDCommands.GetAs<TPNDCommand>(Index); }
+
+    TZDMObjectList* GetChildList(const TZDMObject* Child) const override;
+    void ForEachChildList(const std::function<void(TZDMObjectList* List)>& Visit) const override;
+    void Purge() override;
+
+protected:
+    bool LoadObjectElement(pugi::xml_node Element, TGUIDReferences& References) override;
+    const char* XMLTagOf(const TTouchPanelStoredObject* Object) const override;
+    TZDMObjectClass GetPageClass() const override;
+    TZDMObjectClass GetSettingsClass() const override;
+
+private:
+    TStoredObjectList mPNDCommands;
 };
 
 // The amplifier's web app: texts in UTF-8.
@@ -275,4 +364,10 @@ public:
     static QString ClassKeypadType() { return QStringLiteral("digi_amp_webapp"); }
     explicit TAmpWebApp(TZDMObject* Owner = nullptr);
     TTextEncoding GetEncoding() override { return panelformat::teUTF8; }
+    // One fixed-layout home page with an item for each link 1-39 (WebAppModel.cpp).
+    void Init() override;
+
+protected:
+    TZDMObjectClass GetPageClass() const override;
+    TZDMObjectClass GetSettingsClass() const override { return nullptr; }
 };

@@ -1,0 +1,189 @@
+// TTouchPanel's images, sounds, macros, pages, settings and macro flags:
+// their lists, creation, XML and the document's theme.
+#include "panelkit/TouchPanel.h"
+
+#include "model/XMLHelpers.h"
+
+namespace {
+
+const char* const TagSettings = "settings";
+const char* const TagImage = "image";
+const char* const TagGraphicArray = "graphic_array";
+const char* const TagSound = "sound";
+const char* const TagMacro = "macro";
+const char* const TagPage = "page";
+const char* const TagMacroFlags = "macro_flags";
+const char* const TagThemeName = "theme_name";
+const char* const TagThemeFont = "theme_font";
+
+} // namespace
+
+TZDMObjectList* TTouchPanel::ResourceListOf(const TZDMObject* Child) const {
+    auto* self = const_cast<TTouchPanel*>(this);
+    if (qobject_cast<const TTouchPanelSettings*>(Child)) return &self->mSettings;
+    if (qobject_cast<const TTouchPanelImage*>(Child)) return &self->mImages;
+    if (qobject_cast<const TTouchPanelGraphicArray*>(Child)) return &self->mGraphicArrays;
+    if (qobject_cast<const TTouchPanelSound*>(Child)) return &self->mSounds;
+    if (qobject_cast<const TTouchPanelMacro*>(Child)) return &self->mMacros;
+    if (qobject_cast<const TTouchPanelPageBase*>(Child))
+        return GetPageClass() && Child->metaObject()->inherits(GetPageClass()->MetaObject()) ? &self->mPages : nullptr;
+    return nullptr;
+}
+
+void TTouchPanel::ForEachResourceList(const std::function<void(TZDMObjectList*)>& Visit) const {
+    auto* self = const_cast<TTouchPanel*>(this);
+    // Objects that others refer to come first, so a load meets them first.
+    Visit(&self->mImages);
+    Visit(&self->mGraphicArrays);
+    Visit(&self->mSounds);
+    Visit(&self->mMacros);
+    Visit(&self->mPages);
+    Visit(&self->mSettings);
+}
+
+const char* TTouchPanel::ResourceTagOf(const TTouchPanelStoredObject* Object) const {
+    if (qobject_cast<const TTouchPanelSettings*>(Object)) return TagSettings;
+    if (qobject_cast<const TTouchPanelImage*>(Object)) return TagImage;
+    if (qobject_cast<const TTouchPanelGraphicArray*>(Object)) return TagGraphicArray;
+    if (qobject_cast<const TTouchPanelSound*>(Object)) return TagSound;
+    if (qobject_cast<const TTouchPanelMacro*>(Object)) return TagMacro;
+    if (qobject_cast<const TTouchPanelPageBase*>(Object)) return TagPage;
+    return nullptr;
+}
+
+bool TTouchPanel::LoadResourceElement(pugi::xml_node Element, TGUIDReferences& References) {
+    const char* name = Element.name();
+    if (NameIs(name, TagMacroFlags)) {
+        mMacroFlags->Load(Element, References);
+        return true;
+    }
+    if (NameIs(name, TagThemeName)) {
+        mThemeName = GetElementText(Element);
+        return true;
+    }
+    if (NameIs(name, TagThemeFont)) {
+        mPendingThemeFont = GetElementText(Element);
+        return true;
+    }
+    TTouchPanelStoredObject* object = nullptr;
+    if (NameIs(name, TagImage)) {
+        const bool text = NameIs(Element.attribute(panelformat::AttrType).value(), "text");
+        object = text ? new TTouchPanelTextImage(this) : new TTouchPanelImage(this);
+    } else if (NameIs(name, TagGraphicArray)) {
+        object = new TTouchPanelGraphicArray(this);
+    } else if (NameIs(name, TagSound)) {
+        object = new TTouchPanelSound(this);
+    } else if (NameIs(name, TagMacro)) {
+        object = new TTouchPanelMacro(this);
+    } else if (NameIs(name, TagPage) && GetPageClass()) {
+        object = qobject_cast<TTouchPanelStoredObject*>(GetPageClass()->Create(this));
+    } else if (NameIs(name, TagSettings) && GetSettingsClass()) {
+        object = qobject_cast<TTouchPanelStoredObject*>(GetSettingsClass()->Create(this));
+        // One settings object: a second one in a file replaces the first.
+        mSettings.Clear();
+    } else {
+        return false;
+    }
+    try {
+        object->Load(Element, References);
+    } catch (...) {
+        delete object;
+        throw;
+    }
+    AddToList(object);
+    return true;
+}
+
+void TTouchPanel::SaveResources(pugi::xml_node Root) {
+    mMacroFlags->Save(AddXMLDOMElement(Root, TagMacroFlags));
+    if (!mThemeName.isEmpty()) AddXMLTextElement(Root, TagThemeName, mThemeName);
+    if (GetThemeFont()) AddXMLTextElement(Root, TagThemeFont, GetThemeFont()->GetGUIDString());
+}
+
+void TTouchPanel::FinishResourceLoad() {
+    if (!mPendingThemeFont.isEmpty() && IsGUIDText(mPendingThemeFont))
+        mThemeFont = TZDMRef<TTouchPanelFont>(qobject_cast<TTouchPanelFont*>(FindByGUID(StringToGUID(mPendingThemeFont))));
+    mPendingThemeFont.clear();
+}
+
+void TTouchPanel::PurgeResources() {
+    TUndoSuspension suspension;
+    // Objects that refer to others go first.
+    mSettings.Clear();
+    mPages.Clear();
+    mMacros.Clear();
+    mGraphicArrays.Clear();
+    mSounds.Clear();
+    mImages.Clear();
+    mMacroFlags->SetNames({});
+    mThemeName.clear();
+    mThemeFont = {};
+    mPendingThemeFont.clear();
+}
+
+void TTouchPanel::InitResources() {
+    TUndoSuspension suspension;
+    if (GetSettingsClass() && !GetSettings())
+        AddToList(qobject_cast<TTouchPanelStoredObject*>(GetSettingsClass()->Create(this)));
+}
+
+TZDMObjectClass TTouchPanel::GetSettingsClass() const {
+    return TPNCSettings::StaticClass();
+}
+
+bool TTouchPanel::IsDisplayTurned() const {
+    auto* settings = qobject_cast<const TPNCSettings*>(GetSettings());
+    return settings && (int(settings->GetRotation()) & 1);
+}
+
+TTouchPanelPageBase* TTouchPanel::GetHomePage() const {
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (GetPage(i)->GetHomePage()) return GetPage(i);
+    return nullptr;
+}
+
+TTouchPanelImage* TTouchPanel::AddNewImage(TTouchPanelImage* Source, bool) {
+    if (Source) return qobject_cast<TTouchPanelImage*>(CopyObject(Source));
+    auto* image = new TTouchPanelImage(this);
+    AddToList(image);
+    return image;
+}
+
+TTouchPanelTextImage* TTouchPanel::AddNewTextImage(TTouchPanelTextImage* Source, bool) {
+    if (Source) return qobject_cast<TTouchPanelTextImage*>(CopyObject(Source));
+    auto* image = new TTouchPanelTextImage(this);
+    AddToList(image);
+    return image;
+}
+
+TTouchPanelGraphicArray* TTouchPanel::AddNewGraphicArray(TTouchPanelGraphic* Source, bool) {
+    if (auto* array = qobject_cast<TTouchPanelGraphicArray*>(Source))
+        return qobject_cast<TTouchPanelGraphicArray*>(CopyObject(array));
+    TUpdateScope scope(this);
+    auto* array = new TTouchPanelGraphicArray(this);
+    AddToList(array);
+    if (Source) array->AddImage(qobject_cast<TTouchPanelGraphic*>(array->GetLocalCopy(Source)));
+    return array;
+}
+
+TTouchPanelSound* TTouchPanel::AddNewSound(TTouchPanelSound* Source, bool) {
+    if (Source) return qobject_cast<TTouchPanelSound*>(CopyObject(Source));
+    auto* sound = new TTouchPanelSound(this);
+    AddToList(sound);
+    return sound;
+}
+
+TTouchPanelMacro* TTouchPanel::AddNewMacro(TTouchPanelMacro* Source, bool) {
+    if (Source) return qobject_cast<TTouchPanelMacro*>(CopyObject(Source));
+    auto* macro = new TTouchPanelMacro(this);
+    AddToList(macro);
+    return macro;
+}
+
+TTouchPanelPageBase* TTouchPanel::AddNewPage(TTouchPanelPageBase* Source, bool) {
+    if (!GetPageClass()) return nullptr;
+    if (Source) return qobject_cast<TTouchPanelPageBase*>(CopyObject(Source));
+    auto* page = qobject_cast<TTouchPanelPageBase*>(GetPageClass()->Create(this));
+    AddToList(page);
+    return page;
+}

@@ -1,0 +1,187 @@
+#include "panelkit/PanelSound.h"
+
+#include "model/XMLHelpers.h"
+#include "panelkit/PanelXml.h"
+#include "platform/EventPump.h"
+#include "platform/WaveFile.h"
+
+#include <QAudioOutput>
+#include <QBuffer>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QtEndian>
+
+namespace {
+
+const char* const TagWave = "wave";
+
+// Qt Multimedia plays the clip from memory; the player frees itself when done.
+void PlayWithMultimedia(const QByteArray& Wave, bool Wait) {
+    auto* player = new QMediaPlayer;
+    auto* output = new QAudioOutput(player);
+    auto* buffer = new QBuffer(player);
+    buffer->setData(Wave);
+    buffer->open(QIODevice::ReadOnly);
+    player->setAudioOutput(output);
+    QPointer<QMediaPlayer> guard(player);
+    QObject::connect(player, &QMediaPlayer::playbackStateChanged, player, [player](QMediaPlayer::PlaybackState s) {
+        if (s == QMediaPlayer::StoppedState) player->deleteLater();
+    });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, player, [player] { player->deleteLater(); });
+    player->setSourceDevice(buffer, QUrl(QStringLiteral("sound.wav")));
+    player->play();
+    while (Wait && guard && guard->playbackState() == QMediaPlayer::PlayingState) platform::PumpEventsWaiting(50);
+}
+
+TTouchPanelSound::TPlayHook& PlayHook() {
+    static TTouchPanelSound::TPlayHook hook;
+    return hook;
+}
+
+void AppendLE16(QByteArray& To, uint16_t Value) {
+    char b[2];
+    qToLittleEndian(Value, b);
+    To.append(b, 2);
+}
+
+void AppendLE32(QByteArray& To, uint32_t Value) {
+    char b[4];
+    qToLittleEndian(Value, b);
+    To.append(b, 4);
+}
+
+// A plain WAV file around PCM data.
+QByteArray BuildWave(uint16_t FormatTag, int Channels, int Rate, int Bits, const QByteArray& Data) {
+    const int blockAlign = Channels * ((Bits + 7) / 8);
+    QByteArray fmt;
+    AppendLE16(fmt, FormatTag);
+    AppendLE16(fmt, uint16_t(Channels));
+    AppendLE32(fmt, uint32_t(Rate));
+    AppendLE32(fmt, uint32_t(Rate * blockAlign));
+    AppendLE16(fmt, uint16_t(blockAlign));
+    AppendLE16(fmt, uint16_t(Bits));
+    QByteArray body("WAVE");
+    body.append("fmt ");
+    AppendLE32(body, uint32_t(fmt.size()));
+    body.append(fmt);
+    body.append("data");
+    AppendLE32(body, uint32_t(Data.size()));
+    body.append(Data);
+    if (Data.size() & 1) body.append('\0');
+    QByteArray file("RIFF");
+    AppendLE32(file, uint32_t(body.size()));
+    file.append(body);
+    return file;
+}
+
+} // namespace
+
+TTouchPanelSound::TTouchPanelSound(TZDMObject* Owner) : TTouchPanelStoredObject(Owner) {}
+
+void TTouchPanelSound::AssignTo(QObject* Dest) const {
+    TTouchPanelStoredObject::AssignTo(Dest);
+    auto* d = qobject_cast<TTouchPanelSound*>(Dest);
+    if (!d || d == this) return;
+    TUpdateScope scope(d);
+    d->SetWave(mWave);
+    d->SetStandard(mStandard);
+}
+
+void TTouchPanelSound::Save(pugi::xml_node Element) const {
+    TTouchPanelStoredObject::Save(Element);
+    if (mStandard) AddXMLTextElement(Element, "standard", YesNoString[1]);
+    if (!mWave.isEmpty()) AddXMLTextElement(Element, TagWave, mWave.toBase64().constData());
+}
+
+void TTouchPanelSound::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
+    TTouchPanelStoredObject::LoadElement(Child, References);
+    if (NameIs(Child.name(), TagWave)) {
+        mWave = QByteArray::fromBase64(QByteArray(GetElementTextUtf8(Child)));
+        Analyse();
+    } else if (NameIs(Child.name(), "standard")) {
+        mStandard = panelxml::ReadBool(Child);
+    }
+}
+
+void TTouchPanelSound::Analyse() {
+    mSampleRate = mChannels = mBitsPerSample = 0;
+    mFrames = 0;
+    mPcm.clear();
+    if (mWave.isEmpty()) return;
+    TWaveFile wave;
+    QString error;
+    if (!ParseWaveBytes(mWave, GetName(), wave, error)) return;
+    mSampleRate = int(wave.Format.SamplesPerSec);
+    mChannels = wave.Format.Channels;
+    mBitsPerSample = wave.Format.BitsPerSample;
+    mFrames = wave.Frames;
+    mPcm = wave.Data;
+}
+
+void TTouchPanelSound::LoadFromFile(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) throw ETavexError(FileName + QStringLiteral(" cannot be opened: ") + file.errorString());
+    const QByteArray bytes = file.readAll();
+    TWaveFile wave;
+    QString error;
+    if (!ParseWaveBytes(bytes, FileName, wave, error) || wave.Format.SamplesPerSec == 0) throw ETavexError(error);
+    SetWave(bytes);
+}
+
+void TTouchPanelSound::SetWave(const QByteArray& Value) {
+    if (Value == mWave) return;
+    Updating("Wave");
+    mWave = Value;
+    Analyse();
+    Updated();
+}
+
+int TTouchPanelSound::GetDuration() const {
+    if (mSampleRate <= 0) return 0;
+    return int(mFrames * 1000 / mSampleRate);
+}
+
+void TTouchPanelSound::Play(bool Wait) const {
+    if (mWave.isEmpty()) return;
+    if (PlayHook())
+        PlayHook()(mWave, Wait);
+    else
+        PlayWithMultimedia(mWave, Wait);
+}
+
+TTouchPanelSound::TPlayHook TTouchPanelSound::SetPlayHook(TPlayHook Hook) {
+    TPlayHook previous = std::move(PlayHook());
+    PlayHook() = std::move(Hook);
+    return previous;
+}
+
+// Block: sample rate (dword), channels, bits per sample (bytes), the length
+// of the sound data (dword) and the data as the WAV file holds it. A sound
+// without a valid clip is an empty clip.
+
+int TTouchPanelSound::GetSize() const {
+    return 4 + 1 + 1 + 4 + int(mPcm.size());
+}
+
+TBinData TTouchPanelSound::GetData() const {
+    TBinData data;
+    data.put_dword(uint32_t(mSampleRate));
+    data.put_byte(uint8_t(mChannels));
+    data.put_byte(uint8_t(mBitsPerSample));
+    data.put_dword(uint32_t(mPcm.size()));
+    for (char c : mPcm) data.put_byte(uint8_t(c));
+    return data;
+}
+
+void TTouchPanelSound::SetData(TBinData& Data) {
+    const int rate = int(Data.get_dword());
+    const int channels = Data.get_byte();
+    const int bits = Data.get_byte();
+    const uint32_t length = Data.get_dword();
+    if (length > uint32_t(Data.GetSize() - Data.Position()))
+        throw EReadError(QStringLiteral("A sound block ends inside its sound data"));
+    QByteArray pcm(int(length), Qt::Uninitialized);
+    for (uint32_t i = 0; i < length; ++i) pcm[int(i)] = char(Data.get_byte());
+    SetWave(rate > 0 && channels > 0 && !pcm.isEmpty() ? BuildWave(1, channels, rate, bits, pcm) : QByteArray());
+}

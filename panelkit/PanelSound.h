@@ -1,0 +1,63 @@
+#pragma once
+// A sound of the panel: a WAV clip read through libsndfile (the checked
+// reader of platform/WaveFile.h), its sample rate and duration, the
+// standard-sound flag the sound gallery sets, and playing it on the desktop.
+// Playback goes through a replaceable hook: by default Qt Multimedia plays
+// it; tests, which have no audio device, install their own. GUI thread.
+#include "panelkit/BinData.h"
+#include "panelkit/TouchPanelObject.h"
+
+#include <functional>
+
+class TTouchPanelSound : public TTouchPanelStoredObject {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{5D7E3B19-8A42-4C6F-B0D3-1E9F2A6C8B57}")
+    Q_CLASSINFO("SubComponent", "false")
+    TAVEX_MODEL_OBJECT(TTouchPanelSound)
+    Q_PROPERTY(QByteArray Wave READ GetWave WRITE SetWave)
+    Q_PROPERTY(bool Standard READ GetStandard WRITE SetStandard)
+
+public:
+    // Plays a WAV file held in memory; Wait: return only when it has ended.
+    using TPlayHook = std::function<void(const QByteArray& Wave, bool Wait)>;
+
+    explicit TTouchPanelSound(TZDMObject* Owner = nullptr);
+
+    void AssignTo(QObject* Dest) const override;
+    void Save(pugi::xml_node Element) const override;
+    void LoadElement(pugi::xml_node Child, TGUIDReferences& References) override;
+
+    // Reads a WAV file; a file that is not one raises ETavexError with the
+    // reader's reason and changes nothing.
+    void LoadFromFile(const QString& FileName);
+    // The WAV file as read (empty: no sound).
+    QByteArray GetWave() const { return mWave; }
+    void SetWave(const QByteArray& Value);
+    // Samples per second; 0 when the sound holds no valid clip.
+    int GetSampleRate() const { return mSampleRate; }
+    // Length in milliseconds (0 without a valid clip).
+    int GetDuration() const;
+    bool GetStandard() const { return mStandard; }
+    void SetStandard(bool Value) { SetRecorded(mStandard, Value, "Standard"); }
+
+    void Play(bool Wait) const;
+    // Replaces the player (an empty hook restores Qt Multimedia); returns the previous one.
+    static TPlayHook SetPlayHook(TPlayHook Hook);
+
+    uint8_t GetObjectTypeID() const override { return panelformat::otSound; }
+    int GetSize() const override;
+    TBinData GetData() const override;
+    void SetData(TBinData& Data) override;
+
+private:
+    void Analyse();
+
+    QByteArray mWave;
+    bool mStandard = false;
+    // From the clip (not stored): format and the sound data's place.
+    int mSampleRate = 0;
+    int mChannels = 0;
+    int mBitsPerSample = 0;
+    int64_t mFrames = 0;
+    QByteArray mPcm;
+};
