@@ -22,7 +22,6 @@ void RegisterPanelKitClasses() {
         RegisterZDMObjectClass<TTouchPanelMacroControlFlowItem>();
         RegisterZDMObjectClass<TTouchPanelMacroIfThenElseItem>();
         RegisterZDMObjectClass<TTouchPanelMacroFlags>();
-        RegisterZDMObjectClass<TTouchPanelSettings>();
         RegisterZDMObjectClass<TPNCSettings>();
         RegisterZDMObjectClass<TPNDSettings>();
         RegisterZDMObjectClass<TPNDPage>();

@@ -290,6 +290,7 @@ void TTouchPanelMacroIfThenElseItem::AssignTo(QObject* Dest) const {
 }
 
 TZDMObjectList* TTouchPanelMacroIfThenElseItem::GetChildList(const TZDMObject* Child) const {
+    if (!qobject_cast<const TTouchPanelMacroItem*>(Child)) return nullptr;
     if (mElseItems.IndexOf(Child) >= 0) return const_cast<TZDMObjectList*>(&mElseItems);
     return const_cast<TZDMObjectList*>(&mIfItems);
 }
@@ -388,8 +389,8 @@ TTouchPanelMacro::TTouchPanelMacro(TZDMObject* Owner) : TTouchPanelStoredObject(
     mItems.SetUpdateOwner(true);
 }
 
-TZDMObjectList* TTouchPanelMacro::GetChildList(const TZDMObject*) const {
-    return const_cast<TZDMObjectList*>(&mItems);
+TZDMObjectList* TTouchPanelMacro::GetChildList(const TZDMObject* Child) const {
+    return qobject_cast<const TTouchPanelMacroItem*>(Child) ? const_cast<TZDMObjectList*>(&mItems) : nullptr;
 }
 
 void TTouchPanelMacro::ForEachChildList(const std::function<void(TZDMObjectList*)>& Visit) const {

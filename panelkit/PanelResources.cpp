@@ -20,7 +20,9 @@ const char* const TagThemeFont = "theme_font";
 
 TZDMObjectList* TTouchPanel::ResourceListOf(const TZDMObject* Child) const {
     auto* self = const_cast<TTouchPanel*>(this);
-    if (qobject_cast<const TTouchPanelSettings*>(Child)) return &self->mSettings;
+    if (qobject_cast<const TTouchPanelSettings*>(Child))
+        return GetSettingsClass() && Child->metaObject()->inherits(GetSettingsClass()->MetaObject()) ? &self->mSettings
+                                                                                                   : nullptr;
     if (qobject_cast<const TTouchPanelImage*>(Child)) return &self->mImages;
     if (qobject_cast<const TTouchPanelGraphicArray*>(Child)) return &self->mGraphicArrays;
     if (qobject_cast<const TTouchPanelSound*>(Child)) return &self->mSounds;
@@ -95,7 +97,8 @@ bool TTouchPanel::LoadResourceElement(pugi::xml_node Element, TGUIDReferences& R
 }
 
 void TTouchPanel::SaveResources(pugi::xml_node Root) {
-    mMacroFlags->Save(AddXMLDOMElement(Root, TagMacroFlags));
+    if (mMacroFlags->FirstUnusedFlag() != 0 || !mMacroFlags->GetNames().join(QString()).isEmpty())
+        mMacroFlags->Save(AddXMLDOMElement(Root, TagMacroFlags));
     if (!mThemeName.isEmpty()) AddXMLTextElement(Root, TagThemeName, mThemeName);
     if (GetThemeFont()) AddXMLTextElement(Root, TagThemeFont, GetThemeFont()->GetGUIDString());
 }

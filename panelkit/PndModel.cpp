@@ -115,8 +115,8 @@ TPNDPage::TPNDPage(TZDMObject* Owner) : TTouchPanelPageBase(Owner), mItems(true,
     for (int i = 0; i < ButtonCount; ++i) mButtonActions << TStoredObjectRef();
 }
 
-TZDMObjectList* TPNDPage::GetChildList(const TZDMObject*) const {
-    return const_cast<TZDMObjectList*>(&mItems);
+TZDMObjectList* TPNDPage::GetChildList(const TZDMObject* Child) const {
+    return qobject_cast<const TPNDPageItem*>(Child) ? const_cast<TZDMObjectList*>(&mItems) : nullptr;
 }
 
 void TPNDPage::ForEachChildList(const std::function<void(TZDMObjectList*)>& Visit) const {

@@ -168,7 +168,9 @@ public:
     // The page flagged as home page, or none.
     virtual TTouchPanelPageBase* GetHomePage() const;
     // The settings object (made by Init, read from files), or none.
-    TTouchPanelSettings* GetSettings() const { return mSettings.GetAs<TTouchPanelSettings>(0); }
+    TTouchPanelSettings* GetSettings() const {
+        return mSettings.Count() > 0 ? mSettings.GetAs<TTouchPanelSettings>(0) : nullptr;
+    }
     // The names of the document's 32 macro flags (always present).
     TTouchPanelMacroFlags* GetMacroFlags() const { return mMacroFlags; }
     QString GetThemeName() const { return mThemeName; }

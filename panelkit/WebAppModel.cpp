@@ -147,8 +147,8 @@ TAmpWebAppPage::TAmpWebAppPage(TZDMObject* Owner) : TTouchPanelPageBase(Owner), 
     mItems.SetUpdateOwner(true);
 }
 
-TZDMObjectList* TAmpWebAppPage::GetChildList(const TZDMObject*) const {
-    return const_cast<TZDMObjectList*>(&mItems);
+TZDMObjectList* TAmpWebAppPage::GetChildList(const TZDMObject* Child) const {
+    return qobject_cast<const TAmpWebAppPageItem*>(Child) ? const_cast<TZDMObjectList*>(&mItems) : nullptr;
 }
 
 void TAmpWebAppPage::ForEachChildList(const std::function<void(TZDMObjectList*)>& Visit) const {

@@ -1,5 +1,10 @@
 #include "tests/panelkit/PanelFixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <sndfile.h>
+#include <vector>
+
 void PanelFixture::SetUp() {
     UndoOnTest::SetUp();
     RegisterPanelKitClasses();
@@ -98,4 +103,179 @@ TTouchPanelStoredObject* PanelFixture::BlockRoundTrip(TTouchPanel& Panel, TTouch
     for (const TBinDataReference& r : read.GetReferences())
         r.Referrer->SetReference(Panel.GetObjectByID(r.ObjectID), r.Index);
     return copy;
+}
+
+QImage PanelFixture::SolidImage(int Width, int Height, QRgb Colour) {
+    QImage image(Width, Height, QImage::Format_ARGB32);
+    image.fill(QColor::fromRgba(Colour));
+    return image;
+}
+
+QByteArray PanelFixture::MakeWave(int Rate, int Frames) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.wav"));
+    SF_INFO info{};
+    info.samplerate = Rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    if (!file) return {};
+    std::vector<short> samples(static_cast<size_t>(Frames));
+    for (int i = 0; i < Frames; ++i) samples[size_t(i)] = short((i % 40) * 800 - 16000);
+    sf_writef_short(file, samples.data(), Frames);
+    sf_close(file);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void PanelFixture::AddResources(TTouchPanel& Panel) {
+    TUndoSuspension suspension; // building the fixture is no change
+    if (!Panel.GetSettings() && !qobject_cast<TAmpWebApp*>(&Panel)) { // Init would empty the panel
+        auto* settings = new TPNCSettings(&Panel);
+        Panel.GetChildList(settings)->Add(settings);
+    }
+    TTouchPanelImage* picture = Panel.AddNewImage();
+    picture->SetNameField(QStringLiteral("Logo"));
+    QImage logo = SolidImage(6, 4, qRgba(200, 40, 10, 255));
+    logo.setPixel(1, 1, qRgba(0, 0, 255, 128));
+    picture->SetGraphic(logo);
+    picture->SetTransparencyMode(TTouchPanelImage::tmAlpha);
+    picture->SetClippingPolygon({{0, 0}, {5, 0}, {5, 3}});
+    TTouchPanelImage* plain = Panel.AddNewImage();
+    plain->SetNameField(QStringLiteral("Plain"));
+    plain->SetGraphic(SolidImage(3, 2, qRgb(255, 255, 255)));
+    plain->SetTransparencyMode(TTouchPanelImage::tmTransparentColour);
+    plain->SetTransparentColour(0x00FF00FF);
+    TTouchPanelTextImage* text = Panel.AddNewTextImage();
+    text->SetNameField(QStringLiteral("Caption"));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    text->SetFont(font);
+    text->SetText(QStringLiteral("On\nAir"));
+    text->SetFontColour(0x00FFFFFF);
+    text->SetWidthEnlargement(4);
+    text->SetHeightEnlargement(2);
+    text->SetAlignment(textalign::Left | textalign::Top);
+    text->GenerateImage();
+    TTouchPanelGraphicArray* array = Panel.AddNewGraphicArray(picture);
+    array->SetNameField(QStringLiteral("States"));
+    array->AddImage(text);
+    array->SetOrientation(TTouchPanelGraphicArray::Vertical);
+    array->SetSeparation(-2);
+    array->SetCenterImages(true);
+    TTouchPanelSound* sound = Panel.AddNewSound();
+    sound->SetNameField(QStringLiteral("Click"));
+    sound->SetWave(MakeWave(8000, 400));
+    sound->SetStandard(true);
+
+    TTouchPanelMacro* macro = Panel.AddNewMacro();
+    macro->SetNameField(QStringLiteral("Evening"));
+    macro->SetComment(QStringLiteral("Lights & music"));
+    Panel.GetMacroFlags()->SetFlagName(0, QStringLiteral("Music on"));
+    TTouchPanelMacroCommand* play = macro->AddNewMacroCommand(sound, -1, -1);
+    play->SetDelay(3);
+    play->SetRepeats(2);
+    macro->AddNewControlFlowItem(miToggleFlag, -1)->SetFlag(0);
+    auto* test = qobject_cast<TTouchPanelMacroIfThenElseItem*>(macro->AddNewControlFlowItem(miTestFlagSet, -1));
+    test->AddNewMacroCommand(sound, 0, true, -1);
+    test->AddNewMacroCommand(sound, 0, false, -1)->SetRepeats(5);
+    macro->AddNewControlFlowItem(miExitMacro, -1);
+    TTouchPanelMacro* alternating = Panel.AddNewMacro();
+    alternating->SetNameField(QStringLiteral("Toggle"));
+    alternating->SetAlternating(true);
+    alternating->AddNewMacroCommand(macro, -1, -1)->SetOverlay(picture);
+    alternating->AddNewMacroCommand(sound, -1, -1)->SetOverlay(array);
+
+    if (auto* settings = qobject_cast<TKeypadSettings*>(Panel.GetSettings())) {
+        settings->SetBrightness(80);
+        settings->SetDimBrightness(10);
+        settings->SetDimTime(60);
+        settings->SetBusID(3);
+        settings->SetOnDimAction(alternating);
+        settings->SetProgrammedAction(0, macro);
+        settings->SetProgrammedAction(31, sound);
+    }
+    if (auto* settings = qobject_cast<TPNCSettings*>(Panel.GetSettings())) {
+        settings->SetStandardButtonSound(sound);
+        settings->SetOnUndimAction(macro);
+    }
+    Panel.SetThemeName(QStringLiteral("Studio"));
+    if (Panel.GetFontCount() > 0) Panel.SetThemeFont(Panel.GetFont(0));
+}
+
+std::unique_ptr<TPND> PanelFixture::MakePND() {
+    auto pnd = std::make_unique<TPND>();
+    pnd->Init();
+    AddResources(*pnd);
+    TUndoSuspension suspension;
+    TTouchPanelFont* font = pnd->AddNewFont();
+    font->SetNameField(QStringLiteral("Display"));
+    TPNDSettings* settings = pnd->GetPNDSettings();
+    settings->SetFont(font);
+    settings->SetBackgroundImage(pnd->GetImage(1));
+    settings->SetEnableBackgroundImage(true);
+    settings->SetDefaultZone(4);
+    settings->SetDefaultZoneType(PreampZone);
+    settings->SetTextColour(0x0000FF00);
+    pnd->SetTavexCommandName(vxSrc3Cmd, QStringLiteral("DVD"));
+    auto* home = qobject_cast<TPNDPage*>(pnd->AddNewPage());
+    home->SetNameField(QStringLiteral("Main"));
+    home->SetHomePage(true);
+    home->SetShowVolume(true);
+    auto* rooms = qobject_cast<TPNDPage*>(pnd->AddNewPage());
+    rooms->SetNameField(QStringLiteral("Rooms"));
+    TPNDTavexCommand* dvd = pnd->AddNewPNDTavexCommand();
+    dvd->SetTavexCommand(vxSrc3Cmd);
+    TPNDTavexCommand* standby = pnd->AddNewPNDTavexCommand();
+    standby->SetTavexCommand(vxStandbyCmd);
+    TPNDTavexZone* kitchen = pnd->AddNewPNDZone();
+    kitchen->SetZone(12);
+    kitchen->SetLinkObject(rooms);
+    home->AddCommand(dvd, -1)->SetIcon(pnd->GetImage(0));
+    home->AddCommand(kitchen, -1);
+    home->AddCommand(pnd->GetMacro(0), -1);
+    home->SetButtonAction(TPNDPage::Power, standby);
+    home->SetOnLoadAction(pnd->GetMacro(1));
+    rooms->AddCommand(home, -1)->SetCaption(QStringLiteral("Back"));
+    FixIdentities(*pnd);
+    pnd->SetNeedsSaving(false);
+    return pnd;
+}
+
+std::unique_ptr<TAmpWebApp> PanelFixture::MakeWebApp() {
+    auto app = std::make_unique<TAmpWebApp>();
+    app->Init();
+    AddResources(*app);
+    TUndoSuspension suspension;
+    auto* home = qobject_cast<TAmpWebAppPage*>(app->GetPage(0));
+    home->GetItem(1)->SetCommand(app->GetMacro(0));
+    auto* tv = qobject_cast<TAmpWebAppPage*>(app->AddNewPage());
+    tv->SetNameField(QStringLiteral("TV"));
+    tv->SetSource(S3);
+    tv->SetIROutputs(0x181);
+    TAmpWebAppPageItem* power = tv->AppendItem();
+    power->SetNameField(QStringLiteral("Power"));
+    power->SetCommand(app->GetMacro(1));
+    power->SetIcon(app->GetImage(2));
+    power->SetRepeats(4);
+    FixIdentities(*app);
+    app->SetNeedsSaving(false);
+    return app;
+}
+
+void PanelFixture::FixIdentities(TTouchPanel& Panel, int First) {
+    TUndoSuspension suspension;
+    int n = First - 1;
+    std::function<void(TZDMObject*)> fix = [&](TZDMObject* o) {
+        if (auto* p = qobject_cast<TTouchPanelPluginObject*>(o); p && p->IsPlaceholder()) return;
+        ++n;
+        o->SetGUIDString(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0')));
+        if (qobject_cast<TTouchPanelStoredObject*>(o)) o->SetRevision(46000.5 + n);
+        o->ForEachChildList([&](TZDMObjectList* list) {
+            if (list->OwnsObjects())
+                for (TZDMObject* child : *list) fix(child);
+        });
+    };
+    Panel.ForEachStoredObject([&](TTouchPanelStoredObject* o) { fix(o); });
+    fix(Panel.GetMacroFlags());
 }

@@ -30,5 +30,23 @@ protected:
     // its class in Panel; the block's pending references are resolved by ID.
     static TTouchPanelStoredObject* BlockRoundTrip(TTouchPanel& Panel, TTouchPanelStoredObject* Object);
 
+    // Pictures, sounds, macros, pages (where the document has pages) and
+    // settings added to Panel: a picture, a text image, an image array, a
+    // sound, a macro with every item kind and an alternating macro.
+    static void AddResources(TTouchPanel& Panel);
+    // A display keypad with the resources, two pages, bus commands, a zone
+    // and its settings; a web app with the resources, a fixed home page and
+    // a page of its own.
+    std::unique_ptr<TPND> MakePND();
+    std::unique_ptr<TAmpWebApp> MakeWebApp();
+    // Fixed GUIDs (numbered from First) and revisions for every panel object
+    // of the document, its items included, so its file is the same on every run.
+    static void FixIdentities(TTouchPanel& Panel, int First = 1);
+
+    // A picture filled with one colour.
+    static QImage SolidImage(int Width, int Height, QRgb Colour);
+    // A 16-bit mono WAV file of Frames frames at Rate, written by libsndfile.
+    static QByteArray MakeWave(int Rate, int Frames);
+
     std::unique_ptr<platform::RecordingAnswerer> mBoxes;
 };

@@ -60,6 +60,10 @@ QList<QVariant> Candidates(const QMetaProperty& p, const QVariant& current, TTou
         return RefCandidates<TTouchPanelApplet>(panel, current);
     if (type == QMetaType::fromType<TZDMRef<TTouchPanelStoredObject>>())
         return RefCandidates<TTouchPanelStoredObject>(panel, current);
+    if (type == QMetaType::fromType<TZDMRef<TTouchPanelGraphic>>())
+        return RefCandidates<TTouchPanelGraphic>(panel, current);
+    if (type == QMetaType::fromType<TZDMRef<TTouchPanelImage>>()) return RefCandidates<TTouchPanelImage>(panel, current);
+    if (type == QMetaType::fromType<TZDMRef<TTouchPanelSound>>()) return RefCandidates<TTouchPanelSound>(panel, current);
     if (type.id() == QMetaType::Bool) return {QVariant(!current.toBool())};
     if (IsIntegral(type)) return {Shifted(current, 1), Shifted(current, -1), Shifted(current, 2)};
     switch (type.id()) {
@@ -90,10 +94,38 @@ bool SameValue(const QVariant& a, const QVariant& b) {
     return a == b;
 }
 
+// The document or the object of a document whose child list takes objects
+// of the class (a stored object's document, a macro item's macro, a page
+// item's page), or none.
+TZDMObject* OwnerFor(TZDMObjectClass Class, const QList<TTouchPanel*>& Contexts) {
+    std::unique_ptr<TZDMObject> probe(Class->Create(nullptr));
+    for (TTouchPanel* context : Contexts)
+        if (context->GetChildList(probe.get())) return context;
+    for (TTouchPanel* context : Contexts) {
+        TZDMObject* owner = nullptr;
+        context->ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            if (!owner && o->GetChildList(probe.get())) owner = o;
+        });
+        if (owner) return owner;
+    }
+    return nullptr;
+}
+
+TTouchPanel* DocumentOf(TZDMObject* Object) {
+    for (TZDMObject* o = Object; o; o = o->Owner())
+        if (auto* panel = qobject_cast<TTouchPanel*>(o)) return panel;
+    return nullptr;
+}
+
 } // namespace
 
 TEST_F(PanelObjectUndo, EveryWritablePropertyOfEveryPanelClassIsUndoneAndRedone) {
     auto panel = MakePanel();
+    AddResources(*panel);
+    // Classes that only a display keypad or a web app holds live there.
+    auto pnd = MakePND();
+    auto webApp = MakeWebApp();
+    const QList<TTouchPanel*> contexts{panel.get(), pnd.get(), webApp.get()};
     const QList<TZDMObjectClass>* classes = GetRegisteredZDMClasses();
     ASSERT_TRUE(classes);
     int tested = 0, classesTested = 0;
@@ -114,12 +146,15 @@ TEST_F(PanelObjectUndo, EveryWritablePropertyOfEveryPanelClassIsUndoneAndRedone)
             TUndoSuspension suspension;
             context->AddNewFont();
             context->AddNewDevice();
+        } else if (cls == TTouchPanelMacroFlags::StaticClass()) {
+            object = panel->GetMacroFlags(); // one per document
         } else {
-            object = cls->Create(panel.get());
+            TZDMObject* owner = OwnerFor(cls, contexts);
+            ASSERT_TRUE(owner) << "every panel class has a list in a configuration or in one of its objects";
+            object = cls->Create(owner);
+            context = DocumentOf(owner);
             TUndoSuspension suspension;
-            TZDMObjectList* list = panel->GetChildList(object);
-            ASSERT_TRUE(list) << "every panel class has a list in the configuration";
-            list->Add(object);
+            owner->GetChildList(object)->Add(object);
         }
         ++classesTested;
         const QMetaObject* meta = cls->MetaObject();

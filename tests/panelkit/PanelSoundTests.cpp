@@ -1,0 +1,71 @@
+// Panel sounds: WAV clips made with libsndfile, refused files, playing
+// through the hook.
+#include "tests/panelkit/PanelFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class PanelSound : public PanelFixture {};
+
+QString Write(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+TEST_F(PanelSound, AWaveMadeWithLibsndfileGivesItsRateAndDuration) {
+    QTemporaryDir dir;
+    TPNC_2_8 panel;
+    struct Case {
+        int rate, frames, milliseconds;
+    };
+    for (const Case& c : {Case{8000, 4000, 500}, Case{22050, 2205, 100}, Case{44100, 88200, 2000}}) {
+        SCOPED_TRACE(c.rate);
+        TTouchPanelSound* sound = panel.AddNewSound();
+        sound->LoadFromFile(Write(dir, "clip.wav", MakeWave(c.rate, c.frames)));
+        EXPECT_EQ(sound->GetSampleRate(), c.rate);
+        EXPECT_EQ(sound->GetDuration(), c.milliseconds);
+        // The block carries the rate, the format and the sound data.
+        EXPECT_EQ(sound->GetSize(), 10 + 2 * c.frames);
+        EXPECT_EQ(qobject_cast<TTouchPanelSound*>(BlockRoundTrip(panel, sound))->GetDuration(), c.milliseconds);
+    }
+    EXPECT_EQ(panel.AddNewSound()->GetSampleRate(), 0) << "no clip: rate 0";
+}
+
+TEST_F(PanelSound, AFileThatIsNoWaveIsRefusedAndTheSoundKeepsItsClip) {
+    QTemporaryDir dir;
+    TPNC_2_8 panel;
+    TTouchPanelSound* sound = panel.AddNewSound();
+    sound->SetWave(MakeWave(8000, 800));
+    const QByteArray before = sound->GetWave();
+    QByteArray noData = MakeWave(8000, 800);
+    noData.truncate(36); // the format chunk and no sound data
+    for (const QString& path : {Write(dir, "notes.txt", "This is a text file, not a sound.\r\n"),
+                                Write(dir, "short.wav", noData), dir.filePath(QStringLiteral("missing.wav"))}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_THROW(sound->LoadFromFile(path), ETavexError);
+        EXPECT_EQ(sound->GetWave(), before);
+        EXPECT_EQ(sound->GetSampleRate(), 8000);
+    }
+}
+
+TEST_F(PanelSound, PlayingHandsTheClipToThePlayerHook) {
+    TPNC_2_8 panel;
+    TTouchPanelSound* sound = panel.AddNewSound();
+    QList<QPair<QByteArray, bool>> played;
+    auto previous = TTouchPanelSound::SetPlayHook([&](const QByteArray& wave, bool wait) { played.append({wave, wait}); });
+    sound->Play(false); // no clip: nothing to play
+    sound->SetWave(MakeWave(8000, 80));
+    sound->Play(false);
+    sound->Play(true);
+    TTouchPanelSound::SetPlayHook(previous);
+    ASSERT_EQ(played.size(), 2);
+    EXPECT_EQ(played[0].first, sound->GetWave());
+    EXPECT_FALSE(played[0].second);
+    EXPECT_TRUE(played[1].second);
+}
