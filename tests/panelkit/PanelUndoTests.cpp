@@ -5,6 +5,7 @@
 #include "tests/panelkit/PanelFixture.h"
 
 #include <QMetaProperty>
+#include <QPolygon>
 #include <cstring>
 #include <iostream>
 
@@ -64,6 +65,21 @@ QList<QVariant> Candidates(const QMetaProperty& p, const QVariant& current, TTou
         return RefCandidates<TTouchPanelGraphic>(panel, current);
     if (type == QMetaType::fromType<TZDMRef<TTouchPanelImage>>()) return RefCandidates<TTouchPanelImage>(panel, current);
     if (type == QMetaType::fromType<TZDMRef<TTouchPanelSound>>()) return RefCandidates<TTouchPanelSound>(panel, current);
+    if (type == QMetaType::fromType<QList<TZDMRef<TTouchPanelStoredObject>>>()) {
+        auto list = current.value<QList<TZDMRef<TTouchPanelStoredObject>>>();
+        const QList<QVariant> refs = RefCandidates<TTouchPanelStoredObject>(panel, QVariant());
+        if (list.isEmpty() || refs.isEmpty()) return {};
+        list[0] = refs[0].value<TZDMRef<TTouchPanelStoredObject>>();
+        return {QVariant::fromValue(list)};
+    }
+    if (type.id() == QMetaType::QStringList) {
+        QStringList list = current.toStringList();
+        if (list.isEmpty()) return {QVariant(QStringList{QStringLiteral("x")})};
+        list[0] += QStringLiteral("x");
+        return {QVariant(list)};
+    }
+    if (type.id() == QMetaType::QByteArray) return {QVariant(current.toByteArray() + "x")};
+    if (type.id() == QMetaType::QPolygon) return {QVariant(QPolygon({{1, 2}, {3, 4}, {5, 6}}))};
     if (type.id() == QMetaType::Bool) return {QVariant(!current.toBool())};
     if (IsIntegral(type)) return {Shifted(current, 1), Shifted(current, -1), Shifted(current, 2)};
     switch (type.id()) {
