@@ -535,13 +535,13 @@ void TTouchPanelGraphicArray::CountChildReferences(const TTouchPanelObject* aObj
                                                    TTreeList* TreeList, int& Count) const {
     TTouchPanelGraphic::CountChildReferences(aObject, Visited, TreeList, Count);
     for (int i = 0; i < GetImageCount(); ++i)
-        if (TTouchPanelGraphic* image = GetImage(i)) image->CountReferences(aObject, Visited, TreeList, Count);
+        CountLink(GetImage(i), aObject, Visited, TreeList, Count);
 }
 
 void TTouchPanelGraphicArray::LoadReferencedChildObjects(QList<TTouchPanelObject*>& List) {
     TTouchPanelGraphic::LoadReferencedChildObjects(List);
     for (int i = 0; i < GetImageCount(); ++i)
-        if (TTouchPanelGraphic* image = GetImage(i)) image->LoadReferencedObjects(List);
+        LoadLink(GetImage(i), List);
 }
 
 void TTouchPanelGraphicArray::AddImage(TTouchPanelGraphic* Image) {

@@ -110,10 +110,10 @@ QString TTouchPanelMacroCommand::GetName() const {
 
 void TTouchPanelMacroCommand::Save(pugi::xml_node Element) const {
     TTouchPanelMacroItem::Save(Element);
-    if (GetCommand()) AddXMLTextElement(Element, TagCommand, GetCommand()->GetGUIDString());
+    SaveReference(Element, TagCommand, mCommand);
     AddXMLTextElement(Element, TagDelay, mDelay);
     AddXMLTextElement(Element, TagRepeats, mRepeats);
-    if (GetOverlay()) AddXMLTextElement(Element, TagOverlay, GetOverlay()->GetGUIDString());
+    SaveReference(Element, TagOverlay, mOverlay);
 }
 
 void TTouchPanelMacroCommand::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
@@ -146,14 +146,14 @@ void TTouchPanelMacroCommand::ReplaceReferencedObject(TTouchPanelObject* Origina
 void TTouchPanelMacroCommand::CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,
                                                    TTreeList* TreeList, int& Count) const {
     TTouchPanelMacroItem::CountChildReferences(aObject, Visited, TreeList, Count);
-    if (GetCommand()) GetCommand()->CountReferences(aObject, Visited, TreeList, Count);
-    if (GetOverlay()) GetOverlay()->CountReferences(aObject, Visited, TreeList, Count);
+    CountLink(GetCommand(), aObject, Visited, TreeList, Count);
+    CountLink(GetOverlay(), aObject, Visited, TreeList, Count);
 }
 
 void TTouchPanelMacroCommand::LoadReferencedChildObjects(QList<TTouchPanelObject*>& List) {
     TTouchPanelMacroItem::LoadReferencedChildObjects(List);
-    if (GetCommand()) GetCommand()->LoadReferencedObjects(List);
-    if (GetOverlay()) GetOverlay()->LoadReferencedObjects(List);
+    LoadLink(GetCommand(), List);
+    LoadLink(GetOverlay(), List);
 }
 
 void TTouchPanelMacroCommand::SetUsersModified(const TTouchPanelObject* Object) {

@@ -27,7 +27,7 @@ void TTouchPanelPageBase::AssignTo(QObject* Dest) const {
 void TTouchPanelPageBase::Save(pugi::xml_node Element) const {
     TTouchPanelStoredObject::Save(Element);
     AddXMLTextElement(Element, TagHomePage, YesNoString[mHomePage]);
-    if (GetLoadAction()) AddXMLTextElement(Element, TagLoadAction, GetLoadAction()->GetGUIDString());
+    SaveReference(Element, TagLoadAction, mLoadAction);
 }
 
 void TTouchPanelPageBase::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
@@ -51,12 +51,12 @@ void TTouchPanelPageBase::ReplaceReferencedObject(TTouchPanelObject* Original, T
 void TTouchPanelPageBase::CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,
                                                TTreeList* TreeList, int& Count) const {
     TTouchPanelStoredObject::CountChildReferences(aObject, Visited, TreeList, Count);
-    if (GetLoadAction()) GetLoadAction()->CountReferences(aObject, Visited, TreeList, Count);
+    CountLink(GetLoadAction(), aObject, Visited, TreeList, Count);
 }
 
 void TTouchPanelPageBase::LoadReferencedChildObjects(QList<TTouchPanelObject*>& List) {
     TTouchPanelStoredObject::LoadReferencedChildObjects(List);
-    if (GetLoadAction()) GetLoadAction()->LoadReferencedObjects(List);
+    LoadLink(GetLoadAction(), List);
 }
 
 void TTouchPanelPageBase::SetHomePage(bool Value) {

@@ -60,9 +60,6 @@ bool ConstantTimeEqual(const QByteArray& A, const QByteArray& B) {
     return diff == 0;
 }
 
-void SaveRef(pugi::xml_node Element, const char* Tag, const TTouchPanelObject* Object) {
-    if (Object) AddXMLTextElement(Element, Tag, Object->GetGUIDString());
-}
 
 // The 34 source commands that may carry a user label, in list order.
 const QList<int>& LabelledCommands() {
@@ -154,7 +151,7 @@ void TKeypadSettings::Save(pugi::xml_node Element) const {
     AddXMLTextElement(Element, TagDimTime, mDimTime);
     AddXMLTextElement(Element, TagSerialDevice, mSerialDevice);
     AddXMLTextElement(Element, TagBusID, mBusID);
-    SaveRef(Element, TagOnDimAction, GetOnDimAction());
+    SaveReference(Element, TagOnDimAction, mOnDimAction);
     for (int i = 0; i < ProgrammedActionCount; ++i) {
         const TTouchPanelStoredObject* action = GetProgrammedAction(i);
         if (!action) continue;
@@ -208,16 +205,16 @@ void TKeypadSettings::ReplaceReferencedObject(TTouchPanelObject* Original, TTouc
 void TKeypadSettings::CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,
                                            TTreeList* TreeList, int& Count) const {
     TTouchPanelSettings::CountChildReferences(aObject, Visited, TreeList, Count);
-    if (GetOnDimAction()) GetOnDimAction()->CountReferences(aObject, Visited, TreeList, Count);
+    CountLink(GetOnDimAction(), aObject, Visited, TreeList, Count);
     for (const TStoredRef& action : mProgrammedActions)
-        if (action) action->CountReferences(aObject, Visited, TreeList, Count);
+        CountLink(action.Get(), aObject, Visited, TreeList, Count);
 }
 
 void TKeypadSettings::LoadReferencedChildObjects(QList<TTouchPanelObject*>& List) {
     TTouchPanelSettings::LoadReferencedChildObjects(List);
-    if (GetOnDimAction()) GetOnDimAction()->LoadReferencedObjects(List);
+    LoadLink(GetOnDimAction(), List);
     for (const TStoredRef& action : mProgrammedActions)
-        if (action) action->LoadReferencedObjects(List);
+        LoadLink(action.Get(), List);
 }
 
 void TKeypadSettings::SetBrightness(int Value) {
@@ -311,8 +308,8 @@ void TPNCSettings::AssignTo(QObject* Dest) const {
 void TPNCSettings::Save(pugi::xml_node Element) const {
     TKeypadSettings::Save(Element);
     AddXMLTextElement(Element, TagRotation, int(mRotation));
-    SaveRef(Element, TagStandardButtonSound, GetStandardButtonSound());
-    SaveRef(Element, TagOnUndimAction, GetOnUndimAction());
+    SaveReference(Element, TagStandardButtonSound, mStandardButtonSound);
+    SaveReference(Element, TagOnUndimAction, mOnUndimAction);
 }
 
 void TPNCSettings::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
@@ -344,14 +341,14 @@ void TPNCSettings::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPa
 void TPNCSettings::CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,
                                         TTreeList* TreeList, int& Count) const {
     TKeypadSettings::CountChildReferences(aObject, Visited, TreeList, Count);
-    if (GetStandardButtonSound()) GetStandardButtonSound()->CountReferences(aObject, Visited, TreeList, Count);
-    if (GetOnUndimAction()) GetOnUndimAction()->CountReferences(aObject, Visited, TreeList, Count);
+    CountLink(GetStandardButtonSound(), aObject, Visited, TreeList, Count);
+    CountLink(GetOnUndimAction(), aObject, Visited, TreeList, Count);
 }
 
 void TPNCSettings::LoadReferencedChildObjects(QList<TTouchPanelObject*>& List) {
     TKeypadSettings::LoadReferencedChildObjects(List);
-    if (GetStandardButtonSound()) GetStandardButtonSound()->LoadReferencedObjects(List);
-    if (GetOnUndimAction()) GetOnUndimAction()->LoadReferencedObjects(List);
+    LoadLink(GetStandardButtonSound(), List);
+    LoadLink(GetOnUndimAction(), List);
 }
 
 void TPNCSettings::WriteOwnBlock(TBinData& Data) const {
@@ -397,14 +394,14 @@ void TPNDSettings::AssignTo(QObject* Dest) const {
 
 void TPNDSettings::Save(pugi::xml_node Element) const {
     TKeypadSettings::Save(Element);
-    SaveRef(Element, TagFont, GetFont());
+    SaveReference(Element, TagFont, mFont);
     AddXMLTextElement(Element, TagTextColour, mTextColour);
     AddXMLTextElement(Element, TagHeaderTextColour, mHeaderTextColour);
     AddXMLTextElement(Element, TagSelectedTextColour, mSelectedTextColour);
     AddXMLTextElement(Element, TagSelectedTextBackgroundColour, mSelectedTextBackgroundColour);
     AddXMLTextElement(Element, TagBackgroundColour, mBackgroundColour);
     AddXMLTextElement(Element, TagEnableBackgroundImage, YesNoString[mEnableBackgroundImage]);
-    SaveRef(Element, TagBackgroundImage, GetBackgroundImage());
+    SaveReference(Element, TagBackgroundImage, mBackgroundImage);
     AddXMLTextElement(Element, TagDefaultZone, mDefaultZone);
     AddXMLTextElement(Element, TagDefaultZoneType, int(mDefaultZoneType));
     AddXMLTextElement(Element, TagIRReceiver, YesNoString[mEnableIRReceiver]);
@@ -466,14 +463,14 @@ void TPNDSettings::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPa
 void TPNDSettings::CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,
                                         TTreeList* TreeList, int& Count) const {
     TKeypadSettings::CountChildReferences(aObject, Visited, TreeList, Count);
-    if (GetFont()) GetFont()->CountReferences(aObject, Visited, TreeList, Count);
-    if (GetBackgroundImage()) GetBackgroundImage()->CountReferences(aObject, Visited, TreeList, Count);
+    CountLink(GetFont(), aObject, Visited, TreeList, Count);
+    CountLink(GetBackgroundImage(), aObject, Visited, TreeList, Count);
 }
 
 void TPNDSettings::LoadReferencedChildObjects(QList<TTouchPanelObject*>& List) {
     TKeypadSettings::LoadReferencedChildObjects(List);
-    if (GetFont()) GetFont()->LoadReferencedObjects(List);
-    if (GetBackgroundImage()) GetBackgroundImage()->LoadReferencedObjects(List);
+    LoadLink(GetFont(), List);
+    LoadLink(GetBackgroundImage(), List);
 }
 
 void TPNDSettings::SetDefaultZone(int Value) {

@@ -30,9 +30,6 @@ enum { RefItemCommand = 0, RefItemIcon = 1 };
 enum { RefButton = 10 };
 enum { RefLink = 0 };
 
-void SaveRef(pugi::xml_node Element, const char* Tag, const TTouchPanelObject* Object) {
-    if (Object) AddXMLTextElement(Element, Tag, Object->GetGUIDString());
-}
 
 } // namespace
 
@@ -53,8 +50,8 @@ void TPNDPageItem::AssignTo(QObject* Dest) const {
 void TPNDPageItem::Save(pugi::xml_node Element) const {
     TTouchPanelObject::Save(Element);
     AddXMLTextElement(Element, TagCaption, mCaption);
-    SaveRef(Element, TagCommand, GetCommand());
-    SaveRef(Element, TagIcon, GetIcon());
+    SaveReference(Element, TagCommand, mCommand);
+    SaveReference(Element, TagIcon, mIcon);
 }
 
 void TPNDPageItem::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
@@ -86,14 +83,14 @@ void TPNDPageItem::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPa
 void TPNDPageItem::CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,
                                         TTreeList* TreeList, int& Count) const {
     TTouchPanelObject::CountChildReferences(aObject, Visited, TreeList, Count);
-    if (GetCommand()) GetCommand()->CountReferences(aObject, Visited, TreeList, Count);
-    if (GetIcon()) GetIcon()->CountReferences(aObject, Visited, TreeList, Count);
+    CountLink(GetCommand(), aObject, Visited, TreeList, Count);
+    CountLink(GetIcon(), aObject, Visited, TreeList, Count);
 }
 
 void TPNDPageItem::LoadReferencedChildObjects(QList<TTouchPanelObject*>& List) {
     TTouchPanelObject::LoadReferencedChildObjects(List);
-    if (GetCommand()) GetCommand()->LoadReferencedObjects(List);
-    if (GetIcon()) GetIcon()->LoadReferencedObjects(List);
+    LoadLink(GetCommand(), List);
+    LoadLink(GetIcon(), List);
 }
 
 void TPNDPageItem::WriteBlock(TBinData& Data) const {
@@ -192,14 +189,14 @@ void TPNDPage::CountChildReferences(const TTouchPanelObject* aObject, TVisitedOb
                                     int& Count) const {
     TTouchPanelPageBase::CountChildReferences(aObject, Visited, TreeList, Count);
     for (const TStoredObjectRef& action : mButtonActions)
-        if (action) action->CountReferences(aObject, Visited, TreeList, Count);
+        CountLink(action.Get(), aObject, Visited, TreeList, Count);
     for (int i = 0; i < GetItemCount(); ++i) GetItem(i)->CountChildReferences(aObject, Visited, TreeList, Count);
 }
 
 void TPNDPage::LoadReferencedChildObjects(QList<TTouchPanelObject*>& List) {
     TTouchPanelPageBase::LoadReferencedChildObjects(List);
     for (const TStoredObjectRef& action : mButtonActions)
-        if (action) action->LoadReferencedObjects(List);
+        LoadLink(action.Get(), List);
     for (int i = 0; i < GetItemCount(); ++i) GetItem(i)->LoadReferencedChildObjects(List);
 }
 
@@ -302,7 +299,7 @@ void TPNDCommand::AssignTo(QObject* Dest) const {
 
 void TPNDCommand::Save(pugi::xml_node Element) const {
     TTouchPanelStoredObject::Save(Element);
-    SaveRef(Element, TagLink, GetLinkObject());
+    SaveReference(Element, TagLink, mLinkObject);
 }
 
 void TPNDCommand::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
@@ -327,12 +324,12 @@ void TPNDCommand::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPan
 void TPNDCommand::CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,
                                        TTreeList* TreeList, int& Count) const {
     TTouchPanelStoredObject::CountChildReferences(aObject, Visited, TreeList, Count);
-    if (GetLinkObject()) GetLinkObject()->CountReferences(aObject, Visited, TreeList, Count);
+    CountLink(GetLinkObject(), aObject, Visited, TreeList, Count);
 }
 
 void TPNDCommand::LoadReferencedChildObjects(QList<TTouchPanelObject*>& List) {
     TTouchPanelStoredObject::LoadReferencedChildObjects(List);
-    if (GetLinkObject()) GetLinkObject()->LoadReferencedObjects(List);
+    LoadLink(GetLinkObject(), List);
 }
 
 bool TPNDCommand::WouldCloseCycle(const TTouchPanelStoredObject* Object) const {

@@ -43,9 +43,6 @@ TLinkageSet MakeLinkages(int First, int Last) {
     return set;
 }
 
-void SaveRef(pugi::xml_node Element, const char* Tag, const TTouchPanelObject* Object) {
-    if (Object) AddXMLTextElement(Element, Tag, Object->GetGUIDString());
-}
 
 } // namespace
 
@@ -70,8 +67,8 @@ void TAmpWebAppPageItem::AssignTo(QObject* Dest) const {
 
 void TAmpWebAppPageItem::Save(pugi::xml_node Element) const {
     TTouchPanelObject::Save(Element);
-    SaveRef(Element, TagCommand, GetCommand());
-    SaveRef(Element, TagIcon, GetIcon());
+    SaveReference(Element, TagCommand, mCommand);
+    SaveReference(Element, TagIcon, mIcon);
     AddXMLTextElement(Element, TagRepeats, mRepeats);
     AddXMLTextElement(Element, TagLink, mLink);
 }
@@ -107,14 +104,14 @@ void TAmpWebAppPageItem::ReplaceReferencedObject(TTouchPanelObject* Original, TT
 void TAmpWebAppPageItem::CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,
                                               TTreeList* TreeList, int& Count) const {
     TTouchPanelObject::CountChildReferences(aObject, Visited, TreeList, Count);
-    if (GetCommand()) GetCommand()->CountReferences(aObject, Visited, TreeList, Count);
-    if (GetIcon()) GetIcon()->CountReferences(aObject, Visited, TreeList, Count);
+    CountLink(GetCommand(), aObject, Visited, TreeList, Count);
+    CountLink(GetIcon(), aObject, Visited, TreeList, Count);
 }
 
 void TAmpWebAppPageItem::LoadReferencedChildObjects(QList<TTouchPanelObject*>& List) {
     TTouchPanelObject::LoadReferencedChildObjects(List);
-    if (GetCommand()) GetCommand()->LoadReferencedObjects(List);
-    if (GetIcon()) GetIcon()->LoadReferencedObjects(List);
+    LoadLink(GetCommand(), List);
+    LoadLink(GetIcon(), List);
 }
 
 void TAmpWebAppPageItem::SetRepeats(int Value) {
