@@ -80,9 +80,10 @@ bool TTouchPanel::LoadResourceElement(pugi::xml_node Element, TGUIDReferences& R
     } else if (NameIs(name, TagPage) && GetPageClass()) {
         object = qobject_cast<TTouchPanelStoredObject*>(GetPageClass()->Create(this));
     } else if (NameIs(name, TagSettings) && GetSettingsClass()) {
+        // One settings object: a second one in a file is passed over (the
+        // first may already have pending references).
+        if (GetSettings()) return true;
         object = qobject_cast<TTouchPanelStoredObject*>(GetSettingsClass()->Create(this));
-        // One settings object: a second one in a file replaces the first.
-        mSettings.Clear();
     } else {
         return false;
     }
