@@ -205,10 +205,6 @@ QImage TTouchPanelImage::Render() const {
     return img;
 }
 
-void TTouchPanelImage::Draw(QPainter& Painter, int X, int Y, bool Designer) const {
-    TTouchPanelGraphic::Draw(Painter, X, Y, Designer);
-}
-
 void TTouchPanelImage::LoadFromFile(const QString& FileName) {
     TGraphicContainer picture;
     try {

@@ -79,7 +79,7 @@ public:
 
     int GetWidth() const override;
     int GetHeight() const override;
-    void Draw(QPainter& Painter, int X, int Y, bool Designer) const override;
+    // The picture with its transparency and clipping applied.
     QImage Render() const override;
 
     // Reads a BMP, PNG, JPEG or GIF file. A file without a picture raises
@@ -251,8 +251,6 @@ public:
     void SetData(TBinData& Data) override;
 
 private:
-    // Pending image references of a load (index = position), set in order.
-    QList<TTouchPanelObject*> mPending;
     TZDMObjectList mImages; // referred, not owned
     TOrientation mOrientation = Horizontal;
     int mSeparation = 0;

@@ -4,6 +4,8 @@
 #include "panelkit/PanelXml.h"
 #include "panelkit/TouchPanel.h"
 
+#include <optional>
+
 namespace {
 
 const char* const TagHomePage = "home_page";
@@ -18,9 +20,7 @@ void TTouchPanelPageBase::AssignTo(QObject* Dest) const {
     TTouchPanelStoredObject::AssignTo(Dest);
     auto* d = qobject_cast<TTouchPanelPageBase*>(Dest);
     if (!d || d == this) return;
-    TUpdateScope scope(d);
-    // A copy is no second home page.
-    if (!mHomePage) d->SetHomePage(false);
+    // The home flag stays with the page that has it: a copy is no second home page.
     d->SetLoadAction(d->GetLocalCopyAs(GetLoadAction()));
 }
 
