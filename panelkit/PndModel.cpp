@@ -290,11 +290,9 @@ void TPNDCommand::AssignTo(QObject* Dest) const {
     TTouchPanelStoredObject::AssignTo(Dest);
     auto* d = qobject_cast<TPNDCommand*>(Dest);
     if (!d || d == this) return;
-    // A copy's link may close a cycle only through objects it does not know
-    // yet; the copy takes the link as it stands (as a load does).
-    d->SetLinkObjectRef(TStoredObjectRef());
-    TTouchPanelStoredObject* link = d->GetLocalCopyAs(GetLinkObject());
-    if (link && !d->WouldCloseCycle(link)) d->SetLinkObjectRef(link);
+    // A copy takes the link as it stands, as a load does: only a user's new
+    // link is checked for cycles.
+    d->SetLinkObjectRef(d->GetLocalCopyAs(GetLinkObject()));
 }
 
 void TPNDCommand::Save(pugi::xml_node Element) const {
@@ -316,9 +314,7 @@ void TPNDCommand::SetReference(TTouchPanelObject* Object, int Index) {
 
 void TPNDCommand::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPanelObject* New) {
     TTouchPanelStoredObject::ReplaceReferencedObject(Original, New);
-    if (!Original || GetLinkObject() != Original) return;
-    auto* replacement = qobject_cast<TTouchPanelStoredObject*>(New);
-    SetLinkObjectRef(replacement && !WouldCloseCycle(replacement) ? replacement : nullptr);
+    if (Original && GetLinkObject() == Original) SetLinkObjectRef(qobject_cast<TTouchPanelStoredObject*>(New));
 }
 
 void TPNDCommand::CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,

@@ -128,11 +128,15 @@ TEST_F(PndModel, AFileHoldingACycleOfLinksLoadsAndEveryWalkEnds) {
     // Its blocks read back with the links resolved by ID.
     auto* copy = qobject_cast<TPNDCommand*>(BlockRoundTrip(loaded, lb));
     EXPECT_EQ(copy->GetLinkObject(), la);
-    // A copy of the whole keypad keeps the cycle, copied once.
+    // Copies keep the links as they stand, cycle included, each object copied once.
     TPND copied;
     copied.Init();
     copied.CopyObjects({la, lb});
-    EXPECT_EQ(copied.GetPNDCommandCount(), 2);
+    ASSERT_EQ(copied.GetPNDCommandCount(), 2);
+    TPNDCommand* ca = copied.GetPNDCommand(0);
+    ASSERT_TRUE(ca->GetLinkObject());
+    EXPECT_EQ(qobject_cast<TPNDCommand*>(ca->GetLinkObject())->GetLinkObject(), ca);
+    EXPECT_EQ(ca->GetLinkObject()->GetContainer(), static_cast<ITouchPanelObjectContainer*>(&copied));
 }
 
 TEST_F(PndModel, SourceLabelsDefaultToTheFixedNamesAndAreSaved) {
