@@ -110,7 +110,7 @@ void TTouchPanel::FinishResourceLoad() {
     mPendingThemeFont.clear();
 }
 
-void TTouchPanel::PurgeResources() {
+void TTouchPanel::ClearResourceLists() {
     TUndoSuspension suspension;
     // Objects that refer to others go first.
     mSettings.Clear();
@@ -119,6 +119,11 @@ void TTouchPanel::PurgeResources() {
     mGraphicArrays.Clear();
     mSounds.Clear();
     mImages.Clear();
+}
+
+void TTouchPanel::PurgeResources() {
+    TUndoSuspension suspension;
+    ClearResourceLists();
     mMacroFlags->SetNames({});
     mThemeName.clear();
     mThemeFont = {};

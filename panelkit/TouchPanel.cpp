@@ -36,7 +36,7 @@ TTouchPanel::TTouchPanel(TZDMObject* Owner)
 TTouchPanel::~TTouchPanel() {
     // Objects that refer to others go first.
     TUndoSuspension suspension;
-    PurgeResources();
+    ClearResourceLists();
     delete mMacroFlags;
     mCommands.Clear();
     mApplets.Clear();

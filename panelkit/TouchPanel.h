@@ -261,6 +261,7 @@ private:
     bool LoadResourceElement(pugi::xml_node Element, TGUIDReferences& References);
     void SaveResources(pugi::xml_node Root);
     void FinishResourceLoad();
+    void ClearResourceLists();
     void PurgeResources();
     void InitResources();
     bool IsDisplayTurned() const;
