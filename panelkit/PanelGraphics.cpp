@@ -111,7 +111,7 @@ void TTouchPanelImage::AssignTo(QObject* Dest) const {
     auto* d = qobject_cast<TTouchPanelImage*>(Dest);
     if (!d || d == this) return;
     TUpdateScope scope(d);
-    d->SetPicture(mPicture);
+    d->SetPicture(GetPicture());
     d->SetTransparencyMode(mTransparencyMode);
     d->SetTransparentColour(mTransparentColour);
     d->SetClippingPolygonValue(mClip);
@@ -119,8 +119,11 @@ void TTouchPanelImage::AssignTo(QObject* Dest) const {
 
 void TTouchPanelImage::Save(pugi::xml_node Element) const {
     TTouchPanelGraphic::Save(Element);
-    if (!qobject_cast<const TTouchPanelTextImage*>(this) && mPicture->GraphicAssigned())
-        AddXMLTextElement(Element, TagPicture, mPicture->GetDataString().constData());
+    if (!qobject_cast<const TTouchPanelTextImage*>(this) && mPicture->GraphicAssigned()) {
+        // A picture read under a class name but without bytes has no data to write.
+        const QByteArray data = mPicture->GetDataString();
+        if (!data.isEmpty()) AddXMLTextElement(Element, TagPicture, data.constData());
+    }
     AddXMLTextElement(Element, TagTransparencyMode, mTransparencyMode);
     AddXMLTextElement(Element, TagTransparentColour, mTransparentColour);
     if (!mClip.isEmpty()) AddXMLTextElement(Element, TagClip, PolygonText(mClip).constData());
@@ -146,6 +149,7 @@ void TTouchPanelImage::SetPicture(TGraphicContainer* Value) {
 }
 
 void TTouchPanelImage::ReplacePicture(const TGraphicContainer& Source) {
+    EnsurePicture(); // undo keeps the picture that is replaced
     Updating("Picture");
     {
         TUndoSuspension suspension;
@@ -161,6 +165,7 @@ void TTouchPanelImage::ReplacePicture(const QImage& Graphic, TGraphicClass Graph
 }
 
 QImage TTouchPanelImage::GetGraphic() const {
+    EnsurePicture();
     return mPicture->GetGraphic();
 }
 
@@ -169,14 +174,17 @@ void TTouchPanelImage::SetGraphic(const QImage& Graphic, TGraphicClass GraphicCl
 }
 
 int TTouchPanelImage::GetWidth() const {
+    EnsurePicture();
     return mPicture->GraphicAssigned() ? mPicture->GetWidth() : 0;
 }
 
 int TTouchPanelImage::GetHeight() const {
+    EnsurePicture();
     return mPicture->GraphicAssigned() ? mPicture->GetHeight() : 0;
 }
 
 QImage TTouchPanelImage::Render() const {
+    EnsurePicture();
     const QImage graphic = mPicture->GetGraphic();
     if (graphic.isNull()) return {};
     QImage img = graphic.convertToFormat(QImage::Format_ARGB32);
@@ -219,10 +227,12 @@ void TTouchPanelImage::LoadFromFile(const QString& FileName) {
 }
 
 void TTouchPanelImage::SaveToFile(const QString& FileName) const {
+    EnsurePicture();
     mPicture->SaveToFile(FileName);
 }
 
 void TTouchPanelImage::ConvertGraphic(TGraphicClass GraphicClass, int Quality) {
+    EnsurePicture();
     const QImage graphic = mPicture->GetGraphic();
     if (graphic.isNull()) return;
     const char* format = GraphicClass == gcJPEG ? "JPEG" : GraphicClass == gcBitmap ? "BMP" : "PNG";
@@ -248,6 +258,7 @@ void TTouchPanelImage::SetTransparencyMode(int Value) {
 }
 
 QList<int> TTouchPanelImage::AvailableTransparencyModes() const {
+    EnsurePicture();
     QList<int> modes{tmNone, tmTransparentColour};
     const QImage graphic = mPicture->GetGraphic();
     if (!graphic.isNull() && graphic.hasAlphaChannel()) modes << tmAlpha;
@@ -304,11 +315,13 @@ uint8_t TTouchPanelImage::GetObjectTypeID() const {
 }
 
 int TTouchPanelImage::GetSize() const {
+    EnsurePicture();
     const int pixel = mTransparencyMode == tmAlpha ? 3 : 2;
     return 2 + 2 + 1 + 2 + 1 + 4 * int(mClip.size()) + GetWidth() * GetHeight() * pixel;
 }
 
 TBinData TTouchPanelImage::GetData() const {
+    EnsurePicture();
     TBinData data;
     const QImage rendered = mPicture->GetGraphic().convertToFormat(QImage::Format_ARGB32);
     const int w = rendered.isNull() ? 0 : rendered.width(), h = rendered.isNull() ? 0 : rendered.height();
@@ -405,9 +418,16 @@ void TTouchPanelTextImage::Save(pugi::xml_node Element) const {
 
 void TTouchPanelTextImage::Load(pugi::xml_node Element, TGUIDReferences& References) {
     TTouchPanelImage::Load(Element, References);
-    // The picture is not stored: it is rendered from the text again.
-    TUndoSuspension suspension;
-    GenerateImage();
+    // The picture is not stored: it is rendered from the text again when it
+    // is first needed (a gallery loads many text images it never shows).
+    mPictureStale = true;
+}
+
+void TTouchPanelTextImage::EnsurePicture() const {
+    if (!mPictureStale) return;
+    mPictureStale = false;
+    // Filling the cache is no change of the image.
+    PictureField()->SetGraphic(RenderText(), gcPNG);
 }
 
 void TTouchPanelTextImage::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
@@ -462,6 +482,7 @@ QImage TTouchPanelTextImage::RenderText() const {
 }
 
 void TTouchPanelTextImage::GenerateImage() {
+    mPictureStale = false;
     ReplacePicture(RenderText(), gcPNG);
 }
 

@@ -69,13 +69,19 @@ public:
     void Save(pugi::xml_node Element) const override;
     void LoadElement(pugi::xml_node Child, TGUIDReferences& References) override;
 
-    TGraphicContainer* GetPicture() const { return mPicture; }
+    TGraphicContainer* GetPicture() const {
+        EnsurePicture();
+        return mPicture;
+    }
     // Takes a copy of Value's picture (null: no picture); one undo entry.
     void SetPicture(TGraphicContainer* Value);
     // The live picture (decoded when needed; null when there is none).
     QImage GetGraphic() const;
     void SetGraphic(const QImage& Graphic, TGraphicClass GraphicClass = gcPNG);
-    bool HasPicture() const { return mPicture->GraphicAssigned(); }
+    bool HasPicture() const {
+        EnsurePicture();
+        return mPicture->GraphicAssigned();
+    }
 
     int GetWidth() const override;
     int GetHeight() const override;
@@ -126,6 +132,9 @@ protected:
     // Stores a new picture after one undo entry for Picture.
     void ReplacePicture(const QImage& Graphic, TGraphicClass GraphicClass);
     void ReplacePicture(const TGraphicContainer& Source);
+    // Pictures made on demand (text images) are made here before any use.
+    virtual void EnsurePicture() const {}
+    TGraphicContainer* PictureField() const { return mPicture; }
 
 private:
     TGraphicContainer* mPicture;
@@ -186,9 +195,14 @@ public:
     // transparent background, the text placed by the alignment.
     void GenerateImage();
 
+protected:
+    // A loaded text image renders its picture when it is first needed.
+    void EnsurePicture() const override;
+
 private:
     QImage RenderText() const;
 
+    mutable bool mPictureStale = false;
     QString mText;
     QFont mFont;
     TColor mFontColour = 0;

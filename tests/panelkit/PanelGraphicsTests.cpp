@@ -353,3 +353,21 @@ TEST_F(PanelGraphicsFiles, EveryStoredObjectsBlockHasItsSizeAndReadsBackTheSame)
                              "TPNDTavexZone", "TAmpWebAppPage"})
         EXPECT_TRUE(classes.contains(QLatin1String(name))) << name;
 }
+TEST_F(PanelGraphicsFiles, PictureTextsThatHoldNoPictureSaveAndLoadAlike) {
+    // Found by fuzzing: a picture text under a class name without bytes was
+    // written as an empty element and then read as no picture at all.
+    const QByteArray texts[] = {"TPNG\xff\xff\xff\xff=AAAA", "TPNGObject=", "=", "TUnknownGraphic=AAECAw==",
+                                "TPNGObject=not base64 at all"};
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray file = "<?xml version='1.0'?><keypad_configuration><keypad_type>touch panel</keypad_type>"
+                                "<image guid=\"{00000000-0000-4000-8000-000000000007}\" id=\"8\"><picture>" +
+                                text + "</picture></image></keypad_configuration>";
+        TPNC_2_8 first;
+        LoadBytes(first, file);
+        const QByteArray once = SaveBytes(first);
+        TPNC_2_8 second;
+        LoadBytes(second, once);
+        EXPECT_EQ(SaveBytes(second).toStdString(), once.toStdString());
+    }
+}
