@@ -8,7 +8,6 @@
 
 namespace {
 
-const char* const TagName = "name";
 const char* const TagCommand = "command";
 const char* const TagIcon = "icon";
 const char* const TagRepeats = "repeats";
