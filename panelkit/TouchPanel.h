@@ -2,9 +2,10 @@
 // The panel configuration documents: TTouchPanel (the base of the four
 // configuration types, a TKeypadDevice and the container of its stored
 // objects) and TPNC_2_8, TVX_620MV_GUI, TPND, TAmpWebApp. A document owns its
-// stored objects in lists (fonts, devices, applets, page-item extenders;
-// later work adds pages, macros, images and sounds by overriding
-// ForEachChildList and GetChildList and calling the inherited ones), hands
+// stored objects in lists (fonts, devices, applets, page-item extenders,
+// images, image arrays, sounds, macros, pages of its page class and its
+// settings; a subclass adds its own by overriding ForEachChildList and
+// GetChildList and calling the inherited ones, as TPND does), hands
 // out their object IDs, saves and loads them inside the "keypad_configuration"
 // envelope and resolves their references after the whole load. GUI thread.
 #include "model/KeypadDevice.h"
