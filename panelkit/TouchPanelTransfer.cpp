@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <algorithm>
 
 namespace {
 
@@ -228,11 +229,24 @@ TUSBCommandResult TTouchPanel::Upload() {
 
 void TTouchPanel::FillFromDevice(const QList<panelkit::TDeviceObject>& Objects, QStringList& Skipped) {
     QList<TBinDataReference> references;
+    // One settings object: the panel's replaces the new document's default
+    // (before any object joins, so that no ID is taken by it); a second one
+    // from the panel is passed over.
+    auto isSettings = [](const panelkit::TDeviceObject& o) {
+        TZDMObjectClass cls = o.classGUID.isNull() ? nullptr : GetZDMObjectClass(o.classGUID);
+        return cls && cls->InheritsFrom(&TTouchPanelSettings::staticMetaObject);
+    };
+    if (std::any_of(Objects.begin(), Objects.end(), isSettings)) mSettings.Clear();
+    bool settingsRead = false;
     for (const panelkit::TDeviceObject& o : Objects) {
         TZDMObjectClass cls = o.classGUID.isNull() ? nullptr : GetZDMObjectClass(o.classGUID);
         if (!cls || !cls->InheritsFrom(&TTouchPanelStoredObject::staticMetaObject)) {
             Skipped.append(QStringLiteral("%1 (%2)").arg(o.id).arg(o.name));
             continue;
+        }
+        if (isSettings(o)) {
+            if (settingsRead) continue;
+            settingsRead = true;
         }
         auto* object = qobject_cast<TTouchPanelStoredObject*>(cls->Create(this));
         object->SetObjectIDField(o.id);

@@ -1,6 +1,7 @@
 // A panel document moved to and from the simulated panel through the
 // designer's client services on a real link: upload of a whole configuration
-// (fonts, devices, command wrappers, applets and their program), verify,
+// (fonts, devices, command wrappers, applets and their program, pictures, a
+// sound, macros and the settings), verify,
 // download into a new document, refusals, Cancel, a lost or silent panel,
 // learning, execution, firmware and the firmware checks.
 #include "model/IRDatabase.h"
@@ -101,6 +102,8 @@ protected:
         serial.SetNameField(QStringLiteral("Input 2"));
         serial.SetData(QByteArray("IN2\r", 4));
         p->GetDevice(1)->AddCommand(&serial);
+        // Pictures, a sound, macros and the settings travel too.
+        AddResources(*p);
         return p;
     }
     QList<TTouchPanelStoredObject*> Objects(TTouchPanel& p) {
@@ -125,7 +128,9 @@ TEST_F(PanelTransferEndToEnd, UploadVerifyAndDownloadCarryEveryObject) {
     panel->Put(0x0100, 7, "page of an older configuration");
     ASSERT_EQ(doc->Upload(), USBCommand_Success);
     const QList<TTouchPanelStoredObject*> objects = Objects(*doc);
-    ASSERT_EQ(objects.size(), 9); // 2 fonts, 2 devices, 2 applets, 2 IR codes, 1 RS-232 command
+    // 2 fonts, 2 devices, 2 applets, 2 IR codes, 1 RS-232 command, 3 pictures,
+    // an image array, a sound, 2 macros and the settings.
+    ASSERT_EQ(objects.size(), 17);
     for (TTouchPanelStoredObject* o : objects) {
         SCOPED_TRACE(o->GetName().toStdString());
         ASSERT_TRUE(panel->Has(o->GetObjectID()));
