@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <algorithm>
 
 namespace {
 
@@ -229,24 +228,11 @@ TUSBCommandResult TTouchPanel::Upload() {
 
 void TTouchPanel::FillFromDevice(const QList<panelkit::TDeviceObject>& Objects, QStringList& Skipped) {
     QList<TBinDataReference> references;
-    // One settings object: the panel's replaces the new document's default
-    // (before any object joins, so that no ID is taken by it); a second one
-    // from the panel is passed over.
-    auto isSettings = [](const panelkit::TDeviceObject& o) {
-        TZDMObjectClass cls = o.classGUID.isNull() ? nullptr : GetZDMObjectClass(o.classGUID);
-        return cls && cls->InheritsFrom(&TTouchPanelSettings::staticMetaObject);
-    };
-    if (std::any_of(Objects.begin(), Objects.end(), isSettings)) mSettings.Clear();
-    bool settingsRead = false;
     for (const panelkit::TDeviceObject& o : Objects) {
         TZDMObjectClass cls = o.classGUID.isNull() ? nullptr : GetZDMObjectClass(o.classGUID);
         if (!cls || !cls->InheritsFrom(&TTouchPanelStoredObject::staticMetaObject)) {
             Skipped.append(QStringLiteral("%1 (%2)").arg(o.id).arg(o.name));
             continue;
-        }
-        if (isSettings(o)) {
-            if (settingsRead) continue;
-            settingsRead = true;
         }
         auto* object = qobject_cast<TTouchPanelStoredObject*>(cls->Create(this));
         object->SetObjectIDField(o.id);
@@ -292,6 +278,9 @@ TUSBCommandResult TTouchPanel::Download() {
     {
         TUndoSuspension suspension;
         TUpdateScope scope(this);
+        // What a new document starts with (its settings, a home page) would
+        // take the IDs and places of the panel's own objects.
+        Purge();
         FillFromDevice(objects, skipped);
     }
     SetNeedsSaving(true); // what came from the panel is in no file yet
