@@ -305,6 +305,8 @@ TEST_F(MacroEditorTest, NoMacroComesToContainItself) {
          },
          true},
         {"an unrelated macro", [this](TTouchPanelMacro*) { return Macro("D"); }, true},
+        {"a page of the document that does not reach A", [this](TTouchPanelMacro*) { return mDoc->AddNewPage(); },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,7 +496,9 @@ TEST_F(MacroEditorTest, ZoneTestsOnlyForTheWebApp) {
     UseDocument(std::make_unique<TAmpWebApp>());
     mMacro = Macro("Zones");
     mEditor->SetMacro(mMacro);
+    EXPECT_TRUE(mEditor->lblHelp->isVisibleTo(mEditor.get())); // only while the macro is empty
     mEditor->ActionFor(miTestZone)->trigger();
+    EXPECT_FALSE(mEditor->lblHelp->isVisibleTo(mEditor.get()));
     auto* item = qobject_cast<TTouchPanelMacroControlFlowItem*>(Model().SelectedItem());
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(mEditor->cmbZone->isVisibleTo(mEditor.get()));
