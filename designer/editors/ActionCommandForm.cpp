@@ -13,7 +13,8 @@ QString ActionCommandText(int Zone, int& Iterations, int Action) {
     if (Iterations == 7 && Action == 31) Iterations = 6;
     const QString zone =
         QStringLiteral("%1").arg(EncodeZone(Zone, false, false), 2, 16, QLatin1Char('0')).toUpper();
-    const QString code = QStringLiteral("%1").arg((Iterations * 32 + Action) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    const QString code =
+        QStringLiteral("%1").arg((Iterations * 32 + Action) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
     QString text = QStringLiteral("Command: 0B") + zone + code;
     // A continuous action runs until the code byte 0xFF comes for its zone.
     if (Iterations == 0) text += QStringLiteral("\r\n(0B") + zone + QStringLiteral("FF to stop)");
@@ -26,20 +27,24 @@ TfrmActionCommand::TfrmActionCommand(QWidget* Owner) : QDialog(Owner) {
     auto* grid = new QGridLayout(this);
 
     cmbZone = new QComboBox(this);
-    for (int z = 0; z <= 95; ++z) cmbZone->addItem(QString::number(z));
+    for (int z = 0; z <= 95; ++z)
+        cmbZone->addItem(QString::number(z));
     cmbZone->setMaxVisibleItems(20);
     cmbZone->setToolTip(QStringLiteral("The zone of the PND that is to respond to the command."));
     cmbZone->setCurrentIndex(1);
 
     cmbRepeats = new QComboBox(this);
     cmbRepeats->addItem(QStringLiteral("continuous"));
-    for (int i = 1; i <= 7; ++i) cmbRepeats->addItem(QString::number(i));
-    cmbRepeats->setToolTip(QStringLiteral("The number of iterations (repeats + 1). Used for actions that repeat, "
-                                          "such as infra-red as well as some RS-232 and IP commands."));
+    for (int i = 1; i <= 7; ++i)
+        cmbRepeats->addItem(QString::number(i));
+    cmbRepeats->setToolTip(
+        QStringLiteral("The number of iterations (repeats + 1). Used for actions that repeat, "
+                       "such as infra-red as well as some RS-232 and IP commands."));
     cmbRepeats->setCurrentIndex(1);
 
     cmbActionNumber = new QComboBox(this);
-    for (int a = 1; a <= 32; ++a) cmbActionNumber->addItem(QString::number(a));
+    for (int a = 1; a <= 32; ++a)
+        cmbActionNumber->addItem(QString::number(a));
     cmbActionNumber->setMaxVisibleItems(20);
     cmbActionNumber->setToolTip(QStringLiteral("The action to be activated."));
 
@@ -59,14 +64,15 @@ TfrmActionCommand::TfrmActionCommand(QWidget* Owner) : QDialog(Owner) {
 
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
     for (QComboBox* box : {cmbZone, cmbRepeats, cmbActionNumber})
-        connect(box, &QComboBox::currentIndexChanged, this, [this] { platform::Guarded([this] { UpdateCommand(); }); });
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [this] { platform::Guarded([this] { UpdateCommand(); }); });
 }
 
 void TfrmActionCommand::UpdateCommand() {
     if (mUpdating) return;
     int iterations = std::max(0, cmbRepeats->currentIndex());
-    const QString text =
-        ActionCommandText(std::max(0, cmbZone->currentIndex()), iterations, std::max(0, cmbActionNumber->currentIndex()));
+    const QString text = ActionCommandText(std::max(0, cmbZone->currentIndex()), iterations,
+                                           std::max(0, cmbActionNumber->currentIndex()));
     if (iterations != cmbRepeats->currentIndex()) {
         ++mUpdating;
         cmbRepeats->setCurrentIndex(iterations);

@@ -30,7 +30,8 @@
 
 namespace {
 
-const char* const DelayTexts[] = {"0 ms", "10 ms", "20 ms", "50 ms", "100 ms", "200 ms", "500 ms", "1 s", "2 s"};
+const char* const DelayTexts[] = {"0 ms",   "10 ms",  "20 ms", "50 ms", "100 ms",
+                                  "200 ms", "500 ms", "1 s",   "2 s"};
 const QString NewFlagText = QStringLiteral("<new flag>");
 constexpr int CommandGroupHeight = 70;
 constexpr int CategoryLineHeight = 18;
@@ -56,7 +57,8 @@ const TInstructionAction InstructionActions[] = {
 // The header strip painted as a themed section header.
 class THeaderBox : public QWidget {
 public:
-    THeaderBox(QWidget* Parent, std::function<QString()> Caption) : QWidget(Parent), mCaption(std::move(Caption)) {
+    THeaderBox(QWidget* Parent, std::function<QString()> Caption)
+        : QWidget(Parent), mCaption(std::move(Caption)) {
         setFixedHeight(20);
     }
 
@@ -85,7 +87,8 @@ protected:
 // The flag box fills its entries when it opens.
 class TFlagComboBox : public QComboBox {
 public:
-    TFlagComboBox(QWidget* Parent, std::function<void()> OnOpen) : QComboBox(Parent), mOnOpen(std::move(OnOpen)) {}
+    TFlagComboBox(QWidget* Parent, std::function<void()> OnOpen)
+        : QComboBox(Parent), mOnOpen(std::move(OnOpen)) {}
     void showPopup() override {
         if (mOnOpen) mOnOpen();
         QComboBox::showPopup();
@@ -237,9 +240,10 @@ void TFrameMacroEditor::BuildControls() {
     layout->addWidget(ctrlMacroList, 1);
     mModel = std::make_unique<TMacroTreeModel>(*ctrlMacroList);
 
-    lblHelp = new QLabel(QStringLiteral("Add commands to the macro by dragging resources into the above list. "
-                                        "Permitted resources include commands, pages and other macros."),
-                         this);
+    lblHelp =
+        new QLabel(QStringLiteral("Add commands to the macro by dragging resources into the above list. "
+                                  "Permitted resources include commands, pages and other macros."),
+                   this);
     lblHelp->setWordWrap(true);
     layout->addWidget(lblHelp);
 
@@ -250,7 +254,8 @@ void TFrameMacroEditor::BuildControls() {
     lblCommandCategory->setGeometry(8, 34, 300, 16);
     auto* lblDelay = new QLabel(QStringLiteral("Delay"), grpCommand);
     cmbDelay = new QComboBox(grpCommand);
-    for (const char* text : DelayTexts) cmbDelay->addItem(QString::fromLatin1(text));
+    for (const char* text : DelayTexts)
+        cmbDelay->addItem(QString::fromLatin1(text));
     cmbDelay->setToolTip(QStringLiteral("Delay after command"));
     lblRepeat = new QLabel(QStringLiteral("Repeat"), grpCommand);
     edtRepeat = new QSpinBox(grpCommand);
@@ -278,8 +283,8 @@ void TFrameMacroEditor::BuildControls() {
     cmbFlag = new TFlagComboBox(grpControlFlow, [this] { FillFlagList(); });
     cmbFlag->setEditable(true);
     cmbFlag->setInsertPolicy(QComboBox::NoInsert);
-    cmbFlag->setToolTip(QStringLiteral(
-        "The flag altered or tested by the instruction. Flags are used for tracking the state of equipment."));
+    cmbFlag->setToolTip(QStringLiteral("The flag altered or tested by the instruction. Flags are used for "
+                                       "tracking the state of equipment."));
     cmbFlag->lineEdit()->installEventFilter(new TEnterFilter(cmbFlag));
     lblZone = new QLabel(QStringLiteral("Zone"), grpControlFlow);
     cmbZone = new QComboBox(grpControlFlow);
@@ -314,23 +319,34 @@ void TFrameMacroEditor::BuildControls() {
         mnuControlFlow->addAction(action);
         mInstructionActions.append({a.Code, action});
         const int code = a.Code;
-        connect(action, &QAction::triggered, this, [this, code] { platform::Guarded([&] { InsertInstruction(code); }); });
+        connect(action, &QAction::triggered, this,
+                [this, code] { platform::Guarded([&] { InsertInstruction(code); }); });
     }
     mnuAdd = mPopup->addAction(QStringLiteral("Add"));
     mnuAdd->setMenu(new QMenu(mPopup));
     mnuAdd->setVisible(false);
 
     auto guard = [](auto f) { return [f] { platform::Guarded(f); }; };
-    connect(ActionMacroItemMoveUp, &QAction::triggered, this, guard([this] { mModel->MoveSelected(-1); ShowSelection(); }));
-    connect(ActionMacroItemMoveDown, &QAction::triggered, this, guard([this] { mModel->MoveSelected(1); ShowSelection(); }));
-    connect(ActionDelete, &QAction::triggered, this, guard([this] { mModel->DeleteSelected(); ShowSelection(); }));
+    connect(ActionMacroItemMoveUp, &QAction::triggered, this, guard([this] {
+                mModel->MoveSelected(-1);
+                ShowSelection();
+            }));
+    connect(ActionMacroItemMoveDown, &QAction::triggered, this, guard([this] {
+                mModel->MoveSelected(1);
+                ShowSelection();
+            }));
+    connect(ActionDelete, &QAction::triggered, this, guard([this] {
+                mModel->DeleteSelected();
+                ShowSelection();
+            }));
     connect(ActionCut, &QAction::triggered, this, guard([this] { ProcessCutAction(); }));
     connect(ActionCopy, &QAction::triggered, this, guard([this] { ProcessCopyAction(); }));
     connect(ActionPaste, &QAction::triggered, this, guard([this] { ProcessPasteAction(); }));
     connect(ctrlMacroList, &QTreeWidget::itemSelectionChanged, this, guard([this] {
                 if (!mUpdating && !mModel->UpdatingCount()) ShowSelection();
             }));
-    connect(ctrlMacroList, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* Item) { Item->setExpanded(true); });
+    connect(ctrlMacroList, &QTreeWidget::itemCollapsed, this,
+            [](QTreeWidgetItem* Item) { Item->setExpanded(true); });
     connect(ctrlMacroList, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
         platform::Guarded([&] {
             PreparePopup(Pos);
@@ -339,7 +355,10 @@ void TFrameMacroEditor::BuildControls() {
     });
     connect(chkAlternating, &QCheckBox::toggled, this, [this](bool On) {
         if (mUpdating || !mModel->GetMacro()) return;
-        platform::Guarded([&] { mModel->GetMacro()->SetAlternating(On); ShowSelection(); });
+        platform::Guarded([&] {
+            mModel->GetMacro()->SetAlternating(On);
+            ShowSelection();
+        });
     });
     connect(memComment, &QPlainTextEdit::textChanged, this, [this] {
         if (mUpdating || !mModel->GetMacro()) return;
@@ -358,15 +377,22 @@ void TFrameMacroEditor::BuildControls() {
     connect(btnRemoveOverlay, &QPushButton::clicked, this, [this] {
         if (mUpdating) return;
         if (auto* item = qobject_cast<TTouchPanelMacroCommand*>(mModel->SelectedItem()))
-            platform::Guarded([&] { item->SetOverlay(nullptr); Rebuild(); });
+            platform::Guarded([&] {
+                item->SetOverlay(nullptr);
+                Rebuild();
+            });
     });
     connect(cmbZone, &QComboBox::currentIndexChanged, this, [this](int Index) {
         if (mUpdating || Index < 0) return;
         auto* item = qobject_cast<TTouchPanelMacroControlFlowItem*>(mModel->SelectedItem());
         if (item && InstructionTakesZone(item->GetInstruction()))
-            platform::Guarded([&] { item->SetZone(Index); Rebuild(); });
+            platform::Guarded([&] {
+                item->SetZone(Index);
+                Rebuild();
+            });
     });
-    connect(cmbFlag, &QComboBox::activated, this, [this](int Index) { platform::Guarded([&] { ChooseFlagEntry(Index); }); });
+    connect(cmbFlag, &QComboBox::activated, this,
+            [this](int Index) { platform::Guarded([&] { ChooseFlagEntry(Index); }); });
     connect(cmbFlag->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& Text) { platform::Guarded([&] { FlagTextEdited(Text); }); });
 
@@ -405,7 +431,8 @@ void TFrameMacroEditor::Init(IKeypadDesigner* KeypadDesigner) {
     ++mUpdating;
     cmbZone->clear();
     if (zones)
-        for (int z = 0; z <= TTouchPanelMacroControlFlowItem::MaxZone; ++z) cmbZone->addItem(QString::number(z));
+        for (int z = 0; z <= TTouchPanelMacroControlFlowItem::MaxZone; ++z)
+            cmbZone->addItem(QString::number(z));
     --mUpdating;
     mMacroItemPropertyEditor = nullptr;
     UpdateActions();
@@ -548,7 +575,8 @@ void TFrameMacroEditor::ShowSelection() {
     TTouchPanelMacro* macro = mModel->GetMacro();
     lblHelp->setVisible(macro && macro->GetItemCount() == 0);
     chkAlternating->setChecked(macro && macro->GetAlternating());
-    if (macro && memComment->toPlainText() != macro->GetComment()) memComment->setPlainText(macro->GetComment());
+    if (macro && memComment->toPlainText() != macro->GetComment())
+        memComment->setPlainText(macro->GetComment());
     chkAlternating->setEnabled(macro != nullptr);
     grpComments->setEnabled(macro != nullptr);
 
@@ -593,8 +621,10 @@ void TFrameMacroEditor::ShowCommand(TTouchPanelMacroCommand* Item) {
     cmbDelay->setCurrentIndex(Item->GetDelay());
     lblCommandName->setText(Item->GetName());
     QString category;
-    if (auto* wrapper = qobject_cast<TTouchPanelCommandWrapper*>(Item->GetCommand())) category = wrapper->GetCategory();
-    category.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '))
+    if (auto* wrapper = qobject_cast<TTouchPanelCommandWrapper*>(Item->GetCommand()))
+        category = wrapper->GetCategory();
+    category.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
         .replace(QLatin1Char('\r'), QLatin1Char(' '));
     lblCommandCategory->setText(category);
     lblCommandCategory->setVisible(!category.isEmpty());
@@ -619,7 +649,8 @@ void TFrameMacroEditor::UpdatePropertyEditor(TTouchPanelMacroCommand* Item) {
     if (!mOnQueryMacroItemPropertyEditor) return;
     TMacroItemFrameClass frameClass;
     mOnQueryMacroItemPropertyEditor(Item->GetCommand(), frameClass);
-    if (mPropertyFrame && (!frameClass || mPropertyFrame->metaObject() != frameClass.Class)) FreePropertyEditor();
+    if (mPropertyFrame && (!frameClass || mPropertyFrame->metaObject() != frameClass.Class))
+        FreePropertyEditor();
     if (frameClass && !mPropertyFrame) {
         QFrame* frame = frameClass.Create(grpCommand);
         if (!frame) return;
@@ -647,7 +678,8 @@ void TFrameMacroEditor::UpdateActions() {
     ActionDelete->setEnabled(node != nullptr);
     TTouchPanelMacro* macro = mModel->GetMacro();
     mnuControlFlow->menuAction()->setVisible(macro && !macro->GetAlternating());
-    for (const auto& [code, action] : mInstructionActions) action->setEnabled(macro != nullptr);
+    for (const auto& [code, action] : mInstructionActions)
+        action->setEnabled(macro != nullptr);
 }
 
 void TFrameMacroEditor::PreparePopup(const QPoint& TreePos) {

@@ -86,7 +86,8 @@ TTouchPanelMacroItem* TMacroTreeModel::SelectedItem() const {
 
 TMacroItemNode* TMacroTreeModel::NodeOf(const TTouchPanelMacroItem* Item) const {
     for (TMacroItemNode* node : mNodes.values(Item))
-        if (node->GetNodeType() == TMacroItemNode::StandardNodeType || node->GetNodeType() == TMacroItemNode::IfNodeType)
+        if (node->GetNodeType() == TMacroItemNode::StandardNodeType ||
+            node->GetNodeType() == TMacroItemNode::IfNodeType)
             return node;
     return nullptr;
 }
@@ -116,8 +117,10 @@ void TMacroTreeModel::Rebuild() {
     ++mUpdating;
     TTouchPanelMacroItem* selected = SelectedItem();
     QList<TMacroItemNode*> stale;
-    for (TMacroItemNode* node : mNodes) stale.append(node);
-    for (int i = 0; i < mMacro->GetItemCount(); ++i) UpdateNode(mMacro->GetItem(i), nullptr, stale, selected);
+    for (TMacroItemNode* node : mNodes)
+        stale.append(node);
+    for (int i = 0; i < mMacro->GetItemCount(); ++i)
+        UpdateNode(mMacro->GetItem(i), nullptr, stale, selected);
     // Stale nodes leave the map; each is deleted unless its parent goes with it.
     for (TMacroItemNode* node : stale) {
         const auto key = mNodes.key(node, nullptr);
@@ -126,7 +129,8 @@ void TMacroTreeModel::Rebuild() {
     const QSet<QTreeWidgetItem*> staleSet(stale.begin(), stale.end());
     for (TMacroItemNode* node : stale) {
         bool ancestorStale = false;
-        for (QTreeWidgetItem* p = node->parent(); p && !ancestorStale; p = p->parent()) ancestorStale = staleSet.contains(p);
+        for (QTreeWidgetItem* p = node->parent(); p && !ancestorStale; p = p->parent())
+            ancestorStale = staleSet.contains(p);
         if (!ancestorStale) delete node;
     }
     mTree.sortItems(0, Qt::AscendingOrder);
@@ -154,8 +158,8 @@ TMacroItemNode* TMacroTreeModel::AddNode(TTouchPanelMacroItem* Item, QTreeWidget
     return node;
 }
 
-void TMacroTreeModel::UpdateNode(TTouchPanelMacroItem* Item, QTreeWidgetItem* Parent, QList<TMacroItemNode*>& Stale,
-                                 TTouchPanelMacroItem* Selected) {
+void TMacroTreeModel::UpdateNode(TTouchPanelMacroItem* Item, QTreeWidgetItem* Parent,
+                                 QList<TMacroItemNode*>& Stale, TTouchPanelMacroItem* Selected) {
     auto* ite = qobject_cast<TTouchPanelMacroIfThenElseItem*>(Item);
     TMacroItemNode* node = NodeOf(Item);
     TMacroItemNode *ifDummy = nullptr, *elseNode = nullptr, *elseDummy = nullptr;
@@ -163,10 +167,17 @@ void TMacroTreeModel::UpdateNode(TTouchPanelMacroItem* Item, QTreeWidgetItem* Pa
         for (TMacroItemNode* n : mNodes.values(Item)) {
             Stale.removeOne(n);
             switch (n->GetNodeType()) {
-            case TMacroItemNode::IfDummyNodeType: ifDummy = n; break;
-            case TMacroItemNode::ElseNodeType: elseNode = n; break;
-            case TMacroItemNode::ElseDummyNodeType: elseDummy = n; break;
-            default: break;
+            case TMacroItemNode::IfDummyNodeType:
+                ifDummy = n;
+                break;
+            case TMacroItemNode::ElseNodeType:
+                elseNode = n;
+                break;
+            case TMacroItemNode::ElseDummyNodeType:
+                elseDummy = n;
+                break;
+            default:
+                break;
             }
         }
         // An item that changed lists (an undo, a move between blocks) follows.
@@ -276,7 +287,8 @@ TTouchPanelMacroItem* TMacroTreeModel::InsertInstruction(int Code) {
     } else {
         // The block copies a detached instruction of the same kind.
         std::unique_ptr<TTouchPanelMacroControlFlowItem> instruction(
-            IsTestInstruction(Code) ? new TTouchPanelMacroIfThenElseItem : new TTouchPanelMacroControlFlowItem);
+            IsTestInstruction(Code) ? new TTouchPanelMacroIfThenElseItem
+                                    : new TTouchPanelMacroControlFlowItem);
         {
             TUndoSuspension suspension;
             instruction->SetInstruction(Code);
@@ -313,16 +325,16 @@ bool TMacroTreeModel::CanInsert(TZDMObject* Object, TMacroItemNode* Target) cons
     bool allow = false;
     if (qobject_cast<TTouchPanelGraphic*>(Object)) {
         auto* command = Target ? qobject_cast<TTouchPanelMacroCommand*>(Target->GetItem()) : nullptr;
-        allow = command && !Target->IsPlaceholder() && Target->GetNodeType() == TMacroItemNode::StandardNodeType &&
-                OverlaysAllowed();
+        allow = command && !Target->IsPlaceholder() &&
+                Target->GetNodeType() == TMacroItemNode::StandardNodeType && OverlaysAllowed();
     } else if (qobject_cast<TTouchPanelMacro*>(Object)) {
         allow = true;
     } else if (auto* page = qobject_cast<TTouchPanelPageBase*>(Object)) {
         allow = mDocument && page->Owner() == mDocument;
     } else {
         allow = qobject_cast<TCommandObject*>(Object) || qobject_cast<TCommandObjectList*>(Object) ||
-                qobject_cast<TTouchPanelCommandWrapper*>(Object) || qobject_cast<TTouchPanelMacroItem*>(Object) ||
-                qobject_cast<TTouchPanelSound*>(Object);
+                qobject_cast<TTouchPanelCommandWrapper*>(Object) ||
+                qobject_cast<TTouchPanelMacroItem*>(Object) || qobject_cast<TTouchPanelSound*>(Object);
     }
     if (mOnQueryPaste) mOnQueryPaste(Target, Object, allow);
     // Whatever the host answers, no macro may come to contain itself.
@@ -349,7 +361,8 @@ TTouchPanelMacroItem* TMacroTreeModel::InsertOne(TZDMObject* Object, TMacroInser
                                 Target->Block->AddNewMacroCommand(stored, 0, Target->InIf, Target->Index))
                           : Target->Block->AddNewItem(source, Target->InIf, Target->Index);
         else
-            item = stored ? static_cast<TTouchPanelMacroItem*>(mMacro->AddNewMacroCommand(stored, -1, Target->Index))
+            item = stored ? static_cast<TTouchPanelMacroItem*>(
+                                mMacro->AddNewMacroCommand(stored, -1, Target->Index))
                           : mMacro->AddNewMacroItem(source, Target->Index);
         // The next command of a list goes after this one.
         if (Target->Index >= 0) ++Target->Index;
@@ -364,7 +377,8 @@ TTouchPanelMacroItem* TMacroTreeModel::Insert(TZDMObject* Object, TMacroItemNode
         if (!Target || !OverlaysAllowed()) return nullptr;
         Select(Target);
         auto* command = qobject_cast<TTouchPanelMacroCommand*>(Target->GetItem());
-        if (command && Target->GetNodeType() == TMacroItemNode::StandardNodeType) command->SetOverlay(graphic);
+        if (command && Target->GetNodeType() == TMacroItemNode::StandardNodeType)
+            command->SetOverlay(graphic);
         Rebuild();
         return command;
     }

@@ -120,10 +120,11 @@ public:
 private:
     void UpdateNode(TTouchPanelMacroItem* Item, QTreeWidgetItem* Parent, QList<TMacroItemNode*>& Stale,
                     TTouchPanelMacroItem* Selected);
-    TMacroItemNode* AddNode(TTouchPanelMacroItem* Item, QTreeWidgetItem* Parent, TMacroItemNode::TNodeType Type,
-                            const QString& Text, bool WithIcon);
+    TMacroItemNode* AddNode(TTouchPanelMacroItem* Item, QTreeWidgetItem* Parent,
+                            TMacroItemNode::TNodeType Type, const QString& Text, bool WithIcon);
     void EnsureBlock(TTouchPanelMacroIfThenElseItem* Item, TMacroItemNode* BlockNode, bool InIf,
-                     TMacroItemNode* Placeholder, QList<TMacroItemNode*>& Stale, TTouchPanelMacroItem* Selected);
+                     TMacroItemNode* Placeholder, QList<TMacroItemNode*>& Stale,
+                     TTouchPanelMacroItem* Selected);
     void RemoveNode(TMacroItemNode* Node);
     TTouchPanelMacroItem* InsertOne(TZDMObject* Object, TMacroInsertTarget* Target, bool Move);
     // A move of Item onto its own node or into its own blocks.

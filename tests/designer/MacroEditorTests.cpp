@@ -128,7 +128,8 @@ protected:
     TTouchPanelMacroIfThenElseItem* BuildIfElseMacro() {
         mMacro = Macro("Edited");
         mMacro->AddNewMacroCommand(Sound("A"), -1, -1);
-        auto* ite = static_cast<TTouchPanelMacroIfThenElseItem*>(mMacro->AddNewControlFlowItem(miTestFlagSet, -1));
+        auto* ite =
+            static_cast<TTouchPanelMacroIfThenElseItem*>(mMacro->AddNewControlFlowItem(miTestFlagSet, -1));
         ite->AddNewMacroCommand(Sound("B"), 0, false, -1);
         mMacro->AddNewControlFlowItem(miExitMacro, -1);
         mEditor->SetMacro(mMacro);
@@ -193,7 +194,8 @@ TEST_F(MacroEditorTest, InstructionsAndObjectsLandAtTheirTargets) {
          "A|Test if flag is set 'Flag 1'[<if block>]|Else[B]|Exit macro|X"},
         {"top-level node: at its index", [this](auto*) { return Model().NodeOf(mMacro->GetItem(2)); },
          "A|Test if flag is set 'Flag 1'[<if block>]|Else[B]|X|Exit macro"},
-        {"inside a block: at the item's index", [this](auto* ite) { return Model().NodeOf(ite->GetElseItem(0)); },
+        {"inside a block: at the item's index",
+         [this](auto* ite) { return Model().NodeOf(ite->GetElseItem(0)); },
          "A|Test if flag is set 'Flag 1'[<if block>]|Else[X|B]|Exit macro"},
         {"placeholder: appended to that block",
          [this](auto* ite) { return NodeOf(ite, TMacroItemNode::IfDummyNodeType); },
@@ -273,7 +275,8 @@ TEST_F(MacroEditorTest, NoMacroComesToContainItself) {
         {"A inside an else block of B",
          [this](TTouchPanelMacro* A) {
              TTouchPanelMacro* b = Macro("B");
-             auto* ite = static_cast<TTouchPanelMacroIfThenElseItem*>(b->AddNewControlFlowItem(miTestFlagClear, -1));
+             auto* ite =
+                 static_cast<TTouchPanelMacroIfThenElseItem*>(b->AddNewControlFlowItem(miTestFlagClear, -1));
              ite->AddNewMacroCommand(A, 0, false, -1);
              return b;
          },
@@ -281,7 +284,8 @@ TEST_F(MacroEditorTest, NoMacroComesToContainItself) {
         {"an item of B whose block calls A",
          [this](TTouchPanelMacro* A) {
              TTouchPanelMacro* b = Macro("B");
-             auto* ite = static_cast<TTouchPanelMacroIfThenElseItem*>(b->AddNewControlFlowItem(miTestFlagClear, -1));
+             auto* ite =
+                 static_cast<TTouchPanelMacroIfThenElseItem*>(b->AddNewControlFlowItem(miTestFlagClear, -1));
              ite->AddNewMacroCommand(A, 0, true, -1);
              return ite;
          },
@@ -305,8 +309,8 @@ TEST_F(MacroEditorTest, NoMacroComesToContainItself) {
          },
          true},
         {"an unrelated macro", [this](TTouchPanelMacro*) { return Macro("D"); }, true},
-        {"a page of the document that does not reach A", [this](TTouchPanelMacro*) { return mDoc->AddNewPage(); },
-         true},
+        {"a page of the document that does not reach A",
+         [this](TTouchPanelMacro*) { return mDoc->AddNewPage(); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,10 +351,9 @@ TEST_F(MacroEditorTest, DragsMoveOrCopyAndNeverIntoThemselves) {
         EXPECT_EQ(Tree(), "A|Exit macro|A|Test if flag is set 'Flag 1'[<if block>]|Else[B]");
     }
     // The if-then-else item onto its own nodes or into its blocks: refused as a move.
-    const QList<TMacroItemNode*> ownPlaces = {NodeOf(ite, TMacroItemNode::IfNodeType),
-                                              NodeOf(ite, TMacroItemNode::IfDummyNodeType),
-                                              NodeOf(ite, TMacroItemNode::ElseNodeType),
-                                              Model().NodeOf(ite->GetElseItem(0))};
+    const QList<TMacroItemNode*> ownPlaces = {
+        NodeOf(ite, TMacroItemNode::IfNodeType), NodeOf(ite, TMacroItemNode::IfDummyNodeType),
+        NodeOf(ite, TMacroItemNode::ElseNodeType), Model().NodeOf(ite->GetElseItem(0))};
     for (TMacroItemNode* target : ownPlaces) {
         SCOPED_TRACE(target->text(0).toStdString());
         auto data = drag(ite);
@@ -368,8 +371,9 @@ TEST_F(MacroEditorTest, DragsMoveOrCopyAndNeverIntoThemselves) {
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, ite);
     EXPECT_EQ(copy->ElseItems().Count(), 1);
-    EXPECT_EQ(Tree(), "A|Exit macro|A|Test if flag is set 'Flag 1'[Test if flag is set 'Flag 1'[<if block>]|Else[B]]"
-                      "|Else[B]");
+    EXPECT_EQ(Tree(),
+              "A|Exit macro|A|Test if flag is set 'Flag 1'[Test if flag is set 'Flag 1'[<if block>]|Else[B]]"
+              "|Else[B]");
 }
 
 TEST_F(MacroEditorTest, DragListsPassOnlyWhenEveryObjectDoes) {
@@ -445,7 +449,8 @@ TEST_F(MacroEditorTest, FlagListOffersANewFlagWhileOneIsUnused) {
     EXPECT_EQ(item->GetFlag(), 1);
 
     // With all 32 named there is no further flag to offer.
-    for (int i = 0; i < TTouchPanelMacroFlags::FlagCount; ++i) flags->SetFlagName(i, QStringLiteral("F%1").arg(i));
+    for (int i = 0; i < TTouchPanelMacroFlags::FlagCount; ++i)
+        flags->SetFlagName(i, QStringLiteral("F%1").arg(i));
     mEditor->FillFlagList();
     EXPECT_EQ(mEditor->cmbFlag->count(), 32);
     EXPECT_EQ(mEditor->cmbFlag->findText(QStringLiteral("<new flag>")), -1);
@@ -457,7 +462,8 @@ TEST_F(MacroEditorTest, CommandGroupShowsDelayAndRepeatsOnlyForIR) {
     plain->SetRepeats(5);
     plain->SetDelay(6);
     TIRStream stream;
-    auto* ir = static_cast<TTouchPanelMacroCommand*>(mMacro->AddNewMacroCommand(mDoc->AddNewIRStream(&stream), -1, -1));
+    auto* ir = static_cast<TTouchPanelMacroCommand*>(
+        mMacro->AddNewMacroCommand(mDoc->AddNewIRStream(&stream), -1, -1));
     ir->SetRepeats(4);
     mEditor->SetMacro(mMacro);
 
