@@ -11,9 +11,15 @@ QString ToQtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.simplified());
+        // File names are case-sensitive here: each pattern is listed in both
+        // letter cases, so "*.PNG" also finds "logo.png".
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString pattern = p.trimmed();
+            for (const QString& form : {pattern, pattern.toLower(), pattern.toUpper()})
+                if (!form.isEmpty() && !patterns.contains(form)) patterns << form;
+        }
+        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
     }
     return out.join(QStringLiteral(";;"));
 }

@@ -43,7 +43,8 @@ QString GetSaveFileName(const QString& title, const QString& filter, const QStri
                         const QString& defaultExt = QString());
 QString GetExistingDirectory(const QString& title, const QString& initialDir = QString());
 
-// "Firmware|*.fw|All files|*.*" -> "Firmware (*.fw);;All files (*.*)".
+// "Firmware|*.fw|All files|*.*" -> "Firmware (*.fw *.FW);;All files (*.*)": each
+// pattern in its own and both letter cases (file names are case-sensitive).
 QString ToQtFilter(const QString& filter);
 
 using FileDialogAnswerer = std::function<QStringList(const FileDialogRequest&)>;

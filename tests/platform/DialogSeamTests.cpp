@@ -40,10 +40,23 @@ TEST(InputBox, CancelledInputBoxGivesDefault) {
     EXPECT_EQ(InputBox("C", "P", "default"), "default");
 }
 
-TEST(FileDialog, FiltersConvertToQtForm) {
-    EXPECT_EQ(ToQtFilter("Firmware|*.fw|All files|*.*"), "Firmware (*.fw);;All files (*.*)");
-    EXPECT_EQ(ToQtFilter("Images|*.png;*.jpg"), "Images (*.png *.jpg)");
-    EXPECT_EQ(ToQtFilter(""), "");
+TEST(FileDialog, FiltersConvertToQtFormWithEachPatternInBothLetterCases) {
+    struct Row {
+        const char* filter;
+        const char* qt;
+    };
+    const Row rows[] = {
+        {"Firmware|*.fw|All files|*.*", "Firmware (*.fw *.FW);;All files (*.*)"},
+        {"Images|*.png;*.jpg", "Images (*.png *.PNG *.jpg *.JPG)"},
+        {"Images (*.png, *.bmp)|*.BMP;*.PNG|GIF Image|*.GIF",
+         "Images (*.png, *.bmp) (*.BMP *.bmp *.PNG *.png);;GIF Image (*.GIF *.gif)"},
+        {"Mixed|*.Png", "Mixed (*.Png *.png *.PNG)"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.filter);
+        EXPECT_EQ(ToQtFilter(QString::fromLatin1(row.filter)), QString::fromLatin1(row.qt));
+    }
 }
 
 TEST(FileDialog, AnswererRecordsRequestsAndAnswersInOrder) {
