@@ -1,5 +1,6 @@
 #include "designer/editors/DefineClipPolygon.h"
 
+#include "designer/shell/ShellInterfaces.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
@@ -320,6 +321,13 @@ void TfrmDefineClipPolygon::PaintBoxPaint(QPainter& Painter) {
         for (const QPoint& p : ClippingPolygon)
             Painter.drawRect(p.x() * zoom, p.y() * zoom, zoom, zoom);
     }
+}
+
+void RegisterClipPolygonDialog() {
+    RegisterSharedForm([](QWidget* owner) -> QWidget* {
+        frmDefineClipPolygon = new TfrmDefineClipPolygon(owner);
+        return frmDefineClipPolygon;
+    });
 }
 
 } // namespace zdm

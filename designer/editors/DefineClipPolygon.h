@@ -75,5 +75,7 @@ private:
 
 // The run's one clip polygon dialog (none before start-up made it).
 extern TfrmDefineClipPolygon* frmDefineClipPolygon;
+// Registers its making among the start-up's shared forms.
+void RegisterClipPolygonDialog();
 
 } // namespace zdm

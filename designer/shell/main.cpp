@@ -1,5 +1,7 @@
 // The designer program zdm.
 #include "designer/editors/ButtonKeypad.h"
+#include "designer/editors/DefineClipPolygon.h"
+#include "designer/editors/TextImageFrm.h"
 #include "designer/editors/PNBFrm.h"
 #include "designer/shell/MainForm.h"
 #include "platform/Application.h"
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
     zdm::RegisterButtonKeypadClasses();
     // Their designer windows and shared dialogs.
     zdm::RegisterButtonKeypadDesigner();
+    // The shared dialogs of the panel image tools, in their places of the start-up order.
+    zdm::RegisterTextImageDialog();
+    zdm::RegisterClipPolygonDialog();
 
     // Hand-overs that arrive while the window is being built wait for it.
     zdm::TfrmMain* form = nullptr;
