@@ -90,7 +90,8 @@ protected:
         });
     }
     void mousePressEvent(QMouseEvent* e) override {
-        platform::Guarded([&] { mForm->PaintBoxMouseDown(e->button(), e->modifiers(), e->position().toPoint()); });
+        platform::Guarded(
+            [&] { mForm->PaintBoxMouseDown(e->button(), e->modifiers(), e->position().toPoint()); });
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         platform::Guarded([&] { mForm->PaintBoxMouseMove(e->position().toPoint()); });
@@ -109,11 +110,13 @@ TfrmDefineClipPolygon::TfrmDefineClipPolygon(QWidget* Owner) : QDialog(Owner) {
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
 
-    auto* instruction = new QLabel(QStringLiteral(
-        "Click on the outer edges of the image to define points of a polygon for clipping away unused regions. "
-        "The polygon can have a maximum of 10 points and it must be convex in the Y domain. Badly placed points "
-        "can be deleted by clicking on them while pressing the Ctrl key, or they can be dragged to a new position "
-        "using the mouse."));
+    auto* instruction = new QLabel(QStringLiteral("Click on the outer edges of the image to define points of "
+                                                  "a polygon for clipping away unused regions. "
+                                                  "The polygon can have a maximum of 10 points and it must "
+                                                  "be convex in the Y domain. Badly placed points "
+                                                  "can be deleted by clicking on them while pressing the "
+                                                  "Ctrl key, or they can be dragged to a new position "
+                                                  "using the mouse."));
     instruction->setObjectName(QStringLiteral("lblInstruction"));
     instruction->setWordWrap(true);
 
@@ -154,10 +157,12 @@ TfrmDefineClipPolygon::TfrmDefineClipPolygon(QWidget* Owner) : QDialog(Owner) {
     layout->addLayout(controls);
     resize(520, 460);
 
-    connect(cmbZoom, &QComboBox::currentIndexChanged, this, platform::Guard(this, &TfrmDefineClipPolygon::cmbZoomChange));
+    connect(cmbZoom, &QComboBox::currentIndexChanged, this,
+            platform::Guard(this, &TfrmDefineClipPolygon::cmbZoomChange));
     connect(optShowTransparentPixels, &QCheckBox::clicked, this,
             platform::Guard(this, &TfrmDefineClipPolygon::optShowTransparentPixelsClick));
-    connect(btnClear, &QPushButton::clicked, this, platform::Guard(this, &TfrmDefineClipPolygon::btnClearClick));
+    connect(btnClear, &QPushButton::clicked, this,
+            platform::Guard(this, &TfrmDefineClipPolygon::btnClearClick));
     connect(btnOK, &QPushButton::clicked, this, platform::Guard(this, &TfrmDefineClipPolygon::btnOKClick));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -226,7 +231,8 @@ void TfrmDefineClipPolygon::btnOKClick() {
     accept();
 }
 
-void TfrmDefineClipPolygon::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint Pos) {
+void TfrmDefineClipPolygon::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers,
+                                              QPoint Pos) {
     if (Button != Qt::LeftButton || !mImage) return;
     const int zoom = Zoom();
     if (Pos.x() < 0 || Pos.y() < 0 || Pos.x() > mImage->GetWidth() * zoom - 1 ||
@@ -274,7 +280,8 @@ const QImage& TfrmDefineClipPolygon::HelperBitmap() {
             for (int y = 0; y < bmp.height(); ++y) {
                 auto* line = reinterpret_cast<QRgb*>(bmp.scanLine(y));
                 for (int x = 0; x < bmp.width(); ++x)
-                    if (qRed(line[x]) >= 248 && qGreen(line[x]) <= 3 && qBlue(line[x]) >= 248) line[x] = replacement;
+                    if (qRed(line[x]) >= 248 && qGreen(line[x]) <= 3 && qBlue(line[x]) >= 248)
+                        line[x] = replacement;
             }
             mHelperBMP = bmp;
         } else {

@@ -152,9 +152,9 @@ TFrameImageProperties::TFrameImageProperties(QWidget* Parent) : QFrame(Parent) {
     btnImageClipping->setObjectName(QStringLiteral("btnImageClipping"));
     btnInternalImageType = new QPushButton(QStringLiteral("Internal image type"));
     btnInternalImageType->setObjectName(QStringLiteral("btnInternalImageType"));
-    btnInternalImageType->setToolTip(
-        QStringLiteral("The type of image used internally by ZDM. Does not affect the type of image stored on the "
-                       "touch panel but affects gallery sizes and loading times."));
+    btnInternalImageType->setToolTip(QStringLiteral(
+        "The type of image used internally by ZDM. Does not affect the type of image stored on the "
+        "touch panel but affects gallery sizes and loading times."));
     chkShowBoundaries = new QCheckBox(QStringLiteral("Show image boundaries"));
     chkShowBoundaries->setObjectName(QStringLiteral("chkShowBoundaries"));
     chkCenterImage = new QCheckBox(QStringLiteral("Center image"));
@@ -218,7 +218,8 @@ TFrameImageProperties::TFrameImageProperties(QWidget* Parent) : QFrame(Parent) {
     connect(btnSaveImage, &QToolButton::clicked, this, platform::Guard(this, &F::btnSaveImageClick));
     connect(btnTextImage, &QToolButton::clicked, this, platform::Guard(this, &F::btnTextImageClick));
     connect(btnImageClipping, &QPushButton::clicked, this, platform::Guard(this, &F::btnImageClippingClick));
-    connect(btnInternalImageType, &QPushButton::clicked, this, platform::Guard(this, &F::btnInternalImageTypeClick));
+    connect(btnInternalImageType, &QPushButton::clicked, this,
+            platform::Guard(this, &F::btnInternalImageTypeClick));
     connect(mnuPNG, &QAction::triggered, this, platform::Guard([this] { ConvertClick(gcPNG); }));
     connect(mnuJPEG, &QAction::triggered, this, platform::Guard([this] { ConvertClick(gcJPEG); }));
     connect(mnuBitmap, &QAction::triggered, this, platform::Guard([this] { ConvertClick(gcBitmap); }));
@@ -228,7 +229,8 @@ TFrameImageProperties::TFrameImageProperties(QWidget* Parent) : QFrame(Parent) {
             platform::Guard([this] { TransparencyClick(TTouchPanelImage::tmTransparentColour); }));
     connect(optTransparencyAlpha, &QRadioButton::clicked, this,
             platform::Guard([this] { TransparencyClick(TTouchPanelImage::tmAlpha); }));
-    connect(ctrlTransparentColour, &TColourSwatch::clicked, this, platform::Guard(this, &F::ctrlTransparentColourClick));
+    connect(ctrlTransparentColour, &TColourSwatch::clicked, this,
+            platform::Guard(this, &F::ctrlTransparentColourClick));
     connect(chkHashedBackground, &QCheckBox::clicked, this, platform::Guard([this](bool checked) {
                 mPreview->Hashed = checked;
                 mPreview->update();
@@ -284,9 +286,9 @@ void TFrameImageProperties::UpdateProperties() {
     const TTransparencyChoices choices = TransparencyChoicesEnabled(modes);
     optTransparentColour->setEnabled(choices.TransparentColour);
     optTransparencyAlpha->setEnabled(choices.Alpha);
-    (mode == TTouchPanelImage::tmAlpha                ? optTransparencyAlpha
+    (mode == TTouchPanelImage::tmAlpha               ? optTransparencyAlpha
      : mode == TTouchPanelImage::tmTransparentColour ? optTransparentColour
-                                                      : optTransparentColourNone)
+                                                     : optTransparentColourNone)
         ->setChecked(true);
     ctrlTransparentColour->SetColour(mImage ? mImage->GetTransparentColour() : 0xFFFFFF);
 
@@ -307,14 +309,16 @@ void TFrameImageProperties::UpdateProperties() {
 void TFrameImageProperties::PlaceBoundary() {
     QPoint at(0, 0);
     if (chkCenterImage->isChecked())
-        at = QPoint((mPreview->width() - mBoundary->width()) / 2, (mPreview->height() - mBoundary->height()) / 2);
+        at = QPoint((mPreview->width() - mBoundary->width()) / 2,
+                    (mPreview->height() - mBoundary->height()) / 2);
     mBoundary->move(at);
     mPreviewImage->move(at);
 }
 
 void TFrameImageProperties::btnLoadImageClick() {
     if (!mImage) return;
-    const QString file = platform::GetOpenFileName(QStringLiteral("Load image"), QString::fromLatin1(LoadFilter));
+    const QString file =
+        platform::GetOpenFileName(QStringLiteral("Load image"), QString::fromLatin1(LoadFilter));
     if (file.isEmpty()) return;
     mImage->LoadFromFile(file);
     if (!mImage->HasName()) mImage->SetName(ImageNameFromFile(file));
@@ -324,8 +328,9 @@ void TFrameImageProperties::btnLoadImageClick() {
 void TFrameImageProperties::btnSaveImageClick() {
     if (!mImage || !mImage->HasPicture()) return;
     const TGraphicClass format = mImage->GetPicture()->GraphicClass();
-    const QString file = platform::GetSaveFileName(QStringLiteral("Save image"), GraphicFilter(format),
-                                                   mImage->GetName(), QString(), true, GraphicExtension(format));
+    const QString file =
+        platform::GetSaveFileName(QStringLiteral("Save image"), GraphicFilter(format), mImage->GetName(),
+                                  QString(), true, GraphicExtension(format));
     if (file.isEmpty()) return;
     mImage->SaveToFile(file);
 }

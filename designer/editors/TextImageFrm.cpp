@@ -100,11 +100,12 @@ TfrmTextImage::TfrmTextImage(QWidget* Owner) : QDialog(Owner) {
         if (auto* edit = box->findChild<QLineEdit*>()) edit->setObjectName(QString::fromLatin1(editName));
         return box;
     };
-    UpDownWidthEnlargement = makeUpDown("UpDownWidthEnlargement", "txtWidthEnlargement",
-                                        TTouchPanelTextImage::MaxWidthEnlargement, "Image width enlargement in pixels");
-    UpDownHeightEnlargement = makeUpDown("UpDownHeightEnlargement", "txtHeightEnlargement",
-                                         TTouchPanelTextImage::MaxHeightEnlargement,
-                                         "Image height enlargement in pixels");
+    UpDownWidthEnlargement =
+        makeUpDown("UpDownWidthEnlargement", "txtWidthEnlargement", TTouchPanelTextImage::MaxWidthEnlargement,
+                   "Image width enlargement in pixels");
+    UpDownHeightEnlargement =
+        makeUpDown("UpDownHeightEnlargement", "txtHeightEnlargement",
+                   TTouchPanelTextImage::MaxHeightEnlargement, "Image height enlargement in pixels");
 
     mAlignmentGroup = new QButtonGroup(this);
     mAlignmentGroup->setExclusive(true);
@@ -158,9 +159,12 @@ TfrmTextImage::TfrmTextImage(QWidget* Owner) : QDialog(Owner) {
     ApplyFont(font(), 0);
 
     connect(btnFont, &QPushButton::clicked, this, platform::Guard(this, &TfrmTextImage::btnFontClick));
-    connect(ShapeTextColour, &TColourSwatch::clicked, this, platform::Guard(this, &TfrmTextImage::ShapeTextColourClick));
-    connect(mAlignmentGroup, &QButtonGroup::idClicked, this, platform::Guard(this, &TfrmTextImage::AlignmentButtonClick));
-    connect(txtImageText, &QTextEdit::textChanged, this, platform::Guard(this, &TfrmTextImage::UpdateAlignmentButtons));
+    connect(ShapeTextColour, &TColourSwatch::clicked, this,
+            platform::Guard(this, &TfrmTextImage::ShapeTextColourClick));
+    connect(mAlignmentGroup, &QButtonGroup::idClicked, this,
+            platform::Guard(this, &TfrmTextImage::AlignmentButtonClick));
+    connect(txtImageText, &QTextEdit::textChanged, this,
+            platform::Guard(this, &TfrmTextImage::UpdateAlignmentButtons));
     connect(UpDownWidthEnlargement, &QSpinBox::valueChanged, this,
             platform::Guard(this, &TfrmTextImage::UpdateAlignmentButtons));
     connect(UpDownHeightEnlargement, &QSpinBox::valueChanged, this,
@@ -189,7 +193,8 @@ void TfrmTextImage::ApplyFont(const QFont& Font, TColor Colour) {
 void TfrmTextImage::FitMinimumHeight() {
     // Room for two lines of the font in the text box.
     const QFontMetrics metrics(mFont);
-    txtImageText->setMinimumHeight(2 * (metrics.height() + metrics.leading()) + 8 * txtImageText->frameWidth());
+    txtImageText->setMinimumHeight(2 * (metrics.height() + metrics.leading()) +
+                                   8 * txtImageText->frameWidth());
     layout()->activate();
     setMinimumHeight(std::max(180, layout()->minimumSize().height()));
 }
@@ -235,7 +240,8 @@ void TfrmTextImage::btnFontClick() {
 void TfrmTextImage::ShapeTextColourClick() {
     if (!ColorDialog) return;
     ColorDialog->setCurrentColor(ToQColor(mFontColour));
-    if (platform::RunModal(*ColorDialog) == QDialog::Accepted) ApplyFont(mFont, FromQColor(ColorDialog->currentColor()));
+    if (platform::RunModal(*ColorDialog) == QDialog::Accepted)
+        ApplyFont(mFont, FromQColor(ColorDialog->currentColor()));
 }
 
 void TfrmTextImage::showEvent(QShowEvent* e) {
@@ -306,7 +312,8 @@ TTouchPanelGraphic* TfrmTextImage::Edit(TTouchPanelGraphic* OriginalImage, TTouc
     TTouchPanelGraphic* target = OriginalImage;
     const int users = OriginalImage && TouchPanel ? TouchPanel->GetReferenceCount(OriginalImage) : 0;
     auto* originalArray = qobject_cast<TTouchPanelGraphicArray*>(OriginalImage);
-    if (AllowGraphicArrays && originalArray && originalArray->GetImageCount() >= 2) target = originalArray->GetImage(1);
+    if (AllowGraphicArrays && originalArray && originalArray->GetImageCount() >= 2)
+        target = originalArray->GetImage(1);
     auto* targetText = qobject_cast<TTouchPanelTextImage*>(target);
     const bool isText = targetText != nullptr;
     // What the caller is left with when the text image it edits is emptied.

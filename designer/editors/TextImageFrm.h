@@ -37,8 +37,15 @@ static_assert(tfBottom == textalign::Bottom && tfCenter == textalign::Center && 
 // The nine alignment buttons in their order (left-top ... right-bottom) and
 // the options each stands for.
 inline constexpr std::array<uint32_t, 9> TextAlignments = {
-    tfLeft | tfTop,    tfCenter | tfTop,    tfRight | tfTop,    tfLeft | tfVerticalCenter, tfCenter | tfVerticalCenter,
-    tfRight | tfVerticalCenter, tfLeft | tfBottom, tfCenter | tfBottom, tfRight | tfBottom,
+    tfLeft | tfTop,
+    tfCenter | tfTop,
+    tfRight | tfTop,
+    tfLeft | tfVerticalCenter,
+    tfCenter | tfVerticalCenter,
+    tfRight | tfVerticalCenter,
+    tfLeft | tfBottom,
+    tfCenter | tfBottom,
+    tfRight | tfBottom,
 };
 
 // The options as Qt alignment, for display.
@@ -60,9 +67,10 @@ public:
     // The graphic the caller uses from now on (see the unit's comment):
     // OriginalImage is the caller's graphic (picture, text image, array or
     // none), TouchPanel the document owning it, DefaultText the text a new
-    // text image starts with.
-    TTouchPanelGraphic* Edit(TTouchPanelGraphic* OriginalImage, TTouchPanel* TouchPanel, const QString& DefaultText,
-                             bool AllowGraphicArrays);
+    // text image starts with. Button overlays call it with arrays allowed,
+    // static images and web-app icons without.
+    TTouchPanelGraphic* Edit(TTouchPanelGraphic* OriginalImage, TTouchPanel* TouchPanel,
+                             const QString& DefaultText, bool AllowGraphicArrays);
     // Runs the dialog on Image. OK with text: the image takes the dialog's
     // values and renders itself (True). OK with an empty text: the image is
     // deleted from its document and Image becomes none (False). Cancel: False.
@@ -103,7 +111,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-
     QFont mFont;
     TColor mFontColour = 0;
 

@@ -38,7 +38,8 @@ TEST(ClipPolygonGeometry, StraightRunsLoseTheirInnerVerticesOthersStay) {
         TPolygon out;
     };
     const Row rows[] = {
-        {"a vertex on a straight run", Poly({{0, 0}, {5, 0}, {10, 0}, {10, 10}}), Poly({{0, 0}, {10, 0}, {10, 10}})},
+        {"a vertex on a straight run", Poly({{0, 0}, {5, 0}, {10, 0}, {10, 10}}),
+         Poly({{0, 0}, {10, 0}, {10, 10}})},
         {"three points on one line keep two", Poly({{0, 0}, {5, 0}, {10, 0}}), Poly({{0, 0}, {10, 0}})},
         {"a turn-back vertex stays", Poly({{0, 0}, {10, 0}, {5, 0}, {5, 5}}),
          Poly({{0, 0}, {10, 0}, {5, 0}, {5, 5}})},
@@ -46,7 +47,8 @@ TEST(ClipPolygonGeometry, StraightRunsLoseTheirInnerVerticesOthersStay) {
          Poly({{3, 3}, {8, 3}, {3, 8}})},
         {"two vertices on one pixel after a sideways edge: both stay", Poly({{3, 3}, {8, 3}, {8, 3}, {3, 8}}),
          Poly({{3, 3}, {8, 3}, {8, 3}, {3, 8}})},
-        {"same direction at another length", Poly({{0, 0}, {3, 1}, {9, 3}, {0, 9}}), Poly({{0, 0}, {9, 3}, {0, 9}})},
+        {"same direction at another length", Poly({{0, 0}, {3, 1}, {9, 3}, {0, 9}}),
+         Poly({{0, 0}, {9, 3}, {0, 9}})},
         {"fewer than three vertices are left alone", Poly({{1, 1}, {1, 1}}), Poly({{1, 1}, {1, 1}})},
     };
     for (const Row& row : rows) {
@@ -92,7 +94,9 @@ protected:
         mPanel.reset();
         ImageToolsFixture::TearDown();
     }
-    static QWidget* PaintBox(TfrmDefineClipPolygon& d) { return testsupport::FindControl<QWidget>(&d, "PaintBox"); }
+    static QWidget* PaintBox(TfrmDefineClipPolygon& d) {
+        return testsupport::FindControl<QWidget>(&d, "PaintBox");
+    }
     // Clicks the middle of image pixel (x, y) at zoom 8.
     static void ClickPixel(TfrmDefineClipPolygon& d, int x, int y, Qt::KeyboardModifiers m = Qt::NoModifier) {
         MouseClick(PaintBox(d), QPoint(x * 8 + 3, y * 8 + 4), m);
@@ -147,8 +151,8 @@ TEST_F(ClipPolygonDialog, OKRefusesMoreThanTenVerticesAndCancelKeepsTheImagesPol
         mImage->SetClippingPolygon(Poly({{1, 1}, {9, 1}, {5, 9}}));
     }
     // Eleven vertices in general position, convex.
-    const TPolygon eleven = Poly({{5, 0}, {10, 0}, {13, 2}, {15, 6}, {15, 10}, {12, 14}, {8, 15}, {3, 14}, {0, 10},
-                                  {0, 5}, {2, 1}});
+    const TPolygon eleven = Poly(
+        {{5, 0}, {10, 0}, {13, 2}, {15, 6}, {15, 10}, {12, 14}, {8, 15}, {3, 14}, {0, 10}, {0, 5}, {2, 1}});
     mScript.Clip = [&](TfrmDefineClipPolygon& d) {
         EXPECT_EQ(Text(d.GetWorkingPolygon()), "(1,1) (9,1) (5,9)");
         Click(&d, "btnClear");
@@ -178,8 +182,18 @@ TEST_F(ClipPolygonDialog, OKTakesElevenVerticesWhenOneLiesOnAStraightRunAndRefus
     };
     const Row rows[] = {
         {"eleven with one on a straight run",
-         Poly({{5, 0}, {7, 0}, {10, 0}, {13, 2}, {15, 6}, {15, 10}, {12, 14}, {8, 15}, {3, 14}, {0, 10}, {0, 5}}), true,
-         nullptr, 10},
+         Poly({{5, 0},
+               {7, 0},
+               {10, 0},
+               {13, 2},
+               {15, 6},
+               {15, 10},
+               {12, 14},
+               {8, 15},
+               {3, 14},
+               {0, 10},
+               {0, 5}}),
+         true, nullptr, 10},
         {"U shape", Poly({{0, 0}, {2, 0}, {2, 8}, {8, 8}, {8, 0}, {10, 0}, {10, 10}, {0, 10}}), false,
          "The polygon must be convex in the Y domain.", 8},
         {"two vertices", Poly({{3, 3}, {9, 9}}), true, nullptr, 2},

@@ -79,7 +79,9 @@ protected:
         mPanel.reset();
         ImageToolsFixture::TearDown();
     }
-    QString Field(const char* name) { return testsupport::FindControl<QLineEdit>(mFrame.get(), name)->text(); }
+    QString Field(const char* name) {
+        return testsupport::FindControl<QLineEdit>(mFrame.get(), name)->text();
+    }
     QAction* MenuEntry(const char* text) {
         auto* menu = testsupport::FindControl<QMenu>(mFrame.get(), "mnuInternalImageType");
         for (QAction* a : menu->actions())
@@ -153,7 +155,8 @@ TEST_F(ImagePropertiesFrame, TransparencyChoicesFollowTheAvailableModes) {
         bool colour;
         bool alpha;
     };
-    const Row rows[] = {{{0, 2}, false, true}, {{0, 1}, true, false}, {{0, 1, 2}, true, true}, {{0}, false, false}};
+    const Row rows[] = {
+        {{0, 2}, false, true}, {{0, 1}, true, false}, {{0, 1, 2}, true, true}, {{0}, false, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(std::vector<int>(row.modes.begin(), row.modes.end())));
         const TTransparencyChoices c = TransparencyChoicesEnabled(row.modes);

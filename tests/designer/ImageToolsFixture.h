@@ -60,7 +60,8 @@ protected:
         if (auto* b = testsupport::FindControl<QAbstractButton>(root, name)) b->click();
     }
     // Mouse events straight to a widget, at a point of its own.
-    static void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    static void Mouse(QWidget* w, QEvent::Type type, QPoint at,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, modifiers);

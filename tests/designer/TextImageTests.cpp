@@ -11,9 +11,10 @@ using namespace zdm;
 
 namespace {
 
-const char* const ButtonNames[9] = {"btnJustifyLeftTop",    "btnJustifyCenterTop",   "btnJustifyRightTop",
-                                    "btnJustifyLeftCenter", "btnJustifyCenter",      "btnJustifyRightCenter",
-                                    "btnJustifyLeftBottom", "btnJustifyCenterBottom", "btnJustifyRightBottom"};
+const char* const ButtonNames[9] = {
+    "btnJustifyLeftTop",    "btnJustifyCenterTop",    "btnJustifyRightTop",
+    "btnJustifyLeftCenter", "btnJustifyCenter",       "btnJustifyRightCenter",
+    "btnJustifyLeftBottom", "btnJustifyCenterBottom", "btnJustifyRightBottom"};
 
 QFont PixelFont(int size) {
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -173,7 +174,8 @@ TEST_F(TextImageEdit, OneUndoRemovesTheNewTextImageAndItsArray) {
     const int images = mPanel->GetImageCount();
     const int arrays = mPanel->GetGraphicArrayCount();
     AnswerText(QStringLiteral("Two\nlines"));
-    auto* array = qobject_cast<TTouchPanelGraphicArray*>(mDialog->Edit(mPicture, mPanel.get(), QString(), true));
+    auto* array =
+        qobject_cast<TTouchPanelGraphicArray*>(mDialog->Edit(mPicture, mPanel.get(), QString(), true));
     ASSERT_NE(array, nullptr);
     EXPECT_TRUE(mPanel->NeedsSaving());
     ASSERT_TRUE(Undo->CanRevert());
@@ -217,7 +219,8 @@ TEST_F(TextImageEdit, CancelLeavesTheDocumentCleanWithNoUndoStep) {
         EXPECT_EQ(mPanel->GetImageCount(), images);
         EXPECT_FALSE(mPanel->NeedsSaving());
         EXPECT_FALSE(Undo->CanRevert());
-        EXPECT_EQ(shown, row.original == mPicture ? "Default" : qobject_cast<TTouchPanelTextImage*>(original)->GetText());
+        EXPECT_EQ(shown, row.original == mPicture ? "Default"
+                                                  : qobject_cast<TTouchPanelTextImage*>(original)->GetText());
     }
     EXPECT_EQ(single->GetText(), "Solo");
 }
@@ -231,17 +234,16 @@ TEST_F(TextImageEdit, AlignmentButtonsEnableByLinesAndEnlargements) {
         const char* enabled; // nine flags, left-top to right-bottom
     };
     const Row rows[] = {
-        {"one line, no enlargement", "One", 0, 0, "000010000"},
-        {"width 10", "One", 10, 0, "000111000"},
-        {"two lines", "One\nTwo", 0, 0, "000111000"},
-        {"height 5", "One", 0, 5, "010010010"},
+        {"one line, no enlargement", "One", 0, 0, "000010000"}, {"width 10", "One", 10, 0, "000111000"},
+        {"two lines", "One\nTwo", 0, 0, "000111000"},           {"height 5", "One", 0, 5, "010010010"},
         {"width and height", "One", 10, 5, "111111111"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QString enabled;
         mScript.Text = [&](TfrmTextImage& d) {
-            testsupport::FindControl<QTextEdit>(&d, "txtImageText")->setPlainText(QString::fromLatin1(row.text));
+            testsupport::FindControl<QTextEdit>(&d, "txtImageText")
+                ->setPlainText(QString::fromLatin1(row.text));
             testsupport::FindControl<QSpinBox>(&d, "UpDownWidthEnlargement")->setValue(row.width);
             testsupport::FindControl<QSpinBox>(&d, "UpDownHeightEnlargement")->setValue(row.height);
             for (const char* name : ButtonNames)
@@ -261,11 +263,11 @@ TEST_F(TextImageEdit, AlignmentValuesRoundTripThroughTheButtons) {
         Qt::Alignment shown;
     };
     const Row rows[] = {
-        {0x8100, "btnJustifyLeftTop", Qt::AlignLeft},        {0x8004, "btnJustifyCenterTop", Qt::AlignHCenter},
-        {0x9000, "btnJustifyRightTop", Qt::AlignRight},      {0x10100, "btnJustifyLeftCenter", Qt::AlignLeft},
-        {0x10004, "btnJustifyCenter", Qt::AlignHCenter},     {0x11000, "btnJustifyRightCenter", Qt::AlignRight},
-        {0x101, "btnJustifyLeftBottom", Qt::AlignLeft},      {0x5, "btnJustifyCenterBottom", Qt::AlignHCenter},
-        {0x1001, "btnJustifyRightBottom", Qt::AlignRight},   {0, nullptr, Qt::AlignLeft},
+        {0x8100, "btnJustifyLeftTop", Qt::AlignLeft},      {0x8004, "btnJustifyCenterTop", Qt::AlignHCenter},
+        {0x9000, "btnJustifyRightTop", Qt::AlignRight},    {0x10100, "btnJustifyLeftCenter", Qt::AlignLeft},
+        {0x10004, "btnJustifyCenter", Qt::AlignHCenter},   {0x11000, "btnJustifyRightCenter", Qt::AlignRight},
+        {0x101, "btnJustifyLeftBottom", Qt::AlignLeft},    {0x5, "btnJustifyCenterBottom", Qt::AlignHCenter},
+        {0x1001, "btnJustifyRightBottom", Qt::AlignRight}, {0, nullptr, Qt::AlignLeft},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
@@ -277,7 +279,8 @@ TEST_F(TextImageEdit, AlignmentValuesRoundTripThroughTheButtons) {
         Qt::Alignment shown;
         mScript.Text = [&](TfrmTextImage& d) {
             for (const char* name : ButtonNames)
-                if (testsupport::FindControl<QAbstractButton>(&d, name)->isChecked()) down = QString::fromLatin1(name);
+                if (testsupport::FindControl<QAbstractButton>(&d, name)->isChecked())
+                    down = QString::fromLatin1(name);
             auto* box = testsupport::FindControl<QTextEdit>(&d, "txtImageText");
             shown = box->document()->defaultTextOption().alignment();
             Click(&d, "btnOK");
@@ -293,7 +296,10 @@ TEST_F(TextImageEdit, AlignmentValuesRoundTripThroughTheButtons) {
 
 TEST_F(TextImageEdit, FontColourSetsTheBackgroundAndTheFontStaysBetweenCalls) {
     auto base = [](TfrmTextImage& d) {
-        return testsupport::FindControl<QTextEdit>(&d, "txtImageText")->palette().color(QPalette::Base).rgb() &
+        return testsupport::FindControl<QTextEdit>(&d, "txtImageText")
+                   ->palette()
+                   .color(QPalette::Base)
+                   .rgb() &
                0xFFFFFF;
     };
     struct Row {
@@ -301,8 +307,10 @@ TEST_F(TextImageEdit, FontColourSetsTheBackgroundAndTheFontStaysBetweenCalls) {
         TColor colour;
         QRgb background;
     };
-    const Row rows[] = {{"white font", 0xFFFFFF, 0x404040}, {"black font", 0x000000, 0xFFFFFF},
-                        {"yellow font", 0x00FFFF, 0x404040}, {"dark blue font", 0x800000, 0xFFFFFF}};
+    const Row rows[] = {{"white font", 0xFFFFFF, 0x404040},
+                        {"black font", 0x000000, 0xFFFFFF},
+                        {"yellow font", 0x00FFFF, 0x404040},
+                        {"dark blue font", 0x800000, 0xFFFFFF}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         {
