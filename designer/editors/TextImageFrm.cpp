@@ -46,6 +46,13 @@ const TAlignmentButton AlignmentButtons[9] = {
 };
 
 constexpr int CentreButton = 4;
+
+// The number typed into an enlargement box, 0 while it holds none.
+int TypedValue(const QSpinBox* Box) {
+    bool ok = false;
+    const int value = Box->cleanText().toInt(&ok);
+    return ok ? std::clamp(value, Box->minimum(), Box->maximum()) : 0;
+}
 constexpr TColor DarkBackground = 0x404040;
 
 } // namespace
@@ -169,6 +176,10 @@ TfrmTextImage::TfrmTextImage(QWidget* Owner) : QDialog(Owner) {
             platform::Guard(this, &TfrmTextImage::UpdateAlignmentButtons));
     connect(UpDownHeightEnlargement, &QSpinBox::valueChanged, this,
             platform::Guard(this, &TfrmTextImage::UpdateAlignmentButtons));
+    for (QSpinBox* box : {UpDownWidthEnlargement, UpDownHeightEnlargement})
+        if (auto* edit = box->findChild<QLineEdit*>())
+            connect(edit, &QLineEdit::textEdited, this,
+                    platform::Guard(this, &TfrmTextImage::UpdateAlignmentButtons));
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     UpdateAlignmentButtons();
@@ -222,8 +233,8 @@ void TfrmTextImage::ShowTextAlignment(uint32_t Options) {
 
 void TfrmTextImage::UpdateAlignmentButtons() {
     const int lines = int(txtImageText->toPlainText().split(QLatin1Char('\n')).size());
-    const auto enabled =
-        AlignmentButtonsEnabled(UpDownWidthEnlargement->value(), UpDownHeightEnlargement->value(), lines);
+    const auto enabled = AlignmentButtonsEnabled(TypedValue(UpDownWidthEnlargement),
+                                                 TypedValue(UpDownHeightEnlargement), lines);
     for (size_t i = 0; i < 9; ++i)
         mAlignmentButtons[i]->setEnabled(enabled[i]);
 }
@@ -267,8 +278,8 @@ TfrmTextImage::TDialogResult TfrmTextImage::Run(const TTouchPanelTextImage* Imag
     if (Values.Text.isEmpty()) return drEmptied;
     Values.Font = mFont;
     Values.FontColour = mFontColour;
-    Values.WidthEnlargement = UpDownWidthEnlargement->value();
-    Values.HeightEnlargement = UpDownHeightEnlargement->value();
+    Values.WidthEnlargement = TypedValue(UpDownWidthEnlargement);
+    Values.HeightEnlargement = TypedValue(UpDownHeightEnlargement);
     Values.Alignment = GetAlignment();
     return drConfirmed;
 }

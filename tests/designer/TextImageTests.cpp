@@ -4,7 +4,9 @@
 // box's background and the dialog's font.
 #include "tests/designer/ImageToolsFixture.h"
 
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextEdit>
 
 using namespace zdm;
@@ -231,12 +233,16 @@ TEST_F(TextImageEdit, AlignmentButtonsEnableByLinesAndEnlargements) {
         const char* text;
         int width;
         int height;
-        const char* enabled; // nine flags, left-top to right-bottom
+        const char* enabled;     // nine flags, left-top to right-bottom
+        bool clearWidth = false; // the width box's text then deleted
     };
     const Row rows[] = {
-        {"one line, no enlargement", "One", 0, 0, "000010000"}, {"width 10", "One", 10, 0, "000111000"},
-        {"two lines", "One\nTwo", 0, 0, "000111000"},           {"height 5", "One", 0, 5, "010010010"},
+        {"one line, no enlargement", "One", 0, 0, "000010000"},
+        {"width 10", "One", 10, 0, "000111000"},
+        {"two lines", "One\nTwo", 0, 0, "000111000"},
+        {"height 5", "One", 0, 5, "010010010"},
         {"width and height", "One", 10, 5, "111111111"},
+        {"width typed away", "One", 10, 0, "000010000", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -246,6 +252,11 @@ TEST_F(TextImageEdit, AlignmentButtonsEnableByLinesAndEnlargements) {
                 ->setPlainText(QString::fromLatin1(row.text));
             testsupport::FindControl<QSpinBox>(&d, "UpDownWidthEnlargement")->setValue(row.width);
             testsupport::FindControl<QSpinBox>(&d, "UpDownHeightEnlargement")->setValue(row.height);
+            if (row.clearWidth) {
+                auto* edit = testsupport::FindControl<QLineEdit>(&d, "txtWidthEnlargement");
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            }
             for (const char* name : ButtonNames)
                 enabled += testsupport::FindControl<QAbstractButton>(&d, name)->isEnabled() ? u'1' : u'0';
             Click(&d, "btnCancel");
