@@ -1,9 +1,9 @@
 #include "designer/editors/TextImageFrm.h"
 
 #include "designer/editors/ColourSwatch.h"
+#include "designer/shell/ShellInterfaces.h"
 #include "model/ZDMUndo.h"
 #include "model/widgets/ZDMWidgets.h"
-#include "designer/shell/ShellInterfaces.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 

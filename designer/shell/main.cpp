@@ -1,8 +1,8 @@
 // The designer program zdm.
 #include "designer/editors/ButtonKeypad.h"
 #include "designer/editors/DefineClipPolygon.h"
-#include "designer/editors/TextImageFrm.h"
 #include "designer/editors/PNBFrm.h"
+#include "designer/editors/TextImageFrm.h"
 #include "designer/shell/MainForm.h"
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
