@@ -30,6 +30,12 @@ void RegisterPanelKitClasses() {
         RegisterZDMObjectClass<TPNDTavexZone>();
         RegisterZDMObjectClass<TAmpWebAppPage>();
         RegisterZDMObjectClass<TAmpWebAppPageItem>();
+        RegisterZDMObjectClass<TTouchPanelPage>();
+        RegisterZDMObjectClass<TTouchPanelButton>();
+        RegisterZDMObjectClass<TTouchPanelVolumeCtrl>();
+        RegisterZDMObjectClass<TTouchPanelStaticImage>();
+        RegisterZDMObjectClass<TTouchPanelAppletContainer>();
+        RegisterZDMObjectClass<TTouchPanelPageItemGroup>();
         return true;
     }();
     (void)done;

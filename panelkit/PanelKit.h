@@ -43,6 +43,7 @@
 #include "panelkit/PanelGUIDs.h"
 #include "panelkit/PanelGraphics.h"
 #include "panelkit/PanelMacros.h"
+#include "panelkit/PanelPageItems.h"
 #include "panelkit/PanelPages.h"
 #include "panelkit/PanelSettings.h"
 #include "panelkit/PanelSound.h"
@@ -50,6 +51,7 @@
 #include "panelkit/TouchPanel.h"
 #include "panelkit/TouchPanelApplet.h"
 #include "panelkit/TouchPanelObject.h"
+#include "panelkit/TouchPanelPage.h"
 #include "panelkit/TouchPanelResources.h"
 #include "panelkit/WebAppModel.h"
 

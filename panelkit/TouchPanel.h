@@ -17,6 +17,7 @@
 #include "panelkit/PanelSound.h"
 #include "panelkit/PndModel.h"
 #include "panelkit/TouchPanelApplet.h"
+#include "panelkit/TouchPanelPage.h"
 #include "panelkit/TransferSession.h"
 
 #include <memory>
@@ -222,6 +223,11 @@ public:
     // The display as the panel is turned (settings rotation 90° or 270° swap the sides).
     int GetLogicalDisplayWidth() override { return IsDisplayTurned() ? mDisplayHeight : mDisplayWidth; }
     int GetLogicalDisplayHeight() override { return IsDisplayTurned() ? mDisplayWidth : mDisplayHeight; }
+    // The screen the background adjuster fits pictures to: the display's
+    // size; the flag (a fitted smaller picture is allowed) is off.
+    int GetScreenWidth() { return GetLogicalDisplayWidth(); }
+    int GetScreenHeight() { return GetLogicalDisplayHeight(); }
+    bool GetScreenFlag() const { return false; }
     bool OwnsObjectIDs() override { return true; }
     TZDMObjectClass GetContainerClass() override { return GetClass(); }
     TTouchPanelStoredObject* GetObjectByID(uint16_t ID) override;
@@ -303,6 +309,11 @@ public:
     static QString ClassDeviceName() { return QStringLiteral("VX-PNC 2.8"); }
     static QString ClassKeypadType() { return QStringLiteral("touch panel"); }
     explicit TPNC_2_8(TZDMObject* Owner = nullptr);
+    // Touch-panel pages (TouchPanelPage.h); a new document has a home page.
+    void Init() override;
+
+protected:
+    TZDMObjectClass GetPageClass() const override { return TTouchPanelPage::StaticClass(); }
 };
 
 // The digital amplifier's display.
@@ -316,6 +327,11 @@ public:
     static QString ClassDeviceName() { return QStringLiteral("VX-620MV GUI"); }
     static QString ClassKeypadType() { return QStringLiteral("digi_amp_gui"); }
     explicit TVX_620MV_GUI(TZDMObject* Owner = nullptr);
+    // Touch-panel pages (TouchPanelPage.h); a new document has a home page.
+    void Init() override;
+
+protected:
+    TZDMObjectClass GetPageClass() const override { return TTouchPanelPage::StaticClass(); }
 };
 
 // The display keypad.
