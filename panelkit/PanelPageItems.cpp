@@ -899,12 +899,17 @@ void TTouchPanelPageItemGroup::DropReferredItem(TTouchPanelPageItem* Item) {
     mAdopted.removeAll(Item);
 }
 
-TZDMObjectList* TTouchPanelPageItemGroup::GetChildList(const TZDMObject* Child) const {
+TZDMObjectList* TTouchPanelPageItemGroup::FindListOf(const TZDMObject* Child) const {
     if (mItems->IndexOf(Child) >= 0) return mItems.get();
     for (int i = 0; i < mItems->Count(); ++i)
         if (auto* group = qobject_cast<TTouchPanelPageItemGroup*>(mItems->Get(i)))
-            if (TZDMObjectList* list = group->GetChildList(Child)) return list;
+            if (TZDMObjectList* list = group->FindListOf(Child)) return list;
     return nullptr;
+}
+
+TZDMObjectList* TTouchPanelPageItemGroup::GetChildList(const TZDMObject* Child) const {
+    if (TZDMObjectList* list = FindListOf(Child)) return list;
+    return qobject_cast<const TTouchPanelPageItem*>(Child) ? mItems.get() : nullptr;
 }
 
 void TTouchPanelPageItemGroup::ForEachChildList(const std::function<void(TZDMObjectList*)>& Visit) const {
@@ -914,7 +919,7 @@ void TTouchPanelPageItemGroup::ForEachChildList(const std::function<void(TZDMObj
 
 void TTouchPanelPageItemGroup::DeleteChild(TZDMObject* Child) {
     if (auto* item = qobject_cast<TTouchPanelPageItem*>(Child)) item->LeaveReferringGroups();
-    TZDMObjectList* list = GetChildList(Child);
+    TZDMObjectList* list = FindListOf(Child);
     if (!list) return;
     TUpdateScope scope(this);
     list->Delete(list->IndexOf(Child));
@@ -951,14 +956,15 @@ TTouchPanelPageItem* TTouchPanelPageItemGroup::AddNewItem(TZDMObjectClass Class,
 void TTouchPanelPageItemGroup::Group(TTouchPanelPageItem* Item, bool Move) {
     if (!Item) return;
     if (Item == this) throw EUserError(QStringLiteral("A group cannot hold itself."));
-    if (auto* group = qobject_cast<TTouchPanelPageItemGroup*>(Item); group && group->GetChildList(this))
+    if (auto* group = qobject_cast<TTouchPanelPageItemGroup*>(Item); group && group->FindListOf(this))
         throw EUserError(QStringLiteral("A group cannot hold a group that holds it."));
     if (mItems->IndexOf(Item) >= 0) return;
     TZDMObjectList* from = nullptr;
     if (TTouchPanelPage* page = Item->GetPage())
-        from = page->GetChildList(Item);
+        from = page->FindListOf(Item);
     else if (Item->Owner())
         from = Item->Owner()->GetChildList(Item);
+    if (from && from->IndexOf(Item) < 0) from = nullptr;
     TUpdateScope scope(this);
     if (OwnsItems()) {
         if (!Move) {
@@ -997,9 +1003,10 @@ void TTouchPanelPageItemGroup::Ungroup(QList<TTouchPanelPageItem*>& List) {
     }
     TZDMObjectList* parent = nullptr;
     if (TTouchPanelPage* page = GetPage())
-        parent = page->GetChildList(this);
+        parent = page->FindListOf(this);
     else if (Owner())
         parent = Owner()->GetChildList(this);
+    if (parent && parent->IndexOf(this) < 0) parent = nullptr;
     if (!parent) throw EUserError(QStringLiteral("The group is on no page."));
     TZDMObject* holder = parent->Owner();
     std::optional<TUpdateScope> scope;

@@ -467,6 +467,8 @@ public:
     // Items the drawing passes over (previews of what a change would leave).
     QList<QPointer<TTouchPanelPageItem>>& LeftOutOfDrawing() { return mLeftOutOfDrawing; }
 
+    // The list of the group or of a group in it that holds Child, or none.
+    TZDMObjectList* FindListOf(const TZDMObject* Child) const;
     // An item that was referred to left the group's list (deleted elsewhere).
     void DropReferredItem(TTouchPanelPageItem* Item);
 

@@ -33,12 +33,17 @@ TTouchPanelPage::TTouchPanelPage(TZDMObject* Owner) : TTouchPanelPageBase(Owner)
     mItems.SetUpdateOwner(true);
 }
 
-TZDMObjectList* TTouchPanelPage::GetChildList(const TZDMObject* Child) const {
+TZDMObjectList* TTouchPanelPage::FindListOf(const TZDMObject* Child) const {
     if (mItems.IndexOf(Child) >= 0) return const_cast<TZDMObjectList*>(&mItems);
     for (int i = 0; i < mItems.Count(); ++i)
         if (auto* group = qobject_cast<TTouchPanelPageItemGroup*>(mItems.Get(i)))
-            if (TZDMObjectList* list = group->GetChildList(Child)) return list;
+            if (TZDMObjectList* list = group->FindListOf(Child)) return list;
     return nullptr;
+}
+
+TZDMObjectList* TTouchPanelPage::GetChildList(const TZDMObject* Child) const {
+    if (TZDMObjectList* list = FindListOf(Child)) return list;
+    return qobject_cast<const TTouchPanelPageItem*>(Child) ? const_cast<TZDMObjectList*>(&mItems) : nullptr;
 }
 
 void TTouchPanelPage::ForEachChildList(const std::function<void(TZDMObjectList*)>& Visit) const {
@@ -48,7 +53,7 @@ void TTouchPanelPage::ForEachChildList(const std::function<void(TZDMObjectList*)
 
 void TTouchPanelPage::DeleteChild(TZDMObject* Child) {
     if (auto* item = qobject_cast<TTouchPanelPageItem*>(Child)) item->LeaveReferringGroups();
-    TZDMObjectList* list = GetChildList(Child);
+    TZDMObjectList* list = FindListOf(Child);
     if (!list) return;
     TUpdateScope scope(this);
     list->Delete(list->IndexOf(Child));

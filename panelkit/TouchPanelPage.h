@@ -55,6 +55,8 @@ public:
     TTouchPanelPageItem* GetItem(int Index) const { return mItems.GetAs<TTouchPanelPageItem>(Index); }
     int IndexOfItem(const TTouchPanelPageItem* Item) const { return mItems.IndexOf(Item); }
     TZDMObjectList& Items() { return mItems; }
+    // The list of the page or of a group on it that holds Child, or none.
+    TZDMObjectList* FindListOf(const TZDMObject* Child) const;
 
     // The background: the first item when it is a static image at (0, 0)
     // of the display's size; none otherwise.

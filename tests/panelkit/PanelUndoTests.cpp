@@ -138,6 +138,10 @@ TTouchPanel* DocumentOf(TZDMObject* Object) {
 TEST_F(PanelObjectUndo, EveryWritablePropertyOfEveryPanelClassIsUndoneAndRedone) {
     auto panel = MakePanel();
     AddResources(*panel);
+    {
+        TUndoSuspension suspension; // page items live on a page
+        panel->AddNewPage();
+    }
     // Classes that only a display keypad or a web app holds live there.
     auto pnd = MakePND();
     auto webApp = MakeWebApp();
