@@ -105,8 +105,9 @@ template <class T> T* TTouchPanelPage::AddItem(const std::function<void(T*)>& Fi
 
 TTouchPanelStaticImage* TTouchPanelPage::AddNewStaticImage(TTouchPanelImage* Image) {
     TUpdateScope scope(this);
-    const QSize display(Owner() ? static_cast<TTouchPanel*>(Owner())->GetLogicalDisplayWidth() : 0,
-                        Owner() ? static_cast<TTouchPanel*>(Owner())->GetLogicalDisplayHeight() : 0);
+    ITouchPanelObjectContainer* container = GetContainer();
+    const QSize display = container ? QSize(container->GetLogicalDisplayWidth(), container->GetLogicalDisplayHeight())
+                                    : QSize();
     const bool background = Image && !display.isEmpty() && QSize(Image->GetWidth(), Image->GetHeight()) == display;
     if (background)
         if (TTouchPanelStaticImage* old = GetBackground()) mItems.Delete(mItems.IndexOf(old));
