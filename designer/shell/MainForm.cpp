@@ -73,6 +73,7 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), TTavexBusForm() {
     mDatabases = std::make_unique<TZDMObjectList>(true, nullptr);
     mGUIDStandardSound = NoGUID;
     BuildLayout();
+    BuildDBTree();
     // 7
     setWindowTitle(QApplication::applicationDisplayName());
     setWindowIcon(QIcon(QStringLiteral(":/icons/tavex-zdm.png")));
@@ -81,6 +82,8 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), TTavexBusForm() {
     // 9: the public and the per-user command library.
     mDatabases->Add(new TIRDB(GetCommonAppDataPath() + QStringLiteral("Public.zdmdb"), true));
     mDatabases->Add(new TIRDB(GetMyDocumentsPath() + QStringLiteral("User.zdmdb"), false));
+    for (int i = 0; i < GetDatabaseCount(); ++i)
+        GetDatabase(i)->SetOnUpdate([this](TZDMObject* sender) { RefreshDBTree(sender); });
     // 10
     {
         const platform::TRegistryKey key(platform::RegistryScope::CurrentUser, QString::fromLatin1(ZDMKeyPath));
@@ -96,6 +99,8 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), TTavexBusForm() {
     if (platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance())
         connect(monitor, &platform::DeviceMonitor::DeviceChanged, this,
                 platform::Guard([this] { PostRecheckConnection(); }));
+    // 14: the library tree.
+    RefreshDBTree(nullptr);
     // 15: idle processing; the hint event arrives as status tips (event()).
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         mIdleConnection = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
@@ -147,6 +152,7 @@ TfrmMain::~TfrmMain() {
     // 5
     SaveTimer->stop();
     QObject::disconnect(mIdleConnection);
+    platform::Guarded([this] { ReleaseDBTree(); });
     platform::Guarded([this] { mDatabases.reset(); });
     if (platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance()) monitor->disconnect(this);
     // 7: the link goes with the bus form.

@@ -14,6 +14,7 @@
 //   MainFormDocking.cpp     the dock site: dockable windows, the dock rule, undocking
 //   MainFormCommands.cpp    the simple File, Tools and "?" commands
 //   MainFormUpdateCheck.cpp the online update check
+//   MainFormLibraryTree.cpp the command-library tree
 // Other units add their concerns in their own files. Other windows hear of
 // changes through the signals below or the interfaces of
 // model/DesignerInterfaces.h. GUI thread.
@@ -24,8 +25,10 @@
 #include "model/KeypadDevice.h"
 #include "model/ZDMObjectList.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -38,6 +41,10 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QLabel;
 class QMenu;
+class QMimeData;
+class QPainter;
+class QStyleOptionViewItem;
+class QTreeWidgetItem;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -46,12 +53,19 @@ class QToolBar;
 class QWidget;
 class TfrmAbout;
 class TIRDB;
+class TMake;
+class TModel;
+class TCommandObject;
+class TTavexTreeNode;
 
 namespace platform {
 class TRegistryKey;
 }
 
 namespace zdm {
+
+class TDBTreeView;
+enum class TDragState;
 
 // Names the designer's single instance.
 inline constexpr const char* ZDMInstanceName = "b83ff7c8-9aa5-4f17-a28e-867fcda9732c";
@@ -141,6 +155,50 @@ public:
     IShellGalleries* Galleries() const { return mGalleries.get(); }
     void ProjectImagesUpdate();
 
+    // --- command-library tree (MainFormLibraryTree.cpp)
+    // The node of an object; nil when it has none (yet).
+    TTavexTreeNode* FindTreeNode(const TZDMObject* Object) const;
+    // Adds the object's node below its owner's node (top level without one);
+    // False when it has one already. With BeginUpdate the tree's update is
+    // begun first and the caller ends it (EndTreeUpdate).
+    bool AddTreeNode(TZDMObject* Object, bool BeginUpdate);
+    // The library, make or model a node lies in (the node itself included).
+    static TIRDB* GetNodeDatabase(const QTreeWidgetItem* Node);
+    static TMake* GetNodeMake(const QTreeWidgetItem* Node);
+    static TModel* GetNodeModel(const QTreeWidgetItem* Node);
+    static TCommandObject* GetNodeCommand(const QTreeWidgetItem* Node);
+    // The change handler of every open library: brings the tree up to date.
+    virtual void RefreshDBTree(TZDMObject* Sender);
+    // Opens a library in the tree (the window owns it from now on) and
+    // closes one: the window frees it and its nodes go.
+    void AddDatabase(TIRDB* Database);
+    void CloseDatabase(TIRDB* Database);
+    // Loads the open command editor of the command's kind with it; there is
+    // none yet.
+    virtual void LoadCommandEditor(TCommandObject* Command);
+    bool CanDropOnNode(QTreeWidgetItem* TargetNode, TZDMObject* Object) const;
+    // Copies a dropped object onto the tree's drop target.
+    void DropLibraryObject(TZDMObject* Object, bool Multiple);
+    void BeginTreeUpdate();
+    void EndTreeUpdate();
+    // The tree's handlers (the view and its delegate call them).
+    void ctrlDBTreeExpanded(QTreeWidgetItem* Node);
+    bool ctrlDBTreeCollapsing(QTreeWidgetItem* Node);
+    void ctrlDBTreeChange(QTreeWidgetItem* Node);
+    bool ctrlDBTreeEditing(QTreeWidgetItem* Node);
+    void ctrlDBTreeEdited(QTreeWidgetItem* Node, const QString& S);
+    void ctrlDBTreeContextPopup(const QPoint& Pos);
+    void ctrlDBTreeAdvancedCustomDrawItem(QPainter* Canvas, QStyleOptionViewItem& Option, QTreeWidgetItem* Node,
+                                          bool PrePaint);
+    QMimeData* ctrlDBTreeStartDrag();
+    bool ctrlDBTreeDragOver(const QMimeData* Source, const QPoint& Pos, TDragState State);
+    void ctrlDBTreeDragDrop(const QMimeData* Source, const QPoint& Pos);
+    void ctrlDBTreeEndDrag();
+    void DragTimerTimer();
+    // The lookup maps, for tests.
+    const QHash<const TZDMObject*, TTavexTreeNode*>& TreeNodes() const { return mTreeNodes; }
+    const QHash<const TZDMObject*, TTavexTreeNode*>& ReadOnlyTreeNodes() const { return mReadOnlyTreeNodes; }
+
     // Icons of the control image list by index (Cut 6, Copy 7, Paste 8, Play 30).
     QIcon ControlImage(int Index) const;
     static constexpr int ImageCut = 6, ImageCopy = 7, ImagePaste = 8, ImagePlay = 30;
@@ -183,6 +241,7 @@ public:
     QTimer* DeviceChangeTimer = nullptr;
     QTimer* ConnectionRetryTimer = nullptr;
     QTimer* DragTimer = nullptr;
+    TDBTreeView* ctrlDBTree = nullptr;
 
     QAction* ActionTavexSettings = nullptr;
     QAction* ActionSimulate = nullptr;
@@ -241,6 +300,12 @@ private:
     void StoreMacroItemDefaults();
     void RemoveAutoSaveFolder();
     void PlaceDesigner(QWidget* Form);
+    void BuildDBTree();
+    void ReleaseDBTree();
+    void AddGroupTreeNodes(TZDMObject* Group, bool& Added);
+    void AddPlaceholder(QTreeWidgetItem* Node);
+    // Deletes a node with its subtree and takes them out of both maps.
+    void RemoveTreeNode(TTavexTreeNode* Node);
 
     TfrmAbout* frmAbout = nullptr;
     QWidget* mTabCommands = nullptr;
@@ -278,6 +343,10 @@ private:
     QNetworkAccessManager* mNetwork = nullptr;
     QPointer<QNetworkReply> mVersionsReply;
     bool mVersionCheckExplicit = false;
+    QHash<const TZDMObject*, TTavexTreeNode*> mTreeNodes;
+    QHash<const TZDMObject*, TTavexTreeNode*> mReadOnlyTreeNodes;
+    QPersistentModelIndex mPrevDropTarget;
+    int mTreeUpdateCount = 0;
 };
 
 // Creates the shared forms of the run in their order (each unit that builds
