@@ -211,7 +211,9 @@ QTreeWidgetItem* TDBTreeView::NodeFromIndex(const QModelIndex& index) const { re
 
 void TDBTreeView::EndEdit() {
     if (!IsEditing() || !mEditor) return;
+    // Committing renames the object, which refreshes the tree again.
     QWidget* editor = mEditor;
+    mEditor = nullptr;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }

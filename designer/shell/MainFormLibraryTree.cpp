@@ -9,7 +9,10 @@
 #include "model/WaitCursor.h"
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/CommandWrappers.h"
+#if __has_include("panelkit/PanelMacros.h")
 #include "panelkit/PanelMacros.h"
+#define TMPHASMACROS 1
+#endif
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -26,7 +29,9 @@ namespace {
 
 // Objects dragged out of a panel configuration stand for what they hold.
 TZDMObject* Unwrap(TZDMObject* Object) {
+#ifdef TMPHASMACROS
     if (auto* macro = qobject_cast<TTouchPanelMacroCommand*>(Object)) Object = macro->GetCommand();
+#endif
     if (auto* wrapper = qobject_cast<TTouchPanelCommandWrapper*>(Object)) Object = wrapper->GetCommand();
     return Object;
 }

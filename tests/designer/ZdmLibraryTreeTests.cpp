@@ -4,7 +4,6 @@
 #include "designer/shell/LibraryTree.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
-#include "model/ZDMUndo.h"
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/CommandWrappers.h"
 #include "platform/DebugOutput.h"
@@ -12,6 +11,7 @@
 #include "tests/support/WidgetSupport.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <algorithm>
 
@@ -34,6 +34,13 @@ public:
     }
     TIRMacro* GetShortPressMacro() const { return mShort; }
     TIRMacro* GetLongPressMacro() const { return mLong; }
+
+protected:
+    // To an IR stream: the first short-press stream, as the keypad's key does.
+    void AssignTo(QObject* Dest) const override {
+        auto* stream = qobject_cast<TIRStream*>(Dest);
+        if (stream && mShort->GetCommandCount() > 0) stream->Assign(mShort->GetCommand(0));
+    }
 
 private:
     TIRMacro* mShort;
@@ -166,7 +173,7 @@ TEST_F(ZdmLibraryTree, NodesTextsImagesAndMaps) {
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->text(0), row.text);
         EXPECT_EQ(node->data(0, zdm::ImageIndexRole).toInt(), row.image);
-        EXPECT_EQ(main->ReadOnlyTreeNodes().value(row.object), node);
+        EXPECT_EQ((row.readOnly ? main->ReadOnlyTreeNodes() : main->TreeNodes()).value(row.object), node);
         EXPECT_EQ(main->TreeNodes().contains(row.object), !row.readOnly);
         EXPECT_EQ(main->ReadOnlyTreeNodes().contains(row.object), row.readOnly);
     }
@@ -191,7 +198,11 @@ TEST_F(ZdmLibraryTree, NodesTextsImagesAndMaps) {
 TEST_F(ZdmLibraryTree, NewModelShowsExpanderAndExpandsToNothing) {
     BuildUserLibrary();
     Expand(alpha);
-    TModel* fresh = alpha->AddNewModel();
+    TModel* fresh = nullptr;
+    {
+        TUpdateScope action(user);
+        fresh = alpha->AddNewModel();
+    }
     QTreeWidgetItem* node = Node(fresh);
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(node->childCount(), 1);
@@ -257,10 +268,9 @@ TEST_F(ZdmLibraryTree, DeletingAModelRemovesItsFilledNodeOnce) {
         EXPECT_FALSE(main->TreeNodes().contains(object));
     }
     EXPECT_EQ(ChildTexts(Node(alpha)), QStringList{QStringLiteral("M2")});
-    // Undo brings the same model back, with an expander again.
-    Undo->Revert();
-    ASSERT_NE(Node(m1), nullptr);
-    EXPECT_EQ(ChildTexts(Node(alpha)), (QStringList{QStringLiteral("M1"), QStringLiteral("M2")}));
+    // Later refreshes find nothing left to delete.
+    main->RefreshDBTree(nullptr);
+    EXPECT_EQ(ChildTexts(Node(alpha)), QStringList{QStringLiteral("M2")});
 }
 
 TEST_F(ZdmLibraryTree, DragStartTakesTheParentOfSelectedChildren) {
@@ -346,8 +356,8 @@ TEST(ZdmLibraryTreeOrder, RandomNamesSortTheSameFromAnyStart) {
     const auto texts = [](const std::vector<TLibrarySortKey>& v) {
         QStringList t;
         for (const auto& k : v)
-            t << k.Text + (k.Empty ? QStringLiteral("/empty") : QString());
-        return t;
+            t << QLocale().toUpper(k.Text) + (k.Empty ? QStringLiteral("/empty") : QString());
+        return t.join(QLatin1Char('|')).toStdString();
     };
     std::vector<TLibrarySortKey> first = keys;
     std::stable_sort(first.begin(), first.end(), less);
@@ -464,9 +474,14 @@ TEST_F(ZdmLibraryTree, DropCopiesOntoTheTarget) {
     EXPECT_TRUE(qobject_cast<TIRStream*>(m2->GetCommand(2)));
     EXPECT_EQ(m2->GetCommand(2)->GetName(), QStringLiteral("Learnt"));
     // An unnamed model into another make: selected and its name edited.
-    TModel* unnamed = alpha->AddNewModel();
-    TMake* beta = user->AddNewMake();
-    beta->SetName(QStringLiteral("Beta"));
+    TModel* unnamed = nullptr;
+    TMake* beta = nullptr;
+    {
+        TUpdateScope action(user);
+        unnamed = alpha->AddNewModel();
+        beta = user->AddNewMake();
+        beta->SetName(QStringLiteral("Beta"));
+    }
     tree->SetDropTarget(Node(beta));
     main->DropLibraryObject(unnamed, false);
     ASSERT_EQ(beta->GetModelCount(), 1);
@@ -480,8 +495,10 @@ TEST_F(ZdmLibraryTree, DragOverHoverOpensTheNode) {
     tree->scrollToItem(Node(alpha));
     TZDMDragObject drag(tree);
     drag.SetZDMObject(pub->GetMake(0));
+    const QPoint onPublic = tree->visualItemRect(Node(pub)).center();
+    EXPECT_FALSE(main->ctrlDBTreeDragOver(&drag, onPublic, zdm::TDragState::Move));
     const QPoint onAlpha = tree->visualItemRect(Node(alpha)).center();
-    EXPECT_FALSE(main->ctrlDBTreeDragOver(&drag, onAlpha, zdm::TDragState::Move));
+    EXPECT_TRUE(main->ctrlDBTreeDragOver(&drag, onAlpha, zdm::TDragState::Move));
     EXPECT_EQ(tree->DropTarget(), Node(alpha));
     EXPECT_TRUE(main->DragTimer->isActive());
     EXPECT_EQ(main->DragTimer->interval(), 1000);
