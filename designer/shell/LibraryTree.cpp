@@ -177,7 +177,6 @@ TDBTreeView::TDBTreeView(TfrmMain* Main, QWidget* parent) : TTavexTreeView(paren
     setHeaderHidden(true);
     setColumnCount(1);
     header()->setStretchLastSection(true);
-    header()->setSortIndicator(0, Qt::AscendingOrder);
     setRootIsDecorated(false);
     setIndentation(19);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -29,6 +29,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -347,6 +348,10 @@ private:
     QHash<const TZDMObject*, TTavexTreeNode*> mReadOnlyTreeNodes;
     QPersistentModelIndex mPrevDropTarget;
     int mTreeUpdateCount = 0;
+    // Nodes whose children were added or renamed since the last sort; the
+    // whole tree is sorted once by the first refresh.
+    QSet<QTreeWidgetItem*> mUnsortedNodes;
+    bool mTreeSorted = false;
 };
 
 // Creates the shared forms of the run in their order (each unit that builds

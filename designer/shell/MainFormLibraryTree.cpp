@@ -118,6 +118,7 @@ void TfrmMain::ReleaseDBTree() {
     if (DragTimer) DragTimer->stop();
     mTreeNodes.clear();
     mReadOnlyTreeNodes.clear();
+    mUnsortedNodes.clear();
     if (ctrlDBTree) ctrlDBTree->clear();
 }
 
@@ -169,10 +170,10 @@ bool TfrmMain::AddTreeNode(TZDMObject* Object, bool BeginUpdate) {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (!readOnly && !library) flags |= Qt::ItemIsEditable;
     node->setFlags(flags);
-    if (QTreeWidgetItem* parent = FindTreeNode(Object->Owner()))
-        parent->addChild(node);
-    else
-        ctrlDBTree->addTopLevelItem(node);
+    QTreeWidgetItem* parent = FindTreeNode(Object->Owner());
+    if (!parent) parent = ctrlDBTree->invisibleRootItem();
+    parent->addChild(node);
+    mUnsortedNodes.insert(parent);
     (readOnly ? mReadOnlyTreeNodes : mTreeNodes).insert(Object, node);
     return true;
 }
@@ -193,6 +194,7 @@ void TfrmMain::RemoveTreeNode(TTavexTreeNode* Node) {
     QList<QTreeWidgetItem*> pending{Node};
     while (!pending.isEmpty()) {
         QTreeWidgetItem* item = pending.takeLast();
+        mUnsortedNodes.remove(item);
         if (auto* node = dynamic_cast<TDBTreeNode*>(item); node && node->Key()) {
             for (auto* map : {&mTreeNodes, &mReadOnlyTreeNodes}) {
                 auto it = map->find(node->Key());
@@ -255,8 +257,10 @@ void TfrmMain::RefreshDBTree(TZDMObject*) {
         added = added || made;
         return made;
     };
-    const auto updateText = [](QTreeWidgetItem* node, TZDMObject* object) {
-        if (node && object->GetModified() && node->text(0) != object->GetName()) node->setText(0, object->GetName());
+    const auto updateText = [this](QTreeWidgetItem* node, TZDMObject* object) {
+        if (!node || !object->GetModified() || node->text(0) == object->GetName()) return;
+        node->setText(0, object->GetName());
+        mUnsortedNodes.insert(node->parent() ? node->parent() : ctrlDBTree->invisibleRootItem());
     };
 
     // 3
@@ -323,8 +327,16 @@ void TfrmMain::RefreshDBTree(TZDMObject*) {
     for (TTavexTreeNode* node : stale)
         RemoveTreeNode(node);
 
-    // 6: sorted from now on (the first time this sorts the whole tree).
-    if (!ctrlDBTree->isSortingEnabled()) ctrlDBTree->setSortingEnabled(true);
+    // 6: sorted from now on: the first time the whole tree, later the
+    // children of nodes that got new or renamed children.
+    if (!mTreeSorted) {
+        ctrlDBTree->sortItems(0, Qt::AscendingOrder);
+        mTreeSorted = true;
+    } else {
+        for (QTreeWidgetItem* node : std::as_const(mUnsortedNodes))
+            node->sortChildren(0, Qt::AscendingOrder);
+    }
+    mUnsortedNodes.clear();
     // 7: the update ends with endUpdate.
 }
 
@@ -351,6 +363,7 @@ void TfrmMain::ctrlDBTreeExpanded(QTreeWidgetItem* Node) {
         }
         delete placeholder;
         Node->sortChildren(0, Qt::AscendingOrder);
+        mUnsortedNodes.remove(Node);
     } else if (Node->childCount() != 1) {
         Node->sortChildren(0, Qt::AscendingOrder);
     }

@@ -235,6 +235,7 @@ TEST_F(ZdmLibraryTree, RenamingAndWhatCannotBeRenamedOrCollapsed) {
     // A rename in the library shows on the next refresh.
     ch2->SetName(QStringLiteral("Mute"));
     EXPECT_EQ(Node(ch2)->text(0), QStringLiteral("Mute"));
+    EXPECT_EQ(ChildTexts(Node(m1)), (QStringList{QStringLiteral("Mute"), QStringLiteral("Volume up")}));
 
     TTavexGroup* group = qobject_cast<TTavexDorodavMake*>(pub->GetMake(0))->GetTavexCommandGroup(0);
     const TZDMObject* fixed[] = {pub, pub->GetMake(0), group, user};
