@@ -38,8 +38,10 @@ void BuildLibrary(const QString& fileName) {
             TModel* model = make->AddNewModel();
             model->SetName(QStringLiteral("Model %1-%2").arg(m).arg(d));
             for (int c = 0; c < CommandsPerModel; ++c) {
-                auto* rs = static_cast<TRS232Command*>(model->AddNewCommandObject(TRS232Command::StaticClass()));
-                rs->SetName(QStringLiteral("%1 %2").arg(QString::fromLatin1(Words[random.bounded(8)])).arg(c));
+                auto* rs =
+                    static_cast<TRS232Command*>(model->AddNewCommandObject(TRS232Command::StaticClass()));
+                rs->SetName(
+                    QStringLiteral("%1 %2").arg(QString::fromLatin1(Words[random.bounded(8)])).arg(c));
                 rs->SetDataString(QStringLiteral("504F5745522030310D"));
             }
         }
@@ -151,7 +153,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     delete gMain;
 
-    std::printf("first fill / plain items:     %.2f (goal <= 2)\n", reporter.Ratio("BM_FirstFill", "BM_PlainItems"));
+    std::printf("first fill / plain items:     %.2f (goal <= 2)\n",
+                reporter.Ratio("BM_FirstFill", "BM_PlainItems"));
     std::printf("refresh after rename / first fill: %.3f (goal <= 0.2)\n",
                 reporter.Ratio("BM_RefreshAfterRename", "BM_FirstFill"));
     return 0;

@@ -18,7 +18,9 @@
 
 namespace zdm {
 
-QString PlaceholderText() { return QStringLiteral("loading..."); }
+QString PlaceholderText() {
+    return QStringLiteral("loading...");
+}
 
 namespace {
 
@@ -27,7 +29,9 @@ const QCollator& UserCollator() {
     return collator;
 }
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // The run of digits or of other characters that starts at `i`.
 QStringView NextRun(QStringView text, qsizetype& i) {
@@ -92,7 +96,8 @@ QString ModelSummaryText(int Warnings, bool FormatsDiffer) {
         text = QStringLiteral("1 warning");
     else if (Warnings > 1)
         text = QString::number(Warnings) + QStringLiteral(" warnings");
-    if (FormatsDiffer) text += Warnings > 0 ? QStringLiteral(" and formats differ") : QStringLiteral("Formats differ");
+    if (FormatsDiffer)
+        text += Warnings > 0 ? QStringLiteral(" and formats differ") : QStringLiteral("Formats differ");
     return text;
 }
 
@@ -117,7 +122,8 @@ TModelSummary SummariseModel(const TModel* Model) {
                 firstRS232 = rs;
             else if (rs->GetBaudRate() != firstRS232->GetBaudRate() ||
                      rs->GetDatabits() != firstRS232->GetDatabits() ||
-                     rs->GetStopbits() != firstRS232->GetStopbits() || rs->GetParity() != firstRS232->GetParity())
+                     rs->GetStopbits() != firstRS232->GetStopbits() ||
+                     rs->GetParity() != firstRS232->GetParity())
                 summary.FormatsDiffer = true;
         } else if (auto* ip = qobject_cast<const TIPCommand*>(command)) {
             if (!firstIP)
@@ -190,7 +196,8 @@ TDBTreeView::TDBTreeView(TfrmMain* Main, QWidget* parent) : TTavexTreeView(paren
     // The selection stays visible while the tree has no focus.
     QPalette p = palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
     setItemDelegate(new TDBTreeDelegate(Main, this));
 }
@@ -200,13 +207,16 @@ QTreeWidgetItem* TDBTreeView::DropTarget() const {
 }
 
 void TDBTreeView::SetDropTarget(QTreeWidgetItem* Node) {
-    const QPersistentModelIndex next = Node ? QPersistentModelIndex(indexFromItem(Node)) : QPersistentModelIndex();
+    const QPersistentModelIndex next =
+        Node ? QPersistentModelIndex(indexFromItem(Node)) : QPersistentModelIndex();
     if (next == mDropTarget) return;
     mDropTarget = next;
     viewport()->update();
 }
 
-QTreeWidgetItem* TDBTreeView::NodeFromIndex(const QModelIndex& index) const { return itemFromIndex(index); }
+QTreeWidgetItem* TDBTreeView::NodeFromIndex(const QModelIndex& index) const {
+    return itemFromIndex(index);
+}
 
 void TDBTreeView::EndEdit() {
     if (!IsEditing() || !mEditor) return;
@@ -223,7 +233,8 @@ void TDBTreeView::ScrollOneNode(int Delta) {
 }
 
 bool TDBTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (trigger != QAbstractItemView::NoEditTriggers && (editTriggers() & trigger || trigger == AllEditTriggers)) {
+    if (trigger != QAbstractItemView::NoEditTriggers &&
+        (editTriggers() & trigger || trigger == AllEditTriggers)) {
         bool allowed = false;
         platform::Guarded([&] { allowed = mMain->ctrlDBTreeEditing(itemFromIndex(index)); });
         if (!allowed) return false;
@@ -244,7 +255,8 @@ void TDBTreeView::startDrag(Qt::DropActions) {
 void TDBTreeView::dragEnterEvent(QDragEnterEvent* event) {
     bool accepted = false;
     platform::Guarded([&] {
-        accepted = mMain->ctrlDBTreeDragOver(event->mimeData(), event->position().toPoint(), TDragState::Enter);
+        accepted =
+            mMain->ctrlDBTreeDragOver(event->mimeData(), event->position().toPoint(), TDragState::Enter);
     });
     // Later moves decide; only foreign drags are refused at once.
     if (qobject_cast<const TZDMDragObject*>(event->mimeData()) ||
@@ -260,7 +272,8 @@ void TDBTreeView::dragEnterEvent(QDragEnterEvent* event) {
 void TDBTreeView::dragMoveEvent(QDragMoveEvent* event) {
     bool accepted = false;
     platform::Guarded([&] {
-        accepted = mMain->ctrlDBTreeDragOver(event->mimeData(), event->position().toPoint(), TDragState::Move);
+        accepted =
+            mMain->ctrlDBTreeDragOver(event->mimeData(), event->position().toPoint(), TDragState::Move);
     });
     if (accepted) {
         event->setDropAction(Qt::CopyAction);
@@ -286,9 +299,11 @@ void TDBTreeView::dropEvent(QDropEvent* event) {
 // ---------------------------------------------------------------------------
 // TDBTreeDelegate
 
-TDBTreeDelegate::TDBTreeDelegate(TfrmMain* Main, TDBTreeView* Tree) : QStyledItemDelegate(Tree), mMain(Main), mTree(Tree) {}
+TDBTreeDelegate::TDBTreeDelegate(TfrmMain* Main, TDBTreeView* Tree)
+    : QStyledItemDelegate(Tree), mMain(Main), mTree(Tree) {}
 
-void TDBTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TDBTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
     static const char* const where = "TfrmMain.ctrlDBTreeAdvancedCustomDrawItem";
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);

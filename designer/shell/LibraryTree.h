@@ -124,7 +124,8 @@ class TDBTreeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     TDBTreeDelegate(TfrmMain* Main, TDBTreeView* Tree);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;

@@ -37,7 +37,9 @@ TZDMObject* Unwrap(TZDMObject* Object) {
 }
 
 // A key of a button keypad: its two macros, found by their properties.
-bool IsKey(const TZDMObject* Object) { return Object && Object->inherits("tKey"); }
+bool IsKey(const TZDMObject* Object) {
+    return Object && Object->inherits("tKey");
+}
 
 int KeyIRStreamCount(const TZDMObject* Key) {
     int count = 0;
@@ -100,7 +102,8 @@ void TfrmMain::BuildDBTree() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ctrlDBTree);
 
-    connect(ctrlDBTree, &QTreeWidget::itemExpanded, this, platform::Guard(this, &TfrmMain::ctrlDBTreeExpanded));
+    connect(ctrlDBTree, &QTreeWidget::itemExpanded, this,
+            platform::Guard(this, &TfrmMain::ctrlDBTreeExpanded));
     connect(ctrlDBTree, &QTreeWidget::itemCollapsed, this, platform::Guard([this](QTreeWidgetItem* node) {
                 if (!ctrlDBTreeCollapsing(node)) node->setExpanded(true);
             }));
@@ -167,7 +170,8 @@ bool TfrmMain::AddTreeNode(TZDMObject* Object, bool BeginUpdate) {
     node->setData(0, ImageIndexRole, image);
     if (image >= 0) node->setIcon(0, mImageList.value(image));
     const bool readOnly = Object->IsReadOnly();
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (!readOnly && !library) flags |= Qt::ItemIsEditable;
     node->setFlags(flags);
     QTreeWidgetItem* parent = FindTreeNode(Object->Owner());
@@ -182,9 +186,15 @@ void TfrmMain::AddPlaceholder(QTreeWidgetItem* Node) {
     if (Node) Node->addChild(TDBTreeNode::NewPlaceholder());
 }
 
-TIRDB* TfrmMain::GetNodeDatabase(const QTreeWidgetItem* Node) { return FindUp<TIRDB>(Node); }
-TMake* TfrmMain::GetNodeMake(const QTreeWidgetItem* Node) { return FindUp<TMake>(Node); }
-TModel* TfrmMain::GetNodeModel(const QTreeWidgetItem* Node) { return FindUp<TModel>(Node); }
+TIRDB* TfrmMain::GetNodeDatabase(const QTreeWidgetItem* Node) {
+    return FindUp<TIRDB>(Node);
+}
+TMake* TfrmMain::GetNodeMake(const QTreeWidgetItem* Node) {
+    return FindUp<TMake>(Node);
+}
+TModel* TfrmMain::GetNodeModel(const QTreeWidgetItem* Node) {
+    return FindUp<TModel>(Node);
+}
 TCommandObject* TfrmMain::GetNodeCommand(const QTreeWidgetItem* Node) {
     return qobject_cast<TCommandObject*>(NodeObject(Node));
 }
@@ -204,7 +214,8 @@ void TfrmMain::RemoveTreeNode(TTavexTreeNode* Node) {
         for (int i = 0; i < item->childCount(); ++i)
             pending << item->child(i);
     }
-    if (mPrevDropTarget.isValid() && ctrlDBTree->DropTarget() == Node) mPrevDropTarget = QPersistentModelIndex();
+    if (mPrevDropTarget.isValid() && ctrlDBTree->DropTarget() == Node)
+        mPrevDropTarget = QPersistentModelIndex();
     delete Node;
 }
 
@@ -213,7 +224,8 @@ void TfrmMain::AddGroupTreeNodes(TZDMObject* Group, bool& Added) {
     Added = true;
     if (auto* group = qobject_cast<TTavexGroup*>(Group)) {
         for (int i = 0; i < group->GetChildObjectCount(); ++i)
-            if (auto* child = qobject_cast<TTavexGroup*>(group->GetChildObject(i))) AddGroupTreeNodes(child, Added);
+            if (auto* child = qobject_cast<TTavexGroup*>(group->GetChildObject(i)))
+                AddGroupTreeNodes(child, Added);
         for (int i = 0; i < group->GetCommandCount(); ++i)
             AddTreeNode(group->GetCommand(i), false);
     }
@@ -425,7 +437,8 @@ void TfrmMain::ctrlDBTreeAdvancedCustomDrawItem(QPainter* Canvas, QStyleOptionVi
             if (row.width() > 0) {
                 QLinearGradient gradient(row.topLeft(), row.topRight());
                 gradient.setColorAt(0, treeColour);
-                gradient.setColorAt(1, library->IsPublic() ? QColor(0xE0, 0xE0, 0xD0) : QColor(0xC0, 0xC0, 0xFF));
+                gradient.setColorAt(1, library->IsPublic() ? QColor(0xE0, 0xE0, 0xD0)
+                                                           : QColor(0xC0, 0xC0, 0xFF));
                 Canvas->fillRect(row, gradient);
             }
         }
@@ -578,7 +591,8 @@ void TfrmMain::DropLibraryObject(TZDMObject* Object, bool Multiple) {
     } else if (qobject_cast<TModel*>(Object)) {
         if (TMake* make = GetNodeMake(target)) created = make->AddNewModel();
     } else if (IsKey(Object)) {
-        if (TModel* model = GetNodeModel(target)) created = model->AddNewCommandObject(TIRStream::StaticClass());
+        if (TModel* model = GetNodeModel(target))
+            created = model->AddNewCommandObject(TIRStream::StaticClass());
     } else if (qobject_cast<TCommandObject*>(Object)) {
         if (TModel* model = GetNodeModel(target)) created = model->AddNewCommandObject(Object->GetClass());
     }

@@ -27,7 +27,8 @@ class tKey : public TZDMObject {
     Q_PROPERTY(TIRMacro* IRMacro_ShortPress READ GetShortPressMacro)
     Q_PROPERTY(TIRMacro* IRMacro_LongPress READ GetLongPressMacro)
 public:
-    explicit tKey(TZDMObject* Owner = nullptr) : TZDMObject(Owner), mShort(new TIRMacro(this)), mLong(new TIRMacro(this)) {}
+    explicit tKey(TZDMObject* Owner = nullptr)
+        : TZDMObject(Owner), mShort(new TIRMacro(this)), mLong(new TIRMacro(this)) {}
     ~tKey() override {
         delete mShort;
         delete mLong;
@@ -84,7 +85,9 @@ TRS232Command* AddRS232(TModel* model, const QString& name, const QByteArray& da
     return command;
 }
 
-int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+int Sign(int v) {
+    return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
 
 QStringList ChildTexts(const QTreeWidgetItem* node) {
     QStringList texts;
@@ -287,8 +290,9 @@ TEST_F(ZdmLibraryTree, DragStartTakesTheParentOfSelectedChildren) {
     EXPECT_EQ(single->ZDMObject(), ch1);
     // A model with some of its commands, and a command of another model.
     tree->clearSelection();
-    for (const TZDMObject* object : {static_cast<const TZDMObject*>(ch1), static_cast<const TZDMObject*>(m1),
-                                     static_cast<const TZDMObject*>(ch2), static_cast<const TZDMObject*>(power)})
+    for (const TZDMObject* object :
+         {static_cast<const TZDMObject*>(ch1), static_cast<const TZDMObject*>(m1),
+          static_cast<const TZDMObject*>(ch2), static_cast<const TZDMObject*>(power)})
         Node(object)->setSelected(true);
     std::unique_ptr<QMimeData> many(main->ctrlDBTreeStartDrag());
     auto* list = qobject_cast<TZDMDragList*>(many.get());
@@ -304,7 +308,9 @@ TEST(ZdmLibraryTreeOrder, ComparatorCases) {
     const auto cmd = [](const char* text, bool empty = false) {
         return TLibrarySortKey{false, true, empty, QString::fromUtf8(text)};
     };
-    const auto node = [](const char* text) { return TLibrarySortKey{false, false, false, QString::fromUtf8(text)}; };
+    const auto node = [](const char* text) {
+        return TLibrarySortKey{false, false, false, QString::fromUtf8(text)};
+    };
     const TLibrarySortKey generated{true, true, false, QStringLiteral("Standby")};
     struct Case {
         TLibrarySortKey a, b;
@@ -341,7 +347,8 @@ TEST(ZdmLibraryTreeOrder, RandomNamesSortTheSameFromAnyStart) {
         for (int p = 0; p < parts; ++p) {
             text += QString::fromLatin1(words[random.bounded(int(std::size(words)))]);
             if (random.bounded(2)) text += QString::number(random.bounded(0, 1200));
-            if (random.bounded(4) == 0) text += QStringLiteral("0000000000000000000000000%1").arg(random.bounded(9));
+            if (random.bounded(4) == 0)
+                text += QStringLiteral("0000000000000000000000000%1").arg(random.bounded(9));
         }
         keys.push_back(TLibrarySortKey{false, true, random.bounded(10) == 0, text});
     }
@@ -386,9 +393,9 @@ TEST_F(ZdmLibraryTree, ModelChildrenSortByTheOrderAndEmptiesLast) {
     }
     Expand(model->Owner());
     Expand(model);
-    EXPECT_EQ(ChildTexts(Node(model)), (QStringList{QStringLiteral("1 ON"), QStringLiteral("10 ON"),
-                                                    QStringLiteral("CH 1"), QStringLiteral("CH 2"),
-                                                    QStringLiteral("CH 10"), QStringLiteral("AAA")}));
+    EXPECT_EQ(ChildTexts(Node(model)),
+              (QStringList{QStringLiteral("1 ON"), QStringLiteral("10 ON"), QStringLiteral("CH 1"),
+                           QStringLiteral("CH 2"), QStringLiteral("CH 10"), QStringLiteral("AAA")}));
 }
 
 TEST_F(ZdmLibraryTree, DropRules) {
@@ -469,7 +476,9 @@ TEST_F(ZdmLibraryTree, DropCopiesOntoTheTarget) {
     EXPECT_FALSE(tree->IsEditing());
     // A key: its one IR stream.
     tKey key;
-    key.GetShortPressMacro()->AddNewCommandObject(TIRStream::StaticClass())->SetName(QStringLiteral("Learnt"));
+    key.GetShortPressMacro()
+        ->AddNewCommandObject(TIRStream::StaticClass())
+        ->SetName(QStringLiteral("Learnt"));
     main->DropLibraryObject(&key, true);
     ASSERT_EQ(m2->GetCommandCount(), 3);
     EXPECT_TRUE(qobject_cast<TIRStream*>(m2->GetCommand(2)));
@@ -594,7 +603,8 @@ TEST(ZdmLibraryTreeTexts, SummaryAndStatus) {
         EXPECT_EQ(zdm::ModelSummaryText(c.warnings, c.differ), QString::fromLatin1(c.text));
     }
     EXPECT_EQ(zdm::CommandStatusText(QStringLiteral("OK"), true), QStringLiteral("OK"));
-    EXPECT_EQ(zdm::CommandStatusText(QStringLiteral("Undefined"), false), QStringLiteral("Undefined (no class)"));
+    EXPECT_EQ(zdm::CommandStatusText(QStringLiteral("Undefined"), false),
+              QStringLiteral("Undefined (no class)"));
 
     // The model's figures: an empty command warns; each kind against its first command.
     struct Model {
@@ -653,7 +663,8 @@ TEST_F(ZdmLibraryTree, PaintingGoesOnAfterAnErrorAndScreenshot) {
     const bool saved = testsupport::SaveScreenshot(main, QStringLiteral("zdm_library_tree"));
     platform::SetDebugSink({});
     EXPECT_TRUE(saved);
-    EXPECT_TRUE(lines.contains(QStringLiteral("EUserError in TfrmMain.ctrlDBTreeAdvancedCustomDrawItem: no status")))
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("EUserError in TfrmMain.ctrlDBTreeAdvancedCustomDrawItem: no status")))
         << lines.join(QLatin1Char('\n')).toStdString();
 }
 
