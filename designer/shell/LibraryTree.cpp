@@ -11,10 +11,13 @@
 #include <QCollator>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QScrollBar>
+#include <optional>
+#include <vector>
 
 namespace zdm {
 
@@ -42,48 +45,109 @@ QStringView NextRun(QStringView text, qsizetype& i) {
     return text.mid(start, i - start);
 }
 
-// Two digit runs by value, however long they are.
-int CompareDigitRuns(QStringView a, QStringView b) {
-    while (a.size() > 1 && a.front() == QLatin1Char('0'))
-        a = a.mid(1);
-    while (b.size() > 1 && b.front() == QLatin1Char('0'))
-        b = b.mid(1);
+// Two digit runs by value (leading zeros already removed), however long.
+int CompareDigitRuns(const QString& a, const QString& b) {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     const int c = a.compare(b);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+int SignOf(int c) {
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+} // namespace
+
+// A text split for comparing: upper-cased, in runs of digits (their value
+// without leading zeros) and of other characters (their collation keys).
+struct TPreparedText {
+    struct TRun {
+        bool Digits;
+        QString Value;
+        std::optional<QCollatorSortKey> Key;
+    };
+    QString Upper;
+    std::vector<TRun> Runs;
+};
+
+namespace {
+
+// Collation keys of text runs: names of a library repeat their words, so a
+// run's key is made once (the cache starts afresh when it grows large).
+const QCollatorSortKey& RunKey(const QString& run) {
+    static QHash<QString, QCollatorSortKey> keys;
+    auto it = keys.constFind(run);
+    if (it != keys.constEnd()) return it.value();
+    if (keys.size() > 50000) keys.clear();
+    return keys.insert(run, UserCollator().sortKey(run)).value();
+}
+
+} // namespace
+
+std::shared_ptr<const TPreparedText> PrepareLibraryText(const QString& text) {
+    static const QLocale locale;
+    auto prepared = std::make_shared<TPreparedText>();
+    prepared->Upper = locale.toUpper(text);
+    const QCollator& collator = UserCollator();
+    const QStringView upper(prepared->Upper);
+    qsizetype i = 0;
+    while (i < upper.size()) {
+        QStringView run = NextRun(upper, i);
+        if (IsDigit(run.front())) {
+            while (run.size() > 1 && run.front() == QLatin1Char('0'))
+                run = run.mid(1);
+            prepared->Runs.push_back({true, run.toString(), std::nullopt});
+        } else {
+            prepared->Runs.push_back({false, QString(), RunKey(run.toString())});
+        }
+    }
+    (void)collator;
+    return prepared;
+}
+
+namespace {
+
+int ComparePrepared(const TPreparedText& a, const TPreparedText& b) {
+    if (a.Upper == b.Upper) return 0;
+    size_t i = 0;
+    for (; i < a.Runs.size() && i < b.Runs.size(); ++i) {
+        const TPreparedText::TRun &ra = a.Runs[i], &rb = b.Runs[i];
+        if (ra.Digits != rb.Digits) return ra.Digits ? -1 : 1;
+        const int c = ra.Digits ? CompareDigitRuns(ra.Value, rb.Value) : ra.Key->compare(*rb.Key);
+        if (c != 0) return SignOf(c);
+    }
+    if (i < a.Runs.size() || i < b.Runs.size()) return i < a.Runs.size() ? 1 : -1;
+    // Equivalent run by run ("CH 02" and "CH 2"): the whole texts decide, so
+    // that different texts never compare equal.
+    if (const int c = UserCollator().compare(a.Upper, b.Upper)) return SignOf(c);
+    return a.Upper < b.Upper ? -1 : 1;
+}
+
 } // namespace
 
 int CompareLibraryTexts(const QString& a, const QString& b) {
-    const QString ua = QLocale().toUpper(a), ub = QLocale().toUpper(b);
-    if (ua == ub) return 0;
-    const QCollator& collator = UserCollator();
-    qsizetype i = 0, j = 0;
-    while (i < ua.size() && j < ub.size()) {
-        const QStringView ra = NextRun(ua, i), rb = NextRun(ub, j);
-        const bool da = IsDigit(ra.front()), db = IsDigit(rb.front());
-        if (da != db) return da ? -1 : 1;
-        const int c = da ? CompareDigitRuns(ra, rb) : collator.compare(ra, rb);
-        if (c != 0) return c < 0 ? -1 : 1;
-    }
-    if (i < ua.size() || j < ub.size()) return i < ua.size() ? 1 : -1;
-    // Equivalent run by run ("CH 02" and "CH 2"): the whole texts decide, so
-    // that different texts never compare equal.
-    const int c = collator.compare(ua, ub);
-    if (c != 0) return c < 0 ? -1 : 1;
-    return ua < ub ? -1 : 1;
+    return ComparePrepared(*PrepareLibraryText(a), *PrepareLibraryText(b));
 }
+
+namespace {
+
+// The texts' part of the order: equal upper-cased texts, then "TAVEX" first.
+int ComparePreparedNodeTexts(const TPreparedText& a, const TPreparedText& b) {
+    if (a.Upper == b.Upper) return 0;
+    static const QString maker = QStringLiteral("TAVEX");
+    if (a.Upper == maker) return -1;
+    if (b.Upper == maker) return 1;
+    return ComparePrepared(a, b);
+}
+
+} // namespace
 
 int CompareLibraryNodes(const TLibrarySortKey& a, const TLibrarySortKey& b) {
     if (a.Generated || b.Generated) return 0;
     if (a.Command && b.Command && a.Empty != b.Empty) return a.Empty ? 1 : -1;
-    const QString ua = QLocale().toUpper(a.Text), ub = QLocale().toUpper(b.Text);
-    if (ua == ub) return 0;
-    static const QString maker = QStringLiteral("TAVEX");
-    if (ua == maker) return -1;
-    if (ub == maker) return 1;
-    return CompareLibraryTexts(a.Text, b.Text);
+    const std::shared_ptr<const TPreparedText> pa = a.Prepared ? a.Prepared : PrepareLibraryText(a.Text);
+    const std::shared_ptr<const TPreparedText> pb = b.Prepared ? b.Prepared : PrepareLibraryText(b.Text);
+    return ComparePreparedNodeTexts(*pa, *pb);
 }
 
 QString CommandStatusText(const QString& Status, bool HasClass) {
@@ -155,24 +219,46 @@ bool TDBTreeNode::IsPlaceholder(const QTreeWidgetItem* Item) {
 void TDBTreeNode::SetKey(TZDMObject* Object) {
     mKey = Object;
     SetObject(Object);
+    mCommand = qobject_cast<TCommandObject*>(Object) != nullptr;
+    mGenerated = qobject_cast<TTavexIRStream*>(Object) != nullptr;
+}
+
+void TDBTreeNode::setData(int column, int role, const QVariant& value) {
+    if (role == Qt::DisplayRole || role == Qt::EditRole) mPrepared.reset();
+    TTavexTreeNode::setData(column, role, value);
+}
+
+const TPreparedText& TDBTreeNode::Prepared() const {
+    if (!mPrepared) mPrepared = PrepareLibraryText(text(0));
+    return *mPrepared;
+}
+
+bool TDBTreeNode::IsEmptyCommand() const {
+    auto* command = mCommand ? qobject_cast<TCommandObject*>(GetObject()) : nullptr;
+    return command && command->IsEmpty();
 }
 
 TLibrarySortKey TDBTreeNode::SortKey() const {
     TLibrarySortKey key;
-    TZDMObject* object = GetObject();
-    if (auto* command = qobject_cast<TCommandObject*>(object)) {
-        key.Command = true;
-        key.Generated = qobject_cast<TTavexIRStream*>(command) != nullptr;
-        key.Empty = command->IsEmpty();
-    }
+    key.Command = mCommand;
+    key.Generated = mGenerated;
+    key.Empty = IsEmptyCommand();
     key.Text = text(0);
+    Prepared();
+    key.Prepared = mPrepared;
     return key;
 }
 
+// The order of CompareLibraryNodes, on what the nodes keep prepared.
 bool TDBTreeNode::operator<(const QTreeWidgetItem& other) const {
     auto* node = dynamic_cast<const TDBTreeNode*>(&other);
     if (!node) return QTreeWidgetItem::operator<(other);
-    return CompareLibraryNodes(SortKey(), node->SortKey()) < 0;
+    if (mGenerated || node->mGenerated) return false;
+    if (mCommand && node->mCommand) {
+        const bool empty = IsEmptyCommand(), otherEmpty = node->IsEmptyCommand();
+        if (empty != otherEmpty) return otherEmpty;
+    }
+    return ComparePreparedNodeTexts(Prepared(), node->Prepared()) < 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <memory>
 
 class QMimeData;
 class TModel;
@@ -31,12 +32,18 @@ inline constexpr int ImageIndexRole = Qt::UserRole + 1;
 // The text of the child that stands for children not made yet.
 QString PlaceholderText();
 
+// A text prepared for the sibling order (PrepareLibraryText).
+struct TPreparedText;
+std::shared_ptr<const TPreparedText> PrepareLibraryText(const QString& text);
+
 // What the sibling order looks at in a node.
 struct TLibrarySortKey {
     bool Generated = false; // a generated command of a built-in make
     bool Command = false;
     bool Empty = false; // a command that holds nothing to send
     QString Text;
+    // Text prepared once; made for the comparison when empty.
+    std::shared_ptr<const TPreparedText> Prepared;
 };
 
 // Sibling order of the tree: < 0 puts `a` first. A strict weak ordering:
@@ -75,6 +82,7 @@ public:
 
     TLibrarySortKey SortKey() const;
     bool operator<(const QTreeWidgetItem& other) const override;
+    void setData(int column, int role, const QVariant& value) override;
 
 protected:
     TTavexTreeNode* NewNode() const override { return new TDBTreeNode; }
@@ -82,6 +90,12 @@ protected:
 private:
     TZDMObject* mKey = nullptr;
     bool mPlaceholder = false;
+    const TPreparedText& Prepared() const;
+    bool IsEmptyCommand() const;
+    bool mCommand = false;
+    bool mGenerated = false;
+    // The node text prepared for comparing; dropped when the text changes.
+    mutable std::shared_ptr<const TPreparedText> mPrepared;
 };
 
 // Where a drag is relative to the tree.

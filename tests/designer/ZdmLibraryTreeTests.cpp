@@ -306,12 +306,12 @@ TEST_F(ZdmLibraryTree, DragStartTakesTheParentOfSelectedChildren) {
 
 TEST(ZdmLibraryTreeOrder, ComparatorCases) {
     const auto cmd = [](const char* text, bool empty = false) {
-        return TLibrarySortKey{false, true, empty, QString::fromUtf8(text)};
+        return TLibrarySortKey{false, true, empty, QString::fromUtf8(text), nullptr};
     };
     const auto node = [](const char* text) {
-        return TLibrarySortKey{false, false, false, QString::fromUtf8(text)};
+        return TLibrarySortKey{false, false, false, QString::fromUtf8(text), nullptr};
     };
-    const TLibrarySortKey generated{true, true, false, QStringLiteral("Standby")};
+    const TLibrarySortKey generated{true, true, false, QStringLiteral("Standby"), nullptr};
     struct Case {
         TLibrarySortKey a, b;
         int expected;
@@ -350,7 +350,7 @@ TEST(ZdmLibraryTreeOrder, RandomNamesSortTheSameFromAnyStart) {
             if (random.bounded(4) == 0)
                 text += QStringLiteral("0000000000000000000000000%1").arg(random.bounded(9));
         }
-        keys.push_back(TLibrarySortKey{false, true, random.bounded(10) == 0, text});
+        keys.push_back(TLibrarySortKey{false, true, random.bounded(10) == 0, text, nullptr});
     }
     for (const auto& a : keys) {
         EXPECT_EQ(zdm::CompareLibraryNodes(a, a), 0);
