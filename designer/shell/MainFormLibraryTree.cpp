@@ -9,12 +9,8 @@
 #include "model/WaitCursor.h"
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/CommandWrappers.h"
-// The panel macros come with the panel resources; until they are built in,
-// only command wrappers are unwrapped.
-#if __has_include("panelkit/PanelMacros.h")
+#include "panelkit/PanelGraphics.h"
 #include "panelkit/PanelMacros.h"
-#define TAVEX_HAVE_PANEL_MACROS 1
-#endif
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -31,9 +27,7 @@ namespace {
 
 // Objects dragged out of a panel configuration stand for what they hold.
 TZDMObject* Unwrap(TZDMObject* Object) {
-#ifdef TAVEX_HAVE_PANEL_MACROS
     if (auto* macro = qobject_cast<TTouchPanelMacroCommand*>(Object)) Object = macro->GetCommand();
-#endif
     if (auto* wrapper = qobject_cast<TTouchPanelCommandWrapper*>(Object)) Object = wrapper->GetCommand();
     return Object;
 }
