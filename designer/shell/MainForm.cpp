@@ -93,12 +93,9 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), TTavexBusForm() {
     mStatusPanels[0]->setFixedWidth(0);
     // 12: the device link; its first connection attempt reports to no event.
     new TTavexBusComms(USBInterface, DesignerDeviceTypes(mEnableVX620MVGUI), QString(), this);
-    if (mBusComms)
-        mBusComms->SetOnError([this](const QString& msg, bool& handled) { BusCommsError(msg, handled); });
-    // 13: USB devices coming and going re-check the connection.
-    if (platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance())
-        connect(monitor, &platform::DeviceMonitor::DeviceChanged, this,
-                platform::Guard([this] { PostRecheckConnection(); }));
+    // 13: link errors, retries, and USB devices coming and going.
+    ConnectLinkEvents();
+    ConnectTransferActions();
     // 14: the library tree.
     RefreshDBTree(nullptr);
     // 15: idle processing; the hint event arrives as status tips (event()).
@@ -236,6 +233,7 @@ void TfrmMain::FormActivate() {
     // 5: the configuration type: the connected device's, else the stored one.
     if (TTavexBusForm::GetConnected()) {
         SetKeypadDeviceClass(GetConnectedKeypadClass());
+        RequestDeviceInformation();
     } else {
         SetKeypadDeviceClass(FindKeypadClass(KeypadClassNameOfCode(mSettings.keypadDeviceType)));
     }

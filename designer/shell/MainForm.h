@@ -8,8 +8,8 @@
 //   MainFormStatus.cpp      status bar (progress, memory usage, status, hint)
 //   MainFormKeypadType.cpp  configuration types and the designer windows
 //   MainFormFiles.cpp       files handed over by later starts
-//   MainFormTransfer.cpp    progress of long device operations
-//   MainFormConnection.cpp  the device link's services and events
+//   MainFormTransfer.cpp    upload, download, verify, firmware; the lock and progress
+//   MainFormConnection.cpp  the device link: connection, re-checks, documents' commands
 //   MainFormTavexSettings.cpp the button keypad's settings dialog
 //   MainFormDocking.cpp     the dock site: dockable windows, the dock rule, undocking
 //   MainFormCommands.cpp    the simple File, Tools and "?" commands
@@ -20,6 +20,7 @@
 // model/DesignerInterfaces.h. GUI thread.
 #include "designer/shell/HandOverQueue.h"
 #include "designer/shell/MainSettings.h"
+#include "designer/shell/ReceivedQueue.h"
 #include "designer/shell/ShellInterfaces.h"
 #include "devlink/TavexBusForm.h"
 #include "model/KeypadDevice.h"
@@ -209,6 +210,55 @@ public:
     QWidget* ImageGalleryPage() const { return mTabImageGallery; }
     QWidget* SoundsPage() const { return mTabSounds; }
 
+    // --- the device link (MainFormConnection.cpp)
+    // The link's error event: the text goes to the status bar, a retry follows.
+    void CommsError(const QString& Msg, bool& Handled);
+    void ConnectionRetryTimerTimer();
+    // platform::DeviceMonitor's signal.
+    void DeviceChange();
+    void DeviceChangeTimerTimer();
+    // Posts one connection re-check (none while one is queued).
+    void PostConnectionCheck();
+    // After a connect: asks the device who it is, or derives it.
+    void RequestDeviceInformation();
+    // Connects the link to one chosen device (the bus scan's choice).
+    void ChangeConnection(TCommsDeviceType USBDeviceType, const QString& DevicePath, int SerialNumber);
+    void ConnectionChange() override;
+    // The connection's status text, actions and type; -1: no connection.
+    void SetConnectionState(int SerialNumber);
+    int GetSerialNumber() const { return mSerialNumber; }
+    // The New actions: a document of Class in the active designer window.
+    void NewConfiguration(TKeypadDeviceClass Class);
+    void PageControlLibraryBrowserChange();
+
+    // --- commands of documents (MainFormConnection.cpp)
+    // Sends to zone 0xFF (keypads are addressed by serial number in the data).
+    void SendCmd(TCommandPacket CommandPacket);
+    bool FetchReceived(uint8_t Cmd, int Zone, TCommandData& Data, int MinLength);
+    // Waits up to Timeout ms: 0 received, 1 no reply (with ErrorMsg: a box says so), 2 cancelled.
+    uint8_t Receive(uint8_t Cmd, int Zone, TCommandData& Data, const QString& ErrorMsg, uint32_t Timeout,
+                    int MinLength);
+    void ProcessCommand(const TCommandPacket& Packet) override;
+    bool ProcessRawData(QByteArray& RawData) override;
+    const TReceivedQueue& ReceivedQueue() const { return mUnprocessedCommands; }
+
+    // --- transfer road (MainFormTransfer.cpp)
+    void Upload();
+    void Download();
+    void Verify();
+    void ActionUploadExecute();
+    void ActionDownloadExecute();
+    void ActionVerifyExecute();
+    // The firmware update action: the type check, the file dialog, the upload.
+    void ActionFirmwareUpdateExecute();
+    // False cancels the action.
+    bool ActionFirmwareUpdateBeforeExecute();
+    void ActionFirmwareUpdateAccept(const QString& FileName);
+    void btnCommsCancelClick();
+    void LockUserInterface();
+    void UnlockUserInterface();
+    bool CancelRequested() const { return mCancel; }
+
     // --- IKeypadClient
     int GetProgressPosition() override;
     void SetProgressPosition(int Position) override;
@@ -277,7 +327,9 @@ protected:
     void ApplicationIdle();
     void ApplicationHint(const QString& Hint);
     void FreeDesignerWindows();
-    void BusCommsError(const QString& Msg, bool& Handled);
+    // True when the device monitor hears arrivals and removals (hot-plug);
+    // false when it rescans and its signal only says that nodes changed.
+    virtual bool DeviceMonitorUsesHotplug() const;
     void mnuButtonClassAddClick();
     void mnuAboutClick();
     // Shows the shared "Tavex settings" dialog modally (offered for the button keypad).
@@ -307,6 +359,12 @@ private:
     void AddPlaceholder(QTreeWidgetItem* Node);
     // Deletes a node with its subtree and takes them out of both maps.
     void RemoveTreeNode(TTavexTreeNode* Node);
+
+    void ConnectLinkEvents();
+    void ConnectTransferActions();
+    void DisableChildControls(QWidget* Parent);
+    bool RefuseWrongDevice(const QString& Caption);
+    void RunTransfer(TUSBCommandResult (TKeypadDevice::*Operation)(), const QString& Name);
 
     TfrmAbout* frmAbout = nullptr;
     QWidget* mTabCommands = nullptr;
@@ -352,6 +410,21 @@ private:
     // whole tree is sorted once by the first refresh.
     QSet<QTreeWidgetItem*> mUnsortedNodes;
     bool mTreeSorted = false;
+
+
+    // The link (MainFormConnection.cpp).
+    int mSerialNumber = -1;
+    bool mCancel = false;
+    bool mInWMUSBConnect = false;
+    bool mPostNewWMUSBConnect = false;
+    bool mConnectionCheckPosted = false;
+    // An arrival or removal posted the check the device-change timer would post.
+    bool mDeviceChangeTimerTag = false;
+    TReceivedQueue mUnprocessedCommands;
+    QString mReceiveErrorMsg;
+    // The transfer lock (MainFormTransfer.cpp).
+    QList<QPointer<QObject>> mRestoreList;
+    QObject* mCloseRefuser = nullptr;
 };
 
 // Creates the shared forms of the run in their order (each unit that builds

@@ -1,11 +1,337 @@
-// The device link: what documents send through the main window, and the
-// link's events.
+// The device link: following devices as they come and go, connecting,
+// asking a new device who it is, link errors and retries, and the commands
+// documents exchange with the device (sending, the received-packet queue,
+// the waits for replies, raw data and vendor requests).
 #include "designer/shell/MainForm.h"
 
 #include "designer/shell/KeypadTypes.h"
+#include "model/ZDMHelpers.h"
+#include "panelkit/TouchPanel.h"
+#include "platform/DebugOutput.h"
+#include "platform/DeviceDiscovery.h"
+#include "platform/EventPump.h"
 #include "platform/MessageBox.h"
+#include "platform/TickCount.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QThread>
 
 namespace zdm {
+
+namespace {
+
+// Waits while the link's transmit queue is busy: at most 500 ms in 10 ms
+// sleeps without handling events (and at most 50 of them, so a stopped test
+// clock cannot hold the wait).
+void WaitWhileSending(TTavexBusComms* link) {
+    const uint32_t start = platform::GetTickCount();
+    for (int n = 0; n < 50 && link->Sending() && platform::TicksSince(start, platform::GetTickCount()) < 500; ++n)
+        QThread::msleep(10);
+}
+
+QString DeviceNameOfClass(const char* className) {
+    const TKeypadDeviceClass keypadClass = FindKeypadClass(QString::fromLatin1(className));
+    return keypadClass && keypadClass->InheritsFrom(TTouchPanel::StaticClass())
+               ? TTouchPanel::GetDeviceName(keypadClass)
+               : QString::fromLatin1(className);
+}
+
+} // namespace
+
+void TfrmMain::ConnectLinkEvents() {
+    // No connection is shown until the link says otherwise.
+    SetConnectionState(-1);
+    if (mBusComms)
+        mBusComms->SetOnError([this](const QString& msg, bool& handled) { CommsError(msg, handled); });
+    connect(ConnectionRetryTimer, &QTimer::timeout, this, platform::Guard(this, &TfrmMain::ConnectionRetryTimerTimer));
+    connect(DeviceChangeTimer, &QTimer::timeout, this, platform::Guard(this, &TfrmMain::DeviceChangeTimerTimer));
+    if (platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance())
+        connect(monitor, &platform::DeviceMonitor::DeviceChanged, this, platform::Guard(this, &TfrmMain::DeviceChange));
+    connect(PageControlLibraryBrowser, &QTabWidget::currentChanged, this,
+            platform::Guard(this, &TfrmMain::PageControlLibraryBrowserChange));
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+void TfrmMain::CommsError(const QString& Msg, bool& Handled) {
+    QString text = Msg;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    ShowStatus(text);
+    Handled = true;
+    if (!TTavexBusForm::GetConnected()) ConnectionRetryTimer->start();
+}
+
+void TfrmMain::ConnectionRetryTimerTimer() {
+    ConnectionRetryTimer->stop();
+    // A failing attempt reports again, which starts the timer again.
+    if (!TTavexBusForm::GetConnected()) TTavexBusForm::SetConnected(true);
+}
+
+bool TfrmMain::DeviceMonitorUsesHotplug() const {
+    platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance();
+    return monitor && monitor->UsesHotplug();
+}
+
+void TfrmMain::DeviceChange() {
+    if (DeviceMonitorUsesHotplug()) {
+        // An interface arrived or left: check at once; a pending node-change
+        // check is then not needed.
+        PostConnectionCheck();
+        if (DeviceChangeTimer->isActive()) mDeviceChangeTimerTag = true;
+    } else {
+        // Nodes changed: one check once the burst is over.
+        DeviceChangeTimer->stop();
+        DeviceChangeTimer->start();
+    }
+}
+
+void TfrmMain::DeviceChangeTimerTimer() {
+    if (!mDeviceChangeTimerTag) PostConnectionCheck();
+    DeviceChangeTimer->stop();
+    mDeviceChangeTimerTag = false;
+}
+
+void TfrmMain::PostConnectionCheck() {
+    if (mConnectionCheckPosted) return;
+    mConnectionCheckPosted = true;
+    PostRecheckConnection();
+}
+
+void TfrmMain::WMRecheckConnection() {
+    mConnectionCheckPosted = false;
+    // Never nested, and never inside a transfer: the documents of a running
+    // transfer must keep their type. A held check runs after the unlock.
+    if (mInWMUSBConnect || mCommsInProgress) {
+        mPostNewWMUSBConnect = true;
+        return;
+    }
+    mInWMUSBConnect = true;
+    struct TDone {
+        TfrmMain* self;
+        ~TDone() {
+            self->mInWMUSBConnect = false;
+            if (self->mPostNewWMUSBConnect && !self->mCommsInProgress) {
+                self->mPostNewWMUSBConnect = false;
+                self->PostConnectionCheck();
+            }
+        }
+    } done{this};
+    if (!mBusComms || mDestroying) return;
+    if (mBusComms->CheckConnections()) {
+        if (TTavexBusForm::GetConnected()) {
+            const TKeypadDeviceClass before = mKeypadDeviceClass;
+            RequestDeviceInformation();
+            if (mKeypadDeviceClass != before)
+                if (TKeypadDevice* keypad = GetCurrentKeypad()) keypad->Clear();
+        } else {
+            SetConnectionState(-1);
+        }
+    }
+}
+
+void TfrmMain::RequestDeviceInformation() {
+    if (!mBusComms || !TTavexBusForm::GetConnected()) return;
+    const TCommsDeviceType type = mBusComms->GetConnectedUSBDeviceType();
+    switch (type) {
+    case RS232Device:
+    case TavexAmp:
+    case TavexPNB:
+    case DorodavAmp:
+    case DorodavKey:
+    case VideoSwitch_V8:
+    case TavexAmp_620MV:
+    case TavexAmp_310M:
+        // The reply sets the serial number (ProcessCommand).
+        mBusComms->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF, {}));
+        break;
+    default:
+        break;
+    }
+    switch (type) {
+    case TavexPNC_legacy:
+    case TavexPNC:
+    case TavexPND:
+    case TavexAmp_620MV:
+    case TavexAmp_310M:
+        SetConnectionState(mBusComms->GetUSBDeviceIndex() + 1);
+        break;
+    case VantageAmp_740M_DA:
+        if (mEnableVX620MVGUI) SetConnectionState(mBusComms->GetUSBDeviceIndex() + 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::ChangeConnection(TCommsDeviceType USBDeviceType, const QString& DevicePath, int SerialNumber) {
+    if (!mBusComms) return;
+    mBusComms->SetSelectedCommsInterface(USBInterface);
+    mBusComms->SetSelectedDeviceTypes(TCommsDeviceTypes{USBDeviceType});
+    mBusComms->SetDevicePath(DevicePath, true);
+    SetConnectionState(SerialNumber);
+}
+
+void TfrmMain::ConnectionChange() {
+    if (mDestroying) return;
+    if (TTavexBusForm::GetConnected())
+        RequestDeviceInformation();
+    else
+        SetConnectionState(-1);
+}
+
+void TfrmMain::SetConnectionState(int SerialNumber) {
+    mSerialNumber = SerialNumber;
+    const bool connected = SerialNumber >= 0;
+    TKeypadDevice* current = GetCurrentKeypad();
+    if (connected) {
+        const TCommsDeviceType type = mBusComms ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice;
+        QString text;
+        const char* className = ButtonKeypadClassName;
+        switch (type) {
+        case TavexPNC_legacy:
+        case TavexPNC:
+            text = DeviceNameOfClass(ColourKeypadClassName) + QStringLiteral(" connected");
+            className = ColourKeypadClassName;
+            break;
+        case TavexPND:
+            text = DeviceNameOfClass(DisplayKeypadClassName) + QStringLiteral(" connected.");
+            className = DisplayKeypadClassName;
+            break;
+        case TavexAmp_620MV:
+            text = QStringLiteral("VX-620MV connected.");
+            className = AmpWebAppClassName;
+            break;
+        case TavexAmp_310M:
+            text = QStringLiteral("VX-310M connected.");
+            className = AmpWebAppClassName;
+            break;
+        case VantageAmp_740M_DA:
+            text = QStringLiteral("740M-DA connected.");
+            className = DigitalAmpGUIClassName;
+            break;
+        default:
+            text = QStringLiteral("Keypad #%1 connected.").arg(SerialNumber);
+            break;
+        }
+        ShowStatus(text);
+        // An untouched document takes the device's type; the document of a
+        // running transfer keeps its type.
+        if (!mCommsInProgress && (!current || (!current->NeedsSaving() && current->Empty()))) {
+            SetKeypadDeviceClass(FindKeypadClass(QString::fromLatin1(className)));
+            current = GetCurrentKeypad();
+        }
+        if (current) {
+            current->Connect();
+            ShowMemoryUsage(current->GetMemoryUsage());
+        }
+    } else {
+        ShowStatus(QStringLiteral("No connection"));
+        if (current) current->Disconnect();
+    }
+    for (const char* name : {"ActionDownload", "ActionUpload", "ActionFirmwareUpdate", "ActionObjectManager", "ActionLog"})
+        if (auto* action = findChild<QAction*>(QString::fromLatin1(name))) action->setEnabled(connected);
+}
+
+void TfrmMain::NewConfiguration(TKeypadDeviceClass Class) {
+    TKeypadDevice* keypad = GetActiveKeypad();
+    if (keypad) {
+        if (!keypad->CanClose(false)) return;
+        // A secondary designer window keeps its type.
+        if (keypad == GetCurrentKeypad()) {
+            SetKeypadDeviceClass(Class);
+            keypad = GetCurrentKeypad();
+        }
+    } else {
+        SetKeypadDeviceClass(Class);
+        keypad = GetCurrentKeypad();
+    }
+    if (keypad) keypad->Clear();
+}
+
+void TfrmMain::PageControlLibraryBrowserChange() {
+    if (mGalleries && PageControlLibraryBrowser->currentWidget() == mTabImageGallery &&
+        !mGalleries->ImageGalleryListFilled())
+        mGalleries->FillImageGalleryList(true);
+}
+
+// ---------------------------------------------------------------------------
+// Commands of documents
+
+void TfrmMain::SendCmd(TCommandPacket CommandPacket) {
+    if (!mBusComms) return;
+    WaitWhileSending(mBusComms);
+    CommandPacket.Zone = 0xFF;
+    mBusComms->SendCmd(CommandPacket);
+    QThread::msleep(10);
+}
+
+void TfrmMain::ProcessCommand(const TCommandPacket& Packet) {
+    const auto byte = [&](size_t i) { return Packet.Data[i] & 0xFF; };
+    switch (Packet.Cmd) {
+    case cmdError:
+        if (!Packet.Data.empty()) {
+            QString text = mReceiveErrorMsg;
+            if (!text.isEmpty()) text += QStringLiteral("\r\n\r\n");
+            text += Packet.Data.size() < 4 ? TavexErrorMsg(byte(0), -1, -1)
+                                           : TavexErrorMsg(byte(0), byte(1), byte(2) * 256 + byte(3));
+            // The running transfer stops (its wait ends when the box is gone).
+            if (mCommsInProgress) mCancel = true;
+            platform::ShowMessageBox(text, QStringLiteral("Error"), platform::MsgIcon::Warning);
+        }
+        return;
+    case ReplyCode(cmdDeviceInformation):
+        if (Packet.Data.size() >= 5 && byte(0) == 1 && (byte(2) & 0xF0) == 0x10)
+            SetConnectionState(byte(3) * 256 + byte(4));
+        return;
+    default:
+        mUnprocessedCommands.Append(Packet);
+        return;
+    }
+}
+
+bool TfrmMain::FetchReceived(uint8_t Cmd, int Zone, TCommandData& Data, int MinLength) {
+    return mUnprocessedCommands.Fetch(Cmd, Zone, Data, MinLength);
+}
+
+uint8_t TfrmMain::Receive(uint8_t Cmd, int Zone, TCommandData& Data, const QString& ErrorMsg, uint32_t Timeout,
+                          int MinLength) {
+    Data.clear();
+    uint8_t result = 1;
+    mReceiveErrorMsg = ErrorMsg;
+    struct TReset {
+        QString& msg;
+        ~TReset() { msg.clear(); }
+    } reset{mReceiveErrorMsg};
+    const uint32_t start = platform::GetTickCount();
+    bool waiting = false;
+    do {
+        // Received packets arrive through ProcessCommand meanwhile.
+        platform::SleepPumping(10);
+        if (FetchReceived(Cmd, Zone, Data, MinLength)) {
+            result = 0;
+            break;
+        }
+        if (!waiting) {
+            waiting = true;
+            platform::OutputDebugString(QStringLiteral("Receive: waiting..."));
+        }
+    } while (!mCancel && platform::TicksSince(start, platform::GetTickCount()) < Timeout);
+    if (result != 0) {
+        if (mCancel)
+            result = 2;
+        else if (!ErrorMsg.isEmpty())
+            platform::ShowMessageBox(ErrorMsg + QStringLiteral("\r\n\r\nNo reply."), QStringLiteral("Error"),
+                                     platform::MsgIcon::Warning);
+    }
+    return result;
+}
+
+bool TfrmMain::ProcessRawData(QByteArray& RawData) {
+    if (auto* panel = qobject_cast<TTouchPanel*>(GetTransferKeypad())) return panel->ProcessRawData(RawData);
+    return false;
+}
 
 void TfrmMain::SendUSBCommand(TUSBCommand Command, uint16_t wValue, uint16_t wIndex, const QByteArray& Data,
                               TKeypadDeviceClass DeviceClass) {
@@ -15,8 +341,10 @@ void TfrmMain::SendUSBCommand(TUSBCommand Command, uint16_t wValue, uint16_t wIn
 }
 
 void TfrmMain::SendRaw(const QByteArray& Data, TKeypadDeviceClass DeviceClass) {
+    if (!mBusComms) return;
+    WaitWhileSending(mBusComms);
     TKeypadDeviceClass connected = GetConnectedKeypadClass();
-    if (mBusComms && connected && connected->InheritsFrom(DeviceClass)) mBusComms->SendRaw(Data);
+    if (connected && connected->InheritsFrom(DeviceClass)) mBusComms->SendRaw(Data);
 }
 
 void TfrmMain::FlushRawData() {
@@ -45,15 +373,6 @@ void TfrmMain::SetConnected(bool Value) { TTavexBusForm::SetConnected(Value); }
 bool TfrmMain::IsKeypadConnected(TKeypadDevice* Keypad) {
     TKeypadDeviceClass connected = GetConnectedKeypadClass();
     return Keypad && connected && connected->InheritsFrom(Keypad->GetClass()) && Keypad == GetTransferKeypad();
-}
-
-void TfrmMain::BusCommsError(const QString& Msg, bool& Handled) {
-    platform::ShowError(Msg);
-    Handled = true;
-}
-
-void TfrmMain::WMRecheckConnection() {
-    if (mBusComms) mBusComms->CheckConnections();
 }
 
 } // namespace zdm

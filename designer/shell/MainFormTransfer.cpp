@@ -1,13 +1,328 @@
-// Progress of long device operations in the status bar.
+// Moving a configuration between the editor and the device: upload,
+// download, verify and the firmware update, the lock of the user interface
+// while one runs, and the progress shown in the status bar.
 #include "designer/shell/MainForm.h"
 
+#include "designer/shell/KeypadTypes.h"
+#include "model/Utils.h"
+#include "panelkit/TouchPanel.h"
 #include "platform/EventPump.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace zdm {
+
+namespace {
+
+// The devices a configuration class can be uploaded to or verified against.
+struct TRequiredDevice {
+    const char* className;
+    TCommsDeviceTypes devices;
+    const char* refusal;
+};
+
+const TRequiredDevice* RequiredDeviceOf(TKeypadDeviceClass keypadClass) {
+    static const TRequiredDevice table[] = {
+        {ButtonKeypadClassName,
+         {TavexPNB, DorodavKey},
+         "An VX-PNB or PAD-6.2 must be connected for this type of configuration."},
+        {ColourKeypadClassName,
+         {TavexPNC, TavexPNC_legacy},
+         "An VX-PNC must be connected for this type of configuration."},
+        {DisplayKeypadClassName, {TavexPND}, "An VX-PND must be connected for this type of configuration."},
+        {AmpWebAppClassName,
+         {TavexAmp_620MV, TavexAmp_310M},
+         "An VX-620MV or VX-310M must be connected for this type of configuration."},
+    };
+    if (!keypadClass) return nullptr;
+    for (const TRequiredDevice& row : table)
+        if (keypadClass->GetClassName() == QLatin1String(row.className)) return &row;
+    return nullptr;
+}
+
+QString ResultText(const QString& operation, TUSBCommandResult result) {
+    switch (result) {
+    case USBCommand_Success:
+        return operation + QStringLiteral(" complete");
+    case USBCommand_Failure:
+        return operation + QStringLiteral(" failed");
+    default:
+        return operation + QStringLiteral(" cancelled");
+    }
+}
+
+bool AskYes(const QString& text, const QString& caption) {
+    return platform::ShowMessageBox(text, caption, platform::MsgIcon::Question, platform::MB_YESNO) ==
+           platform::MB_YES;
+}
+
+} // namespace
+
+// While a transfer runs no window may be closed: its waits handle events,
+// and a window closed meanwhile could take the document or the link with
+// it. Dialogs (the transfer's own messages) still close.
+class TCloseRefuser : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Close) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isWindow() || qobject_cast<QDialog*>(w)) return false;
+        e->ignore();
+        platform::Beep();
+        return true;
+    }
+};
+
+void TfrmMain::ConnectTransferActions() {
+    auto bind = [this](const char* name, void (TfrmMain::*handler)()) {
+        if (auto* action = findChild<QAction*>(QString::fromLatin1(name)))
+            connect(action, &QAction::triggered, this, platform::Guard(this, handler));
+    };
+    bind("ActionUpload", &TfrmMain::ActionUploadExecute);
+    bind("ActionDownload", &TfrmMain::ActionDownloadExecute);
+    bind("ActionVerify", &TfrmMain::ActionVerifyExecute);
+    bind("ActionFirmwareUpdate", &TfrmMain::ActionFirmwareUpdateExecute);
+    connect(btnCommsCancel, &QPushButton::clicked, this, platform::Guard(this, &TfrmMain::btnCommsCancelClick));
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void TfrmMain::ActionUploadExecute() {
+    ShowHintText(QString());
+    Upload();
+}
+
+void TfrmMain::ActionVerifyExecute() {
+    ShowHintText(QString());
+    Verify();
+}
+
+void TfrmMain::ActionDownloadExecute() {
+    if (!AskYes(QStringLiteral("Please note that downloading a project from a keypad should only be used as a last "
+                               "resort\r\nif the original project file is not available. Depending on the type of "
+                               "project, some settings\r\nmay not be restored, image quality may be reduced, "
+                               "etc.\r\n\r\nWould you like to continue?"),
+                QStringLiteral("Download")))
+        return;
+    ShowHintText(QString());
+    // Download asks the document whether it may go.
+    Download();
+}
+
+void TfrmMain::ActionFirmwareUpdateExecute() {
+    if (!ActionFirmwareUpdateBeforeExecute()) return;
+    const QString fileName = platform::GetOpenFileName(QStringLiteral("Select firmware file"),
+                                                       QStringLiteral("Firmware|*.fw|All files|*.*"), QString(),
+                                                       GetFirmwarePath());
+    if (fileName.isEmpty()) return;
+    ActionFirmwareUpdateAccept(fileName);
+}
+
+bool TfrmMain::ActionFirmwareUpdateBeforeExecute() {
+    if (!mBusComms || !TTavexBusForm::GetConnected()) return true;
+    const TCommsDeviceType type = mBusComms->GetConnectedUSBDeviceType();
+    const QString current = mKeypadDeviceClass ? mKeypadDeviceClass->GetClassName() : QString();
+    const char* wanted = nullptr;
+    if ((type == TavexPNC_legacy || type == TavexPNC) && current != QLatin1String(ColourKeypadClassName))
+        wanted = ColourKeypadClassName;
+    else if (type == TavexPND && current != QLatin1String(DisplayKeypadClassName))
+        wanted = DisplayKeypadClassName;
+    if (!wanted) return true;
+    platform::ShowMessageBox(QStringLiteral("Changing configuration type to support connected keypad."),
+                             QStringLiteral("Firmware Update"), platform::MsgIcon::Information);
+    // The document that goes may keep its unsaved changes: it is asked first.
+    if (TKeypadDevice* keypad = GetCurrentKeypad())
+        if (!keypad->CanClose(false)) return false;
+    SetKeypadDeviceClass(FindKeypadClass(QString::fromLatin1(wanted)));
+    if (TKeypadDevice* keypad = GetCurrentKeypad()) keypad->Clear();
+    return true;
+}
+
+void TfrmMain::ActionFirmwareUpdateAccept(const QString& FileName) {
+    if (mCommsInProgress) return;
+    auto* panel = qobject_cast<TTouchPanel*>(GetCurrentKeypad());
+    if (!panel) return;
+    LockUserInterface();
+    struct TUnlock {
+        TfrmMain* self;
+        ~TUnlock() { self->UnlockUserInterface(); }
+    } unlock{this};
+    switch (panel->FirmwareUpload(FileName)) {
+    case USBCommand_Failure:
+        ShowStatus(QStringLiteral("Firmware upload failed"));
+        break;
+    case USBCommand_Cancel:
+        ShowStatus(QStringLiteral("Firmware upload cancelled"));
+        break;
+    default:
+        // The upload's own status text stays.
+        break;
+    }
+}
+
+void TfrmMain::btnCommsCancelClick() {
+    mCancel = true;
+    if (mKeypadDeviceClass && mKeypadDeviceClass->InheritsFrom(TTouchPanel::StaticClass())) {
+        if (auto* panel = qobject_cast<TTouchPanel*>(GetTransferKeypad())) panel->CancelTransfer();
+        FlushRawData();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+bool TfrmMain::RefuseWrongDevice(const QString& Caption) {
+    const TRequiredDevice* required = RequiredDeviceOf(mKeypadDeviceClass);
+    if (!required) return false;
+    const TCommsDeviceType connected =
+        mBusComms && TTavexBusForm::GetConnected() ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice;
+    if (required->devices.Contains(connected)) return false;
+    platform::ShowMessageBox(QString::fromLatin1(required->refusal), Caption, platform::MsgIcon::Warning);
+    return true;
+}
+
+void TfrmMain::RunTransfer(TUSBCommandResult (TKeypadDevice::*Operation)(), const QString& Name) {
+    TKeypadDevice* keypad = GetCurrentKeypad();
+    LockUserInterface();
+    struct TUnlock {
+        TfrmMain* self;
+        ~TUnlock() { self->UnlockUserInterface(); }
+    } unlock{this};
+    const TUSBCommandResult result = (keypad->*Operation)();
+    ShowStatus(ResultText(Name, result));
+    // A downloaded configuration is autosaved at once.
+    if (Operation == &TKeypadDevice::Download && result == USBCommand_Success) AutoSaveTimer->setInterval(1);
+}
+
+void TfrmMain::Upload() {
+    TKeypadDevice* keypad = GetCurrentKeypad();
+    if (mCommsInProgress || !keypad || !mKeypadDeviceClass) {
+        platform::Beep();
+        return;
+    }
+    if (RefuseWrongDevice(QStringLiteral("Upload"))) return;
+    const QString caption = QStringLiteral("Firmware Update");
+    if (keypad->IsFirmwardIncompatible()) {
+        if (AskYes(QStringLiteral("The firmware must be updated before uploading. Would you like to do this now?"),
+                   caption))
+            ActionFirmwareUpdateExecute();
+        return;
+    }
+    if (keypad->IsFirmwareOld()) {
+        if (AskYes(QStringLiteral("The firmware should be updated. Would you like to do this now?"), caption)) {
+            ActionFirmwareUpdateExecute();
+            return;
+        }
+    } else if (keypad->IsIncompatible()) {
+        return;
+    }
+    RunTransfer(&TKeypadDevice::Upload, QStringLiteral("Upload"));
+}
+
+void TfrmMain::Verify() {
+    TKeypadDevice* keypad = GetCurrentKeypad();
+    if (mCommsInProgress || !keypad || !mKeypadDeviceClass) {
+        platform::Beep();
+        return;
+    }
+    if (RefuseWrongDevice(QStringLiteral("Verify"))) return;
+    RunTransfer(&TKeypadDevice::Verify, QStringLiteral("Verify"));
+}
+
+void TfrmMain::Download() {
+    if (mCommsInProgress) {
+        platform::Beep();
+        return;
+    }
+    if (TKeypadDevice* keypad = GetCurrentKeypad())
+        if (!keypad->CanClose(false)) return;
+    // A device without a configuration class changes nothing: the designer
+    // and its document stay.
+    const TKeypadDeviceClass connectedClass = GetConnectedKeypadClass();
+    if (!connectedClass) return;
+    SetKeypadDeviceClass(connectedClass);
+    if (!GetCurrentKeypad()) return;
+    RunTransfer(&TKeypadDevice::Download, QStringLiteral("Download"));
+}
+
+// ---------------------------------------------------------------------------
+// The lock
+
+void TfrmMain::DisableChildControls(QWidget* Parent) {
+    for (QWidget* w : Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        // Other windows are left alone (and not entered); the status bar,
+        // the progress bar and Cancel stay usable.
+        if (w->isWindow() || w == StatusBar || w == ProgressBar || w == btnCommsCancel) continue;
+        if (!w->testAttribute(Qt::WA_ForceDisabled)) {
+            w->setEnabled(false);
+            mRestoreList << QPointer<QObject>(w);
+        }
+        // A docked designer is disabled as a whole.
+        if (!qobject_cast<IKeypadDesigner*>(w)) DisableChildControls(w);
+    }
+}
+
+void TfrmMain::LockUserInterface() {
+    mRestoreList.clear();
+    if (QMenuBar* bar = menuBar())
+        for (QAction* item : bar->actions())
+            if (item->isEnabled()) {
+                item->setEnabled(false);
+                mRestoreList << QPointer<QObject>(item);
+            }
+    DisableChildControls(this);
+    // The current designer, docked or floating, is disabled too and comes back with the rest.
+    if (mCurrentDesigner)
+        if (QWidget* form = mCurrentDesigner->GetForm(); form && !form->testAttribute(Qt::WA_ForceDisabled)) {
+            form->setEnabled(false);
+            mRestoreList << QPointer<QObject>(form);
+        }
+    if (!mCloseRefuser) {
+        mCloseRefuser = new TCloseRefuser(this);
+        qApp->installEventFilter(mCloseRefuser);
+    }
+    BeginOperation(100, true);
+    mUnprocessedCommands.Clear();
+    mCancel = false;
+    SetCommsInProgress(true);
+}
+
+void TfrmMain::UnlockUserInterface() {
+    if (mCloseRefuser) {
+        qApp->removeEventFilter(mCloseRefuser);
+        delete mCloseRefuser;
+        mCloseRefuser = nullptr;
+    }
+    for (const QPointer<QObject>& o : mRestoreList) {
+        if (auto* w = qobject_cast<QWidget*>(o.data()))
+            w->setEnabled(true);
+        else if (auto* a = qobject_cast<QAction*>(o.data()))
+            a->setEnabled(true);
+    }
+    mRestoreList.clear();
+    EndOperation();
+    SetCommsInProgress(false);
+    // A connection check held back during the transfer runs now.
+    if (mPostNewWMUSBConnect && !mInWMUSBConnect) {
+        mPostNewWMUSBConnect = false;
+        PostConnectionCheck();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Progress
 
 int TfrmMain::GetProgressPosition() { return ProgressBar->value(); }
 void TfrmMain::SetProgressPosition(int Position) { ProgressBar->setValue(Position); }

@@ -45,6 +45,10 @@ public:
     virtual void ProjectImagesUpdate() = 0;
     // The sound of `guid` in the loaded galleries, as an object of `objectClass`; null when none.
     virtual TZDMObject* FindStandardSound(const QUuid& guid, TZDMObjectClass objectClass) = 0;
+    // Whether the image list of the image-gallery page has been filled, and
+    // filling it (the page is filled when it is first shown).
+    virtual bool ImageGalleryListFilled() const { return true; }
+    virtual void FillImageGalleryList(bool Force) { (void)Force; }
 };
 
 // Makes the galleries of a main window (called once, while it is built).

@@ -23,6 +23,9 @@ class tPNB : public TKeypadDevice {
     TAVEX_MODEL_OBJECT(tPNB)
 public:
     explicit tPNB(TZDMObject* Owner = nullptr) : TKeypadDevice(Owner) {}
+    // The bus keypads need nothing at connect and disconnect.
+    void Connect() override {}
+    void Disconnect() override {}
 };
 
 namespace zdmtest {
