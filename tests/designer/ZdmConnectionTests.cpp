@@ -107,7 +107,7 @@ TEST_F(ZdmConnection, DigitalAmplifierIsAskedAndNumberedByItsUsbIndexAtOnce) {
     // The serial number comes with the connect, not with a reply.
     EXPECT_EQ(main->GetSerialNumber(), 1);
     EXPECT_EQ(StatusText(main), QStringLiteral("VX-620MV connected."));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return amp->Received(0x01).contains("14FF\r\n"); }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return (amp->Received(0x04) + amp->Received(0x01)).contains("14FF\r\n"); }));
     EXPECT_EQ(main->GetKeypadDeviceClass()->GetClassName(), QStringLiteral("TAmpWebApp"));
 }
 

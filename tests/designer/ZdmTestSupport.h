@@ -26,6 +26,7 @@ public:
     // The bus keypads need nothing at connect and disconnect.
     void Connect() override {}
     void Disconnect() override {}
+    int GetMemoryUsage() override { return -1; }
 };
 
 namespace zdmtest {
