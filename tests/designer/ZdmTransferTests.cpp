@@ -1,0 +1,440 @@
+// The designer's transfer road: the device each configuration type needs,
+// the firmware questions, the results, the lock of the user interface (also
+// when the transfer raises), Download's type switch, connection re-checks
+// and window closing during a transfer, and a panel configuration moved to
+// the simulated panel.
+#include "designer/shell/DesignerWindows.h"
+#include "designer/shell/KeypadTypes.h"
+#include "model/IRStream.h"
+#include "model/Utils.h"
+#include "platform/DeviceDiscovery.h"
+#include "platform/EventPump.h"
+#include "platform/FileDialog.h"
+#include "tests/designer/ZdmLinkTestSupport.h"
+#include "tests/peers/SimKeypadBus.h"
+#include "tests/peers/SimPanel.h"
+#include "tests/peers/SimUsbDevices.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <stdexcept>
+
+using zdmtest::Settle;
+using zdmtest::ShellScope;
+using zdmtest::StartMain;
+using zdmtest::StatusText;
+using zdmtest::TLinkMain;
+
+namespace {
+
+// What the documents of the test designers did and are to do.
+struct TSpyState {
+    int uploads = 0, verifies = 0, downloads = 0;
+    TUSBCommandResult result = USBCommand_Success;
+    bool raise = false;
+    bool firmwareOld = false, firmwareIncompatible = false;
+    std::function<void()> during;
+};
+TSpyState gSpy;
+
+// A document of class Base whose transfers only record and answer.
+template <class Base> class TSpyDocument : public Base {
+public:
+    explicit TSpyDocument(TZDMObject* Owner = nullptr) : Base(Owner) {}
+    TUSBCommandResult Upload() override { return Run(gSpy.uploads); }
+    TUSBCommandResult Verify() override { return Run(gSpy.verifies); }
+    TUSBCommandResult Download() override { return Run(gSpy.downloads); }
+    bool IsFirmwareOld() override { return gSpy.firmwareOld; }
+    bool IsFirmwardIncompatible() override { return gSpy.firmwareIncompatible; }
+    bool IsIncompatible() override { return false; }
+    void Connect() override {}
+    void Disconnect() override {}
+    int GetMemoryUsage() override { return -1; }
+
+private:
+    TUSBCommandResult Run(int& count) {
+        ++count;
+        if (gSpy.during) gSpy.during();
+        if (gSpy.raise) throw std::runtime_error("transfer broke");
+        return gSpy.result;
+    }
+};
+
+class TSpyDesigner : public QWidget, public IKeypadDesigner {
+    Q_OBJECT
+    Q_INTERFACES(IKeypadDesigner)
+public:
+    TSpyDesigner(TKeypadDevice* keypad, QWidget* owner) : QWidget(owner), mKeypad(keypad) {}
+    TKeypadDevice* GetKeypad() override { return mKeypad.get(); }
+    TZDMObject* GetSelectedObject() override { return nullptr; }
+    void SelectObject(TZDMObject*) override {}
+    void NewDesignerWindow() override {}
+    QWidget* GetForm() override { return this; }
+    void AddObjectToDesigner(TZDMObject*) override {}
+    bool CanAddCommand(TCommandObject*) override { return false; }
+
+private:
+    std::unique_ptr<TKeypadDevice> mKeypad;
+};
+
+template <class Base> void RegisterSpy() {
+    zdm::RegisterDesignerWindowClass(Base::StaticClass(), [](QWidget* owner) -> QWidget* {
+        return new TSpyDesigner(new TSpyDocument<Base>, owner);
+    });
+}
+
+TKeypadDeviceClass ClassNamed(const char* name) { return zdm::FindKeypadClass(QString::fromLatin1(name)); }
+
+QString ClassNameOf(zdm::TfrmMain* main) {
+    return main->GetKeypadDeviceClass() ? main->GetKeypadDeviceClass()->GetClassName() : QString();
+}
+
+// Every menu item and control of the window that is enabled of itself.
+QList<QObject*> EnabledControls(zdm::TfrmMain* main) {
+    QList<QObject*> result;
+    for (QAction* a : main->menuBar()->actions())
+        if (a->isEnabled()) result << a;
+    for (QWidget* w : main->findChildren<QWidget*>())
+        if (!w->isWindow() && !w->testAttribute(Qt::WA_ForceDisabled)) result << w;
+    return result;
+}
+
+class ZdmTransfer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gSpy = TSpyState();
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
+    }
+    void TearDown() override {
+        delete main;
+        platform::SetFileDialogAnswerer({});
+        for (TKeypadDeviceClass c : spied)
+            zdm::UnregisterDesignerWindowClass(c);
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
+        platform::PumpEvents();
+        gSpy = TSpyState();
+    }
+    // Test designers for every configuration type, then the window.
+    void StartWithSpies() {
+        RegisterSpy<tPNB>();
+        RegisterSpy<TPNC_2_8>();
+        RegisterSpy<TPND>();
+        RegisterSpy<TAmpWebApp>();
+        RegisterSpy<TVX_620MV_GUI>();
+        spied = {tPNB::StaticClass(), TPNC_2_8::StaticClass(), TPND::StaticClass(), TAmpWebApp::StaticClass(),
+                 TVX_620MV_GUI::StaticClass()};
+        main = StartMain<TLinkMain>();
+    }
+    std::shared_ptr<peers::SimUsbDevice> Plug(TCommsDeviceType type) {
+        auto device = peers::MakeWinUsbDevice(type);
+        scope.bus.Plug(device);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return main->GetConnected(); }));
+        Settle();
+        return device;
+    }
+    void Unplug(const std::shared_ptr<peers::SimUsbDevice>& device) {
+        scope.bus.Unplug(device);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return !main->GetConnected(); }));
+        Settle();
+    }
+
+    ShellScope scope;
+    TLinkMain* main = nullptr;
+    QList<TKeypadDeviceClass> spied;
+};
+
+TEST_F(ZdmTransfer, WrongDeviceIsRefusedWithTheTypesOwnText) {
+    StartWithSpies();
+    struct Case {
+        const char* className;
+        TCommsDeviceType device;
+        const char* text;
+    } cases[] = {
+        {"tPNB", TavexPNC, "An VX-PNB or PAD-6.2 must be connected for this type of configuration."},
+        {"TPNC_2_8", TavexPND, "An VX-PNC must be connected for this type of configuration."},
+        {"TPND", TavexPNC, "An VX-PND must be connected for this type of configuration."},
+        {"TAmpWebApp", TavexPND, "An VX-620MV or VX-310M must be connected for this type of configuration."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        auto device = Plug(c.device);
+        main->SetKeypadDeviceClass(ClassNamed(c.className));
+        scope.answers.Clear();
+        main->Upload();
+        main->Verify();
+        ASSERT_EQ(scope.answers.Boxes().size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(scope.answers.Boxes()[size_t(i)].text, QString::fromLatin1(c.text));
+            EXPECT_EQ(scope.answers.Boxes()[size_t(i)].icon, platform::MsgIcon::Warning);
+        }
+        EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Upload"));
+        EXPECT_EQ(scope.answers.Boxes()[1].caption, QStringLiteral("Verify"));
+        EXPECT_EQ(gSpy.uploads + gSpy.verifies, 0);
+        Unplug(device);
+    }
+    // The digital-amp GUI needs no device.
+    ASSERT_FALSE(main->GetConnected());
+    main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
+    scope.answers.Clear();
+    main->Upload();
+    EXPECT_EQ(gSpy.uploads, 1);
+    EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+}
+
+TEST_F(ZdmTransfer, FirmwareQuestionsDecideBetweenUploadAndUpdate) {
+    StartWithSpies();
+    main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
+    QList<platform::FileDialogRequest> dialogs;
+    platform::SetFileDialogAnswerer([&](const platform::FileDialogRequest& r) {
+        dialogs << r;
+        return QStringList();
+    });
+    struct Case {
+        const char* name;
+        bool old, incompatible;
+        unsigned answer;
+        const char* question;
+        int uploads, dialogs;
+    } cases[] = {
+        {"old, No", true, false, platform::MB_NO, "The firmware should be updated. Would you like to do this now?", 1, 0},
+        {"old, Yes", true, false, platform::MB_YES, "The firmware should be updated. Would you like to do this now?", 0, 1},
+        {"incompatible, No", false, true, platform::MB_NO,
+         "The firmware must be updated before uploading. Would you like to do this now?", 0, 0},
+        {"incompatible, Yes", false, true, platform::MB_YES,
+         "The firmware must be updated before uploading. Would you like to do this now?", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSpy.uploads = 0;
+        gSpy.firmwareOld = c.old;
+        gSpy.firmwareIncompatible = c.incompatible;
+        dialogs.clear();
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(c.answer);
+        main->Upload();
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope.answers.Boxes()[0].text, QString::fromLatin1(c.question));
+        EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Firmware Update"));
+        EXPECT_EQ(scope.answers.Boxes()[0].buttons, unsigned(platform::MB_YESNO));
+        EXPECT_EQ(gSpy.uploads, c.uploads);
+        ASSERT_EQ(dialogs.size(), c.dialogs);
+        if (c.dialogs) {
+            EXPECT_EQ(dialogs[0].title, QStringLiteral("Select firmware file"));
+            EXPECT_EQ(dialogs[0].filter, QStringLiteral("Firmware|*.fw|All files|*.*"));
+            EXPECT_EQ(dialogs[0].initialDir, GetFirmwarePath());
+        }
+    }
+}
+
+TEST_F(ZdmTransfer, ResultsAndRaisedErrorsLeaveTheWindowUnlocked) {
+    StartWithSpies();
+    main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
+    const QList<QObject*> enabled = EnabledControls(main);
+    bool lockedMeanwhile = false;
+    gSpy.during = [&] {
+        lockedMeanwhile = main->CommsInProgress() && main->ProgressBar->isVisible() &&
+                          main->btnCommsCancel->isVisible() && main->btnCommsCancel->isEnabled() &&
+                          !main->menuBar()->actions().front()->isEnabled() &&
+                          !main->CurrentDesigner()->GetForm()->isEnabled();
+    };
+    struct Case {
+        TUSBCommandResult result;
+        const char* upload;
+        const char* verify;
+    } cases[] = {
+        {USBCommand_Success, "Upload complete", "Verify complete"},
+        {USBCommand_Failure, "Upload failed", "Verify failed"},
+        {USBCommand_Cancel, "Upload cancelled", "Verify cancelled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upload);
+        gSpy.result = c.result;
+        lockedMeanwhile = false;
+        main->Upload();
+        EXPECT_TRUE(lockedMeanwhile);
+        EXPECT_EQ(StatusText(main), QString::fromLatin1(c.upload));
+        main->Verify();
+        EXPECT_EQ(StatusText(main), QString::fromLatin1(c.verify));
+        EXPECT_EQ(EnabledControls(main), enabled);
+    }
+    // A transfer that raises still unlocks everything the lock disabled.
+    gSpy.raise = true;
+    EXPECT_THROW(main->Upload(), std::runtime_error);
+    EXPECT_TRUE(lockedMeanwhile);
+    EXPECT_FALSE(main->CommsInProgress());
+    EXPECT_FALSE(main->ProgressBar->isVisible());
+    EXPECT_EQ(EnabledControls(main), enabled);
+    EXPECT_TRUE(main->CurrentDesigner()->GetForm()->isEnabled());
+    EXPECT_TRUE(main->AutoSaveTimer->isActive());
+}
+
+TEST_F(ZdmTransfer, DownloadSwitchesToTheDevicesTypeAfterTheQuestions) {
+    StartWithSpies();
+    auto device = Plug(TavexPND);
+    main->SetKeypadDeviceClass(tPNB::StaticClass());
+    main->GetCurrentKeypad()->SetNeedsSaving(true);
+    scope.answers.Clear();
+    scope.answers.QueueAnswer(platform::MB_YES); // continue
+    scope.answers.QueueAnswer(platform::MB_NO);  // do not save
+    main->ActionDownloadExecute();
+    ASSERT_EQ(scope.answers.Boxes().size(), 2u);
+    EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Download"));
+    EXPECT_TRUE(scope.answers.Boxes()[0].text.startsWith(
+        QStringLiteral("Please note that downloading a project from a keypad should only be used as a last resort\r\n")));
+    EXPECT_TRUE(scope.answers.Boxes()[0].text.endsWith(QStringLiteral("\r\n\r\nWould you like to continue?")));
+    EXPECT_EQ(ClassNameOf(main), QStringLiteral("TPND"));
+    EXPECT_EQ(gSpy.downloads, 1);
+    EXPECT_EQ(StatusText(main), QStringLiteral("Download complete"));
+    EXPECT_EQ(main->AutoSaveTimer->interval(), 1);
+
+    // Answering No to the warning does nothing.
+    scope.answers.Clear();
+    scope.answers.QueueAnswer(platform::MB_NO);
+    main->ActionDownloadExecute();
+    EXPECT_EQ(gSpy.downloads, 1);
+    Unplug(device);
+}
+
+TEST_F(ZdmTransfer, DownloadFromADeviceWithoutAConfigurationClassChangesNothing) {
+    StartWithSpies();
+    // An amplifier on a USB-serial line, chosen as the bus scan would: no
+    // configuration class fits it.
+    peers::SimKeypadBus line;
+    ASSERT_TRUE(line.Plug());
+    peers::PlugUsbSerial(line.PtyPath(), TavexAmp);
+    Settle();
+    main->ChangeConnection(TavexAmp, line.PtyPath(), 7);
+    ASSERT_TRUE(main->GetConnected());
+    ASSERT_EQ(main->mBusComms->GetConnectedUSBDeviceType(), TavexAmp);
+    EXPECT_EQ(main->GetConnectedKeypadClass(), nullptr);
+    main->SetKeypadDeviceClass(tPNB::StaticClass());
+    QWidget* designer = main->CurrentDesigner()->GetForm();
+    scope.answers.Clear();
+    main->Download();
+    EXPECT_EQ(main->CurrentDesigner()->GetForm(), designer);
+    EXPECT_EQ(ClassNameOf(main), QStringLiteral("tPNB"));
+    EXPECT_EQ(gSpy.downloads, 0);
+    EXPECT_FALSE(main->CommsInProgress());
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+}
+
+TEST_F(ZdmTransfer, RecheckDuringATransferRunsAfterTheUnlockAndClosingIsRefused) {
+    StartWithSpies();
+    main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
+    QWidget* designer = main->CurrentDesigner()->GetForm();
+    auto* floating = new QWidget(main, Qt::Window);
+    floating->show();
+    bool mainClosed = true, floatingClosed = true;
+    int rechecksDuring = -1;
+    // A display keypad plugged in during the upload would switch the type
+    // of the (empty) document being uploaded.
+    auto device = peers::MakeWinUsbDevice(TavexPND);
+    gSpy.during = [&] {
+        main->rechecks = 0;
+        scope.bus.Plug(device);
+        Settle();
+        rechecksDuring = main->rechecks;
+        mainClosed = main->close();
+        floatingClosed = floating->close();
+    };
+    main->Upload();
+    EXPECT_EQ(gSpy.uploads, 1);
+    EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+    // The check came during the upload and was held; the document stayed.
+    EXPECT_GE(rechecksDuring, 1);
+    EXPECT_EQ(main->CurrentDesigner()->GetForm(), designer);
+    EXPECT_FALSE(mainClosed);
+    EXPECT_FALSE(floatingClosed);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(floating->isVisible());
+    // After the unlock the held check runs: the untouched document takes the
+    // keypad's type. Windows close again.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return ClassNameOf(main) == QStringLiteral("TPND"); }));
+    EXPECT_TRUE(main->GetConnected());
+    EXPECT_TRUE(floating->close());
+}
+
+// --- a colour touch keypad on the simulated panel
+
+class ZdmPanelTransfer : public ZdmTransfer {
+protected:
+    void StartWithPanel() {
+        device = peers::MakeWinUsbDevice(TavexPNC);
+        panel = std::make_unique<peers::SimPanel>(device, peers::SimPanel::Kind::ColourKeypad);
+        scope.bus.Plug(device);
+        main = StartMain<TLinkMain>();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
+        ASSERT_EQ(ClassNameOf(main), QStringLiteral("TPNC_2_8"));
+        auto* doc = qobject_cast<TTouchPanel*>(main->GetCurrentKeypad());
+        ASSERT_NE(doc, nullptr);
+        for (int i = 0; i < 6; ++i) {
+            TIRStream stream;
+            stream.SetNameField(QStringLiteral("Code %1").arg(i));
+            stream.SetModulationPeriod(uint16_t(300 + i));
+            doc->AddNewIRStream(&stream);
+        }
+        scope.answers.Clear();
+    }
+    void TearDown() override {
+        delete main;
+        main = nullptr;
+        panel.reset();
+        ZdmTransfer::TearDown();
+    }
+    std::shared_ptr<peers::SimUsbDevice> device;
+    std::unique_ptr<peers::SimPanel> panel;
+};
+
+TEST_F(ZdmPanelTransfer, UploadMovesTheProgressBarAndEndsComplete) {
+    StartWithPanel();
+    int highest = 0;
+    bool shot = false;
+    QObject::connect(main->ProgressBar, &QProgressBar::valueChanged, main, [&](int v) {
+        highest = std::max(highest, v);
+        if (!shot && v > 0) shot = testsupport::SaveScreenshot(main, QStringLiteral("zdm_transfer_upload"));
+    });
+    main->Upload();
+    EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+    EXPECT_GT(highest, 0);
+    EXPECT_TRUE(shot);
+    EXPECT_FALSE(panel->IDs().isEmpty());
+    EXPECT_FALSE(main->CommsInProgress());
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+}
+
+TEST_F(ZdmPanelTransfer, CancelAndAPulledPanelEndTheUpload) {
+    StartWithPanel();
+    struct Case {
+        const char* name;
+        bool pull;
+        const char* status;
+    } cases[] = {
+        {"Cancel", false, "Upload cancelled"},
+        {"pulled halfway", true, "Upload failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool acted = false;
+        auto conn = QObject::connect(main->ProgressBar, &QProgressBar::valueChanged, main, [&](int v) {
+            if (acted || v <= 0) return;
+            acted = true;
+            if (!c.pull) main->btnCommsCancel->click();
+        });
+        if (c.pull) panel->DisconnectAfter(40);
+        main->Upload();
+        QObject::disconnect(conn);
+        EXPECT_EQ(StatusText(main), QString::fromLatin1(c.status));
+        EXPECT_FALSE(main->CommsInProgress());
+        EXPECT_TRUE(main->menuBar()->actions().front()->isEnabled());
+        EXPECT_FALSE(main->ProgressBar->isVisible());
+        scope.answers.Clear();
+    }
+}
+
+} // namespace
+
+#include "ZdmTransferTests.moc"
