@@ -11,6 +11,7 @@
 #include "tests/peers/SimKeypadBus.h"
 
 #include <QAction>
+#include <QTabWidget>
 #include <QTimer>
 
 using zdmtest::Settle;
@@ -32,7 +33,7 @@ protected:
         main = StartMain<TLinkMain>();
     }
     void TearDown() override {
-        for (const auto& b : scope.answers.Boxes()) ADD_FAILURE() << "box: " << b.caption.toStdString() << ": " << b.text.toStdString();
+        for (const auto& b : scope.answers.Boxes()) ADD_FAILURE() << "unexpected box: " << b.caption.toStdString() << ": " << b.text.toStdString();
         delete main;
         platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
         platform::PumpEvents();
@@ -280,6 +281,70 @@ TEST_F(ZdmConnection, QueueKeepsTheNewestPacketsAndTracesTheDropOnce) {
     main->LockUserInterface();
     EXPECT_EQ(main->ReceivedQueue().Size(), 0u);
     main->UnlockUserInterface();
+}
+
+// --- New actions and the library browser
+
+TEST_F(ZdmConnection, NewConfigurationAsksTheDocumentAndSwitchesTheType) {
+    struct Case {
+        const char* name;
+        unsigned answer;
+        const char* className;
+        bool emptied;
+    } cases[] = {
+        {"save question cancelled", platform::MB_CANCEL, "tPNB", false},
+        {"changes dropped", platform::MB_NO, "TPND", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->SetKeypadDeviceClass(tPNB::StaticClass());
+        TKeypadDevice* keypad = main->GetCurrentKeypad();
+        keypad->SetName(QStringLiteral("Hall"));
+        keypad->SetNeedsSaving(true);
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(c.answer);
+        main->NewConfiguration(TPND::StaticClass());
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        EXPECT_EQ(main->GetKeypadDeviceClass()->GetClassName(), QString::fromLatin1(c.className));
+        EXPECT_EQ(main->GetCurrentKeypad()->GetName().isEmpty(), c.emptied);
+    }
+    scope.answers.Clear();
+}
+
+namespace {
+class TFillGalleries : public zdm::IShellGalleries {
+public:
+    void LoadGalleries(const QString&, TGalleryKind) override {}
+    void SelectGalleries(int, int) override {}
+    int SelectedImageGallery() const override { return 0; }
+    int SelectedSoundGallery() const override { return 0; }
+    void SaveGalleries() override {}
+    void FreeGalleries() override {}
+    void ProjectImagesUpdate() override {}
+    TZDMObject* FindStandardSound(const QUuid&, TZDMObjectClass) override { return nullptr; }
+    bool ImageGalleryListFilled() const override { return fills > 0; }
+    void FillImageGalleryList(bool) override { ++fills; }
+    static inline int fills = 0;
+};
+} // namespace
+
+TEST(ZdmLibraryBrowser, ImageGalleryListIsFilledWhenItsPageIsFirstShown) {
+    ShellScope scope;
+    TFillGalleries::fills = 0;
+    zdm::RegisterShellGalleries([](zdm::TfrmMain*) { return std::make_unique<TFillGalleries>(); });
+    auto* main = StartMain();
+    QTabWidget* pages = main->PageControlLibraryBrowser;
+    const int gallery = pages->indexOf(main->ImageGalleryPage());
+    ASSERT_GE(gallery, 0);
+    pages->setCurrentIndex(gallery == 0 ? 1 : 0);
+    EXPECT_EQ(TFillGalleries::fills, 0);
+    pages->setCurrentIndex(gallery);
+    EXPECT_EQ(TFillGalleries::fills, 1);
+    pages->setCurrentIndex(gallery == 0 ? 1 : 0);
+    pages->setCurrentIndex(gallery);
+    EXPECT_EQ(TFillGalleries::fills, 1);
+    delete main;
+    zdm::RegisterShellGalleries({});
 }
 
 } // namespace

@@ -230,6 +230,44 @@ TEST_F(ZdmTransfer, FirmwareQuestionsDecideBetweenUploadAndUpdate) {
     }
 }
 
+TEST_F(ZdmTransfer, FirmwareActionAsksTheDocumentBeforeSwitchingToTheKeypadsType) {
+    StartWithSpies();
+    auto device = Plug(TavexPNC);
+    int dialogs = 0;
+    platform::SetFileDialogAnswerer([&](const platform::FileDialogRequest&) {
+        ++dialogs;
+        return QStringList();
+    });
+    struct Case {
+        const char* name;
+        unsigned saveAnswer;
+        const char* className;
+        int dialogs;
+    } cases[] = {
+        {"save question cancelled", platform::MB_CANCEL, "tPNB", 0},
+        {"changes dropped", platform::MB_NO, "TPNC_2_8", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->SetKeypadDeviceClass(tPNB::StaticClass());
+        main->GetCurrentKeypad()->SetNeedsSaving(true);
+        dialogs = 0;
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(platform::MB_OK);
+        scope.answers.QueueAnswer(c.saveAnswer);
+        main->ActionFirmwareUpdateExecute();
+        ASSERT_EQ(scope.answers.Boxes().size(), 2u);
+        EXPECT_EQ(scope.answers.Boxes()[0].text,
+                  QStringLiteral("Changing configuration type to support connected keypad."));
+        EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Firmware Update"));
+        EXPECT_EQ(scope.answers.Boxes()[0].icon, platform::MsgIcon::Information);
+        EXPECT_EQ(scope.answers.Boxes()[1].caption, QStringLiteral("Save"));
+        EXPECT_EQ(ClassNameOf(main), QString::fromLatin1(c.className));
+        EXPECT_EQ(dialogs, c.dialogs);
+    }
+    Unplug(device);
+}
+
 TEST_F(ZdmTransfer, ResultsAndRaisedErrorsLeaveTheWindowUnlocked) {
     StartWithSpies();
     main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
