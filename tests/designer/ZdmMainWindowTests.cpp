@@ -170,7 +170,8 @@ TEST_F(ZdmMainWindow, StatusBarPanels) {
         main->ShowMemoryUsage(c.percent);
         EXPECT_EQ(panel1->text(), QString::fromLatin1(c.text));
     }
-    EXPECT_EQ(main->ShowStatus(QStringLiteral("Uploading...")), QString());
+    // The window starts showing the disconnected state.
+    EXPECT_EQ(main->ShowStatus(QStringLiteral("Uploading...")), QStringLiteral("No connection"));
     EXPECT_EQ(main->ShowStatus(QStringLiteral("Done")), QStringLiteral("Uploading..."));
 
     // Progress bar and Cancel lie centred on the status bar at every size.
