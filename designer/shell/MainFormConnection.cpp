@@ -230,7 +230,7 @@ void TfrmMain::SetConnectionState(int SerialNumber) {
         ShowStatus(QStringLiteral("No connection"));
         if (current) current->Disconnect();
     }
-    for (const char* name : {"ActionDownload", "ActionUpload", "ActionFirmwareUpdate", "ActionObjectManager", "ActionLog"})
+    for (const char* name : {"ActionDownload", "ActionUpload", "ActionFirmwareUpdate"})
         if (auto* action = findChild<QAction*>(QString::fromLatin1(name))) action->setEnabled(connected);
 }
 

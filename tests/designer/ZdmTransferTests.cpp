@@ -53,6 +53,7 @@ public:
     void Connect() override {}
     void Disconnect() override {}
     int GetMemoryUsage() override { return -1; }
+    bool GetEmpty() const override { return true; }
 
 private:
     TUSBCommandResult Run(int& count) {
