@@ -5,6 +5,8 @@
 #include <QCollator>
 #include <QSet>
 
+#include <sstream>
+
 TTouchPanelClass::~TTouchPanelClass() = default;
 
 // ---- TStoredObjectList ----
@@ -31,6 +33,8 @@ TTouchPanel::TTouchPanel(TZDMObject* Owner)
     for (TStoredObjectList* list : {&mFonts, &mDevices, &mApplets, &mPageItemExtenders, &mCommands})
         list->SetUpdateOwner(true);
     ForEachResourceList([](TZDMObjectList* list) { list->SetUpdateOwner(true); });
+    // Making the document's own parts is no change a user has to save.
+    SetNeedsSaving(false);
 }
 
 TTouchPanel::~TTouchPanel() {
@@ -224,10 +228,26 @@ void TTouchPanel::DeleteChild(TZDMObject* Child) {
     TKeypadDevice::DeleteChild(Child);
 }
 
+namespace {
+QByteArray SavedForm(TTouchPanel* Panel) {
+    pugi::xml_document doc;
+    Panel->Save(doc.append_child("configuration"));
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw);
+    return QByteArray::fromStdString(out.str());
+}
+} // namespace
+
 bool TTouchPanel::GetEmpty() const {
     bool empty = true;
     ForEachStoredObject([&](TTouchPanelStoredObject*) { empty = false; });
-    return empty;
+    if (empty) return true;
+    // Only what Init made, unchanged, is no content either.
+    return !mInitialContent.isEmpty() && SavedForm(const_cast<TTouchPanel*>(this)) == mInitialContent;
+}
+
+void TTouchPanel::MarkInitialContent() {
+    mInitialContent = SavedForm(this);
 }
 
 const char* TTouchPanel::XMLTagOf(const TTouchPanelStoredObject* Object) const {
@@ -307,6 +327,7 @@ void TTouchPanel::Load(pugi::xml_node Root) {
 void TTouchPanel::Init() {
     TKeypadDevice::Init();
     InitResources();
+    MarkInitialContent();
 }
 
 void TTouchPanel::Purge() {
@@ -318,6 +339,7 @@ void TTouchPanel::Purge() {
     mDevices.Clear();
     mFonts.Clear();
     mRemovedSinceCleared.clear();
+    mInitialContent.clear();
 }
 
 int TTouchPanel::GetMemoryUsage() {

@@ -252,6 +252,10 @@ protected:
     virtual TZDMObjectClass GetSettingsClass() const;
     // Adds a new object to the list for its class (it is freed when there is none).
     void AddToList(TTouchPanelStoredObject* Object);
+    // What Init made (settings, a default home page) is no content: the saved
+    // form is kept so that GetEmpty answers true until something else changes.
+    // Each Init calls it last.
+    void MarkInitialContent();
 
 private:
     panelkit::TPanelTransfer& Transfer();
@@ -296,6 +300,8 @@ private:
     QStringList mMissingClasses;
     // Stored objects deleted while undo keeps them, for GetModifiedObjects.
     QList<QPointer<TZDMObject>> mRemovedSinceCleared;
+    // The saved form of the content Init made (empty: none).
+    QByteArray mInitialContent;
 };
 
 // The colour touch keypad.

@@ -352,9 +352,11 @@ void AddHomePage(TTouchPanel* Panel) {
 void TPNC_2_8::Init() {
     TTouchPanel::Init();
     AddHomePage(this);
+    MarkInitialContent();
 }
 
 void TVX_620MV_GUI::Init() {
     TTouchPanel::Init();
     AddHomePage(this);
+    MarkInitialContent();
 }

@@ -286,4 +286,5 @@ void TAmpWebApp::Init() {
         item->SetName(LinkageNames[size_t(link)]);
         item->SetLink(link);
     }
+    MarkInitialContent();
 }

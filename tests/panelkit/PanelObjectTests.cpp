@@ -229,6 +229,17 @@ TEST_F(PanelObject, DeviceNamesKeypadTypesAndEncodingsFollowTheConfigurationClas
         auto* panel = qobject_cast<TTouchPanel*>(object.get());
         ASSERT_TRUE(panel);
         EXPECT_TRUE(panel->GetEmpty());
+        EXPECT_FALSE(panel->NeedsSaving());
+        // A new document's settings and home page are no content until changed.
+        panel->Clear();
+        EXPECT_TRUE(panel->GetEmpty());
+        EXPECT_FALSE(panel->NeedsSaving());
+        if (TTouchPanelPageBase* home = panel->GetHomePage()) {
+            home->SetName(QStringLiteral("Lounge"));
+            EXPECT_FALSE(panel->GetEmpty());
+            home->SetName(QStringLiteral("Home"));
+            EXPECT_TRUE(panel->GetEmpty());
+        }
         EXPECT_EQ(panel->GetEncoding(), c.Encoding);
         TTouchPanelFont* font = panel->AddNewFont();
         EXPECT_EQ(font->GetEncoding(), c.Encoding);
