@@ -13,6 +13,13 @@
 
 namespace {
 
+// A whole transfer's progress on the designer's bar.
+void ShowSessionProgress(int position, int max) {
+    if (!KeypadClient) return;
+    KeypadClient->SetProgressMax(max);
+    KeypadClient->SetProgressPosition(position);
+}
+
 // What the designer knows of a panel type.
 struct TPanelTypeValues {
     uint8_t modelCode;
@@ -218,11 +225,7 @@ TUSBCommandResult TTouchPanel::Upload() {
     }
     Transfer().BeginSession();
     panelkit::TTransferSession session(Transfer());
-    session.OnProgress = [](int position, int max) {
-        if (!KeypadClient) return;
-        KeypadClient->SetProgressMax(max);
-        KeypadClient->SetProgressPosition(position);
-    };
+    session.OnProgress = ShowSessionProgress;
     return session.Upload(objects, programs);
 }
 
@@ -251,11 +254,7 @@ void TTouchPanel::FillFromDevice(const QList<panelkit::TDeviceObject>& Objects, 
 TUSBCommandResult TTouchPanel::Download() {
     Transfer().BeginSession();
     panelkit::TTransferSession session(Transfer());
-    session.OnProgress = [](int position, int max) {
-        if (!KeypadClient) return;
-        KeypadClient->SetProgressMax(max);
-        KeypadClient->SetProgressPosition(position);
-    };
+    session.OnProgress = ShowSessionProgress;
     QList<panelkit::TDeviceObject> objects;
     const TUSBCommandResult r = session.Download(objects);
     if (r != USBCommand_Success) return r;
@@ -301,11 +300,7 @@ TUSBCommandResult TTouchPanel::Verify() {
     }
     Transfer().BeginSession();
     panelkit::TTransferSession session(Transfer());
-    session.OnProgress = [](int position, int max) {
-        if (!KeypadClient) return;
-        KeypadClient->SetProgressMax(max);
-        KeypadClient->SetProgressPosition(position);
-    };
+    session.OnProgress = ShowSessionProgress;
     QStringList lines;
     const TUSBCommandResult r = session.Verify(
         objects,

@@ -352,19 +352,8 @@ void TfrmMain::FlushRawData() {
 }
 
 bool TfrmMain::IsLegacyBusDevice() {
-    if (!mBusComms) return false;
-    switch (mBusComms->GetConnectedUSBDeviceType()) {
-    case TavexAmp:
-    case TavexPNB:
-    case DorodavAmp:
-    case DorodavKey:
-    case TavexPNC_legacy:
-    case VideoSwitch_V8:
-    case Router_Q9:
-        return true;
-    default:
-        return false;
-    }
+    // The legacy bus devices are the ones behind a USB-serial interface.
+    return mBusComms && DeviceTypeIsUSBSerial(mBusComms->GetConnectedUSBDeviceType());
 }
 
 bool TfrmMain::GetConnected() { return TTavexBusForm::GetConnected(); }
