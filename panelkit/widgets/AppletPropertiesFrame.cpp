@@ -2,13 +2,16 @@
 
 #include "panelkit/TouchPanel.h"
 #include "panelkit/widgets/ExtendedCharsFrm.h"
+#include "model/widgets/ZDMWidgets.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,6 +85,8 @@ TFrameAppProperties::TFrameAppProperties(QWidget* Parent) : QFrame(Parent) {
     grid->addWidget(Label4, 4, 0);
     grid->addWidget(cmbDevice, 4, 1, 1, 2);
 
+    ShapeBackgroundColour->installEventFilter(this);
+    ShapeTextColour->installEventFilter(this);
     connect(cmbFont, &QComboBox::currentIndexChanged, this, platform::Guard(this, &TFrameAppProperties::cmbFontChange));
     connect(btnFont, &QToolButton::clicked, this, platform::Guard(this, &TFrameAppProperties::btnFontClick));
     connect(cmbDevice, &QComboBox::currentIndexChanged, this,
@@ -126,6 +131,31 @@ void TFrameAppProperties::ShowProperties() {
     optTransparent->setChecked(mApplet->GetBackgroundTransparent());
     ShowColour(ShapeBackgroundColour, mApplet->GetBackgroundColour());
     ShowColour(ShapeTextColour, mApplet->GetTextColour());
+}
+
+bool TFrameAppProperties::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton &&
+        (Watched == ShapeBackgroundColour || Watched == ShapeTextColour)) {
+        platform::Guarded([&] { ShapeColourClick(static_cast<QFrame*>(Watched)); });
+        return true;
+    }
+    return QFrame::eventFilter(Watched, Event);
+}
+
+void TFrameAppProperties::ShapeColourClick(QFrame* Swatch) {
+    if (!mApplet || !ColorDialog) return;
+    const bool background = Swatch == ShapeBackgroundColour;
+    const TColor current = background ? mApplet->GetBackgroundColour() : mApplet->GetTextColour();
+    ColorDialog->setCurrentColor(QColor(current & 0xFF, (current >> 8) & 0xFF, (current >> 16) & 0xFF));
+    if (platform::RunModal(*ColorDialog) != QDialog::Accepted) return;
+    const QColor chosen = ColorDialog->currentColor();
+    const TColor colour = TColor(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+    if (background)
+        mApplet->SetBackgroundColour(colour);
+    else
+        mApplet->SetTextColour(colour);
+    ShowProperties();
 }
 
 bool TFrameAppProperties::ConfigureFont(TTouchPanelFont* Font) {

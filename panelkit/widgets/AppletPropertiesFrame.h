@@ -62,6 +62,9 @@ public:
 protected:
     // A new applet was given (before ShowProperties).
     virtual void AppletAssigned() {}
+    // A click on a colour swatch chooses the colour through the shared dialog.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void ShapeColourClick(QFrame* Swatch);
 
     QGroupBox* GroupBoxProperties;
     QLabel* lblFont;

@@ -10,6 +10,7 @@
 #include "panelkit/widgets/ExtendedCharsFrm.h"
 #include "panelkit/widgets/PageItemExtenderProperties.h"
 #include "panelkit/widgets/SimulatorFrm.h"
+#include "model/widgets/ZDMWidgets.h"
 #include "platform/ModalDialog.h"
 
 #include <QCheckBox>
@@ -64,6 +65,26 @@ TEST_F(AppletFrame, ListsTheDocumentsFontsAndDevicesAndSetsTheChosenDeviceUndoab
     MaintainUndo();
     Undo->Revert();
     EXPECT_EQ(applet->GetDevice().Get(), panel->GetDevice(1));
+
+    // The colour swatches choose through the shared colour dialog, when set.
+    auto* textSwatch = FindControl<QFrame>(&frame, "ShapeTextColour");
+    frame.show();
+    int runs = 0;
+    platform::SetModalRunner([&](QDialog& d) {
+        ++runs;
+        if (auto* colours = qobject_cast<QColorDialog*>(&d)) colours->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        return int(QDialog::Accepted);
+    });
+    const TColor before = applet->GetTextColour();
+    QTest::mouseClick(textSwatch, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(runs, 0) << "no shared colour dialog: nothing opens";
+    EXPECT_EQ(applet->GetTextColour(), before);
+    QColorDialog colours;
+    ColorDialog = &colours;
+    QTest::mouseClick(textSwatch, Qt::LeftButton, {}, QPoint(2, 2));
+    ColorDialog = nullptr;
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(applet->GetTextColour(), TColor(0x563412));
 
     TFrameAppPropertiesPND pnd;
     pnd.SetDocument(panel.get());
