@@ -65,7 +65,15 @@ TUSBCommandResult TPanelTransfer::Run(State state, TUSBCommand command, uint16_t
     while (mState != State::Idle) {
         platform::PumpEventsWaiting(10);
         if (mState == State::Idle) break;
-        if (!Connected() || platform::TicksSince(mLastRX, platform::GetTickCount()) >= inactivityMs) {
+        if (!Connected()) {
+            // Bytes read before the device went away (a panel restarting after
+            // its last answer) may still wait in the event queue: take them first.
+            platform::PumpEvents();
+            if (mState == State::Idle) break;
+            Finish(USBCommand_Failure);
+            break;
+        }
+        if (platform::TicksSince(mLastRX, platform::GetTickCount()) >= inactivityMs) {
             Finish(USBCommand_Failure);
             break;
         }
