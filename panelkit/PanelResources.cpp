@@ -152,17 +152,11 @@ TTouchPanelPageBase* TTouchPanel::GetHomePage() const {
 }
 
 TTouchPanelImage* TTouchPanel::AddNewImage(TTouchPanelImage* Source, bool) {
-    if (Source) return qobject_cast<TTouchPanelImage*>(CopyObject(Source));
-    auto* image = new TTouchPanelImage(this);
-    AddToList(image);
-    return image;
+    return AddNewOf(Source);
 }
 
 TTouchPanelTextImage* TTouchPanel::AddNewTextImage(TTouchPanelTextImage* Source, bool) {
-    if (Source) return qobject_cast<TTouchPanelTextImage*>(CopyObject(Source));
-    auto* image = new TTouchPanelTextImage(this);
-    AddToList(image);
-    return image;
+    return AddNewOf(Source);
 }
 
 TTouchPanelGraphicArray* TTouchPanel::AddNewGraphicArray(TTouchPanelGraphic* Source, bool) {
@@ -176,17 +170,11 @@ TTouchPanelGraphicArray* TTouchPanel::AddNewGraphicArray(TTouchPanelGraphic* Sou
 }
 
 TTouchPanelSound* TTouchPanel::AddNewSound(TTouchPanelSound* Source, bool) {
-    if (Source) return qobject_cast<TTouchPanelSound*>(CopyObject(Source));
-    auto* sound = new TTouchPanelSound(this);
-    AddToList(sound);
-    return sound;
+    return AddNewOf(Source);
 }
 
 TTouchPanelMacro* TTouchPanel::AddNewMacro(TTouchPanelMacro* Source, bool) {
-    if (Source) return qobject_cast<TTouchPanelMacro*>(CopyObject(Source));
-    auto* macro = new TTouchPanelMacro(this);
-    AddToList(macro);
-    return macro;
+    return AddNewOf(Source);
 }
 
 TTouchPanelPageBase* TTouchPanel::AddNewPage(TTouchPanelPageBase* Source, bool) {

@@ -66,17 +66,11 @@ void TTouchPanel::AddToList(TTouchPanelStoredObject* Object) {
 
 
 TTouchPanelFont* TTouchPanel::AddNewFont(TTouchPanelFont* Source, bool) {
-    if (Source) return qobject_cast<TTouchPanelFont*>(CopyObject(Source));
-    auto* font = new TTouchPanelFont(this);
-    AddToList(font);
-    return font;
+    return AddNewOf(Source);
 }
 
 TTouchPanelDevice* TTouchPanel::AddNewDevice(TTouchPanelDevice* Source, bool) {
-    if (Source) return qobject_cast<TTouchPanelDevice*>(CopyObject(Source));
-    auto* device = new TTouchPanelDevice(this);
-    AddToList(device);
-    return device;
+    return AddNewOf(Source);
 }
 
 TTouchPanelApplet* TTouchPanel::AddNewApplet(TZDMObjectClass AppletClass, bool) {

@@ -252,6 +252,13 @@ protected:
     virtual TZDMObjectClass GetSettingsClass() const;
     // Adds a new object to the list for its class (it is freed when there is none).
     void AddToList(TTouchPanelStoredObject* Object);
+    // The AddNew… rule: a copy of Source when given, else a new empty T.
+    template <class T> T* AddNewOf(T* Source) {
+        if (Source) return qobject_cast<T*>(CopyObject(Source));
+        auto* object = new T(this);
+        AddToList(object);
+        return object;
+    }
     // What Init made (settings, a default home page) is no content: the saved
     // form is kept so that GetEmpty answers true until something else changes.
     // Each Init calls it last.
