@@ -162,13 +162,23 @@ TTouchPanelObject* TTouchPanel::FindByGUID(const QUuid& GUID) const {
 
 std::unique_ptr<TZDMObjectList> TTouchPanel::GetModifiedObjects() const {
     auto list = std::make_unique<TZDMObjectList>(false, nullptr);
+    // Listing the objects is no change: no undo entries, and each object
+    // keeps its own flags (a list marks what joins it as added).
+    TUndoSuspension suspension;
+    const auto add = [&](TZDMObject* o) {
+        const bool added = o->Added();
+        const bool ownerModified = o->Owner() && o->Owner()->GetModified();
+        list->Add(o);
+        o->SetAdded(added);
+        if (o->Owner()) o->Owner()->SetModified(ownerModified);
+    };
     ForEachChildList([&](TZDMObjectList* l) {
         for (TZDMObject* o : *l)
-            if (o && o->GetModified()) list->Add(o);
+            if (o && o->GetModified()) add(o);
     });
     // Removed objects that undo keeps alive are no longer in the lists.
     for (const QPointer<TZDMObject>& o : mRemovedSinceCleared)
-        if (o && o->Removed() && list->IndexOf(o) < 0) list->Add(o);
+        if (o && o->Removed() && list->IndexOf(o) < 0) add(o);
     return list;
 }
 

@@ -1,4 +1,5 @@
 // The designer program zdm.
+#include "designer/editors/AmpWebAppDesigner.h"
 #include "designer/editors/ButtonKeypad.h"
 #include "designer/editors/DefineClipPolygon.h"
 #include "designer/editors/PNBFrm.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     zdm::RegisterButtonKeypadClasses();
     // Their designer windows and shared dialogs.
     zdm::RegisterButtonKeypadDesigner();
+    zdm::RegisterAmpWebAppDesigner();
     // The shared dialogs of the panel image tools, in their places of the start-up order.
     zdm::RegisterTextImageDialog();
     zdm::RegisterClipPolygonDialog();

@@ -176,6 +176,13 @@ TEST_F(PanelObject, DeletingAStoredObjectUnlinksItAndReportsTheChangedObjects) {
     EXPECT_GE(modified->IndexOf(player), 0) << "the device was removed";
     EXPECT_TRUE(player->Removed());
     EXPECT_EQ(modified->Count(), 2);
+    // Listing them changes no object's flags and records nothing.
+    EXPECT_FALSE(first->Added());
+    EXPECT_FALSE(player->Added());
+    const int entries = Undo->Count();
+    EXPECT_EQ(panel->GetModifiedObjects()->Count(), 2);
+    EXPECT_FALSE(first->Added());
+    EXPECT_EQ(Undo->Count(), entries);
 
     // Undo brings the device and the link back (the same object).
     MaintainUndo();

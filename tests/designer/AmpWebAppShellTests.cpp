@@ -1,0 +1,109 @@
+// The web-app designer in the designer's main window: the main window's
+// project images, memory display and caption follow the document, and
+// further windows belong to the main window's dock site.
+#include "designer/editors/AmpWebAppDesigner.h"
+#include "designer/shell/DesignerWindows.h"
+#include "tests/designer/ZdmTestSupport.h"
+#include "tests/support/WidgetSupport.h"
+
+#include <QDockWidget>
+#include <QToolBar>
+
+using zdm::TfrmAmpWebAppDesigner;
+using zdm::TfrmMain;
+
+namespace {
+
+int gProjectImageUpdates = 0;
+
+class TCountingGalleries : public zdm::IShellGalleries {
+public:
+    void LoadGalleries(const QString&, TGalleryKind) override {}
+    void SelectGalleries(int, int) override {}
+    int SelectedImageGallery() const override { return 0; }
+    int SelectedSoundGallery() const override { return 0; }
+    void SaveGalleries() override {}
+    void FreeGalleries() override {}
+    void ProjectImagesUpdate() override { ++gProjectImageUpdates; }
+    TZDMObject* FindStandardSound(const QUuid&, TZDMObjectClass) override { return nullptr; }
+};
+
+} // namespace
+
+class AmpWebAppShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gProjectImageUpdates = 0;
+        zdm::RegisterShellGalleries([](TfrmMain*) { return std::make_unique<TCountingGalleries>(); });
+        zdm::RegisterAmpWebAppDesigner();
+        main = zdmtest::StartMain();
+        main->SetKeypadDeviceClass(TAmpWebApp::StaticClass());
+        window = qobject_cast<TfrmAmpWebAppDesigner*>(main->CurrentDesigner()->GetForm());
+        ASSERT_NE(window, nullptr);
+        window->Document()->Clear();
+    }
+    void TearDown() override {
+        for (TfrmAmpWebAppDesigner* w : main->findChildren<TfrmAmpWebAppDesigner*>())
+            w->Document()->SetNeedsSaving(false);
+        delete main;
+        zdm::UnregisterDesignerWindowClass(TAmpWebApp::StaticClass());
+        zdm::RegisterShellGalleries({});
+    }
+    // Waits until the refresh timer has run.
+    bool Settled() {
+        return testsupport::WaitFor([&] { return !window->TimerUpdate->isActive(); }, 5000);
+    }
+
+    zdmtest::ShellScope scope;
+    TfrmMain* main = nullptr;
+    TfrmAmpWebAppDesigner* window = nullptr;
+};
+
+TEST_F(AmpWebAppShell, ImagesUpdateAtOnceOtherChangesAfterTheTimerAndTheCaptionNamesTheFile) {
+    TAmpWebApp* doc = window->Document();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Amplifier web design"));
+    EXPECT_EQ(window->GetSelectedObject(), doc->GetPage(0)) << "a cleared document shows its home page";
+
+    TTouchPanelImage* image = doc->AddNewImage();
+    image->SetGraphic(QImage(8, 8, QImage::Format_RGB32));
+    ASSERT_TRUE(Settled());
+    int updates = gProjectImageUpdates;
+    image->SetTransparencyMode(TTouchPanelImage::tmTransparentColour);
+    EXPECT_EQ(gProjectImageUpdates, updates + 1) << "a changed image: at once";
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(gProjectImageUpdates, updates + 1) << "and not again after the timer";
+
+    updates = gProjectImageUpdates;
+    doc->GetPage(0)->SetName(QStringLiteral("Lounge"));
+    EXPECT_EQ(gProjectImageUpdates, updates);
+    EXPECT_TRUE(window->TimerUpdate->isActive());
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(gProjectImageUpdates, updates + 1) << "a renamed page: after 200 ms";
+
+    doc->SetName(scope.home.filePath(QStringLiteral("Show.keycfg")));
+    doc->GetPage(0)->SetName(QStringLiteral("Lounge 2"));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Amplifier web design - Show.keycfg"));
+}
+
+TEST_F(AmpWebAppShell, AFurtherWindowBelongsToTheMainWindowWithItsToolBarAndANewDocument) {
+    EXPECT_FALSE(window->ToolBar->isVisibleTo(window));
+    window->NewDesignerWindow();
+    TfrmAmpWebAppDesigner* added = nullptr;
+    for (TfrmAmpWebAppDesigner* w : main->findChildren<TfrmAmpWebAppDesigner*>())
+        if (w != window) added = w;
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(added->ToolBar->isVisibleTo(added));
+    EXPECT_NE(main->DockOf(added), nullptr) << "shown through the dock site";
+    EXPECT_EQ(added->Document()->GetPageCount(), 1);
+    EXPECT_EQ(added->GetSelectedObject(), added->Document()->GetPage(0));
+    EXPECT_NE(added->Document(), window->Document());
+
+    // Closing it frees it; the docked current designer stays.
+    EXPECT_TRUE(added->close());
+    EXPECT_TRUE(testsupport::WaitFor([&] { return main->findChildren<TfrmAmpWebAppDesigner*>().size() == 1; }, 5000));
+    window->Document()->SetNeedsSaving(false);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(main->CurrentDesigner()->GetForm(), window);
+}
