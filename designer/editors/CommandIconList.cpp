@@ -92,7 +92,9 @@ TCommandListSection::TCommandListSection(TCommandIconList* Owner, int Group, QWi
 }
 
 void TCommandListSection::FitHeight() {
-    const int columns = std::max(1, viewport()->width() / TCommandIconList::GridWidth);
+    // The sections take the scrolling area's width (a hidden section has no width of its own yet).
+    const int width = mOwner->viewport()->width() - 2 * frameWidth();
+    const int columns = std::max(1, width / TCommandIconList::GridWidth);
     const int rows = (count() + columns - 1) / columns;
     setFixedHeight(std::max(1, rows) * TCommandIconList::GridHeight + 2 * frameWidth() + 4);
 }
@@ -320,6 +322,7 @@ void TCommandIconList::UpdateLayout() {
         if (header) header->setVisible(used);
         section->setVisible(used && (!header || header->isChecked()));
         section->FitHeight();
+        if (used) section->doItemsLayout();
     }
 }
 

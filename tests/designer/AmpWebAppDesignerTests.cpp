@@ -4,9 +4,11 @@
 // thumbnails and the drawing of entries.
 #include "designer/editors/AmpWebAppDesigner.h"
 #include "designer/editors/ImageProperties.h"
+#include "designer/editors/TextImageFrm.h"
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"
 #include "model/ZDMUndo.h"
+#include "platform/ModalDialog.h"
 #include "tests/designer/AmpWebAppTestSupport.h"
 #include "tests/panelkit/PanelFixture.h"
 #include "tests/support/TestSupport.h"
@@ -17,6 +19,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QSpinBox>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -436,9 +440,20 @@ TEST_F(AmpWebAppWindow, DroppingAnItemOnALaterOneMovesItBeforeIt) {
     EXPECT_EQ(first->GetIndex(), 1);
     EXPECT_EQ(TV()->GetItemCount(), 3) << "a move, not a copy";
     EXPECT_EQ(w->ctrlCommandList->Section(0)->item(1)->text(), QStringLiteral("Power"));
-    // Nothing selected: no drag.
+    // Rename edits the selected entry's caption; the item keeps the trimmed name.
+    w->ActionRenameUpdate();
+    EXPECT_TRUE(w->ActionRename->isVisible());
+    EXPECT_EQ(w->ActionRename->shortcut(), QKeySequence(Qt::Key_F2));
+    w->ActionRename->trigger();
+    EXPECT_TRUE(w->ctrlCommandList->Editing());
+    w->ctrlCommandListEdited(CommandEntry(first), QStringLiteral("  Power on "));
+    EXPECT_EQ(first->GetName(), QStringLiteral("Power on"));
+    EXPECT_EQ(CommandEntry(first)->text(), QStringLiteral("Power on"));
+    // Nothing selected: no drag, no rename.
     w->ctrlCommandList->SelectItem(nullptr);
     EXPECT_EQ(w->CommandListStartDrag(w->ctrlCommandList), nullptr);
+    w->ActionRenameUpdate();
+    EXPECT_FALSE(w->ActionRename->isVisible());
 }
 
 TEST_F(AmpWebAppWindow, AnItemFromAnotherWindowBecomesThisDocumentsCopyAndOutlivesThatWindow) {
@@ -504,6 +519,35 @@ TEST_F(AmpWebAppWindow, PastesMakeItemsFromImagesCommandsAndItems) {
     EXPECT_TRUE(w->CanProcessEditAction());
     EXPECT_TRUE(w->ProcessCopyAction());
     EXPECT_EQ(qobject_cast<TAmpWebAppPageItem*>(GetClipboardObject())->GetIcon(), image);
+}
+
+TEST_F(AmpWebAppWindow, EditTextMakesTheIconATextImageOfTheDocument) {
+    OpenWebApp(*w);
+    w->SelectObject(TV());
+    TAmpWebAppPageItem* power = TV()->GetItem(0);
+    w->ctrlCommandList->SelectItem(CommandEntry(power));
+    auto dialog = std::make_unique<zdm::TfrmTextImage>();
+    zdm::frmTextImage = dialog.get();
+    int runs = 0;
+    platform::SetModalRunner([&](QDialog& d) {
+        ++runs;
+        d.setResult(QDialog::Rejected);
+        d.show();
+        testsupport::FindControl<QTextEdit>(&d, "txtImageText")->setPlainText(QStringLiteral("Play"));
+        testsupport::FindControl<QPushButton>(&d, "btnOK")->click();
+        const int result = d.result();
+        d.hide();
+        return result;
+    });
+    w->mnuPopupEditTextClick();
+    platform::SetModalRunner({});
+    zdm::frmTextImage = nullptr;
+    EXPECT_EQ(runs, 1);
+    auto* text = qobject_cast<TTouchPanelTextImage*>(power->GetIcon());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), QStringLiteral("Play"));
+    EXPECT_EQ(text->GetContainer(), static_cast<ITouchPanelObjectContainer*>(Doc()));
+    EXPECT_GE(w->EntryImageIndex(CommandEntry(power)), 0) << "the entry shows the new icon";
 }
 
 // --- repeats, thumbnails, menu ---------------------------------------------------------------
