@@ -1,0 +1,205 @@
+// The gallery loader thread: loads started by the first access or in the
+// background, waits that never block the loader itself, several loads at
+// once, loads that fail part-way, objects handed to the GUI thread, and the
+// undo of the GUI thread left alone meanwhile.
+#include "tests/designer/GalleryFixture.h"
+
+#include "model/ZDMUndo.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+class GalleryLoader : public GalleryFixture {
+protected:
+    // Each element of a load takes a little while (on the loader thread).
+    static void LoadSlowly() {
+        TGallery::SetLoadElementHookForTests(
+            [](TGallery*, int) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    }
+};
+
+TEST_F(GalleryLoader, UntouchedGalleryReturnsTheWholeFileAndTheLoadNeverWaitsForItself) {
+    const QString path = Path(QStringLiteral("Slow.gallery"));
+    WriteBytes(path, PicturesFile(20));
+    std::atomic<int> seenInside{-1};
+    std::atomic<bool> onLoader{false};
+    TGallery::SetLoadElementHookForTests([&](TGallery* Gallery, int Index) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (Index == 5) {
+            onLoader = QThread::currentThread() != QCoreApplication::instance()->thread();
+            seenInside = Gallery->ImageCount(); // an accessor inside the load returns at once
+        }
+    });
+    TGallery gallery(path);
+    EXPECT_EQ(gallery.ImageCount(), 20);
+    EXPECT_TRUE(onLoader);
+    EXPECT_EQ(seenInside, 5);
+    EXPECT_FALSE(gallery.NeedsSaving());
+}
+
+TEST_F(GalleryLoader, BackgroundLoadClosedAtOnceSavesNothing) {
+    const QString path = Path(QStringLiteral("Background.gallery"));
+    const QByteArray file = PicturesFile(10);
+    WriteBytes(path, file);
+    const QDateTime modified = ModifiedTime(path);
+    LoadSlowly();
+    {
+        TGallery gallery(path);
+        gallery.CheckLoaded(false, true);
+        gallery.Close();
+        EXPECT_FALSE(gallery.NeedsSaving());
+        EXPECT_EQ(gallery.ImageCount(), 10);
+    }
+    EXPECT_EQ(ReadBytes(path).toStdString(), file.toStdString());
+    EXPECT_EQ(ModifiedTime(path), modified);
+}
+
+TEST_F(GalleryLoader, GalleriesLoadedTogetherEqualGalleriesLoadedOneByOne) {
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        paths << Path(QStringLiteral("G%1.gallery").arg(i));
+        QByteArray elements;
+        for (int n = 1; n <= 3 + i; ++n) elements += ImageElement(100 * i + n, n % 2 ? "image" : "menu_item_image");
+        elements += "\r\n\t<font guid=\"{00000000-0000-4000-8000-0000000009" + QByteArray::number(10 + i) + "}\"/>";
+        WriteBytes(paths.last(), GalleryFile(elements));
+    }
+    std::vector<QStringList> oneByOne;
+    for (const QString& path : paths) {
+        TGallery gallery(path);
+        oneByOne.push_back(Describe(gallery));
+    }
+    LoadSlowly();
+    std::vector<std::unique_ptr<TGallery>> together;
+    for (const QString& path : paths) {
+        together.push_back(std::make_unique<TGallery>(path));
+        together.back()->CheckLoaded(false, true);
+    }
+    QCoreApplication::processEvents();
+    for (size_t i = 0; i < together.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Describe(*together[i]), oneByOne[i]);
+        EXPECT_FALSE(oneByOne[i].isEmpty());
+    }
+    for (auto& gallery : together) gallery->Close();
+}
+
+TEST_F(GalleryLoader, MissingFileIsAnEmptyGalleryCreatedByTheFirstSave) {
+    const QString path = Path(QStringLiteral("New.gallery"));
+    {
+        TGallery gallery(path);
+        EXPECT_EQ(gallery.ImageCount() + gallery.ButtonCount() + gallery.SoundCount() + gallery.LinkedObjectCount(), 0);
+        EXPECT_FALSE(gallery.IsReadOnly());
+        EXPECT_FALSE(gallery.NeedsSaving());
+        EXPECT_FALSE(QFileInfo::exists(path));
+        gallery.AddNewImage(nullptr, false)->SetNameField(QStringLiteral("First"));
+        EXPECT_TRUE(gallery.NeedsSaving());
+        gallery.Close();
+    }
+    TGallery again(path);
+    ASSERT_EQ(again.ImageCount(), 1);
+    EXPECT_EQ(again.Images(0)->GetName(), QStringLiteral("First"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mBoxes->Boxes().empty());
+}
+
+TEST_F(GalleryLoader, LoadFailingPartWayKeepsWhatWasReadAndNeverOverwritesTheFile) {
+    const QString path = Path(QStringLiteral("Fails.gallery"));
+    const QByteArray file = PicturesFile(5);
+    WriteBytes(path, file);
+    TGallery::SetLoadElementHookForTests([](TGallery*, int Index) {
+        if (Index == 2) throw ETavexError(QStringLiteral("Injected fault"));
+    });
+    {
+        TGallery gallery(path);
+        EXPECT_EQ(gallery.ImageCount(), 2);
+        EXPECT_EQ(gallery.Images(1)->GetName(), QStringLiteral("Picture 2"));
+        EXPECT_TRUE(gallery.IsReadOnly());
+        gallery.Images(0)->SetName(QStringLiteral("Renamed"));
+        gallery.AddNewImage(nullptr, false);
+        EXPECT_FALSE(gallery.NeedsSaving());
+        EXPECT_TRUE(mBoxes->Boxes().empty());
+        gallery.Close();
+    }
+    EXPECT_EQ(ReadBytes(path).toStdString(), file.toStdString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Error loading ") + path + QStringLiteral("\r\n\r\nInjected fault")});
+}
+
+TEST_F(GalleryLoader, EveryLoadedObjectLivesInTheGuiThread) {
+    // A gallery of every kind, written by the gallery itself.
+    const QString path = Path(QStringLiteral("Kinds.gallery"));
+    {
+        auto panel = MakePanel();
+        TTouchPanelImage* face = panel->AddNewImage();
+        face->SetGraphic(SolidImage(4, 4, qRgb(9, 9, 9)));
+        auto* button = new TTouchPanelButton(panel.get());
+        std::unique_ptr<TTouchPanelButton> keepButton(button);
+        button->SetObjectReference(ort_UnpressedImage, face);
+        auto* group = new TTouchPanelPageItemGroup(panel.get());
+        std::unique_ptr<TTouchPanelPageItemGroup> keepGroup(group);
+        group->AddNewItem(TTouchPanelButton::StaticClass(), button);
+        TGallery gallery(path);
+        gallery.AddNewImage(face, false);
+        gallery.AddNewTextImage(false)->SetText(QStringLiteral("T"));
+        gallery.AddNewButton(button);
+        gallery.AddNewGroup(group);
+        gallery.AddNewVolumeCtrl(nullptr);
+        gallery.AddNewSound(nullptr);
+        gallery.AddObject(panel->GetApplet(0));
+        gallery.Close();
+    }
+    for (const bool dormant : {false, true}) {
+        SCOPED_TRACE(dormant);
+        TGallery gallery(path);
+        gallery.CheckLoaded(true, dormant);
+        const QList<QObject*> objects = OwnedObjects(gallery);
+        ASSERT_GE(objects.size(), 12);
+        QThread* gui = QCoreApplication::instance()->thread();
+        for (QObject* o : objects) {
+            SCOPED_TRACE(o->metaObject()->className());
+            EXPECT_EQ(o->thread(), gui);
+        }
+        EXPECT_GT(gallery.Groups(0)->GetItemCount(), 0);
+    }
+}
+
+TEST_F(GalleryLoader, LoadLeavesTheGuiThreadsUndoAlone) {
+    const QString path = Path(QStringLiteral("Undo.gallery"));
+    WriteBytes(path, PicturesFile(3));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> entered{false};
+    TGallery::SetLoadElementHookForTests([&](TGallery*, int Index) {
+        if (Index != 1) return;
+        entered = true;
+        released.wait();
+    });
+    const int disabled = UndoDisableCount();
+    TGallery loading(path);
+    loading.CheckLoaded(false, false);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return entered.load(); }));
+
+    // Meanwhile an edit on the GUI thread is recorded and undone.
+    EXPECT_EQ(UndoDisableCount(), disabled);
+    TGallery other(Path(QStringLiteral("Other.gallery")));
+    TTouchPanelImage* picture = other.AddNewImage(nullptr, false);
+    picture->SetNameField(QStringLiteral("Before"));
+    MaintainUndo();
+    const int entries = Undo->Count();
+    picture->SetName(QStringLiteral("After"));
+    EXPECT_GT(Undo->Count(), entries);
+    Undo->Revert();
+    EXPECT_EQ(picture->GetName(), QStringLiteral("Before"));
+
+    release.set_value();
+    EXPECT_EQ(loading.ImageCount(), 3);
+    EXPECT_EQ(UndoDisableCount(), disabled);
+    loading.Close();
+    other.Close();
+}
+
+} // namespace
