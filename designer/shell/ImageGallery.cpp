@@ -218,6 +218,7 @@ void TGallery::ForEachChildList(const std::function<void(TZDMObjectList* List)>&
 }
 
 void TGallery::Clear() {
+    WaitForLoader();
     for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mButtons, &mGroups, &mVolumeCtrls, &mPageItemImages,
                                  &mSounds, &mLinkedObjects})
         list->Clear();
