@@ -64,7 +64,7 @@ void TGalleryLoader::run() {
     }
     const QString error = gallery->mLoadError;
     const QStringList missing = gallery->mMissingClasses;
-    if (error.isEmpty() && missing.isEmpty()) return;
+    if ((error.isEmpty() && missing.isEmpty()) || !QCoreApplication::instance()) return;
     // Shown on the GUI thread from its event loop, never from here and never
     // inside an accessor that waits for this thread; the texts travel with
     // the call, so a gallery closed meanwhile still has them shown.
