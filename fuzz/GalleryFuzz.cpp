@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         counts = Counts(gallery);
         readOnly = gallery.IsReadOnly();
         if (gallery.NeedsSaving()) Fail("a gallery needs saving right after its load");
-        gallery.Save(); // unchanged: the same objects again
         try {
+            gallery.Save(); // unchanged: the same objects again
             gallery.Close();
             saved = !readOnly;
         } catch (const ETavexError&) {
