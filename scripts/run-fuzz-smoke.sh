@@ -19,6 +19,9 @@ cmake --build "$BUILD"
 
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The font library keeps caches (per thread, too) until the process ends:
+# the same leaks the tests leave out.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 names=()
 for exe in "$BUILD"/fuzz_*; do
   [ -f "$exe" ] && [ -x "$exe" ] || continue
