@@ -68,6 +68,9 @@ namespace zdm {
 
 class TDBTreeView;
 enum class TDragState;
+class TfrmIRStreamEdit;
+class TfrmRS232Edit;
+class TfrmIPCommandEdit;
 
 // Names the designer's single instance.
 inline constexpr const char* ZDMInstanceName = "b83ff7c8-9aa5-4f17-a28e-867fcda9732c";
@@ -175,8 +178,8 @@ public:
     // closes one: the window frees it and its nodes go.
     void AddDatabase(TIRDB* Database);
     void CloseDatabase(TIRDB* Database);
-    // Loads the open command editor of the command's kind with it; there is
-    // none yet.
+    // Loads the open command editor of the command's kind with it (none is
+    // made here).
     virtual void LoadCommandEditor(TCommandObject* Command);
     bool CanDropOnNode(QTreeWidgetItem* TargetNode, TZDMObject* Object) const;
     // Copies a dropped object onto the tree's drop target.
@@ -200,6 +203,18 @@ public:
     // The lookup maps, for tests.
     const QHash<const TZDMObject*, TTavexTreeNode*>& TreeNodes() const { return mTreeNodes; }
     const QHash<const TZDMObject*, TTavexTreeNode*>& ReadOnlyTreeNodes() const { return mReadOnlyTreeNodes; }
+
+    // --- command editors (MainFormCommandEdit.cpp): single windows made on
+    // first use; a window's reference clears itself when it is destroyed.
+    void ActionEditCommandExecute();
+    void ActionHexCodeEditExecute();
+    void ActionViewIRStreamExecute();
+    QPointer<TfrmIRStreamEdit> frmIRStreamEdit;
+    QPointer<TfrmRS232Edit> frmRS232Edit;
+    QPointer<TfrmIPCommandEdit> frmIPCommandEdit;
+    QAction* ActionEditCommand = nullptr;
+    QAction* ActionViewIRStream = nullptr;
+    QAction* ActionHexCodeEdit = nullptr;
 
     // Icons of the control image list by index (Cut 6, Copy 7, Paste 8, Play 30).
     QIcon ControlImage(int Index) const;
@@ -320,6 +335,12 @@ protected:
     void BuildButtonClassMenus();
     void AddButtonClassMenuItem(QMenu* Item, uint32_t OrdValue, const QString& ShortName);
     void AddMenuSeparator(QMenu* Item);
+    // The command editors' actions in the Edit and the tree's menu.
+    void BuildCommandEditActions();
+    // The IR stream editor (made when there is none) on page 0 (Standard),
+    // 1 (Hex Code) or 2 (Waveform), loaded with the selected stream and
+    // shown; nothing without a selected stream.
+    void OpenIRStreamEditor(int Page);
 
     void FormActivate();
     void FormCloseQuery(QObject* Sender, bool& CanClose);

@@ -276,6 +276,7 @@ void TfrmMain::BuildMenus() {
             remove->setVisible(false);
         }
     }
+    BuildCommandEditActions();
 
     // Tools
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));

@@ -135,8 +135,6 @@ void TfrmMain::CloseDatabase(TIRDB* Database) {
     RefreshDBTree(nullptr);
 }
 
-void TfrmMain::LoadCommandEditor(TCommandObject*) {}
-
 void TfrmMain::BeginTreeUpdate() {
     if (mTreeUpdateCount++ == 0 && ctrlDBTree) ctrlDBTree->setUpdatesEnabled(false);
 }
