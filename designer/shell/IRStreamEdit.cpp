@@ -200,9 +200,15 @@ void TfrmIRStreamEdit::BuildLayout() {
     GridIDs->setObjectName(QStringLiteral("GridIDs"));
     GridIDs->setHorizontalHeaderLabels({QString(), QStringLiteral("On"), QString(), QStringLiteral("Off"), QString()});
     GridIDs->verticalHeader()->hide();
-    const int widths[] = {23, 18, 56, 18, 56};
+    // The length columns hold the widest length text of the window's font.
+    const int lengthWidth = std::max(56, GridIDs->fontMetrics().horizontalAdvance(QStringLiteral("00000.0 µs")) + 6);
+    const int widths[] = {23, 18, lengthWidth, 18, lengthWidth};
     for (int c = 0; c < 5; ++c)
         GridIDs->setColumnWidth(c, widths[c]);
+    for (QTableWidget* grid : {GridPeriodLengths, GridIDs}) {
+        grid->setWordWrap(false);
+        grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
+    }
     GridIDs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     GridIDs->setSelectionMode(QAbstractItemView::SingleSelection);
     GridIDs->setEditTriggers(QAbstractItemView::AllEditTriggers);
