@@ -82,8 +82,9 @@ void TCommandDataEdit::BuildLayout(QWidget* ownControls) {
     optASCII->setToolTip(QStringLiteral("Select to view/edit the data in ASCII (regular text)"));
     optHex = new QRadioButton(QStringLiteral("Hex"));
     optHex->setObjectName(QStringLiteral("optHex"));
-    optHex->setToolTip(QStringLiteral("Select to view/edit the data in hexadecimal. Use if the data contains any "
-                                      "special or non-ASCII characters."));
+    optHex->setToolTip(
+        QStringLiteral("Select to view/edit the data in hexadecimal. Use if the data contains any "
+                       "special or non-ASCII characters."));
     btnCtrlChar = new QToolButton;
     btnCtrlChar->setObjectName(QStringLiteral("btnCtrlChar"));
     btnCtrlChar->setText(QStringLiteral("¶"));
@@ -131,17 +132,19 @@ void TCommandDataEdit::BuildLayout(QWidget* ownControls) {
         if (QLatin1String(item.name) == QLatin1String("mnuHex"))
             connect(action, &QAction::triggered, this, platform::Guard(this, &TCommandDataEdit::mnuHexClick));
         else
-            connect(action, &QAction::triggered, this, platform::Guard([this, action] {
-                        mnuCtrlCharClick(action->text());
-                    }));
+            connect(action, &QAction::triggered, this,
+                    platform::Guard([this, action] { mnuCtrlCharClick(action->text()); }));
     }
 
     connect(btnApply, &QPushButton::clicked, this, platform::Guard(this, &TCommandDataEdit::btnApplyClick));
     connect(btnClose, &QPushButton::clicked, this, platform::Guard(this, &TCommandDataEdit::btnCloseClick));
-    connect(btnCtrlChar, &QToolButton::clicked, this, platform::Guard(this, &TCommandDataEdit::btnCtrlCharClick));
-    connect(optASCII, &QRadioButton::clicked, this, platform::Guard(this, &TCommandDataEdit::optViewModeClick));
+    connect(btnCtrlChar, &QToolButton::clicked, this,
+            platform::Guard(this, &TCommandDataEdit::btnCtrlCharClick));
+    connect(optASCII, &QRadioButton::clicked, this,
+            platform::Guard(this, &TCommandDataEdit::optViewModeClick));
     connect(optHex, &QRadioButton::clicked, this, platform::Guard(this, &TCommandDataEdit::optViewModeClick));
-    connect(txtData, &QPlainTextEdit::textChanged, this, platform::Guard(this, &TCommandDataEdit::txtDataChange));
+    connect(txtData, &QPlainTextEdit::textChanged, this,
+            platform::Guard(this, &TCommandDataEdit::txtDataChange));
     connect(txtAutoRepeatDelay, &QLineEdit::textEdited, this,
             platform::Guard(this, &TCommandDataEdit::txtAutoRepeatDelayChange));
     connect(txtAutoRepeatDelay, &QLineEdit::editingFinished, this,
@@ -222,8 +225,8 @@ void TCommandDataEdit::mnuCtrlCharClick(const QString& Caption) {
 
 void TCommandDataEdit::mnuHexClick() {
     QString answer = QStringLiteral("hh");
-    if (!platform::InputQuery(QStringLiteral("Insert control character"), QStringLiteral("Hexadecimal character code:"),
-                              answer))
+    if (!platform::InputQuery(QStringLiteral("Insert control character"),
+                              QStringLiteral("Hexadecimal character code:"), answer))
         return;
     if (const std::optional<QString> escape = HexEscapeFor(answer)) InsertDataText(*escape);
 }
@@ -317,19 +320,26 @@ TfrmRS232Edit::TfrmRS232Edit(QWidget* owner)
     auto* own = new QWidget;
     auto* layout = new QHBoxLayout(own);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(RadioGroup(this, QStringLiteral("Baud rate"), "GroupBaudrate", BaudRates, 3, GroupBaudrate));
-    layout->addWidget(RadioGroup(this, QStringLiteral("Data bits"), "GroupDataBits", DataBits, 1, GroupDataBits));
+    layout->addWidget(
+        RadioGroup(this, QStringLiteral("Baud rate"), "GroupBaudrate", BaudRates, 3, GroupBaudrate));
+    layout->addWidget(
+        RadioGroup(this, QStringLiteral("Data bits"), "GroupDataBits", DataBits, 1, GroupDataBits));
     layout->addWidget(RadioGroup(this, QStringLiteral("Stop bits"), "GroupStopBits",
-                                 {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")}, 1, GroupStopBits));
+                                 {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")}, 1,
+                                 GroupStopBits));
     layout->addWidget(RadioGroup(this, QStringLiteral("Parity"), "GroupParity",
                                  {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
                                   QStringLiteral("Mark"), QStringLiteral("Space")},
                                  2, GroupParity));
     BuildLayout(own);
-    connect(GroupBaudrate, &QButtonGroup::idClicked, this, platform::Guard(this, &TfrmRS232Edit::GroupBaudrateClick));
-    connect(GroupDataBits, &QButtonGroup::idClicked, this, platform::Guard(this, &TfrmRS232Edit::GroupDataBitsClick));
-    connect(GroupStopBits, &QButtonGroup::idClicked, this, platform::Guard(this, &TfrmRS232Edit::GroupStopBitsClick));
-    connect(GroupParity, &QButtonGroup::idClicked, this, platform::Guard(this, &TfrmRS232Edit::GroupParityClick));
+    connect(GroupBaudrate, &QButtonGroup::idClicked, this,
+            platform::Guard(this, &TfrmRS232Edit::GroupBaudrateClick));
+    connect(GroupDataBits, &QButtonGroup::idClicked, this,
+            platform::Guard(this, &TfrmRS232Edit::GroupDataBitsClick));
+    connect(GroupStopBits, &QButtonGroup::idClicked, this,
+            platform::Guard(this, &TfrmRS232Edit::GroupStopBitsClick));
+    connect(GroupParity, &QButtonGroup::idClicked, this,
+            platform::Guard(this, &TfrmRS232Edit::GroupParityClick));
     ShowCommandData();
 }
 
@@ -401,7 +411,8 @@ TfrmIPCommandEdit::TfrmIPCommandEdit(QWidget* owner)
     connect(GroupProtocol, &QButtonGroup::idClicked, this,
             platform::Guard(this, &TfrmIPCommandEdit::GroupProtocolClick));
     connect(txtPort, &QLineEdit::textEdited, this, platform::Guard(this, &TfrmIPCommandEdit::txtPortChange));
-    connect(txtPort, &QLineEdit::editingFinished, this, platform::Guard(this, &TfrmIPCommandEdit::txtPortExit));
+    connect(txtPort, &QLineEdit::editingFinished, this,
+            platform::Guard(this, &TfrmIPCommandEdit::txtPortExit));
     connect(btnDorodav_ize, &QPushButton::clicked, this,
             platform::Guard(this, &TfrmIPCommandEdit::btnDorodav_izeClick));
     ShowCommandData();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace zdm::cmdedit {
 
@@ -16,6 +17,10 @@ QLocale UserLocale() {
     locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
     return locale;
 }
+
+// The escapes with a letter: the byte and the letter after the backslash.
+constexpr std::pair<uint8_t, char> NamedEscapes[] = {{0, '0'},  {7, 'a'},  {8, 'b'},  {9, 't'},  {10, 'n'},
+                                                     {11, 'v'}, {12, 'f'}, {13, 'r'}, {92, '\\'}};
 
 // Two upper-case hexadecimal digits.
 QString HexByte(uint8_t byte) {
@@ -33,7 +38,9 @@ std::optional<uint16_t> RoundToWord(double v) {
 } // namespace
 
 QString FormatFixed(double value, int decimals) {
-    return UserLocale().toString(value, 'f', decimals);
+    // QLocale rounds halves away from zero; the shown value rounds them to even.
+    const double scale = std::pow(10.0, decimals);
+    return UserLocale().toString(std::nearbyint(value * scale) / scale, 'f', decimals);
 }
 
 std::optional<double> ReadDecimal(const QString& text) {
@@ -219,18 +226,8 @@ TWaveformHint WaveformHintAt(const TIRTiming& t, int clientWidth, int clientHeig
 // --- serial and network command data
 
 QString EscapeDataByte(uint8_t byte) {
-    switch (byte) {
-    case 0: return QStringLiteral("\\0");
-    case 7: return QStringLiteral("\\a");
-    case 8: return QStringLiteral("\\b");
-    case 9: return QStringLiteral("\\t");
-    case 10: return QStringLiteral("\\n");
-    case 11: return QStringLiteral("\\v");
-    case 12: return QStringLiteral("\\f");
-    case 13: return QStringLiteral("\\r");
-    case 92: return QStringLiteral("\\\\");
-    default: break;
-    }
+    for (const auto& [value, letter] : NamedEscapes)
+        if (value == byte) return QStringLiteral("\\") + QLatin1Char(letter);
     if (byte < 32 || byte >= 127) return QStringLiteral("\\x") + HexByte(byte);
     return QString(QChar(byte));
 }
@@ -273,27 +270,22 @@ QByteArray ParseDataText(const QString& text) {
             continue;
         }
         const char e = ascii[++i];
-        switch (e) {
-        case '0': bytes += char(0); break;
-        case 'a': bytes += char(7); break;
-        case 'b': bytes += char(8); break;
-        case 't': bytes += char(9); break;
-        case 'n': bytes += char(10); break;
-        case 'v': bytes += char(11); break;
-        case 'f': bytes += char(12); break;
-        case 'r': bytes += char(13); break;
-        case 'x': {
-            const int hi = i + 1 < n ? HexDigit(ascii[i + 1]) : -1;
-            const int lo = i + 2 < n ? HexDigit(ascii[i + 2]) : -1;
-            if (hi < 0 || lo < 0)
-                throw EConvertError(QStringLiteral("'%1' is not a valid escape: \\x needs two hexadecimal digits")
-                                        .arg(QString::fromLatin1(ascii.mid(i - 1, 4))));
-            bytes += char(hi * 16 + lo);
-            i += 2;
-            break;
+        if (e != 'x') {
+            // A named escape, or the character itself ("\\" is one backslash).
+            char byte = e;
+            for (const auto& [value, letter] : NamedEscapes)
+                if (letter == e) byte = char(value);
+            bytes += byte;
+            continue;
         }
-        default: bytes += e; break;
-        }
+        // "\x" and two hexadecimal digits; anything less is an error.
+        const int hi = i + 1 < n ? HexDigit(ascii[i + 1]) : -1;
+        const int lo = i + 2 < n ? HexDigit(ascii[i + 2]) : -1;
+        if (hi < 0 || lo < 0)
+            throw EConvertError(QStringLiteral("'%1' is not a valid escape: \\x needs two hexadecimal digits")
+                                    .arg(QString::fromLatin1(ascii.mid(i - 1, 4))));
+        bytes += char(hi * 16 + lo);
+        i += 2;
     }
     return bytes;
 }
@@ -331,16 +323,11 @@ QByteArray WrapDorodav(const QByteArray& data) {
 }
 
 const std::vector<TCtrlCharItem> CtrlCharItems{
-    {"mnuNull", "\\0#Null (00h)"},
-    {"mnuBel", "\\a#Alert (07h)"},
-    {"mnuBS", "\\b#Backspace (08h)"},
-    {"mnuTab", "\\t#Tab (09h)"},
-    {"mnuLF", "\\n#Linefeed (0Ah)"},
-    {"mnuVT", "\\v#Vertical tab (0Bh)"},
-    {"mnuFF", "\\f#Formfeed (0Ch)"},
-    {"mnuCR", "\\r#Carriage Return (0Dh)"},
-    {"mnuBackslash", "\\\\#Backslash"},
-    {"mnuHex", "\\xhh#Hexadecimal code"},
+    {"mnuNull", "\\0#Null (00h)"},      {"mnuBel", "\\a#Alert (07h)"},
+    {"mnuBS", "\\b#Backspace (08h)"},   {"mnuTab", "\\t#Tab (09h)"},
+    {"mnuLF", "\\n#Linefeed (0Ah)"},    {"mnuVT", "\\v#Vertical tab (0Bh)"},
+    {"mnuFF", "\\f#Formfeed (0Ch)"},    {"mnuCR", "\\r#Carriage Return (0Dh)"},
+    {"mnuBackslash", "\\\\#Backslash"}, {"mnuHex", "\\xhh#Hexadecimal code"},
 };
 
 QString CtrlCharMenuText(const char* caption) {

@@ -15,7 +15,7 @@ namespace zdm::cmdedit {
 
 // --- numbers (one locale for showing and reading: QLocale())
 
-// `value` with `decimals` decimals, halves to even, no group separators.
+// `value` with `decimals` decimals (halves to even), no group separators.
 QString FormatFixed(double value, int decimals);
 // A decimal number; nullopt for anything else (blanks around are allowed).
 std::optional<double> ReadDecimal(const QString& text);
@@ -34,7 +34,9 @@ std::optional<uint16_t> ReadModulationPeriod(const QString& text);
 inline constexpr int ModulationPeriodLimit = 5461;
 
 // Whether period `id` is a word-end gap (its length in units of 256/3 µs).
-inline bool IsLongPeriod(int id) { return id >= 14; }
+inline bool IsLongPeriod(int id) {
+    return id >= 14;
+}
 // A period length as shown: µs for 0..13, ms for 14 and 15, "0" for 0.
 QString PeriodLengthText(int id, uint16_t raw, bool withUnit);
 // A period-length entry (µs, or ms for 14 and 15); nullopt when refused.

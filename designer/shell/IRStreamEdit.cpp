@@ -16,15 +16,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace zdm {
@@ -48,7 +48,8 @@ public:
     TGridEditDelegate(QObject* parent, TGetText get, TSetText set)
         : QStyledItemDelegate(parent), mGet(std::move(get)), mSet(std::move(set)) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         const int row = index.row(), col = index.column();
@@ -84,7 +85,9 @@ protected:
         QPainter canvas(this);
         mForm->PaintBoxWaveformPaint(canvas, e->rect());
     }
-    void mouseMoveEvent(QMouseEvent* e) override { mForm->PaintBoxWaveformMouseMove(e->position().toPoint()); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        mForm->PaintBoxWaveformMouseMove(e->position().toPoint());
+    }
     void leaveEvent(QEvent*) override { mForm->PaintBoxWaveformMouseLeave(); }
 
 private:
@@ -169,7 +172,8 @@ void TfrmIRStreamEdit::BuildLayout() {
     auto* formatLayout = new QVBoxLayout(format);
     IRFormat = new QButtonGroup(this);
     IRFormat->setObjectName(QStringLiteral("IRFormat"));
-    const char* formats[] = {"Repeat first word", "Repeat second word", "Repeat first && second words", "No repeat"};
+    const char* formats[] = {"Repeat first word", "Repeat second word", "Repeat first && second words",
+                             "No repeat"};
     for (int i = 0; i < 4; ++i) {
         auto* option = new QRadioButton(QString::fromLatin1(formats[i]));
         formatLayout->addWidget(option);
@@ -198,10 +202,12 @@ void TfrmIRStreamEdit::BuildLayout() {
     idsColumn->addWidget(new QLabel(QStringLiteral("Period IDs")));
     GridIDs = new QTableWidget(PeriodIDPairCount, 5);
     GridIDs->setObjectName(QStringLiteral("GridIDs"));
-    GridIDs->setHorizontalHeaderLabels({QString(), QStringLiteral("On"), QString(), QStringLiteral("Off"), QString()});
+    GridIDs->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("On"), QString(), QStringLiteral("Off"), QString()});
     GridIDs->verticalHeader()->hide();
     // The length columns hold the widest length text of the window's font.
-    const int lengthWidth = std::max(56, GridIDs->fontMetrics().horizontalAdvance(QStringLiteral("00000.0 µs")) + 6);
+    const int lengthWidth =
+        std::max(56, GridIDs->fontMetrics().horizontalAdvance(QStringLiteral("00000.0 µs")) + 6);
     const int widths[] = {23, 18, lengthWidth, 18, lengthWidth};
     for (int c = 0; c < 5; ++c)
         GridIDs->setColumnWidth(c, widths[c]);
@@ -215,7 +221,9 @@ void TfrmIRStreamEdit::BuildLayout() {
     GridIDs->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: #F0F0F0; }"));
     GridIDs->setItemDelegate(new TGridEditDelegate(
         GridIDs,
-        [this](int row, int col) { return GridIDs->item(row, col) ? GridIDs->item(row, col)->text() : QString(); },
+        [this](int row, int col) {
+            return GridIDs->item(row, col) ? GridIDs->item(row, col)->text() : QString();
+        },
         [this](int row, int col, const QString& text) { GridIDsSetEditText(row, col, text); }));
     for (int r = 0; r < PeriodIDPairCount; ++r) {
         QTableWidgetItem* number = Cell(GridIDs, r, 0);
@@ -223,15 +231,17 @@ void TfrmIRStreamEdit::BuildLayout() {
         number->setFlags(Qt::ItemIsEnabled);
         number->setBackground(FixedColor);
         for (int c = 1; c < 5; ++c)
-            Cell(GridIDs, r, c)->setFlags(c % 2 ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
-                                                : Qt::ItemIsEnabled);
+            Cell(GridIDs, r, c)
+                ->setFlags(c % 2 ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+                                 : Qt::ItemIsEnabled);
     }
     for (int r = 0; r < PeriodLengthCount; ++r) {
         QTableWidgetItem* id = Cell(GridPeriodLengths, r, 0);
         id->setText(QString::number(r));
         id->setTextAlignment(Qt::AlignCenter);
         id->setFlags(Qt::ItemIsEnabled);
-        Cell(GridPeriodLengths, r, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        Cell(GridPeriodLengths, r, 1)
+            ->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
         if (IsLongPeriod(r))
             for (int c = 0; c < 2; ++c)
                 Cell(GridPeriodLengths, r, c)->setBackground(WordEndColor);
@@ -298,12 +308,14 @@ void TfrmIRStreamEdit::BuildLayout() {
             platform::Guard(this, &TfrmIRStreamEdit::btnHexCodePasteClick));
     connect(txtModulationPeriod, &QLineEdit::editingFinished, this,
             platform::Guard(this, &TfrmIRStreamEdit::txtModulationPeriodExit));
-    connect(IRFormat, &QButtonGroup::idClicked, this, platform::Guard(this, &TfrmIRStreamEdit::IRFormatClick));
+    connect(IRFormat, &QButtonGroup::idClicked, this,
+            platform::Guard(this, &TfrmIRStreamEdit::IRFormatClick));
     connect(GridPeriodLengths, &QTableWidget::currentCellChanged, this,
             platform::Guard([this](int row, int) { GridPeriodLengthsSelectCell(row); }));
     connect(GridIDs, &QTableWidget::currentCellChanged, this,
             platform::Guard([this](int row, int col) { GridIDsSelectCell(row, col); }));
-    connect(txtHexCode, &QPlainTextEdit::textChanged, this, platform::Guard(this, &TfrmIRStreamEdit::txtHexCodeChange));
+    connect(txtHexCode, &QPlainTextEdit::textChanged, this,
+            platform::Guard(this, &TfrmIRStreamEdit::txtHexCodeChange));
     connect(PageControl, &QTabWidget::currentChanged, this,
             platform::Guard(this, &TfrmIRStreamEdit::PageControlChange));
 }
@@ -376,7 +388,8 @@ void TfrmIRStreamEdit::PaintIDHighlights() {
         const TPeriodIDPair pair = mIRStream->GetPeriodIDPair(r);
         for (int c = 1; c < 5; ++c) {
             const int id = (c <= 2 ? pair.OnPeriodID : pair.OffPeriodID) & 0x7F;
-            Cell(GridIDs, r, c)->setBackground(selected >= 0 && id == selected ? QBrush(HighlightColor) : QBrush());
+            Cell(GridIDs, r, c)
+                ->setBackground(selected >= 0 && id == selected ? QBrush(HighlightColor) : QBrush());
         }
     }
 }
@@ -546,7 +559,8 @@ void TfrmIRStreamEdit::GridPeriodLengthsSetEditText(int Row, const QString& Valu
 }
 
 void TfrmIRStreamEdit::GridPeriodLengthsSelectCell(int Row) {
-    if (mPeriodLengthEditRow >= 0 && Row != mPeriodLengthEditRow) CommitPeriodLengthEdit(mPeriodLengthEditRow);
+    if (mPeriodLengthEditRow >= 0 && Row != mPeriodLengthEditRow)
+        CommitPeriodLengthEdit(mPeriodLengthEditRow);
     PaintIDHighlights();
 }
 
@@ -680,7 +694,8 @@ void TfrmIRStreamEdit::PaintBoxWaveformPaint(QPainter& Canvas, const QRect& Expo
         gridPen.setStyle(Qt::DotLine);
         const QFontMetrics metrics(Canvas.font());
         const int64_t span = std::max(1, band.Width());
-        const int64_t kFirst = std::max<int64_t>(0, (int64_t(Exposed.left() - 60 - band.Left) * total / span) / stepUnits);
+        const int64_t kFirst =
+            std::max<int64_t>(0, (int64_t(Exposed.left() - 60 - band.Left) * total / span) / stepUnits);
         for (int64_t k = kFirst;; ++k) {
             const int x = WaveformX(band, k * stepUnits, total);
             if (x > band.Right || x > Exposed.right() + 60) break;
@@ -714,8 +729,8 @@ void TfrmIRStreamEdit::PaintBoxWaveformPaint(QPainter& Canvas, const QRect& Expo
 
 void TfrmIRStreamEdit::PaintBoxWaveformMouseMove(const QPoint& Pos) {
     PaintGuarded("TfrmIRStreamEdit.PaintBoxWaveformMouseMove", [&] {
-        const TWaveformHint hint =
-            WaveformHintAt(mIRStream->Timing(), PaintBoxWaveform->width(), PaintBoxWaveform->height(), Pos.x(), Pos.y());
+        const TWaveformHint hint = WaveformHintAt(mIRStream->Timing(), PaintBoxWaveform->width(),
+                                                  PaintBoxWaveform->height(), Pos.x(), Pos.y());
         if (hint.Key < 0) {
             PaintBoxWaveformMouseLeave();
             return;

@@ -26,10 +26,12 @@ void TfrmMain::BuildCommandEditActions() {
     ActionEditCommand->setShortcut(Qt::Key_F10);
     ActionViewIRStream = action("ActionViewIRStream", QStringLiteral("&View"), -1);
     ActionHexCodeEdit = action("ActionHexCodeEdit", QStringLiteral("&Edit"), 5);
-    connect(ActionEditCommand, &QAction::triggered, this, platform::Guard(this, &TfrmMain::ActionEditCommandExecute));
+    connect(ActionEditCommand, &QAction::triggered, this,
+            platform::Guard(this, &TfrmMain::ActionEditCommandExecute));
     connect(ActionViewIRStream, &QAction::triggered, this,
             platform::Guard(this, &TfrmMain::ActionViewIRStreamExecute));
-    connect(ActionHexCodeEdit, &QAction::triggered, this, platform::Guard(this, &TfrmMain::ActionHexCodeEditExecute));
+    connect(ActionHexCodeEdit, &QAction::triggered, this,
+            platform::Guard(this, &TfrmMain::ActionHexCodeEditExecute));
     for (auto [menu, prefix] : {std::pair{mnuEdit, "mnuEdit"}, std::pair{PopupMenuDBTree, "mnuPopup"}}) {
         menu->addAction(ActionEditCommand);
         menu->addAction(ActionViewIRStream);

@@ -76,7 +76,7 @@ TEST(ZdmCommandEditText, TypedTextsAndTheirBytes) {
     }
     // An incomplete or non-hexadecimal "\x" is an error; nothing is read past the end.
     for (const QString& text : {QStringLiteral("AB\\x4"), QStringLiteral("\\x"), QStringLiteral("\\xZZ"),
-                               QStringLiteral("\\x4G")}) {
+                                QStringLiteral("\\x4G")}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_THROW(ParseDataText(text), EConvertError);
     }
@@ -87,9 +87,9 @@ TEST(ZdmCommandEditText, FieldsHexAnswersAndWrap) {
         QString text;
         int max, value;
     } clamps[] = {
-        {QStringLiteral("300"), 255, 255},      {QStringLiteral("70000"), 65535, 65535},
-        {QStringLiteral("-5"), 255, 0},         {QStringLiteral("abc"), 255, 0},
-        {QStringLiteral(" 17 "), 65535, 17},    {QStringLiteral("99999999999999999999"), 255, 0},
+        {QStringLiteral("300"), 255, 255},   {QStringLiteral("70000"), 65535, 65535},
+        {QStringLiteral("-5"), 255, 0},      {QStringLiteral("abc"), 255, 0},
+        {QStringLiteral(" 17 "), 65535, 17}, {QStringLiteral("99999999999999999999"), 255, 0},
     };
     for (const Clamp& c : clamps) {
         SCOPED_TRACE(c.text.toStdString());
@@ -100,7 +100,8 @@ TEST(ZdmCommandEditText, FieldsHexAnswersAndWrap) {
     EXPECT_EQ(HexEscapeFor(QStringLiteral("FF")), QStringLiteral("\\xFF"));
     EXPECT_EQ(HexEscapeFor(QStringLiteral("123")), std::nullopt);
     EXPECT_EQ(HexEscapeFor(QStringLiteral("hh")), std::nullopt);
-    EXPECT_EQ(WrapDorodav(QByteArray("AB\r")), Hex("49534350000000100000000301000000" "41420D"));
+    EXPECT_EQ(WrapDorodav(QByteArray("AB\r")), Hex("49534350000000100000000301000000"
+                                                   "41420D"));
 }
 
 TEST(ZdmCommandEditText, ControlCharacterMenu) {
@@ -180,7 +181,8 @@ TEST_F(ZdmCommandEdit, AsciiAndHexViews) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.typed.toStdString());
         Type(f, r.typed);
-        EXPECT_EQ(f->Working()->property("DataString").toString(), QString::fromLatin1(r.stored.toHex().toUpper()));
+        EXPECT_EQ(f->Working()->property("DataString").toString(),
+                  QString::fromLatin1(r.stored.toHex().toUpper()));
         EXPECT_EQ(f->txtData->toPlainText(), r.shown);
     }
     EXPECT_TRUE(scope.answers.Boxes().empty());
@@ -306,7 +308,8 @@ TEST_F(ZdmCommandEdit, NetworkCommandPortWrapAndClose) {
 
     f->btnDorodav_izeClick();
     EXPECT_TRUE(f->optHex->isChecked());
-    EXPECT_EQ(f->txtData->toPlainText(), QStringLiteral("49 53 43 50 00 00 00 10 00 00 00 03 01 00 00 00 41 42 0D"));
+    EXPECT_EQ(f->txtData->toPlainText(),
+              QStringLiteral("49 53 43 50 00 00 00 10 00 00 00 03 01 00 00 00 41 42 0D"));
     // Apply writes with a new GUID.
     const QUuid guid = net->GetGUID();
     f->btnApplyClick();

@@ -21,8 +21,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -57,8 +57,8 @@ QString StreamXml(const TIRStream* s) {
     s->Save(doc.append_child("ir_stream"));
     std::ostringstream out;
     doc.save(out);
-    return QString::fromStdString(out.str())
-        .remove(QRegularExpression(QStringLiteral("\\{[0-9A-Fa-f-]{36}\\}")));
+    return QString::fromStdString(out.str()).remove(
+        QRegularExpression(QStringLiteral("\\{[0-9A-Fa-f-]{36}\\}")));
 }
 
 class ZdmIRStreamEdit : public ::testing::Test {
@@ -259,8 +259,9 @@ TEST_F(ZdmIRStreamEdit, WhatTheStandardPageShows) {
     a->AddButtonClass(TButtonClass(TransportClassGroup, 1));
     a->AddButtonClass(TButtonClass(TransportClassGroup, 2));
     f->SetIRStream(a);
-    EXPECT_EQ(f->lblInfo->text(), QStringLiteral("Classes: ") + TButtonClass(TransportClassGroup, 1).GetName() +
-                                      QStringLiteral(", ") + TButtonClass(TransportClassGroup, 2).GetName());
+    EXPECT_EQ(f->lblInfo->text(), QStringLiteral("Classes: ") +
+                                      TButtonClass(TransportClassGroup, 1).GetName() + QStringLiteral(", ") +
+                                      TButtonClass(TransportClassGroup, 2).GetName());
 }
 
 TEST_F(ZdmIRStreamEdit, UserLocaleForShowingAndReading) {
@@ -478,9 +479,9 @@ TEST(ZdmIRStreamEditWaveform, GridStepsPositionsAndLabels) {
         int64_t total; // units of 1/3 µs
         int64_t step;  // µs
     } rows[] = {
-        {1000, 3000, 100},     {1000, 9000, 200},     {1000, 24000, 500},    {1000, 48000, 1000},
-        {1000, 96000, 2000},   {1000, 240000, 5000},  {1000, 480000, 10000}, {2000, 480000, 5000},
-        {0, 3000, 100},
+        {1000, 3000, 100},     {1000, 9000, 200},    {1000, 24000, 500},
+        {1000, 48000, 1000},   {1000, 96000, 2000},  {1000, 240000, 5000},
+        {1000, 480000, 10000}, {2000, 480000, 5000}, {0, 3000, 100},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.total);
@@ -505,6 +506,24 @@ TEST(ZdmIRStreamEditWaveform, GridStepsPositionsAndLabels) {
     EXPECT_EQ(WaveformX(big, 0, 1000), 15);
     EXPECT_EQ(WaveformX(big, 500, 1000), 265);
     EXPECT_EQ(WaveformX(big, 1000, 1000), 515);
+}
+
+TEST(ZdmIRStreamEditWaveform, ShownNumbersRoundHalvesToEven) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Row {
+        QString shown, expected;
+    } rows[] = {
+        {ModulationPeriodText(3), QStringLiteral("0.2")},           // 0.25 µs
+        {ModulationPeriodText(9), QStringLiteral("0.8")},           // 0.75 µs
+        {ModulationPeriodText(15), QStringLiteral("1.2")},          // 1.25 µs
+        {FormatWaveformTime(150, false), QStringLiteral("0.0 ms")}, // 0.05 ms
+        {FormatWaveformTime(450, false), QStringLiteral("0.2 ms")}, // 0.15 ms
+        {FormatFixed(-2.5, 0), QStringLiteral("-2")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.expected.toStdString());
+        EXPECT_EQ(r.shown, r.expected);
+    }
 }
 
 TEST(ZdmIRStreamEditWaveform, HintsAtEdgesTopsAndBottoms) {
@@ -616,8 +635,9 @@ TEST_F(ZdmIRStreamEdit, WindowHintAndScreenshots) {
     EXPECT_EQ(f->WaveformHintKey(), -1);
     EXPECT_FALSE(hint->isVisible());
 
-    const std::pair<QWidget*, const char*> pages[] = {
-        {f->TabStandard, "ir_stream_standard"}, {f->TabHexCode, "ir_stream_hex_code"}, {f->TabWaveform, "ir_stream_waveform"}};
+    const std::pair<QWidget*, const char*> pages[] = {{f->TabStandard, "ir_stream_standard"},
+                                                      {f->TabHexCode, "ir_stream_hex_code"},
+                                                      {f->TabWaveform, "ir_stream_waveform"}};
     for (auto [page, name] : pages) {
         f->PageControl->setCurrentWidget(page);
         QCoreApplication::processEvents();
