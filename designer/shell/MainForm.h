@@ -15,6 +15,7 @@
 //   MainFormCommands.cpp    the simple File, Tools and "?" commands
 //   MainFormUpdateCheck.cpp the online update check
 //   MainFormLibraryTree.cpp the command-library tree
+//   MainFormBusTools.cpp    the bus scan, the device log and IR learning
 // Other units add their concerns in their own files. Other windows hear of
 // changes through the signals below or the interfaces of
 // model/DesignerInterfaces.h. GUI thread.
@@ -149,6 +150,13 @@ public:
     void ActionEraseMemoryExecute();
     void ActionObjectManagerExecute();
     void mnuOpenHelpClick();
+
+    // --- bus scan, device log and IR learning (MainFormBusTools.cpp)
+    // Runs the bus scan with the link closed meanwhile, then restores its state.
+    void RefreshFindKeypads();
+    void ActionFindKeypadsExecute();
+    void ActionLogExecute();
+    void ActionLearnIRStreamExecute();
 
     // --- status bar
     QString ShowStatus(const QString& sStatus) override;
@@ -314,6 +322,7 @@ public:
     QAction* ActionNewTPDesigner = nullptr;
     QAction* ActionNewVX_620MV_GUI = nullptr;
     QAction* ActionEraseMemory = nullptr;
+    QAction* ActionLearnIRStream = nullptr;
     QMenu* mnuEdit = nullptr;
     QMenu* PopupMenuDBTree = nullptr;
     QAction* DockSwitch(int Index) const { return mDockSwitches[size_t(Index)]; }
@@ -358,6 +367,10 @@ protected:
     void mnuExitClick();
     // Connects the simple commands of the File, Tools and "?" menus.
     void ConnectToolCommands();
+    // Connects the bus scan, log and learn commands.
+    void ConnectBusTools();
+    // The bus scan window exists and is visible.
+    bool FindKeypadsVisible() const;
     void KeyDeviceDockSiteDockDrop(QWidget* Client);
     void UndockClient(QWidget* Client);
     // Handles the posted undock notice; false for other events.
@@ -439,6 +452,8 @@ private:
     bool mInWMUSBConnect = false;
     bool mPostNewWMUSBConnect = false;
     bool mConnectionCheckPosted = false;
+    // A bus scan runs (the link is closed for it).
+    bool mInFindKeypads = false;
     // An arrival or removal posted the check the device-change timer would post.
     bool mDeviceChangeTimerTag = false;
     TReceivedQueue mUnprocessedCommands;

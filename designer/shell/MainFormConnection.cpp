@@ -4,6 +4,7 @@
 // the waits for replies, raw data and vendor requests).
 #include "designer/shell/MainForm.h"
 
+#include "designer/shell/FindKeypadsForm.h"
 #include "designer/shell/KeypadTypes.h"
 #include "model/ZDMHelpers.h"
 #include "panelkit/TouchPanel.h"
@@ -65,6 +66,8 @@ void TfrmMain::CommsError(const QString& Msg, bool& Handled) {
 
 void TfrmMain::ConnectionRetryTimerTimer() {
     ConnectionRetryTimer->stop();
+    // A bus scan has the devices open; its end restores the connection.
+    if (mInFindKeypads) return;
     // A failing attempt reports again, which starts the timer again.
     if (!TTavexBusForm::GetConnected()) TTavexBusForm::SetConnected(true);
 }
@@ -101,9 +104,10 @@ void TfrmMain::PostConnectionCheck() {
 
 void TfrmMain::WMRecheckConnection() {
     mConnectionCheckPosted = false;
-    // Never nested, and never inside a transfer: the documents of a running
-    // transfer must keep their type. A held check runs after the unlock.
-    if (mInWMUSBConnect || mCommsInProgress) {
+    // Never nested, never inside a transfer (the documents of a running
+    // transfer must keep their type) and never during a bus scan (the scan
+    // has the devices open). A held check runs afterwards.
+    if (mInWMUSBConnect || mCommsInProgress || mInFindKeypads) {
         mPostNewWMUSBConnect = true;
         return;
     }
@@ -120,6 +124,8 @@ void TfrmMain::WMRecheckConnection() {
     } done{this};
     if (!mBusComms || mDestroying) return;
     if (mBusComms->CheckConnections()) {
+        if (FindKeypadsVisible()) RefreshFindKeypads();
+        if (!mBusComms) return;
         if (TTavexBusForm::GetConnected()) {
             const TKeypadDeviceClass before = mKeypadDeviceClass;
             RequestDeviceInformation();
@@ -128,6 +134,11 @@ void TfrmMain::WMRecheckConnection() {
         } else {
             SetConnectionState(-1);
         }
+    } else if (FindKeypadsVisible()) {
+        // The scan shows what is there now; the link goes back to the device
+        // of the current serial number.
+        RefreshFindKeypads();
+        if (TfrmFindKeypads* scan = FindKeypadsWindow()) scan->CheckConnections(mSerialNumber);
     }
 }
 
@@ -230,7 +241,9 @@ void TfrmMain::SetConnectionState(int SerialNumber) {
         ShowStatus(QStringLiteral("No connection"));
         if (current) current->Disconnect();
     }
-    for (const char* name : {"ActionDownload", "ActionUpload", "ActionFirmwareUpdate"})
+    // A visible scan window follows the connection without reconnecting.
+    if (FindKeypadsVisible()) FindKeypadsWindow()->ShowSelection(SerialNumber);
+    for (const char* name : {"ActionDownload", "ActionUpload", "ActionFirmwareUpdate", "ActionLog"})
         if (auto* action = findChild<QAction*>(QString::fromLatin1(name))) action->setEnabled(connected);
 }
 

@@ -193,6 +193,7 @@ void TfrmMain::BuildLayout() {
 
     BuildMenus();
     ConnectToolCommands();
+    ConnectBusTools();
 }
 
 void TfrmMain::BuildMenus() {

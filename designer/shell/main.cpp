@@ -4,6 +4,7 @@
 #include "designer/editors/DefineClipPolygon.h"
 #include "designer/editors/PNBFrm.h"
 #include "designer/editors/TextImageFrm.h"
+#include "designer/shell/FindKeypadsForm.h"
 #include "designer/shell/MainForm.h"
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     // The shared dialogs of the panel image tools, in their places of the start-up order.
     zdm::RegisterTextImageDialog();
     zdm::RegisterClipPolygonDialog();
+    // The bus scan window.
+    zdm::RegisterFindKeypadsWindow();
 
     // Hand-overs that arrive while the window is being built wait for it.
     zdm::TfrmMain* form = nullptr;

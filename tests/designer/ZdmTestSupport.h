@@ -27,6 +27,8 @@ public:
     void Connect() override {}
     void Disconnect() override {}
     int GetMemoryUsage() override { return -1; }
+    // Holds nothing (a keypad found again keeps its untouched document).
+    bool GetEmpty() const override { return true; }
 };
 
 namespace zdmtest {

@@ -3,6 +3,7 @@
 #include "tests/peers/SimUsbDevices.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace peers {
 namespace {
@@ -30,13 +31,14 @@ SimKeypadBus::SimKeypadBus() {
 }
 
 SimKeypadBus::~SimKeypadBus() {
+    StopChatter();
     Unplug();
 }
 
 bool SimKeypadBus::Plug() {
     if (mPlugged) return true;
     if (!mWire.OpenPty()) return false;
-    PlugUsbSerial(mWire.PtyPath(), TavexPNB);
+    PlugUsbSerial(mWire.PtyPath(), mInterfaceType);
     mPlugged = true;
     return true;
 }
@@ -87,6 +89,33 @@ void SimKeypadBus::SendError(uint8_t error, uint8_t first, uint16_t second) {
     mWire.SendLine(SimAmplifierWire::LineText(ErrorCommand, Broadcast, data));
 }
 
+void SimKeypadBus::StartChatter(const QByteArray& line, uint32_t periodMs, std::function<uint64_t()> clock) {
+    StopChatter();
+    if (!clock)
+        clock = [] {
+            return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+        };
+    mChatterStop = false;
+    mChatter = std::thread([this, line, periodMs, clock] {
+        uint64_t next = clock() + periodMs;
+        while (!mChatterStop) {
+            if (clock() >= next) {
+                mWire.SendLine(line);
+                ++mChatterCount;
+                next += periodMs;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
+void SimKeypadBus::StopChatter() {
+    mChatterStop = true;
+    if (mChatter.joinable()) mChatter.join();
+}
+
 QByteArray SimKeypadBus::DeviceInformationReply(const SimKeypad& keypad) {
     QByteArray data;
     data.append(char(1)); // a keypad
@@ -101,12 +130,16 @@ QByteArray SimKeypadBus::SetupReply(const SimKeypad& keypad) {
     data.append(char(keypad.zoneByte));
     data.append(char(keypad.ledByte));
     data.append(char(keypad.flags));
-    return SimAmplifierWire::LineText(KeypadSetup, Broadcast, data);
+    return SimAmplifierWire::LineText(KeypadSetup, Broadcast, data.left(keypad.setupLength));
 }
 
 std::vector<QByteArray> SimKeypadBus::OnDeviceInformation(const SimLine& line) {
     std::vector<QByteArray> replies;
     if (line.zone != Broadcast) return replies;
+    // The amplifier of a stack answers first: device type 0, an amplifier.
+    if (mInterfaceType == TavexAmp)
+        replies.push_back(
+            SimAmplifierWire::LineText(DeviceInformationReplyCode, Broadcast, QByteArray::fromHex("0001200301")));
     std::lock_guard lock(mKeypadsMutex);
     for (const SimKeypad& keypad : mKeypads)
         replies.push_back(DeviceInformationReply(keypad));

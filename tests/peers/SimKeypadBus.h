@@ -7,19 +7,27 @@
 // zone 0xFF) with its own reply 0x94 [1, 0, 0x10 | version, serial high,
 // serial low], and a setup request (0x19 to zone 0xFF, [serial high, serial
 // low]) addressed to it with 0x18 [serial high, serial low, zone byte, LED
-// byte, flags]. The bus can also send an error packet (cmdError), go silent,
-// or be unplugged.
+// byte, flags] (a keypad of an older firmware sends fewer of these bytes).
+// The bus can also send an error packet (cmdError), go silent, chatter (an
+// unsolicited line at a fixed period, without end), or be unplugged.
+//
+// The bus is reached through a USB-serial keypad interface (TavexPNB), or is
+// the keypad bus of an amplifier stack (TavexAmp): the stack's amplifier
+// then answers the device-information request too, before the keypads.
 //
 // Further commands (the keypads' transfer protocol, the bus scan's needs) are
 // added with SetHandler; a handler runs on the bus's thread and may read and
 // change the keypads through WithKeypads.
+#include "devlink/TavexGlobal.h"
 #include "tests/peers/SimAmplifierWire.h"
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace peers {
@@ -30,6 +38,7 @@ struct SimKeypad {
     uint8_t zoneByte = 0xFF; // the setup's zone byte: 0xFF none, zone in the low five bits, 0x40 preamplifier
     uint8_t ledByte = 0;     // the setup's LED byte, as the keypad stores it
     uint8_t flags = 0;       // the setup's flags; bit 2: the keypad controls amplifier and preamplifier
+    uint8_t setupLength = 5; // data bytes of its setup reply (the first ones of serial, zone, LED, flags)
 };
 
 class SimKeypadBus {
@@ -41,8 +50,11 @@ public:
     SimKeypadBus(const SimKeypadBus&) = delete;
     SimKeypadBus& operator=(const SimKeypadBus&) = delete;
 
+    // The USB-serial device the bus is reached through (TavexPNB or
+    // TavexAmp); set before Plug.
+    void SetInterfaceType(TCommsDeviceType type) { mInterfaceType = type; }
     // Plugs the interface in: opens a pseudo-terminal and lists it as a
-    // TavexPNB USB-serial port. False when no pseudo-terminal could be had.
+    // USB-serial port of the interface type. False when no pseudo-terminal could be had.
     bool Plug();
     // Pulls it out: the listing goes and the line hangs up.
     void Unplug();
@@ -66,6 +78,13 @@ public:
     // Silence: no echo and no replies (lines are still recorded).
     void SetSilent(bool silent) { mWire.SetSilent(silent); }
 
+    // Chatter: from now on `line` (hex text without CR LF) is sent every
+    // `periodMs` of `clock` (milliseconds; default: the steady clock) until
+    // StopChatter. ChatterCount tells how many were sent.
+    void StartChatter(const QByteArray& line, uint32_t periodMs, std::function<uint64_t()> clock = {});
+    void StopChatter();
+    int ChatterCount() const { return mChatterCount.load(); }
+
     // A handler of its own for a command byte (an empty one removes it).
     void SetHandler(uint8_t cmd, Handler handler) { mWire.SetHandler(cmd, std::move(handler)); }
 
@@ -85,6 +104,10 @@ private:
     std::vector<QByteArray> OnRequestSetup(const SimLine& line);
 
     SimAmplifierWire mWire;
+    TCommsDeviceType mInterfaceType = TavexPNB;
+    std::thread mChatter;
+    std::atomic<bool> mChatterStop{false};
+    std::atomic<int> mChatterCount{0};
     mutable std::mutex mKeypadsMutex;
     std::vector<SimKeypad> mKeypads;
     bool mPlugged = false;

@@ -112,10 +112,34 @@ int SimPanel::Learn(const QByteArray& block) {
         if (id < 0) return -1;
         mStore[uint16_t(id)] = {panelkit::kTypeLearntIR, block, true};
     }
+    NotifyLearnt(uint16_t(id));
+    return id;
+}
+
+bool SimPanel::LearnAt(uint16_t id, const QByteArray& block) {
+    {
+        std::lock_guard lock(mMutex);
+        if (!mLearning) return false;
+        mStore[id] = {panelkit::kTypeLearntIR, block, true};
+    }
+    NotifyLearnt(id);
+    return true;
+}
+
+void SimPanel::NotifyLearnt(uint16_t id) {
     QByteArray note(1, char(3)); // IR-learn notification
     note.append(char(id & 0xFF)).append(char(id >> 8));
     mDevice->SendNotification(note);
-    return id;
+}
+
+QList<uint16_t> SimPanel::ReadIDs() const {
+    std::lock_guard lock(mMutex);
+    return mReadIDs;
+}
+
+QList<uint16_t> SimPanel::DeletedIDs() const {
+    std::lock_guard lock(mMutex);
+    return mDeletedIDs;
 }
 
 QList<QPair<uint16_t, uint16_t>> SimPanel::Executed() const {
@@ -175,6 +199,7 @@ void SimPanel::OnRequest(const SimVendorRequest& req) {
         return;
     }
     case ReceiveObject: {
+        mReadIDs.append(req.value);
         if (!mStore.contains(req.value)) {
             const uint8_t fail = std::exchange(mFailNext, uint8_t(0));
             lock.unlock();
@@ -232,6 +257,7 @@ void SimPanel::OnRequest(const SimVendorRequest& req) {
         return;
     }
     case DeleteObject: {
+        mDeletedIDs.append(req.value);
         // An error status leaves the store as it was.
         const uint8_t fail = std::exchange(mFailNext, uint8_t(0));
         const bool had = !fail && mStore.remove(req.value) > 0;

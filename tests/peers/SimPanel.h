@@ -66,6 +66,12 @@ public:
     // and notifies the host (0x03, ID low byte first). -1 when the panel is
     // not learning or has no free learnt ID.
     int Learn(const QByteArray& block);
+    // The same at a chosen ID (any ID of the store); false when the panel is
+    // not learning.
+    bool LearnAt(uint16_t id, const QByteArray& block);
+    // The IDs the host read back and deleted, in order.
+    QList<uint16_t> ReadIDs() const;
+    QList<uint16_t> DeletedIDs() const;
     QList<QPair<uint16_t, uint16_t>> Executed() const; // ID, repeats
     QList<uint8_t> Requests() const;                   // every request code seen, in order
 
@@ -81,6 +87,7 @@ public:
 
 private:
     void OnRequest(const SimVendorRequest& req);
+    void NotifyLearnt(uint16_t id);
     void OnBulk(uint8_t endpoint, const QByteArray& bytes);
     void Reply(const QByteArray& bytes);
     void SendStatus(uint8_t code);
@@ -99,6 +106,8 @@ private:
     bool mLearning = false;
     QList<QPair<uint16_t, uint16_t>> mExecuted;
     QList<uint8_t> mRequests;
+    QList<uint16_t> mReadIDs;
+    QList<uint16_t> mDeletedIDs;
     bool mSilent = false;
     int mDisconnectAfter = -1;
     uint8_t mFailNext = 0;
