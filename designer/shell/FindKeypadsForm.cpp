@@ -63,6 +63,7 @@ TfrmFindKeypads::TfrmFindKeypads(QWidget* owner) : QWidget(owner, Qt::Tool) {
     ctrlKeypads->setObjectName(QStringLiteral("ctrlKeypads"));
     ctrlKeypads->setHeaderHidden(true);
     ctrlKeypads->setRootIsDecorated(false);
+    ctrlKeypads->setItemsExpandable(false);
     ctrlKeypads->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ctrlKeypads->setSelectionMode(QAbstractItemView::SingleSelection);
     // Hot tracking.

@@ -98,8 +98,9 @@ void SimKeypadBus::StartChatter(const QByteArray& line, uint32_t periodMs, std::
                                 .count());
         };
     mChatterStop = false;
-    mChatter = std::thread([this, line, periodMs, clock] {
-        uint64_t next = clock() + periodMs;
+    const uint64_t first = clock() + periodMs;
+    mChatter = std::thread([this, line, periodMs, clock, first] {
+        uint64_t next = first;
         while (!mChatterStop) {
             if (clock() >= next) {
                 mWire.SendLine(line);

@@ -6,6 +6,7 @@
 
 #include "platform/DeviceDiscovery.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -183,4 +184,36 @@ TEST_F(SimKeypadBusTest, ErrorPacketSilenceAndOwnHandlers) {
     host.Write("77FF05\r\n19FF04B1\r\n");
     EXPECT_TRUE(host.Expect("77FF05\r\nF7FF00\r\n19FF04B1\r\n18FF04B1052500\r\n"))
         << host.Pending().toStdString();
+}
+
+TEST(SimKeypadBusStack, AmplifierStackAnswersFirstAndShortSetupsAndChatterGoOut) {
+    peers::SimKeypadBus stack;
+    stack.SetInterfaceType(TavexAmp);
+    // 2301 (0x08FD) answers its setup with three bytes only.
+    stack.AddKeypad({2301, 1, 0x02, 0x11, 0x04, 3});
+    ASSERT_TRUE(stack.Plug());
+    bool listed = false;
+    for (const platform::UsbSerialPort& port : platform::SimulatedSerialDevices())
+        listed |= port.portName == stack.PtyPath() && port.hardwareId == QStringLiteral("USB\\VID_1781&PID_07DA");
+    EXPECT_TRUE(listed);
+
+    HostLine host(stack.PtyPath());
+    ASSERT_TRUE(host.IsOpen());
+    host.Write("14FF\r\n");
+    // The amplifier (device type 0) first, then its keypads.
+    EXPECT_TRUE(host.Expect("14FF\r\n94FF0001200301\r\n94FF01001108FD\r\n")) << host.Pending().toStdString();
+    host.Write("19FF08FD\r\n");
+    EXPECT_TRUE(host.Expect("19FF08FD\r\n18FF08FD02\r\n")) << host.Pending().toStdString();
+
+    // Chatter on a clock of the test's own: one line per period passed.
+    std::atomic<uint64_t> now{0};
+    stack.StartChatter("2301FF", 200, [&] { return now.load(); });
+    now = 400;
+    EXPECT_TRUE(host.Expect("2301FF\r\n2301FF\r\n")) << host.Pending().toStdString();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return stack.ChatterCount() == 2; }));
+    stack.StopChatter();
+    now = 1000;
+    host.Write("1403\r\n");
+    EXPECT_TRUE(host.Expect("1403\r\n")) << host.Pending().toStdString();
+    EXPECT_EQ(stack.ChatterCount(), 2);
 }

@@ -177,8 +177,16 @@ TEST_F(PanelTransferPeer, LearntCodesAreStoredAndNotifiedAndObjectsExecute) {
     EXPECT_EQ(form->notifications.back().first, usb_ir_learn_event);
     EXPECT_EQ(form->notifications.back().second, QByteArray("\x01\xF0", 2)); // low byte first
     EXPECT_EQ(panel->Get(panelkit::kLearntFirstID + 1).type, panelkit::kTypeLearntIR);
+    // A code learnt at a chosen ID; the host's deletion is recorded.
+    EXPECT_TRUE(panel->LearnAt(0x1234, "code2"));
+    ASSERT_TRUE(WaitFor([&] { return form->notifications.size() >= 2; }, 5000));
+    EXPECT_EQ(form->notifications.back().second, QByteArray("\x34\x12", 2));
+    EXPECT_EQ(Exchange(usb_delete_object, 0x1234, 0, 1), QByteArray(1, 0));
+    EXPECT_EQ(panel->DeletedIDs(), QList<uint16_t>{0x1234});
+    EXPECT_FALSE(panel->Has(0x1234));
     EXPECT_EQ(Exchange(usb_select_learn_ir_mode, 0, 0, 1), QByteArray(1, 0));
     EXPECT_FALSE(panel->LearnMode());
+    EXPECT_FALSE(panel->LearnAt(0x1235, "code3"));
 
     EXPECT_EQ(Exchange(usb_execute_object, panelkit::kLearntFirstID, 3, 1), QByteArray(1, 0));
     EXPECT_EQ(Exchange(usb_execute_object, 0x4444, 0, 1), QByteArray(1, 3));
