@@ -117,6 +117,10 @@ TEST_F(ZdmDeviceLog, LogRecordsAppearAsLinesAndTheButtonsClearAndAskForTheMemory
     ASSERT_TRUE(testsupport::WaitFor([&] { return closed.isNull(); }));
     EXPECT_EQ(main->mBusComms->mUsers.size(), 1);
     EXPECT_TRUE(scope.answers.Boxes().empty());
+    // Log is offered only while a device is connected.
+    scope.bus.Unplug(device);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !testsupport::FindControl<QAction>(main, "ActionLog")->isEnabled(); }));
+    scope.answers.Clear();
 }
 
 // --- learning
