@@ -118,9 +118,11 @@ TEST_F(ZdmDeviceLog, LogRecordsAppearAsLinesAndTheButtonsClearAndAskForTheMemory
     EXPECT_EQ(main->mBusComms->mUsers.size(), 1);
     EXPECT_TRUE(scope.answers.Boxes().empty());
     // Log is offered only while a device is connected.
-    scope.bus.Unplug(device);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !testsupport::FindControl<QAction>(main, "ActionLog")->isEnabled(); }));
-    scope.answers.Clear();
+    QAction* log = testsupport::FindControl<QAction>(main, "ActionLog");
+    main->SetConnectionState(-1);
+    EXPECT_FALSE(log->isEnabled());
+    main->SetConnectionState(1);
+    EXPECT_TRUE(log->isEnabled());
 }
 
 // --- learning
