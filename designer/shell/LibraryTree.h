@@ -106,6 +106,7 @@ class TDBTreeView : public TTavexTreeView {
     Q_OBJECT
 public:
     TDBTreeView(TfrmMain* Main, QWidget* parent);
+    TfrmMain* Main() const { return mMain; }
 
     // The node under the mouse during a drag (null: none).
     QTreeWidgetItem* DropTarget() const;

@@ -74,6 +74,7 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), TTavexBusForm() {
     mGUIDStandardSound = NoGUID;
     BuildLayout();
     BuildDBTree();
+    BuildLibraryEditMenus();
     // 7
     setWindowTitle(QApplication::applicationDisplayName());
     setWindowIcon(QIcon(QStringLiteral(":/icons/tavex-zdm.png")));

@@ -16,6 +16,9 @@
 //   MainFormUpdateCheck.cpp the online update check
 //   MainFormLibraryTree.cpp the command-library tree
 //   MainFormBusTools.cpp    the bus scan, the device log and IR learning
+
+//   MainFormLibraryEdit.cpp the library editing actions (makes, models, command sets, Test, classes)
+//   MainFormIRExchange.cpp  hex codes on the clipboard, CSV export, import, auto-paste
 // Other units add their concerns in their own files. Other windows hear of
 // changes through the signals below or the interfaces of
 // model/DesignerInterfaces.h. GUI thread.
@@ -60,6 +63,7 @@ class TMake;
 class TModel;
 class TCommandObject;
 class TTavexTreeNode;
+class QIODevice;
 
 namespace platform {
 class TRegistryKey;
@@ -72,6 +76,8 @@ enum class TDragState;
 class TfrmIRStreamEdit;
 class TfrmRS232Edit;
 class TfrmIPCommandEdit;
+
+struct TCommandSetEntry;
 
 // Names the designer's single instance.
 inline constexpr const char* ZDMInstanceName = "b83ff7c8-9aa5-4f17-a28e-867fcda9732c";
@@ -224,6 +230,49 @@ public:
     QAction* ActionViewIRStream = nullptr;
     QAction* ActionHexCodeEdit = nullptr;
 
+    // --- library editing (MainFormLibraryEdit.cpp). The library of an action
+    // is the selected node's; an action changes nothing without one or on a
+    // read-only one, and brackets its changes so that the tree refreshes once.
+    // The writable library of the selected node; null otherwise.
+    TIRDB* GetEditableDatabase() const;
+    void ActionAddNewMakeExecute();
+    void ActionAddNewModelExecute();
+    // The selected node's make and model; new ones ("New make", "New model")
+    // in Database where the node lies outside them.
+    void EnsureMakeAndModel(TIRDB* Database, TMake*& Make, TModel*& Model);
+    // Commands of CommandClass named and classed after Entries in the
+    // selected node's model; the last one is selected.
+    void AddCommandSet(TZDMObjectClass CommandClass, const QList<TCommandSetEntry>& Entries);
+    void AddGroupCommandSet(TZDMObjectClass CommandClass, int Group);
+    // Asks how many numbered commands to make.
+    void AddGeneralCommandSet(TZDMObjectClass CommandClass);
+    // Has the connected panel send the selected IR stream once.
+    void ActionTestIRStreamExecute();
+    // Replaces the selected command's classes by the automatic class's action
+    // data (the availability rules set it; none: the none class).
+    void ActionAddClassAutoExecute();
+    // Appends the class of the ordinal value unless the command has it.
+    void mnuButtonClassAddClick(uint32_t OrdValue);
+    // Removes the selected command's class at index Tag.
+    void mnuEditClassClick(int Tag);
+
+    // --- IR code exchange and auto-paste (MainFormIRExchange.cpp)
+    void ActionHexCodeCopyExecute();
+    void ActionHexCodePasteExecute();
+    void ActionHexCodePasteNewExecute();
+    void ActionHexCodeAutopasteExecute();
+    // The export actions: the save dialog, then the accept handler (Sender
+    // ActionFileHexCodeExport exports every library, else the selected branch).
+    void ActionHexCodeExportExecute(QAction* Sender);
+    void ActionHexCodeExportAccept(QAction* Sender, const QString& FileName);
+    // Writes the CSV lines of Object's branch; null: every open library.
+    void ExportBranchToCSV(TZDMObject* Object, QIODevice& Stream);
+    void ActionImportDBExecute();
+    void ActionImportDBAccept(const QString& FileName);
+    // The tree's selection-change handler comes and goes (auto-paste moves
+    // the selection without loading editors).
+    void SetTreeChangeAttached(bool Attached);
+
     // Icons of the control image list by index (Cut 6, Copy 7, Paste 8, Play 30).
     QIcon ControlImage(int Index) const;
     static constexpr int ImageCut = 6, ImageCopy = 7, ImagePaste = 8, ImagePlay = 30;
@@ -342,6 +391,8 @@ protected:
     void BuildLayout();
     void BuildMenus();
     void BuildButtonClassMenus();
+    // The library editing and hex-code submenus of the Edit and tree menus.
+    void BuildLibraryEditMenus();
     void AddButtonClassMenuItem(QMenu* Item, uint32_t OrdValue, const QString& ShortName);
     void AddMenuSeparator(QMenu* Item);
     // The command editors' actions in the Edit and the tree's menu.
@@ -360,7 +411,6 @@ protected:
     // True when the device monitor hears arrivals and removals (hot-plug);
     // false when it rescans and its signal only says that nodes changed.
     virtual bool DeviceMonitorUsesHotplug() const;
-    void mnuButtonClassAddClick();
     void mnuAboutClick();
     // Shows the shared "Tavex settings" dialog modally (offered for the button keypad).
     void ActionTavexSettingsExecute();
@@ -439,6 +489,7 @@ private:
     QHash<const TZDMObject*, TTavexTreeNode*> mTreeNodes;
     QHash<const TZDMObject*, TTavexTreeNode*> mReadOnlyTreeNodes;
     QPersistentModelIndex mPrevDropTarget;
+    QMetaObject::Connection mTreeChangeConnection;
     int mTreeUpdateCount = 0;
     // Nodes whose children were added or renamed since the last sort; the
     // whole tree is sorted once by the first refresh.

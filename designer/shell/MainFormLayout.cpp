@@ -229,7 +229,7 @@ void TfrmMain::BuildMenus() {
     file->addSeparator();
     file->addAction(action("ActionDBFileOpen", QStringLiteral("Open User database...")));
     file->addAction(action("ActionImportDB", QStringLiteral("Import database...")));
-    file->addAction(action("ActionExportDB", QStringLiteral("Export database...")));
+    file->addAction(action("ActionFileHexCodeExport", QStringLiteral("E&xport database...")));
     file->addSeparator();
     for (int i = 1; i <= 5; ++i) {
         QAction* recent = file->addAction(QString());
@@ -258,7 +258,7 @@ void TfrmMain::BuildMenus() {
     mnuEdit->addSeparator();
     PopupMenuDBTree = new QMenu(this);
     PopupMenuDBTree->setObjectName(QStringLiteral("PopupMenuDBTree"));
-    QAction* addClassAuto = action("ActionAddClassAuto", QStringLiteral("Add class"));
+    QAction* addClassAuto = action("ActionAddClassAuto", QStringLiteral("Add class automatically"));
     for (auto [menu, prefix] : {std::pair{mnuEdit, "mnuEdit"}, std::pair{PopupMenuDBTree, "mnuPopup"}}) {
         QMenu* cls = menu->addMenu(QStringLiteral("Class"));
         cls->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("ClassMenu"));
@@ -371,13 +371,10 @@ void TfrmMain::AddButtonClassMenuItem(QMenu* Item, uint32_t OrdValue, const QStr
     if (ShortName.isEmpty()) return;
     QAction* a = Item->addAction(ShortName);
     a->setData(OrdValue);
-    connect(a, &QAction::triggered, this, platform::Guard(this, &TfrmMain::mnuButtonClassAddClick));
+    connect(a, &QAction::triggered, this, platform::Guard([this, OrdValue] { mnuButtonClassAddClick(OrdValue); }));
 }
 
 void TfrmMain::AddMenuSeparator(QMenu* Item) { Item->addSeparator(); }
-
-// The library editing gives the chosen class to the selected command.
-void TfrmMain::mnuButtonClassAddClick() {}
 
 QIcon TfrmMain::ControlImage(int Index) const {
     return Index >= 0 && Index < mImageList.size() ? mImageList[Index] : QIcon();

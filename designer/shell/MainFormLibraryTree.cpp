@@ -103,12 +103,22 @@ void TfrmMain::BuildDBTree() {
     connect(ctrlDBTree, &QTreeWidget::itemCollapsed, this, platform::Guard([this](QTreeWidgetItem* node) {
                 if (!ctrlDBTreeCollapsing(node)) node->setExpanded(true);
             }));
-    connect(ctrlDBTree, &QTreeWidget::currentItemChanged, this,
-            platform::Guard([this](QTreeWidgetItem* node) { ctrlDBTreeChange(node); }));
+    SetTreeChangeAttached(true);
     connect(ctrlDBTree, &QWidget::customContextMenuRequested, this,
             platform::Guard(this, &TfrmMain::ctrlDBTreeContextPopup));
     DragTimer->setInterval(1000);
     connect(DragTimer, &QTimer::timeout, this, platform::Guard(this, &TfrmMain::DragTimerTimer));
+}
+
+void TfrmMain::SetTreeChangeAttached(bool Attached) {
+    if (!ctrlDBTree || Attached == bool(mTreeChangeConnection)) return;
+    if (Attached)
+        mTreeChangeConnection = connect(ctrlDBTree, &QTreeWidget::currentItemChanged, this,
+                                        platform::Guard([this](QTreeWidgetItem* node) { ctrlDBTreeChange(node); }));
+    else {
+        disconnect(mTreeChangeConnection);
+        mTreeChangeConnection = QMetaObject::Connection();
+    }
 }
 
 void TfrmMain::ReleaseDBTree() {

@@ -1,0 +1,74 @@
+#pragma once
+// IR commands as text outside the command library: the CSV export (one line
+// per modulated IR stream: category, name, hex code) and the import of
+// decoded remote-control listings ("EFC Decode" text files) into a library.
+// Headless; GUI thread (the library's change reports refresh the tree).
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+class TIRDB;
+class TIRStream;
+class TModel;
+class TZDMObject;
+
+namespace zdm {
+
+// ---- CSV export
+
+// One CSV line: the three fields in double quotes (inner quotes doubled),
+// comma-separated, CR LF; characters outside 7-bit ASCII become '?'.
+QByteArray CsvLine(const QString& Category, const QString& Name, const QString& HexCode);
+// The export's file name: ".csv" is appended when the file name itself (not
+// its folders) has no '.'.
+QString CsvExportFileName(const QString& FileName);
+// Writes the lines of every IR stream in Object's branch (depth first, in
+// stored order) that is not empty and modulated. Raises on a write error.
+void ExportBranchToCSV(const TZDMObject* Object, QIODevice& Stream);
+
+// ---- import of decoded listings
+
+// Protocol classes: the stream formats RepeatWord1, RepeatWord2,
+// RepeatBothWords, and unknown.
+enum TIRProtocolClass : int { ProtocolClassWord1 = 0, ProtocolClassWord2 = 1, ProtocolClassBoth = 2, ProtocolClassUnknown = 3 };
+// The class of a protocol name (case-sensitive).
+TIRProtocolClass ProtocolClassOf(const QString& Protocol);
+
+// The state of one code block while its lines are read.
+struct TEFCBlock {
+    QString CommandName;
+    QString CodeText;
+    TIRProtocolClass Class = ProtocolClassUnknown;
+    bool Mixed = false;
+};
+// Examines one line of a block: a line with a TAB directly followed by '('
+// names a protocol (the code text starts afresh) and returns true.
+bool ClassifyIRProtocol(const QString& Line, TEFCBlock& Block);
+
+// Reads a block's code text ("[" Hz "]", pairs "on-off" in µs separated by
+// a space, "; " after a pair that ends a word) into Stream: carrier, the
+// block's class as format, the pairs in units of 1/3 µs (the first word only
+// for class 0, up to the second word end otherwise), and the block's name.
+// False when the text has no "[...]". Raises on a number that does not read.
+bool BuildEFCStream(const TEFCBlock& Block, TIRStream& Stream);
+
+// Where imported codes go: the library, the make and model names of the last
+// header, and the model made for them (null until the header's first code).
+struct TEFCTarget {
+    TIRDB* Database = nullptr;
+    QString MakeName;
+    QString ModelName;
+    TModel* CurrentModel = nullptr;
+};
+// Builds the stream of a block and adds it to the target when its status is
+// "OK". Raises on a code text that does not read (bad number, too many pairs).
+void ImportEFCCode(const TEFCBlock& Block, TEFCTarget& Target);
+
+// The lines of an import file: UTF-8, or Latin-1 when it is not valid UTF-8.
+QStringList DecodeImportLines(const QByteArray& Bytes);
+// Imports the lines into Database inside one update bracket; blocks that do
+// not read are skipped.
+void ImportEFCLines(const QStringList& Lines, TIRDB* Database);
+
+} // namespace zdm

@@ -1,0 +1,152 @@
+// IR codes in and out of the command library: hex codes through the
+// clipboard, the CSV export of a branch or of every library, the import of
+// decoded listings, and the auto-paste dialog.
+#include "designer/shell/AutopasteFrm.h"
+#include "designer/shell/IRCodeExchange.h"
+#include "designer/shell/LibraryTree.h"
+#include "designer/shell/MainForm.h"
+
+#include "model/IRDatabase.h"
+#include "model/WaitCursor.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSaveFile>
+#include <optional>
+
+namespace zdm {
+
+namespace {
+
+TIRStream* SelectedStream(const TfrmMain* Main) {
+    return qobject_cast<TIRStream*>(TfrmMain::GetNodeCommand(Main->ctrlDBTree->currentItem()));
+}
+
+// The clipboard's text; none when it holds no text.
+std::optional<QString> ClipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) return std::nullopt;
+    return data->text();
+}
+
+void SelectAndRename(TfrmMain* Main, const TZDMObject* Object) {
+    TTavexTreeNode* node = Main->FindTreeNode(Object);
+    if (!node) return;
+    Main->ctrlDBTree->clearSelection();
+    Main->ctrlDBTree->setCurrentItem(node);
+    Main->ctrlDBTree->scrollToItem(node);
+    Main->ctrlDBTree->editItem(node, 0);
+}
+
+} // namespace
+
+void TfrmMain::ActionHexCodeCopyExecute() {
+    if (TIRStream* stream = SelectedStream(this)) QGuiApplication::clipboard()->setText(stream->GetHexCode());
+}
+
+void TfrmMain::ActionHexCodePasteExecute() {
+    // 1
+    TIRDB* db = GetEditableDatabase();
+    TIRStream* stream = db ? SelectedStream(this) : nullptr;
+    if (!stream) return;
+    // 2
+    if (!stream->IsEmpty() &&
+        platform::ShowMessageBox(QStringLiteral("Overwrite command?"), QStringLiteral("Paste Hex Code"),
+                                 platform::MsgIcon::Question, platform::MB_YESNO) != platform::MB_YES)
+        return;
+    // 3
+    const std::optional<QString> text = ClipboardText();
+    if (!text) return;
+    {
+        TUpdateScope update(db);
+        stream->SetHexCode(*text);
+        stream->UpdateGUID();
+        stream->SetName(QStringLiteral("Hex code"));
+    }
+    SelectAndRename(this, stream);
+}
+
+void TfrmMain::ActionHexCodePasteNewExecute() {
+    TIRDB* db = GetEditableDatabase();
+    if (!db) return;
+    TMake* make = nullptr;
+    TModel* model = nullptr;
+    TCommandObject* stream = nullptr;
+    {
+        TUpdateScope update(db);
+        EnsureMakeAndModel(db, make, model);
+        stream = model->AddNewCommandObject(TIRStream::StaticClass());
+        if (const std::optional<QString> text = ClipboardText()) {
+            static_cast<TIRStream*>(stream)->SetHexCode(*text);
+            stream->SetName(QStringLiteral("Hex code"));
+        }
+    }
+    for (const TZDMObject* object : {static_cast<const TZDMObject*>(make), static_cast<const TZDMObject*>(model)})
+        if (TTavexTreeNode* node = FindTreeNode(object)) node->setExpanded(true);
+    SelectAndRename(this, stream);
+}
+
+void TfrmMain::ActionHexCodeAutopasteExecute() {
+    if (!GetEditableDatabase() || !SelectedStream(this)) return;
+    TfrmAutopaste dialog(this);
+    dialog.DoAutoPaste(ctrlDBTree);
+}
+
+void TfrmMain::ActionHexCodeExportExecute(QAction* Sender) {
+    const QString name = platform::GetSaveFileName(QString(), QStringLiteral("CSV|*.csv|All files|*.*"));
+    if (!name.isEmpty()) ActionHexCodeExportAccept(Sender, name);
+}
+
+void TfrmMain::ActionHexCodeExportAccept(QAction* Sender, const QString& FileName) {
+    // 1
+    const QString path = CsvExportFileName(FileName);
+    // 2
+    TWaitCursor wait;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EUserError(QStringLiteral("Cannot create file ") + path + QStringLiteral(": ") + file.errorString());
+    // 3
+    try {
+        if (Sender && Sender->objectName() == QStringLiteral("ActionFileHexCodeExport"))
+            ExportBranchToCSV(nullptr, file);
+        else if (TTavexTreeNode* node = TTavexTreeView::Node(ctrlDBTree->currentItem()))
+            ExportBranchToCSV(node->GetObject(), file);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    // 4
+    if (!file.commit())
+        throw EUserError(QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + file.errorString());
+}
+
+void TfrmMain::ExportBranchToCSV(TZDMObject* Object, QIODevice& Stream) {
+    if (Object) {
+        zdm::ExportBranchToCSV(Object, Stream);
+        return;
+    }
+    for (int i = 0; i < GetDatabaseCount(); ++i)
+        zdm::ExportBranchToCSV(GetDatabase(i), Stream);
+}
+
+void TfrmMain::ActionImportDBExecute() {
+    const QString name = platform::GetOpenFileName(QStringLiteral("Import"), QStringLiteral("EFC Decode|*.txt"));
+    if (!name.isEmpty()) ActionImportDBAccept(name);
+}
+
+void TfrmMain::ActionImportDBAccept(const QString& FileName) {
+    TIRDB* user = GetUserDatabase();
+    if (!user) return;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EUserError(QStringLiteral("Cannot open file ") + FileName + QStringLiteral(": ") + file.errorString());
+    const QStringList lines = DecodeImportLines(file.readAll());
+    ImportEFCLines(lines, user);
+}
+
+} // namespace zdm

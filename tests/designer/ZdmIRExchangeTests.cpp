@@ -1,0 +1,368 @@
+// IR codes in and out of the library: hex codes through the clipboard, the
+// CSV export of a branch and of every library with its file name rule, and
+// the import of decoded listings.
+#include "designer/shell/IRCodeExchange.h"
+#include "platform/FileDialog.h"
+#include "tests/designer/ZdmLibraryEditSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using zdmtest::HexCode1;
+using zdmtest::HexCode2;
+using zdmtest::LibraryEditTest;
+
+namespace {
+
+// The code as the library writes it back (word ends are kept in coarser units).
+QString Written(const QString& code) {
+    TIRStream stream;
+    stream.SetHexCode(code);
+    return stream.GetHexCode();
+}
+
+class ZdmIRExchange : public LibraryEditTest {
+protected:
+    QByteArray ReadFile(const QString& path) const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void WriteFile(const QString& path, const QByteArray& bytes) const {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Exports through the action with the dialog answering `path`.
+    void Export(const char* action, const QString& path) {
+        platform::RecordingFileDialogAnswerer files;
+        files.QueueAnswer(path);
+        Action(action)->trigger();
+        ASSERT_EQ(files.Requests().size(), 1u);
+        EXPECT_EQ(files.Requests()[0].kind, platform::FileDialogKind::Save);
+        EXPECT_EQ(files.Requests()[0].filter, QStringLiteral("CSV|*.csv|All files|*.*"));
+        EXPECT_TRUE(files.Requests()[0].overwritePrompt);
+    }
+    void Import(const QByteArray& bytes) {
+        const QString path = dir.filePath(QStringLiteral("decode.txt"));
+        WriteFile(path, bytes);
+        platform::RecordingFileDialogAnswerer files;
+        files.QueueAnswer(path);
+        Action("ActionImportDB")->trigger();
+        ASSERT_EQ(files.Requests().size(), 1u);
+        EXPECT_EQ(files.Requests()[0].kind, platform::FileDialogKind::Open);
+        EXPECT_EQ(files.Requests()[0].title, QStringLiteral("Import"));
+        EXPECT_EQ(files.Requests()[0].filter, QStringLiteral("EFC Decode|*.txt"));
+    }
+    QString Clipboard() const { return QGuiApplication::clipboard()->text(); }
+    void SetClipboard(const QString& text) const { QGuiApplication::clipboard()->setText(text); }
+
+    QTemporaryDir dir;
+};
+
+// --- hex codes through the clipboard
+
+TEST_F(ZdmIRExchange, CopyPutsTheSelectedStreamsHexCodeOnTheClipboard) {
+    TModel* model = AddModel(QStringLiteral("Acme"), QStringLiteral("TV"), {QStringLiteral("Power")});
+    Stream(model, 0)->SetHexCode(HexCode2);
+    Select(Stream(model, 0));
+    Action("ActionHexCodeCopy")->trigger();
+    EXPECT_EQ(Clipboard(), Stream(model, 0)->GetHexCode());
+    TIRStream copy;
+    copy.SetHexCode(Clipboard());
+    EXPECT_TRUE(copy.Match(Stream(model, 0)));
+}
+
+TEST_F(ZdmIRExchange, PasteAsksBeforeOverwritingADefinedStream) {
+    TModel* model = AddModel(QStringLiteral("Acme"), QStringLiteral("TV"), {QStringLiteral("Power")});
+    TIRStream* stream = Stream(model, 0);
+    stream->SetHexCode(HexCode2);
+    stream->AssignNewGUID();
+    const QUuid guid = stream->GetGUID();
+    Select(stream);
+    SetClipboard(HexCode1);
+
+    // No: nothing changes.
+    scope.answers.QueueAnswer(platform::MB_NO);
+    Action("ActionHexCodePaste")->trigger();
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    const platform::MessageBoxRequest& box = scope.answers.Boxes()[0];
+    EXPECT_EQ(box.text, QStringLiteral("Overwrite command?"));
+    EXPECT_EQ(box.caption, QStringLiteral("Paste Hex Code"));
+    EXPECT_EQ(box.icon, platform::MsgIcon::Question);
+    EXPECT_EQ(box.buttons, unsigned(platform::MB_YESNO));
+    EXPECT_EQ(stream->GetName(), QStringLiteral("Power"));
+    EXPECT_EQ(stream->GetModulationPeriod(), 316);
+    EXPECT_EQ(stream->GetPeriodIDPair(1).OffPeriodID, 14);
+
+    // Yes: the code, a new identity and the name "Hex code", in one refresh; renaming starts.
+    scope.answers.Clear();
+    scope.answers.QueueAnswer(platform::MB_YES);
+    main->refreshes = 0;
+    Action("ActionHexCodePaste")->trigger();
+    EXPECT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(main->refreshes, 1);
+    EXPECT_EQ(stream->GetName(), QStringLiteral("Hex code"));
+    EXPECT_EQ(stream->GetHexCode(), Written(HexCode1));
+    EXPECT_NE(stream->GetGUID(), guid);
+    EXPECT_EQ(tree->currentItem(), main->FindTreeNode(stream));
+    EXPECT_TRUE(Renaming());
+
+    // An undefined stream is filled without a question.
+    TIRStream* empty = qobject_cast<TIRStream*>(model->AddNewCommandObject(TIRStream::StaticClass()));
+    Select(empty);
+    scope.answers.Clear();
+    Action("ActionHexCodePaste")->trigger();
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+    EXPECT_EQ(empty->GetHexCode(), Written(HexCode1));
+}
+
+TEST_F(ZdmIRExchange, AnInvalidPastedCodeShowsItsErrorAndClosesTheUpdateBracket) {
+    TModel* model = AddModel(QStringLiteral("Acme"), QStringLiteral("TV"), {QStringLiteral("Power")});
+    Select(Stream(model, 0));
+    // Shaped like a code, but its counts do not match its words.
+    SetClipboard(QStringLiteral("0000 006D 0005 0001 0010 0020"));
+    for (const char* action : {"ActionHexCodePaste", "ActionHexCodePasteNew"}) {
+        SCOPED_TRACE(action);
+        scope.answers.Clear();
+        Action(action)->trigger();
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Invalid Total number of tokens detected."));
+        EXPECT_EQ(user->UpdateCount(), 0);
+        EXPECT_TRUE(Stream(model, 0)->IsEmpty());
+        EXPECT_EQ(Stream(model, 0)->GetName(), QStringLiteral("Power"));
+    }
+    // The tree still follows the library.
+    main->refreshes = 0;
+    Stream(model, 0)->SetName(QStringLiteral("On"));
+    EXPECT_EQ(main->refreshes, 1);
+    EXPECT_EQ(main->FindTreeNode(Stream(model, 0))->text(0), QStringLiteral("On"));
+}
+
+TEST_F(ZdmIRExchange, PasteNewMakesAStreamAlsoFromAnEmptyClipboard) {
+    // A code: a stream named "Hex code" in a new make and model.
+    Select(user);
+    SetClipboard(HexCode1);
+    main->refreshes = 0;
+    Action("ActionHexCodePasteNew")->trigger();
+    EXPECT_EQ(main->refreshes, 1);
+    ASSERT_EQ(user->GetMakeCount(), 1);
+    TModel* model = user->GetMake(0)->GetModel(0);
+    ASSERT_EQ(model->GetCommandCount(), 1);
+    EXPECT_EQ(model->GetCommand(0)->GetName(), QStringLiteral("Hex code"));
+    EXPECT_EQ(Stream(model, 0)->GetHexCode(), Written(HexCode1));
+
+    // Nothing on the clipboard: an unnamed, undefined stream in the selected model, renaming.
+    QGuiApplication::clipboard()->clear();
+    Select(model->GetCommand(0));
+    Action("ActionHexCodePasteNew")->trigger();
+    ASSERT_EQ(model->GetCommandCount(), 2);
+    TIRStream* created = Stream(model, 1);
+    EXPECT_FALSE(created->HasName());
+    EXPECT_TRUE(created->IsEmpty());
+    EXPECT_EQ(tree->currentItem(), main->FindTreeNode(created));
+    EXPECT_TRUE(Renaming());
+    EXPECT_EQ(user->GetMakeCount(), 1);
+}
+
+// --- CSV export
+
+TEST_F(ZdmIRExchange, ExportWritesModulatedStreamsOfTheBranchDepthFirstInStoredOrder) {
+    // Stored order Zed before Alpha (the tree shows them the other way).
+    TModel* zed = AddModel(QStringLiteral("Acme"), QStringLiteral("Zed"));
+    TModel* alpha = AddModel(QStringLiteral("Acme"), QStringLiteral("Alpha"));
+    {
+        TUpdateScope batch(user);
+        auto add = [](TModel* model, const QString& name, const QString& category, const QString& code) {
+            auto* s = qobject_cast<TIRStream*>(model->AddNewCommandObject(TIRStream::StaticClass()));
+            s->SetName(name);
+            if (!category.isEmpty()) s->SetCategory(category);
+            if (!code.isEmpty()) s->SetHexCode(code);
+            return s;
+        };
+        add(zed, QStringLiteral("Say \"Hi\""), QStringLiteral("Lounge TV"), HexCode1);
+        add(zed, QStringLiteral("Empty"), QString(), QString());
+        TIRStream* flat = add(zed, QStringLiteral("Flat"), QString(), HexCode2);
+        flat->SetModulationPeriod(0); // unmodulated
+        auto* rs232 = qobject_cast<TRS232Command*>(zed->AddNewCommandObject(TRS232Command::StaticClass()));
+        rs232->SetName(QStringLiteral("Serial"));
+        rs232->SetData("x");
+        add(zed, QStringLiteral("Télé"), QString(), HexCode2);
+        add(alpha, QStringLiteral("Power"), QString(), HexCode1);
+    }
+    const QByteArray code1 = Written(HexCode1).toLatin1(), code2 = Written(HexCode2).toLatin1();
+    const QByteArray expected = "\"Lounge TV\",\"Say \"\"Hi\"\"\",\"" + code1 + "\"\r\n" +
+                                "\"Acme - Zed\",\"T?l?\",\"" + code2 + "\"\r\n" +
+                                "\"Acme - Alpha\",\"Power\",\"" + code1 + "\"\r\n";
+
+    const QString branch = dir.filePath(QStringLiteral("branch.csv"));
+    Select(zed->Owner());
+    Export("ActionHexCodeExport", branch);
+    EXPECT_EQ(ReadFile(branch), expected);
+
+    // Every library: the public one first, the user's lines at the end.
+    const QString all = dir.filePath(QStringLiteral("all.csv"));
+    Select(zed);
+    Export("ActionFileHexCodeExport", all);
+    const QByteArray whole = ReadFile(all);
+    EXPECT_TRUE(whole.endsWith(expected));
+    EXPECT_GT(whole.size(), expected.size()); // the built-in makes' codes
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+}
+
+TEST_F(ZdmIRExchange, ExportAppendsCsvOnlyWhenTheFileNameHasNoDot) {
+    TModel* model = AddModel(QStringLiteral("Acme"), QStringLiteral("TV"), {QStringLiteral("Power")});
+    Stream(model, 0)->SetHexCode(HexCode1);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("proj.v2")));
+    struct Case {
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"codes", "codes.csv"},
+        {"codes.txt", "codes.txt"},
+        {"codes.csv", "codes.csv"},
+        // A dot in a folder is no extension of the file.
+        {"proj.v2/codes", "proj.v2/codes.csv"},
+        {"proj.v2/codes.lst", "proj.v2/codes.lst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Select(model);
+        const QString written = dir.filePath(QString::fromLatin1(c.written));
+        QFile::remove(written);
+        Export("ActionHexCodeExport", dir.filePath(QString::fromLatin1(c.chosen)));
+        EXPECT_TRUE(ReadFile(written).startsWith("\"Acme - TV\",\"Power\""));
+        EXPECT_EQ(zdm::CsvExportFileName(dir.filePath(QString::fromLatin1(c.chosen))), written);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("proj.v2/codes.lst.csv"))));
+}
+
+TEST_F(ZdmIRExchange, AnExportIntoAMissingFolderShowsTheErrorAndLeavesNoFile) {
+    TModel* model = AddModel(QStringLiteral("Acme"), QStringLiteral("TV"), {QStringLiteral("Power")});
+    Select(model);
+    Export("ActionHexCodeExport", dir.filePath(QStringLiteral("missing/codes")));
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_TRUE(scope.answers.Boxes()[0].text.startsWith(QStringLiteral("Cannot create file ")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/codes.csv"))));
+}
+
+// --- import of decoded listings
+
+// One word of five pairs, and two words of four pairs each (the word ends
+// are long gaps).
+const QByteArray OneWord = "\t[38000] 2400-600 1200-600 1200-600 600-600 600-20000";
+const QByteArray TwoWords = "\t[38000] 2400-600 1200-600 1200-600 600-20000; 600-600 600-600 600-600 600-30000";
+
+TEST_F(ZdmIRExchange, ImportMakesModelsFromHeadersAndStreamsFromBlocks) {
+    Import("Acme <RM-1> TV\n"
+           "Power\t(RC5) D=0 F=12\n" + OneWord + "\n"
+           "\n"
+           "Mute\t(NEC1) D=0 F=13\n" + TwoWords + "\n"
+           "\n"
+           "Acme <RM-2> DVD\r\n"
+           "Play\t(Sharp) D=1 F=1\r\n" + TwoWords + "\r\n");
+    ASSERT_EQ(user->GetMakeCount(), 1);
+    TMake* make = user->GetMake(0);
+    EXPECT_EQ(make->GetName(), QStringLiteral("Acme"));
+    ASSERT_EQ(make->GetModelCount(), 2);
+    TModel* tv = make->GetModel(0);
+    TModel* dvd = make->GetModel(1);
+    EXPECT_EQ(tv->GetName(), QStringLiteral("RM-1 - TV"));
+    EXPECT_EQ(dvd->GetName(), QStringLiteral("RM-2 - DVD"));
+    ASSERT_EQ(tv->GetCommandCount(), 2);
+    ASSERT_EQ(dvd->GetCommandCount(), 1);
+    struct Expect {
+        TIRStream* stream;
+        const char* name;
+        TIRStreamFormat format;
+    } expects[] = {
+        {Stream(tv, 0), "Power", RepeatWord1},
+        {Stream(tv, 1), "Mute", RepeatWord2},
+        {Stream(dvd, 0), "Play", RepeatBothWords},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.name);
+        ASSERT_NE(e.stream, nullptr);
+        EXPECT_EQ(e.stream->GetName(), QString::fromLatin1(e.name));
+        EXPECT_EQ(e.stream->GetFormat(), e.format);
+        EXPECT_EQ(e.stream->Status(), QStringLiteral("OK"));
+        EXPECT_NEAR(e.stream->GetModulationFrequency(), 38000, 50);
+    }
+    // Names that name a class get it.
+    TButtonClass mute;
+    ASSERT_TRUE(FindButtonClass(QStringLiteral("Mute"), mute));
+    EXPECT_TRUE(Stream(tv, 1)->HasButtonClass(mute));
+}
+
+TEST_F(ZdmIRExchange, ImportSkipsMixedAndUnreadableBlocksOnly) {
+    Import("Acme <RM-1> TV\n"
+           "Mixed\t(NEC1)\n\t(Denon)\n" + TwoWords + "\n"
+           "\n"
+           "Unknown second\t(NEC1)\n\t(Foo)\n" + TwoWords + "\n"
+           "\n"
+           "Unknown only\t(Foo)\n" + TwoWords + "\n"
+           "\n"
+           "Bad number\t(NEC1)\n\t[38000] 2400-6x0 1200-600 1200-600 600-20000; 600-600 600-600 600-30000\n"
+           "\n"
+           "No brackets\t(NEC1)\n\t2400-600 1200-600\n"
+           "\n"
+           "Good\t(RC5)\n" + OneWord + "\n");
+    ASSERT_EQ(user->GetMakeCount(), 1);
+    TModel* model = user->GetMake(0)->GetModel(0);
+    ASSERT_EQ(model->GetCommandCount(), 2);
+    EXPECT_EQ(model->GetCommand(0)->GetName(), QStringLiteral("Unknown second"));
+    EXPECT_EQ(Stream(model, 0)->GetFormat(), RepeatWord2);
+    EXPECT_EQ(model->GetCommand(1)->GetName(), QStringLiteral("Good"));
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+    EXPECT_EQ(user->UpdateCount(), 0);
+}
+
+TEST_F(ZdmIRExchange, ImportReadsLatin1WhenTheFileIsNotUtf8) {
+    struct Case {
+        const char* name;
+        QByteArray header;
+    } cases[] = {
+        {"UTF-8", QStringLiteral("Télé <RM-1> TV\n").toUtf8()},
+        {"Latin-1", QStringLiteral("Télé <RM-1> TV\n").toLatin1()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user->Clear();
+        Import(c.header + "Power\t(RC5)\n" + OneWord + "\n");
+        ASSERT_EQ(user->GetMakeCount(), 1);
+        EXPECT_EQ(user->GetMake(0)->GetName(), QStringLiteral("Télé"));
+    }
+}
+
+TEST_F(ZdmIRExchange, CodeTextKeepsTheFirstWordForClassZeroAndTwoWordsOtherwise) {
+    zdm::TEFCBlock block;
+    block.CommandName = QStringLiteral("Power");
+    block.CodeText = QStringLiteral(" \t[38000] 2400-600 1200-600; 500-500");
+    struct Case {
+        zdm::TIRProtocolClass cls;
+        int pairs;
+    } cases[] = {{zdm::ProtocolClassWord1, 2}, {zdm::ProtocolClassWord2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.cls));
+        block.Class = c.cls;
+        TIRStream stream;
+        ASSERT_TRUE(zdm::BuildEFCStream(block, stream));
+        EXPECT_EQ(stream.GetName(), QStringLiteral("Power"));
+        EXPECT_EQ(stream.GetFormat(), TIRStreamFormat(c.cls));
+        EXPECT_EQ(stream.GetEndPos(false), c.pairs - 1);
+        // Times in units of 1/3 µs; word-end gaps in units of 256 of them.
+        const TPeriodIDPair first = stream.GetPeriodIDPair(0), second = stream.GetPeriodIDPair(1);
+        EXPECT_EQ(stream.GetPeriodLength(first.OnPeriodID), 7200);
+        EXPECT_EQ(stream.GetPeriodLength(first.OffPeriodID), 1800);
+        EXPECT_EQ(stream.GetPeriodLength(second.OnPeriodID), 3600);
+        EXPECT_EQ(second.OffPeriodID, 14);
+        EXPECT_EQ(stream.GetPeriodLength(14), 1800 / 256);
+        if (c.pairs == 3) {
+            const TPeriodIDPair third = stream.GetPeriodIDPair(2);
+            EXPECT_EQ(stream.GetPeriodLength(third.OnPeriodID), 1500);
+            EXPECT_EQ(third.OffPeriodID, 15);
+        }
+    }
+}
+
+} // namespace
