@@ -97,6 +97,7 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), TTavexBusForm() {
     // 13: link errors, retries, and USB devices coming and going.
     ConnectLinkEvents();
     ConnectTransferActions();
+    ConnectFileActions();
     // 14: the library tree.
     RefreshDBTree(nullptr);
     // 15: idle processing; the hint event arrives as status tips (event()).
@@ -258,10 +259,13 @@ void TfrmMain::FormActivate() {
         frmAbout = nullptr;
         update();
     }
+    // 14: the recent-file menu.
+    UpdateRecentList(QString());
     // 15, 16: the command-line file, else a fresh configuration.
     if (!mCommandLineFile.isEmpty()) {
         if (TKeypadDevice* keypad = GetCurrentKeypad()) keypad->SetNeedsSaving(false);
-        OpenFile(mCommandLineFile);
+        // A file that fails to load leaves the start-up to go on.
+        platform::Guarded([this] { OpenFile(mCommandLineFile); });
     }
     if (TKeypadDevice* keypad = GetCurrentKeypad())
         if (keypad->GetName().isEmpty()) keypad->Clear();

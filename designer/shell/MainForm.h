@@ -7,7 +7,7 @@
 //   MainFormLayout.cpp      toolbar, left panel, dock site, menus, image list, timers
 //   MainFormStatus.cpp      status bar (progress, memory usage, status, hint)
 //   MainFormKeypadType.cpp  configuration types and the designer windows
-//   MainFormFiles.cpp       files handed over by later starts
+//   MainFormFiles.cpp       new, open, save, libraries, recent files, autosave, hand-overs
 //   MainFormTransfer.cpp    upload, download, verify, firmware; the lock and progress
 //   MainFormConnection.cpp  the device link: connection, re-checks, documents' commands
 //   MainFormTavexSettings.cpp the button keypad's settings dialog
@@ -72,6 +72,7 @@ class TRegistryKey;
 namespace zdm {
 
 class TDBTreeView;
+struct TRecentMenuItem;
 enum class TDragState;
 class TfrmIRStreamEdit;
 class TfrmRS232Edit;
@@ -120,8 +121,40 @@ public:
     // The per-user settings as read at the first activation.
     const TMainSettings& Settings() const { return mSettings; }
 
-    // --- files (the file handling fills OpenFile)
+    // --- files (MainFormFiles.cpp)
+    // Opens a configuration, command library or gallery by its extension;
+    // nothing for an empty path, a missing file or another extension.
     virtual void OpenFile(const QString& FileName);
+    // Loads a configuration file into the designer of its type (the active
+    // floating designer window keeps its type). Errors are shown in a box.
+    void LoadKeypadConfiguration(const QString& FileName);
+    // False, after a message, when that library is open already.
+    bool CheckDatabaseNotOpen(const QString& FileName);
+    void ActionNewPNBExecute();
+    void ActionNewPNCExecute();
+    void ActionNewVX_620MV_GUIExecute();
+    void ActionNewPNDExecute();
+    void ActionNewAmpWebAppExecute();
+    // The New button itself: empties the current document.
+    void btnNewClick();
+    // The file actions: Execute runs the dialog, Accept takes its answer.
+    void ActionFileOpenExecute();
+    void ActionFileOpenAccept(const QString& FileName);
+    void ActionSaveExecute();
+    void ActionFileSaveAsExecute();
+    void ActionFileSaveAsAccept(const QString& FileName);
+    void ActionDBFileOpenExecute();
+    void ActionDBFileOpenAccept(const QString& FileName);
+    // Closes the library selected in the tree (not the public one).
+    void ActionCloseDatabaseExecute();
+    // A recent item; Tag is its position in the stored list.
+    void mnuFileRecentClick(int Tag);
+    // Puts FileName (may be empty) at the front of the recent list and rebuilds the menu.
+    void UpdateRecentList(const QString& FileName);
+    void AutoSaveTimerTimer();
+    void SaveTimerTimer();
+    QAction* mnuFileRecent(int Index) const { return mRecentItems.value(Index - 1); }
+    QAction* ActionCloseDatabase = nullptr;
     // A later start handed over `Path` (absolute; empty: only raise the window).
     void HandOverReceived(const QString& Path);
     // Opens the handed-over files that wait, when the window is ready and no transfer runs.
@@ -433,6 +466,11 @@ protected:
 
 private:
     void ReadUserSettings();
+    void ConnectFileActions();
+    void UpdateRecentMenuItem(QAction* Item, const TRecentMenuItem& Entry);
+    void OpenDatabase(const QString& FileName);
+    // The Save As dialog; empty when cancelled.
+    QString RunSaveAsDialog();
     void ApplyMacroItemDefaults();
     void StoreMacroItemDefaults();
     void RemoveAutoSaveFolder();
@@ -466,6 +504,7 @@ private:
     bool mDeliverPosted = false;
     bool mDestroying = false;
     bool mAutoSavedFile = false;
+    QList<QAction*> mRecentItems;
     QString mCommandLineFile;
     TMainSettings mSettings;
     QUuid mGUIDStandardSound;

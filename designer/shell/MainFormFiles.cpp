@@ -1,17 +1,381 @@
-// Files handed over by later starts of the designer.
+// Files: new configurations, opening by extension, loading a configuration,
+// saving, the command libraries the user opens and closes, the recent-file
+// list, the autosave copy and the automatic saving of libraries and
+// galleries; also the files handed over by later starts.
+#include "designer/shell/KeypadTypes.h"
+#include "designer/shell/LibraryTree.h"
 #include "designer/shell/MainForm.h"
-
+#include "designer/shell/ShellFiles.h"
+#include "model/IRDatabase.h"
+#include "model/Utils.h"
+#include "model/WaitCursor.h"
+#include "model/XMLHelpers.h"
+#include "model/ZDMHelpers.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTabWidget>
 
 namespace zdm {
 
-// The file handling opens configurations, libraries and galleries by extension.
-void TfrmMain::OpenFile(const QString&) {}
+namespace {
 
-// The file handling asks for a name.
-void TfrmMain::SaveAs(TKeypadDevice*) {}
+constexpr const char* ConfigurationFilter = "Keypad Configuration|*.keycfg|All files|*.*";
+constexpr const char* LibraryFilter = "Tavex Vovure Vozozuz Database|*.zdmdb|All files|*.*";
+constexpr int AutoSaveInterval = 600000;
+
+// Shows a status text for its lifetime, then the text it replaced.
+class TStatusScope {
+public:
+    TStatusScope(TfrmMain* main, const QString& text) : mMain(main), mPrevious(main->ShowStatus(text)) {}
+    ~TStatusScope() { mMain->ShowStatus(mPrevious); }
+    TStatusScope(const TStatusScope&) = delete;
+    TStatusScope& operator=(const TStatusScope&) = delete;
+
+private:
+    TfrmMain* mMain;
+    QString mPrevious;
+};
+
+} // namespace
+
+void TfrmMain::ConnectFileActions() {
+    const auto bind = [this](const char* name, auto handler) {
+        if (auto* a = findChild<QAction*>(QString::fromLatin1(name)))
+            connect(a, &QAction::triggered, this, platform::Guard(this, handler));
+    };
+    bind("ActionNewPNB", &TfrmMain::ActionNewPNBExecute);
+    bind("ActionNewPNC", &TfrmMain::ActionNewPNCExecute);
+    bind("ActionNewVX_620MV_GUI", &TfrmMain::ActionNewVX_620MV_GUIExecute);
+    bind("ActionNewPND", &TfrmMain::ActionNewPNDExecute);
+    bind("ActionNewAmpWebApp", &TfrmMain::ActionNewAmpWebAppExecute);
+    bind("ActionFileOpen", &TfrmMain::ActionFileOpenExecute);
+    bind("ActionSave", &TfrmMain::ActionSaveExecute);
+    bind("ActionFileSaveAs", &TfrmMain::ActionFileSaveAsExecute);
+    bind("ActionDBFileOpen", &TfrmMain::ActionDBFileOpenExecute);
+    for (QAction* item : mRecentItems)
+        connect(item, &QAction::triggered, this,
+                platform::Guard([this, item] { mnuFileRecentClick(item->data().toInt()); }));
+    ActionCloseDatabase = new QAction(QStringLiteral("Close Database"), this);
+    ActionCloseDatabase->setObjectName(QStringLiteral("ActionCloseDatabase"));
+    connect(ActionCloseDatabase, &QAction::triggered, this,
+            platform::Guard(this, &TfrmMain::ActionCloseDatabaseExecute));
+    PopupMenuDBTree->addAction(ActionCloseDatabase);
+    connect(AutoSaveTimer, &QTimer::timeout, this, platform::Guard(this, &TfrmMain::AutoSaveTimerTimer));
+    connect(SaveTimer, &QTimer::timeout, this, platform::Guard(this, &TfrmMain::SaveTimerTimer));
+}
+
+// ---------------------------------------------------------------------------
+// New
+
+void TfrmMain::ActionNewPNBExecute() {
+    NewConfiguration(FindKeypadClass(QString::fromLatin1(ButtonKeypadClassName)));
+}
+void TfrmMain::ActionNewPNCExecute() {
+    NewConfiguration(FindKeypadClass(QString::fromLatin1(ColourKeypadClassName)));
+}
+void TfrmMain::ActionNewVX_620MV_GUIExecute() {
+    NewConfiguration(FindKeypadClass(QString::fromLatin1(DigitalAmpGUIClassName)));
+}
+void TfrmMain::ActionNewPNDExecute() {
+    NewConfiguration(FindKeypadClass(QString::fromLatin1(DisplayKeypadClassName)));
+}
+void TfrmMain::ActionNewAmpWebAppExecute() {
+    NewConfiguration(FindKeypadClass(QString::fromLatin1(AmpWebAppClassName)));
+}
+
+void TfrmMain::btnNewClick() {
+    if (TKeypadDevice* keypad = GetCurrentKeypad())
+        if (keypad->CanClose(false)) keypad->Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void TfrmMain::OpenFile(const QString& FileName) {
+    if (FileName.isEmpty() || !QFileInfo::exists(FileName)) return;
+    const QString path = GetLongPathName(FileName);
+    const QString ext = LowerFileExt(path);
+    if (ext == QLatin1String(LibraryExt)) {
+        OpenDatabase(path);
+    } else if (ext == QLatin1String(ConfigurationExt)) {
+        TKeypadDevice* active = GetActiveKeypad();
+        if (!active || active->CanClose(false)) LoadKeypadConfiguration(path);
+    } else if (ext == QLatin1String(ImageGalleryExt)) {
+        PageControlLibraryBrowser->setCurrentWidget(mTabImageGallery);
+        if (mGalleries) mGalleries->OpenGalleryFile(path, IShellGalleries::ImageGalleries);
+    } else if (ext == QLatin1String(SoundGalleryExt)) {
+        PageControlLibraryBrowser->setCurrentWidget(mTabSounds);
+        if (mGalleries) mGalleries->OpenGalleryFile(path, IShellGalleries::SoundGalleries);
+    }
+}
+
+bool TfrmMain::CheckDatabaseNotOpen(const QString& FileName) {
+    for (int i = 0; i < GetDatabaseCount(); ++i) {
+        TIRDB* db = GetDatabase(i);
+        if (db && SameFile(db->GetName(), FileName)) {
+            platform::ShowMessageBox(db->GetShortName() + QStringLiteral(" is already open."),
+                                     QStringLiteral("Open user database"), platform::MsgIcon::Warning);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmMain::OpenDatabase(const QString& FileName) {
+    if (!CheckDatabaseNotOpen(FileName)) return;
+    AddDatabase(new TIRDB(FileName, false));
+    UpdateRecentList(FileName);
+}
+
+void TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
+    TWaitCursor cursor;
+    repaint();
+    pugi::xml_document document;
+    TStatusScope status(this, QStringLiteral("Loading ") + FileName + QStringLiteral("..."));
+    const TXMLParseResult parsed = LoadXMLDocument(document, FileName);
+    if (!parsed.Ok) {
+        if (parsed.Line > 0)
+            platform::ShowError(QStringLiteral("Error loading ") + FileName + QStringLiteral("\r\n\r\n") +
+                                parsed.Reason + QStringLiteral("\r\nLine: ") + QString::number(parsed.Line) +
+                                QStringLiteral(", position: ") + QString::number(parsed.Position));
+        else
+            platform::ShowError(QStringLiteral("Unknown error loading ") + FileName);
+        return;
+    }
+    const QString type = GetXMLDOMNodeText(document.document_element(), QStringLiteral("keypad_type"), false);
+    const QString className = KeypadClassNameOfFileType(type, mEnableVX620MVGUI);
+    const TKeypadDeviceClass keypadClass = className.isEmpty() ? nullptr : FindKeypadClass(className);
+    if (!keypadClass) {
+        CommError(QStringLiteral("Keypad type unsupported by this program version."));
+        return;
+    }
+    TKeypadDevice* active = GetActiveKeypad();
+    TKeypadDevice* target = nullptr;
+    if (className == QLatin1String(ButtonKeypadClassName)) {
+        // A button keypad always replaces the docked document: when the user
+        // works in another window, the docked one is asked as well.
+        TKeypadDevice* current = GetCurrentKeypad();
+        if (current && current != active && !current->CanClose(false)) return;
+        SetKeypadDeviceClass(keypadClass);
+        target = GetCurrentKeypad();
+    } else if (!active || active == GetCurrentKeypad()) {
+        SetKeypadDeviceClass(keypadClass);
+        target = GetCurrentKeypad();
+    } else {
+        // A floating designer window keeps its type.
+        target = active;
+    }
+    if (!target) return;
+    target->FileLoad(document, FileName);
+    // The autosave cycle starts again from the loaded state.
+    AutoSaveTimer->setInterval(1);
+}
+
+void TfrmMain::ActionFileOpenExecute() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Open;
+    request.title = QStringLiteral("Open");
+    request.filter = QString::fromLatin1(ConfigurationFilter);
+    request.defaultExt = QStringLiteral("keycfg");
+    request.initialDir = GetMyDocumentsPath();
+    const QStringList chosen = platform::RunFileDialog(request);
+    if (!chosen.isEmpty() && !chosen.first().isEmpty()) ActionFileOpenAccept(chosen.first());
+}
+
+void TfrmMain::ActionFileOpenAccept(const QString& FileName) {
+    if (TKeypadDevice* active = GetActiveKeypad())
+        if (!active->CanClose(false)) return;
+    // The file goes on the list also when its load reported an error.
+    struct TRecent {
+        TfrmMain* self;
+        QString name;
+        ~TRecent() {
+            platform::Guarded([this] { self->UpdateRecentList(name); });
+        }
+    } recent{this, FileName};
+    LoadKeypadConfiguration(FileName);
+}
+
+void TfrmMain::ActionDBFileOpenExecute() {
+    platform::FileDialogRequest request;
+    // The folder must exist; a new name makes a new library.
+    request.kind = platform::FileDialogKind::Save;
+    request.overwritePrompt = false;
+    request.title = QStringLiteral("Open User database");
+    request.filter = QString::fromLatin1(LibraryFilter);
+    request.defaultExt = QStringLiteral("zdmdb");
+    request.initialDir = GetMyDocumentsPath();
+    const QStringList chosen = platform::RunFileDialog(request);
+    if (!chosen.isEmpty() && !chosen.first().isEmpty()) ActionDBFileOpenAccept(chosen.first());
+}
+
+void TfrmMain::ActionDBFileOpenAccept(const QString& FileName) { OpenDatabase(FileName); }
+
+void TfrmMain::ActionCloseDatabaseExecute() {
+    auto* node = ctrlDBTree ? dynamic_cast<TTavexTreeNode*>(ctrlDBTree->currentItem()) : nullptr;
+    auto* db = node ? qobject_cast<TIRDB*>(node->GetObject()) : nullptr;
+    if (!db || db->IsPublic() || db == GetPublicDatabase()) return;
+    CloseDatabase(db);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+QString TfrmMain::RunSaveAsDialog() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.title = QStringLiteral("Save As");
+    request.filter = QString::fromLatin1(ConfigurationFilter);
+    request.overwritePrompt = true;
+    request.initialDir = GetMyDocumentsPath();
+    const QStringList chosen = platform::RunFileDialog(request);
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+void TfrmMain::ActionSaveExecute() {
+    TKeypadDevice* keypad = GetActiveKeypad();
+    if (!keypad) return;
+    if (keypad->HasName()) {
+        TStatusScope status(this, QStringLiteral("Saving ") + keypad->GetName() + QStringLiteral("..."));
+        keypad->FileSave();
+    } else {
+        ActionFileSaveAsExecute();
+    }
+    if (mGalleries)
+        mGalleries->SaveChangedGalleries([this](const QString& name, const std::function<void()>& save) {
+            TStatusScope status(this, QStringLiteral("Saving ") + name + QStringLiteral("..."));
+            save();
+        });
+    for (int i = 0; i < GetDatabaseCount(); ++i) {
+        TIRDB* db = GetDatabase(i);
+        if (!db || !db->NeedsSaving() || db->IsReadOnly()) continue;
+        TStatusScope status(this, QStringLiteral("Saving ") + db->GetName() + QStringLiteral("..."));
+        db->Save();
+    }
+}
+
+void TfrmMain::ActionFileSaveAsExecute() {
+    if (!GetActiveKeypad()) return;
+    const QString chosen = RunSaveAsDialog();
+    if (!chosen.isEmpty()) ActionFileSaveAsAccept(chosen);
+}
+
+void TfrmMain::ActionFileSaveAsAccept(const QString& FileName) {
+    TKeypadDevice* keypad = GetActiveKeypad();
+    if (!keypad) return;
+    keypad->SetName(ConfigurationSaveName(FileName));
+    repaint();
+    {
+        TStatusScope status(this, QStringLiteral("Saving ") + keypad->GetName() + QStringLiteral("..."));
+        keypad->FileSave();
+    }
+    UpdateRecentList(keypad->GetName());
+}
+
+// A document asks for a name for itself (its FileSave then writes it): the
+// name goes to that document, whichever window is active.
+void TfrmMain::SaveAs(TKeypadDevice* Keypad) {
+    if (!Keypad) return;
+    const QString chosen = RunSaveAsDialog();
+    if (chosen.isEmpty()) return;
+    const QString name = ConfigurationSaveName(chosen);
+    Keypad->SetName(name);
+    // The list takes only files that exist: the entry follows the write.
+    QTimer::singleShot(0, this, platform::Guard([this, name] { UpdateRecentList(name); }));
+}
+
+// ---------------------------------------------------------------------------
+// Recent files
+
+void TfrmMain::UpdateRecentList(const QString& FileName) {
+    platform::TRegistryKey key(platform::RegistryScope::CurrentUser, QString::fromLatin1(ZDMRecentKeyPath));
+    const QStringList list = PushRecentFile(key, FileName);
+    const QList<TRecentMenuItem> items = RecentMenuItems(list, GetMyDocumentsPath());
+    for (int i = 0; i < mRecentItems.size() && i < items.size(); ++i) UpdateRecentMenuItem(mRecentItems[i], items[i]);
+}
+
+void TfrmMain::UpdateRecentMenuItem(QAction* Item, const TRecentMenuItem& Entry) {
+    Item->setVisible(Entry.visible);
+    if (!Entry.visible) return;
+    Item->setText(Entry.caption);
+    Item->setData(Entry.tag);
+}
+
+void TfrmMain::mnuFileRecentClick(int Tag) {
+    QString path;
+    {
+        const platform::TRegistryKey key(platform::RegistryScope::CurrentUser,
+                                         QString::fromLatin1(ZDMRecentKeyPath));
+        path = key.ReadString(QString::number(Tag));
+    }
+    if (path.isEmpty()) return;
+    if (!QFileInfo::exists(path)) {
+        platform::ShowMessageBox(QStringLiteral("File not found."), QStringLiteral("Error loading file"),
+                                 platform::MsgIcon::Warning);
+        return;
+    }
+    const QString ext = LowerFileExt(path);
+    if (ext == QLatin1String(LibraryExt)) {
+        OpenDatabase(path);
+    } else if (ext == QLatin1String(ConfigurationExt)) {
+        if (TKeypadDevice* active = GetActiveKeypad())
+            if (!active->CanClose(false)) return;
+        struct TRecent {
+            TfrmMain* self;
+            QString name;
+            ~TRecent() {
+                platform::Guarded([this] { self->UpdateRecentList(name); });
+            }
+        } recent{this, path};
+        LoadKeypadConfiguration(path);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+void TfrmMain::AutoSaveTimerTimer() {
+    AutoSaveTimer->stop();
+    // The cycle goes on also when a copy cannot be written.
+    struct TRestart {
+        QTimer* timer;
+        ~TRestart() {
+            timer->setInterval(AutoSaveInterval);
+            timer->start();
+        }
+    } restart{AutoSaveTimer};
+    TKeypadDevice* keypad = GetActiveKeypad();
+    if (!keypad || !keypad->NeedsAutoSaving()) return;
+    TStatusScope status(this, QStringLiteral("Autosaving configuration..."));
+    // Only into the autosave folder, never over the configuration's own file.
+    if (keypad->FileAutoSave()) mAutoSavedFile = true;
+}
+
+void TfrmMain::SaveTimerTimer() {
+    struct TStop {
+        QTimer* timer;
+        ~TStop() { timer->stop(); }
+    } stop{SaveTimer};
+    for (int i = 0; i < GetDatabaseCount(); ++i) {
+        TIRDB* db = GetDatabase(i);
+        if (!db || !db->NeedsSaving() || db->IsReadOnly()) continue;
+        TStatusScope status(this, QStringLiteral("Autosaving ") + db->GetName() + QStringLiteral("..."));
+        db->Save();
+    }
+    if (mGalleries)
+        mGalleries->SaveChangedGalleries([this](const QString& name, const std::function<void()>& save) {
+            TStatusScope status(this, QStringLiteral("Autosaving ") + name + QStringLiteral("..."));
+            save();
+        });
+}
+
+// ---------------------------------------------------------------------------
+// Files handed over by later starts
 
 void TfrmMain::HandOverReceived(const QString& Path) {
     // Under Wayland a window may not take the focus itself: it is then only

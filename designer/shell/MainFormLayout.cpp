@@ -210,12 +210,20 @@ void TfrmMain::BuildMenus() {
     file->setObjectName(QStringLiteral("mnuFile"));
     QMenu* fileNew = file->addMenu(mImageList[0], QStringLiteral("&New"));
     fileNew->setObjectName(QStringLiteral("mnuFileNew"));
-    fileNew->addAction(action("ActionNewPNB", QStringLiteral("Button keypad")));
-    fileNew->addAction(action("ActionNewPNC", QStringLiteral("Colour touch keypad")));
-    ActionNewVX_620MV_GUI = action("ActionNewVX_620MV_GUI", QStringLiteral("Digital amplifier GUI"));
+    const auto hinted = [](QAction* a, const char* hint) {
+        a->setStatusTip(QString::fromLatin1(hint));
+        a->setToolTip(a->statusTip());
+        return a;
+    };
+    fileNew->addAction(hinted(action("ActionNewPNB", QStringLiteral("New VX-PNB")), "Creates a new PNB configuration"));
+    fileNew->addAction(
+        hinted(action("ActionNewPNC", QStringLiteral("New VX-PNC 2.8")), "Creates a new VX-PNC 2.8 configuration"));
+    ActionNewVX_620MV_GUI = action("ActionNewVX_620MV_GUI", QStringLiteral("New VX-620MV GUI"));
     fileNew->addAction(ActionNewVX_620MV_GUI);
-    fileNew->addAction(action("ActionNewPND", QStringLiteral("Display keypad")));
-    fileNew->addAction(action("ActionNewAmpWebApp", QStringLiteral("Amplifier web app")));
+    fileNew->addAction(
+        hinted(action("ActionNewPND", QStringLiteral("New VX-PND")), "Creates a new VX-PND configuration"));
+    fileNew->addAction(hinted(action("ActionNewAmpWebApp", QStringLiteral("New Amplifier Web Design")),
+                              "Creates a new web design for the VX-620MV and VX-310M amplifiers."));
     QAction* open = action("ActionFileOpen", QStringLiteral("&Open..."), 1);
     QAction* save = action("ActionSave", QStringLiteral("&Save"), 2);
     file->addAction(open);
@@ -233,8 +241,9 @@ void TfrmMain::BuildMenus() {
     file->addSeparator();
     for (int i = 1; i <= 5; ++i) {
         QAction* recent = file->addAction(QString());
-        recent->setObjectName(QStringLiteral("mnuRecent%1").arg(i));
+        recent->setObjectName(QStringLiteral("mnuFileRecent%1").arg(i));
         recent->setVisible(false);
+        mRecentItems << recent;
     }
     file->addSeparator();
     QAction* exit = action("mnuExit", QStringLiteral("E&xit"));
@@ -329,9 +338,12 @@ void TfrmMain::BuildMenus() {
     auto* btnNew = new QToolButton(ctrlToolBar);
     btnNew->setObjectName(QStringLiteral("btnNew"));
     btnNew->setIcon(mImageList[0]);
-    btnNew->setToolTip(QStringLiteral("New"));
+    btnNew->setToolTip(QStringLiteral("New keypad configuration"));
+    btnNew->setStatusTip(btnNew->toolTip());
     btnNew->setMenu(fileNew);
-    btnNew->setPopupMode(QToolButton::InstantPopup);
+    // The button empties the current document; its arrow offers the New actions.
+    btnNew->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(btnNew, &QToolButton::clicked, this, platform::Guard(this, &TfrmMain::btnNewClick));
     ctrlToolBar->addWidget(btnNew);
     ctrlToolBar->addAction(open);
     ctrlToolBar->addAction(save);

@@ -39,6 +39,21 @@ public:
     virtual int SelectedSoundGallery() const = 0;
     // Saves every gallery that needs saving.
     virtual void SaveGalleries() = 0;
+    // Opens a gallery file of the kind (the main window has found that it
+    // exists): shows the kind's tab; a gallery listed already (compared with
+    // zdm::SameFile) becomes the selected one and its list is refilled, else
+    // the file becomes a new gallery at the top of the list, selected.
+    virtual void OpenGalleryFile(const QString& path, TGalleryKind kind) {
+        (void)path;
+        (void)kind;
+    }
+    // Saves the listed galleries that need saving, images first; each save
+    // runs inside Step(gallery name, the save), which shows the status.
+    using TSaveStep = std::function<void(const QString& name, const std::function<void()>& save)>;
+    virtual void SaveChangedGalleries(const TSaveStep& step) {
+        (void)step;
+        SaveGalleries();
+    }
     // Frees every gallery and empties both lists.
     virtual void FreeGalleries() = 0;
     // Rebuilds the list of the images the current configuration uses.

@@ -1,0 +1,622 @@
+// The designer's files: opening by extension, loading configurations into the
+// right designer, parse errors, the recent-file list, command libraries,
+// saving and naming documents, and the autosave copy.
+#include "designer/shell/DesignerWindows.h"
+#include "designer/shell/KeypadTypes.h"
+#include "designer/shell/LibraryTree.h"
+#include "designer/shell/ShellFiles.h"
+#include "designer/shell/ShellInterfaces.h"
+#include "model/IRDatabase.h"
+#include "model/Utils.h"
+#include "model/XMLHelpers.h"
+#include "model/Exceptions.h"
+#include "platform/FileDialog.h"
+#include "tests/designer/ZdmTestSupport.h"
+#include "tests/support/SeamGuard.h"
+#include "tests/support/WidgetSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QStandardPaths>
+
+using zdm::TfrmMain;
+using zdmtest::ShellScope;
+
+namespace {
+
+// A button-keypad document that stores one text, and refuses a file whose
+// text is "raise" after it has started reading.
+class TFilePNB : public tPNB {
+    Q_OBJECT
+    TAVEX_MODEL_OBJECT(TFilePNB)
+    Q_PROPERTY(QString Content READ GetContent WRITE SetContent)
+public:
+    explicit TFilePNB(TZDMObject* Owner = nullptr) : tPNB(Owner) {}
+    QString GetContent() const { return mContent; }
+    void SetContent(const QString& Value) { SetRecorded(mContent, Value, "Content"); }
+    bool GetEmpty() const override { return mContent.isEmpty(); }
+    void Save(pugi::xml_node Root) override {
+        AddXMLTextElement(Root, "keypad_type", "pnd-pnb");
+        AddXMLTextElement(Root, "content", mContent);
+    }
+    void Load(pugi::xml_node Root) override {
+        const QString content = GetXMLDOMNodeText(Root, QStringLiteral("content"), false);
+        mContent = QStringLiteral("half read");
+        if (content == QLatin1String("raise")) throw EXMLError(QStringLiteral("content refused"));
+        mContent = content;
+    }
+    void Purge() override { mContent.clear(); }
+
+private:
+    QString mContent;
+};
+
+class TFileDesigner : public QWidget, public IKeypadDesigner {
+    Q_OBJECT
+    Q_INTERFACES(IKeypadDesigner)
+public:
+    explicit TFileDesigner(QWidget* owner) : QWidget(owner), mKeypad(new TFilePNB) {}
+    TKeypadDevice* GetKeypad() override { return mKeypad.get(); }
+    TFilePNB* Doc() const { return mKeypad.get(); }
+    TZDMObject* GetSelectedObject() override { return nullptr; }
+    void SelectObject(TZDMObject*) override {}
+    void NewDesignerWindow() override {}
+    QWidget* GetForm() override { return this; }
+    void AddObjectToDesigner(TZDMObject*) override {}
+    bool CanAddCommand(TCommandObject*) override { return false; }
+
+private:
+    std::unique_ptr<TFilePNB> mKeypad;
+};
+
+// Records the gallery files handed to the galleries and the saves.
+class TRecordingGalleries : public zdm::IShellGalleries {
+public:
+    void LoadGalleries(const QString&, TGalleryKind) override {}
+    void SelectGalleries(int, int) override {}
+    int SelectedImageGallery() const override { return 0; }
+    int SelectedSoundGallery() const override { return 0; }
+    void SaveGalleries() override {}
+    void FreeGalleries() override {}
+    void ProjectImagesUpdate() override {}
+    TZDMObject* FindStandardSound(const QUuid&, TZDMObjectClass) override { return nullptr; }
+    void OpenGalleryFile(const QString& path, TGalleryKind kind) override { opened << qMakePair(path, kind); }
+    void SaveChangedGalleries(const TSaveStep& step) override {
+        for (const QString& name : dirty) step(name, [this, name] { saved << name; });
+        dirty.clear();
+    }
+    static inline QList<QPair<QString, TGalleryKind>> opened;
+    static inline QStringList dirty, saved;
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// A library file without makes.
+const QByteArray EmptyLibrary = QByteArrayLiteral("<?xml version='1.0'?>\r\n<ir_database/>\r\n");
+
+QByteArray ConfigText(const char* type, const QString& content = QString()) {
+    return QByteArrayLiteral("<?xml version='1.0'?>\r\n<keypad_configuration>\r\n\t<keypad_type>") + type +
+           QByteArrayLiteral("</keypad_type>\r\n\t<content>") + content.toUtf8() +
+           QByteArrayLiteral("</content>\r\n</keypad_configuration>\r\n");
+}
+
+class ZdmFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zdm::RegisterDesignerWindowClass(tPNB::StaticClass(), [this](QWidget* owner) {
+            docked = new TFileDesigner(owner);
+            return docked;
+        });
+        TRecordingGalleries::opened.clear();
+        TRecordingGalleries::dirty.clear();
+        TRecordingGalleries::saved.clear();
+        zdm::RegisterShellGalleries([](TfrmMain*) { return std::make_unique<TRecordingGalleries>(); });
+        main = zdmtest::StartMain<TfrmMain>();
+        main->SetKeypadDeviceClass(tPNB::StaticClass());
+        ASSERT_NE(docked, nullptr);
+    }
+    void TearDown() override {
+        delete main;
+        zdm::UnregisterDesignerWindowClass(tPNB::StaticClass());
+        zdm::RegisterShellGalleries({});
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString WriteConfig(const QString& name, const char* type, const QString& content = QString()) {
+        WriteAll(Path(name), ConfigText(type, content));
+        return Path(name);
+    }
+    // A configuration of a panel class as that class writes it.
+    QString WritePanelConfig(const QString& name, TKeypadDeviceClass cls) {
+        std::unique_ptr<TZDMObject> object(cls->Create(nullptr));
+        auto* keypad = qobject_cast<TKeypadDevice*>(object.get());
+        keypad->SetNameField(Path(name));
+        EXPECT_TRUE(keypad->FileSave());
+        return Path(name);
+    }
+    QString Recent(int n) const {
+        const platform::TRegistryKey key(platform::RegistryScope::CurrentUser,
+                                         QString::fromLatin1(zdm::ZDMRecentKeyPath));
+        return key.ReadString(QString::number(n));
+    }
+    QStringList RecentCaptions() const {
+        QStringList captions;
+        for (int i = 1; i <= zdm::RecentFileCount; ++i)
+            if (main->mnuFileRecent(i)->isVisible()) captions << main->mnuFileRecent(i)->text();
+        return captions;
+    }
+    TFileDesigner* Floating() {
+        auto* floating = new TFileDesigner(main);
+        floating->setWindowFlag(Qt::Window);
+        floating->show();
+        floating->activateWindow();
+        EXPECT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == floating; }));
+        return floating;
+    }
+    QAction* Action(const char* name) { return testsupport::FindControl<QAction>(main, name); }
+
+    ShellScope scope;
+    testsupport::SeamGuard seams;
+    platform::RecordingFileDialogAnswerer dialogs;
+    QTemporaryDir dir;
+    TFileDesigner* docked = nullptr;
+    TfrmMain* main = nullptr;
+};
+
+TEST(ZdmFileRules, KeypadTypesExtensionsAndSaveNames) {
+    struct TypeCase {
+        const char* type;
+        bool enabled;
+        const char* className;
+    } types[] = {{"pnd-pnb", false, "tPNB"},          {"pnd-bqt", false, "tPNB"},
+                 {"touch panel", false, "TPNC_2_8"},  {"digi_amp_gui", true, "TVX_620MV_GUI"},
+                 {"digi_amp_gui", false, ""},         {"digi_amp_webapp", false, "TAmpWebApp"},
+                 {"pnd", false, "TPND"},              {"PND", false, ""},
+                 {"", false, ""}};
+    for (const TypeCase& c : types) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(zdm::KeypadClassNameOfFileType(QString::fromLatin1(c.type), c.enabled),
+                  QString::fromLatin1(c.className));
+    }
+    struct NameCase {
+        const char* chosen;
+        const char* saved;
+        const char* ext;
+    } names[] = {{"/d/abc", "/d/abc.keycfg", ""},     {"/d/abc.x", "/d/abc.x", ".x"},
+                 {"/d/abc.", "/d/abc..keycfg", "."},  {"/d.dir/abc", "/d.dir/abc.keycfg", ""},
+                 {"/d/Hall.KeyCfg", "/d/Hall.KeyCfg", ".keycfg"}};
+    for (const NameCase& c : names) {
+        SCOPED_TRACE(c.chosen);
+        EXPECT_EQ(zdm::ConfigurationSaveName(QString::fromLatin1(c.chosen)), QString::fromLatin1(c.saved));
+        EXPECT_EQ(zdm::LowerFileExt(QString::fromLatin1(c.chosen)), QString::fromLatin1(c.ext));
+    }
+}
+
+TEST_F(ZdmFiles, OpenFileDispatchesByExtension) {
+    const int libraries = main->GetDatabaseCount();
+    // Libraries, in any letter case of the extension.
+    WriteAll(Path("Lib.ZdmDb"), EmptyLibrary);
+    main->OpenFile(Path("Lib.ZdmDb"));
+    EXPECT_EQ(main->GetDatabaseCount(), libraries + 1);
+    EXPECT_EQ(Recent(1), Path("Lib.ZdmDb"));
+
+    // A configuration: its type, its name, not on the recent list.
+    const QString pnd = WritePanelConfig(QStringLiteral("Hall.keycfg"), TPND::StaticClass());
+    main->OpenFile(pnd);
+    EXPECT_EQ(main->GetKeypadDeviceClass(), TPND::StaticClass());
+    EXPECT_EQ(main->GetCurrentKeypad()->GetName(), pnd);
+    EXPECT_EQ(Recent(1), Path("Lib.ZdmDb"));
+    EXPECT_EQ(main->AutoSaveTimer->interval(), 1);
+
+    // Galleries go to the galleries, on their tab.
+    WriteAll(Path("Pics.gallery"), QByteArray());
+    WriteAll(Path("Beeps.Sounds"), QByteArray());
+    main->OpenFile(Path("Pics.gallery"));
+    EXPECT_EQ(main->PageControlLibraryBrowser->currentWidget(), main->ImageGalleryPage());
+    main->OpenFile(Path("Beeps.Sounds"));
+    EXPECT_EQ(main->PageControlLibraryBrowser->currentWidget(), main->SoundsPage());
+    ASSERT_EQ(TRecordingGalleries::opened.size(), 2);
+    EXPECT_EQ(TRecordingGalleries::opened[0], qMakePair(Path("Pics.gallery"), zdm::IShellGalleries::ImageGalleries));
+    EXPECT_EQ(TRecordingGalleries::opened[1], qMakePair(Path("Beeps.Sounds"), zdm::IShellGalleries::SoundGalleries));
+
+    // Another extension, an empty path and a missing file do nothing.
+    WriteAll(Path("notes.txt"), ConfigText("pnd-pnb"));
+    for (const QString& path : {Path("notes.txt"), QString(), Path("gone.keycfg"), Path("gone.zdmdb")}) {
+        SCOPED_TRACE(path.toStdString());
+        main->OpenFile(path);
+        EXPECT_EQ(main->GetKeypadDeviceClass(), TPND::StaticClass());
+        EXPECT_EQ(main->GetDatabaseCount(), libraries + 1);
+        EXPECT_EQ(TRecordingGalleries::opened.size(), 2);
+    }
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+}
+
+TEST_F(ZdmFiles, ConfigurationTypesSwitchTheDesignerOrAreRefused) {
+    main->SetKeypadDeviceClass(TPND::StaticClass());
+    const QString pnb = WriteConfig(QStringLiteral("keys.keycfg"), "pnd-pnb", QStringLiteral("keys"));
+    const QString status = main->ShowStatus(QStringLiteral("Ready"));
+    (void)status;
+    main->OpenFile(pnb);
+    EXPECT_EQ(main->GetKeypadDeviceClass(), tPNB::StaticClass());
+    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("keys"));
+    EXPECT_EQ(docked->Doc()->GetName(), pnb);
+    EXPECT_FALSE(docked->Doc()->NeedsSaving());
+    EXPECT_EQ(main->ShowStatus(QStringLiteral("Ready")), QStringLiteral("Ready")) << "the status comes back";
+
+    struct Case {
+        const char* type;
+        TKeypadDeviceClass cls;
+    } panels[] = {{"touch panel", TPNC_2_8::StaticClass()},
+                  {"digi_amp_webapp", TAmpWebApp::StaticClass()},
+                  {"pnd", TPND::StaticClass()}};
+    for (const Case& c : panels) {
+        SCOPED_TRACE(c.type);
+        const QString file = WritePanelConfig(QString::fromLatin1(c.type) + QStringLiteral(".keycfg"), c.cls);
+        main->AutoSaveTimer->setInterval(600000);
+        main->OpenFile(file);
+        EXPECT_EQ(main->GetKeypadDeviceClass(), c.cls);
+        EXPECT_EQ(main->GetCurrentKeypad()->GetName(), file);
+        EXPECT_EQ(main->AutoSaveTimer->interval(), 1);
+    }
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+
+    // The digital-amp GUI type is not enabled here; an unknown type neither.
+    for (const char* type : {"digi_amp_gui", "pnd-xyz"}) {
+        SCOPED_TRACE(type);
+        scope.answers.Clear();
+        main->AutoSaveTimer->setInterval(600000);
+        main->OpenFile(WriteConfig(QStringLiteral("odd.keycfg"), type));
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Keypad type unsupported by this program version."));
+        EXPECT_EQ(main->GetKeypadDeviceClass(), TPND::StaticClass());
+        EXPECT_NE(main->GetCurrentKeypad()->GetName(), Path("odd.keycfg"));
+        EXPECT_EQ(main->AutoSaveTimer->interval(), 600000);
+    }
+}
+
+TEST_F(ZdmFiles, FloatingWindowIsFilledWithoutTypeSwitch) {
+    main->SetKeypadDeviceClass(TPND::StaticClass());
+    TKeypadDevice* dockedDoc = main->GetCurrentKeypad();
+    auto* floating = new zdm::TfrmBareDesigner(TPNC_2_8::StaticClass(), main);
+    floating->setWindowFlag(Qt::Window);
+    floating->show();
+    floating->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == floating; }));
+    const QString file = WritePanelConfig(QStringLiteral("touch.keycfg"), TPNC_2_8::StaticClass());
+    main->OpenFile(file);
+    EXPECT_EQ(floating->GetKeypad()->GetName(), file);
+    EXPECT_EQ(main->GetKeypadDeviceClass(), TPND::StaticClass());
+    EXPECT_EQ(main->GetCurrentKeypad(), dockedDoc);
+    EXPECT_TRUE(dockedDoc->GetName().isEmpty());
+    delete floating;
+}
+
+TEST_F(ZdmFiles, ButtonKeypadFileAsksTheDockedDocumentWhenAnotherWindowIsActive) {
+    docked->Doc()->SetNameField(Path("docked.keycfg"));
+    docked->Doc()->SetContent(QStringLiteral("unsaved work"));
+    ASSERT_TRUE(docked->Doc()->NeedsSaving());
+    auto* floating = new zdm::TfrmBareDesigner(TPND::StaticClass(), main);
+    floating->setWindowFlag(Qt::Window);
+    floating->show();
+    floating->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == floating; }));
+    const QString file = WriteConfig(QStringLiteral("keys.keycfg"), "pnd-pnb", QStringLiteral("from file"));
+
+    // Cancel keeps the docked work; No lets the file replace it.
+    scope.answers.QueueAnswer(platform::MB_CANCEL);
+    main->OpenFile(file);
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?"));
+    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("unsaved work"));
+    EXPECT_TRUE(floating->GetKeypad()->GetName().isEmpty());
+
+    scope.answers.QueueAnswer(platform::MB_NO);
+    main->OpenFile(file);
+    EXPECT_EQ(scope.answers.Boxes().size(), 2u);
+    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("from file"));
+    EXPECT_TRUE(floating->GetKeypad()->GetName().isEmpty());
+    delete floating;
+}
+
+TEST_F(ZdmFiles, LoadErrorsLeaveThePreviousDocument) {
+    const QString mine = WriteConfig(QStringLiteral("mine.keycfg"), "pnd-pnb", QStringLiteral("mine"));
+    main->OpenFile(mine);
+    ASSERT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
+
+    // A malformed file: the reason with its 1-based line and position.
+    WriteAll(Path("broken.keycfg"), QByteArrayLiteral("<?xml version='1.0'?>\r\n<keypad_configuration>\r\n"
+                                                      "\t<keypad_type>pnd-pnb</keypad_type>\r\n"
+                                                      "\t<content>x</contents>\r\n</keypad_configuration>\r\n"));
+    main->OpenFile(Path("broken.keycfg"));
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    const QString text = scope.answers.Boxes()[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Error loading ") + Path("broken.keycfg") + QStringLiteral("\r\n\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nLine: 4, position: 14"))) << text.toStdString();
+    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
+    EXPECT_EQ(docked->Doc()->GetName(), mine);
+
+    // A document that raises while reading: the error box through the
+    // action's guard, the document as it was, the file still on the list.
+    const QString refused = WriteConfig(QStringLiteral("refused.keycfg"), "pnd-pnb", QStringLiteral("raise"));
+    scope.answers.Clear();
+    dialogs.QueueAnswer(refused);
+    Action("ActionFileOpen")->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    const platform::FileDialogRequest& request = dialogs.Requests()[0];
+    EXPECT_EQ(request.filter, QStringLiteral("Keypad Configuration|*.keycfg|All files|*.*"));
+    EXPECT_EQ(request.defaultExt, QStringLiteral("keycfg"));
+    EXPECT_EQ(request.initialDir, GetMyDocumentsPath());
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("content refused"));
+    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
+    EXPECT_EQ(docked->Doc()->GetName(), mine);
+    EXPECT_EQ(Recent(1), refused);
+}
+
+TEST_F(ZdmFiles, RecentListKeepsFiveAndMovesAReopenedFileToTheFront) {
+    QStringList files;
+    for (int i = 1; i <= 6; ++i) {
+        files << WriteConfig(QStringLiteral("f%1.keycfg").arg(i), "pnd-pnb", QStringLiteral("f%1").arg(i));
+        main->UpdateRecentList(files.last());
+    }
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(Recent(n), files[6 - n]);
+    EXPECT_EQ(RecentCaptions(),
+              (QStringList{"&1 " + files[5], "&2 " + files[4], "&3 " + files[3], "&4 " + files[2], "&5 " + files[1]}));
+
+    // The third item (f4) loads and moves to the front.
+    main->mnuFileRecent(3)->trigger();
+    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("f4"));
+    const QStringList expected{files[3], files[5], files[4], files[2], files[1]};
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(Recent(n), expected[n - 1]);
+
+    // A deleted file is skipped in the menu, its position with it, but stays stored.
+    QFile::remove(files[5]);
+    main->UpdateRecentList(QString());
+    EXPECT_EQ(Recent(2), files[5]);
+    EXPECT_EQ(RecentCaptions(), (QStringList{"&1 " + files[3], "&3 " + files[4], "&4 " + files[2], "&5 " + files[1]}));
+    EXPECT_EQ(main->mnuFileRecent(2)->data().toInt(), 3);
+
+    // A file vanished after the menu was built.
+    QFile::remove(files[4]);
+    main->mnuFileRecent(2)->trigger();
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("File not found."));
+    EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Error loading file"));
+    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("f4"));
+}
+
+TEST_F(ZdmFiles, RecentCaptionsDropOnlyTheDocumentsFolder) {
+    const QString documents = GetMyDocumentsPath();
+    ASSERT_TRUE(documents.endsWith(QLatin1Char('/')));
+    const QString sibling = documents.chopped(1) + QStringLiteral("2/");
+    QDir().mkpath(sibling);
+    WriteAll(documents + QStringLiteral("Lounge.keycfg"), ConfigText("pnd-pnb"));
+    WriteAll(sibling + QStringLiteral("x.keycfg"), ConfigText("pnd-pnb"));
+    main->UpdateRecentList(documents + QStringLiteral("Lounge.keycfg"));
+    main->UpdateRecentList(sibling + QStringLiteral("x.keycfg"));
+    EXPECT_EQ(RecentCaptions(), (QStringList{"&1 " + sibling + "x.keycfg", QStringLiteral("&2 Lounge.keycfg")}));
+}
+
+TEST_F(ZdmFiles, LibrariesOpenOnceByFileAndCloseFromTheTree) {
+    const int libraries = main->GetDatabaseCount();
+    WriteAll(Path("lib.zdmdb"), EmptyLibrary);
+    ASSERT_TRUE(QFile::link(Path("lib.zdmdb"), Path("link.zdmdb")));
+    main->OpenFile(Path("lib.zdmdb"));
+    main->OpenFile(Path("link.zdmdb"));
+    EXPECT_EQ(main->GetDatabaseCount(), libraries + 1);
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("lib is already open."));
+    EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Open user database"));
+
+    // Names that differ only in case are two files; the dialog opens the second.
+    WriteAll(Path("Lib.zdmdb"), EmptyLibrary);
+    dialogs.QueueAnswer(Path("Lib.zdmdb"));
+    Action("ActionDBFileOpen")->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Requests()[0].filter, QStringLiteral("Tavex Vovure Vozozuz Database|*.zdmdb|All files|*.*"));
+    EXPECT_EQ(dialogs.Requests()[0].defaultExt, QStringLiteral("zdmdb"));
+    EXPECT_EQ(main->GetDatabaseCount(), libraries + 2);
+    EXPECT_EQ(scope.answers.Boxes().size(), 1u);
+
+    // Close Database: the selected library goes with its node; the public one stays.
+    TIRDB* opened = main->GetDatabase(libraries);
+    ASSERT_NE(main->FindTreeNode(opened), nullptr);
+    main->ctrlDBTree->setCurrentItem(main->FindTreeNode(opened));
+    main->ActionCloseDatabase->trigger();
+    EXPECT_EQ(main->GetDatabaseCount(), libraries + 1);
+    EXPECT_EQ(main->GetDatabase(libraries)->GetName(), Path("Lib.zdmdb"));
+    EXPECT_FALSE(main->TreeNodes().contains(opened));
+    main->ctrlDBTree->setCurrentItem(main->FindTreeNode(main->GetPublicDatabase()));
+    main->ActionCloseDatabase->trigger();
+    EXPECT_EQ(main->GetDatabaseCount(), libraries + 1);
+    EXPECT_NE(main->GetPublicDatabase(), nullptr);
+}
+
+TEST_F(ZdmFiles, SaveAsNamesAndSaveWritesDocumentGalleriesAndLibraries) {
+    docked->Doc()->SetContent(QStringLiteral("hall"));
+    struct Case {
+        const char* chosen;
+        const char* stored;
+    } cases[] = {{"abc", "abc.keycfg"}, {"abc.x", "abc.x"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        dialogs.QueueAnswer(Path(QString::fromLatin1(c.chosen)));
+        Action("ActionFileSaveAs")->trigger();
+        EXPECT_EQ(docked->Doc()->GetName(), Path(QString::fromLatin1(c.stored)));
+        EXPECT_TRUE(ReadAll(Path(QString::fromLatin1(c.stored))).contains("<content>hall</content>"));
+        EXPECT_EQ(Recent(1), Path(QString::fromLatin1(c.stored)));
+        EXPECT_FALSE(docked->Doc()->NeedsSaving());
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("abc.x.keycfg")));
+    EXPECT_TRUE(dialogs.Requests()[0].overwritePrompt);
+
+    // Save: the document, then dirty galleries, then dirty writable libraries.
+    WriteAll(Path("mine.zdmdb"), EmptyLibrary);
+    WriteAll(Path("broken.zdmdb"), QByteArrayLiteral("<ir_database><make>"));
+    main->OpenFile(Path("mine.zdmdb"));
+    main->OpenFile(Path("broken.zdmdb"));
+    scope.answers.Clear();
+    TIRDB* mine = main->GetDatabase(main->GetDatabaseCount() - 2);
+    TIRDB* broken = main->GetDatabase(main->GetDatabaseCount() - 1);
+    ASSERT_TRUE(broken->IsReadOnly());
+    mine->AddNewMake()->SetName(QStringLiteral("Alpha"));
+    ASSERT_TRUE(mine->NeedsSaving());
+    TRecordingGalleries::dirty = QStringList{QStringLiteral("Pictures")};
+    docked->Doc()->SetContent(QStringLiteral("changed"));
+    dialogs.Clear();
+    Action("ActionSave")->trigger();
+    EXPECT_TRUE(dialogs.Requests().empty()) << "a named document is not asked for a name";
+    EXPECT_TRUE(ReadAll(Path("abc.x")).contains("<content>changed</content>"));
+    EXPECT_EQ(TRecordingGalleries::saved, QStringList{QStringLiteral("Pictures")});
+    EXPECT_TRUE(ReadAll(Path("mine.zdmdb")).contains("Alpha"));
+    EXPECT_EQ(ReadAll(Path("broken.zdmdb")), QByteArrayLiteral("<ir_database><make>"));
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+}
+
+TEST_F(ZdmFiles, ClosingWithAnUnnamedFloatingDocumentNamesThatDocument) {
+    const QString dockedFile = WriteConfig(QStringLiteral("docked.keycfg"), "pnd-pnb", QStringLiteral("docked"));
+    main->OpenFile(dockedFile);
+    auto* floating = Floating();
+    floating->Doc()->SetContent(QStringLiteral("floating work"));
+    ASSERT_TRUE(floating->Doc()->NeedsSaving());
+    // The user closes from the main window: the docked document is the active one.
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+    ASSERT_EQ(main->GetActiveKeypad(), docked->Doc());
+
+    // "Save configuration?" is answered Yes (the default answer).
+    dialogs.QueueAnswer(Path("float"));
+    EXPECT_TRUE(main->close());
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(floating->Doc()->GetName(), Path("float.keycfg"));
+    EXPECT_FALSE(floating->Doc()->NeedsSaving());
+    EXPECT_TRUE(ReadAll(Path("float.keycfg")).contains("<content>floating work</content>"));
+    EXPECT_EQ(docked->Doc()->GetName(), dockedFile);
+    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("docked"));
+    EXPECT_EQ(ReadAll(dockedFile), ConfigText("pnd-pnb", QStringLiteral("docked")));
+    // The named file joins the recent list once it is written.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Recent(1) == Path("float.keycfg"); }));
+}
+
+TEST_F(ZdmFiles, AutosaveTimerWritesCopiesOnlyIntoTheAutosaveFolder) {
+    EXPECT_EQ(main->AutoSaveTimer->interval(), 10000);
+    EXPECT_TRUE(main->AutoSaveTimer->isActive());
+    const QDir autosave(GetAutoSaveDir());
+    const auto copies = [&] { return autosave.entryList(QDir::Files); };
+
+    // Nothing to autosave: no copy, the long interval.
+    docked->Doc()->SetNeedsSaving(false);
+    main->AutoSaveTimerTimer();
+    EXPECT_TRUE(copies().isEmpty());
+    EXPECT_EQ(main->AutoSaveTimer->interval(), 600000);
+    EXPECT_TRUE(main->AutoSaveTimer->isActive());
+
+    // A load restarts the cycle at once; the copy goes to the autosave folder only.
+    const QString file = WriteConfig(QStringLiteral("Lounge.keycfg"), "pnd-pnb", QStringLiteral("lounge"));
+    const QByteArray original = ReadAll(file);
+    main->OpenFile(file);
+    EXPECT_EQ(main->AutoSaveTimer->interval(), 1);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return copies().size() == 1; }));
+    EXPECT_TRUE(copies()[0].startsWith(QStringLiteral("Lounge_")));
+    EXPECT_TRUE(ReadAll(autosave.filePath(copies()[0])).contains("<content>lounge</content>"));
+    EXPECT_EQ(main->AutoSaveTimer->interval(), 600000);
+    EXPECT_TRUE(main->AutoSaveTimer->isActive());
+
+    // A change is autosaved by the next cycle, never into the file itself.
+    docked->Doc()->SetContent(QStringLiteral("edited"));
+    main->AutoSaveTimerTimer();
+    EXPECT_FALSE(docked->Doc()->NeedsAutoSaving());
+    EXPECT_TRUE(docked->Doc()->NeedsSaving());
+    EXPECT_EQ(ReadAll(file), original);
+
+    // The folder goes to the (home) trash at exit, as an autosave was written.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString first = copies().value(0);
+    delete main;
+    main = nullptr;
+    EXPECT_FALSE(QFileInfo::exists(autosave.path()));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/autosave/") + first));
+}
+
+TEST_F(ZdmFiles, ExitWithoutAutosaveRemovesTheEmptyFolder) {
+    const QString autosave = GetAutoSaveDir();
+    ASSERT_TRUE(QFileInfo::exists(autosave));
+    delete main;
+    main = nullptr;
+    EXPECT_FALSE(QFileInfo::exists(autosave));
+    EXPECT_FALSE(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                   QStringLiteral("/Trash/files/autosave")));
+}
+
+TEST_F(ZdmFiles, SaveTimerSavesChangedLibrariesAndGalleriesThenStops) {
+    WriteAll(Path("mine.zdmdb"), EmptyLibrary);
+    main->OpenFile(Path("mine.zdmdb"));
+    TIRDB* mine = main->GetDatabase(main->GetDatabaseCount() - 1);
+    mine->AddNewMake()->SetName(QStringLiteral("Alpha"));
+    TRecordingGalleries::dirty = QStringList{QStringLiteral("Beeps")};
+    docked->Doc()->SetNameField(Path("never.keycfg"));
+    docked->Doc()->SetContent(QStringLiteral("changed"));
+    main->SaveTimer->start();
+    main->SaveTimerTimer();
+    EXPECT_TRUE(ReadAll(Path("mine.zdmdb")).contains("Alpha"));
+    EXPECT_EQ(TRecordingGalleries::saved, QStringList{QStringLiteral("Beeps")});
+    EXPECT_FALSE(main->SaveTimer->isActive());
+    EXPECT_FALSE(QFileInfo::exists(Path("never.keycfg"))) << "the configuration is never saved by a timer";
+}
+
+TEST_F(ZdmFiles, NewActionsAndTheNewButton) {
+    struct Case {
+        const char* action;
+        const char* caption;
+        const char* hint;
+        TKeypadDeviceClass cls;
+    } cases[] = {
+        {"ActionNewPNB", "New VX-PNB", "Creates a new PNB configuration", tPNB::StaticClass()},
+        {"ActionNewPNC", "New VX-PNC 2.8", "Creates a new VX-PNC 2.8 configuration", TPNC_2_8::StaticClass()},
+        {"ActionNewPND", "New VX-PND", "Creates a new VX-PND configuration", TPND::StaticClass()},
+        {"ActionNewAmpWebApp", "New Amplifier Web Design",
+         "Creates a new web design for the VX-620MV and VX-310M amplifiers.", TAmpWebApp::StaticClass()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction* a = Action(c.action);
+        EXPECT_EQ(a->text(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(a->statusTip(), QString::fromLatin1(c.hint));
+        a->trigger();
+        EXPECT_EQ(main->GetKeypadDeviceClass(), c.cls);
+    }
+    EXPECT_EQ(main->ActionNewVX_620MV_GUI->text(), QStringLiteral("New VX-620MV GUI"));
+    EXPECT_FALSE(main->ActionNewVX_620MV_GUI->isVisible());
+
+    // The button empties the current document after asking it, keeping the type.
+    auto* button = testsupport::FindControl<QToolButton>(main, "btnNew");
+    EXPECT_EQ(button->toolTip(), QStringLiteral("New keypad configuration"));
+    main->OpenFile(WritePanelConfig(QStringLiteral("web.keycfg"), TAmpWebApp::StaticClass()));
+    main->GetCurrentKeypad()->SetNeedsSaving(true);
+    scope.answers.QueueAnswer(platform::MB_CANCEL);
+    button->click();
+    EXPECT_EQ(main->GetCurrentKeypad()->GetName(), Path("web.keycfg"));
+    scope.answers.QueueAnswer(platform::MB_NO);
+    button->click();
+    EXPECT_TRUE(main->GetCurrentKeypad()->GetName().isEmpty());
+    EXPECT_EQ(main->GetKeypadDeviceClass(), TAmpWebApp::StaticClass());
+    EXPECT_EQ(scope.answers.Boxes().size(), 2u);
+}
+
+} // namespace
+
+#include "ZdmFilesTests.moc"
