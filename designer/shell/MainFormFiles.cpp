@@ -72,21 +72,19 @@ void TfrmMain::ConnectFileActions() {
 // ---------------------------------------------------------------------------
 // New
 
-void TfrmMain::ActionNewPNBExecute() {
-    NewConfiguration(FindKeypadClass(QString::fromLatin1(ButtonKeypadClassName)));
+namespace {
+// A type whose class is not registered offers nothing new (and keeps the designer).
+void NewOfType(TfrmMain* main, const char* className) {
+    if (TKeypadDeviceClass keypadClass = FindKeypadClass(QString::fromLatin1(className)))
+        main->NewConfiguration(keypadClass);
 }
-void TfrmMain::ActionNewPNCExecute() {
-    NewConfiguration(FindKeypadClass(QString::fromLatin1(ColourKeypadClassName)));
-}
-void TfrmMain::ActionNewVX_620MV_GUIExecute() {
-    NewConfiguration(FindKeypadClass(QString::fromLatin1(DigitalAmpGUIClassName)));
-}
-void TfrmMain::ActionNewPNDExecute() {
-    NewConfiguration(FindKeypadClass(QString::fromLatin1(DisplayKeypadClassName)));
-}
-void TfrmMain::ActionNewAmpWebAppExecute() {
-    NewConfiguration(FindKeypadClass(QString::fromLatin1(AmpWebAppClassName)));
-}
+} // namespace
+
+void TfrmMain::ActionNewPNBExecute() { NewOfType(this, ButtonKeypadClassName); }
+void TfrmMain::ActionNewPNCExecute() { NewOfType(this, ColourKeypadClassName); }
+void TfrmMain::ActionNewVX_620MV_GUIExecute() { NewOfType(this, DigitalAmpGUIClassName); }
+void TfrmMain::ActionNewPNDExecute() { NewOfType(this, DisplayKeypadClassName); }
+void TfrmMain::ActionNewAmpWebAppExecute() { NewOfType(this, AmpWebAppClassName); }
 
 void TfrmMain::btnNewClick() {
     if (TKeypadDevice* keypad = GetCurrentKeypad())

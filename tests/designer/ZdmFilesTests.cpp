@@ -246,8 +246,7 @@ TEST_F(ZdmFiles, OpenFileDispatchesByExtension) {
 TEST_F(ZdmFiles, ConfigurationTypesSwitchTheDesignerOrAreRefused) {
     main->SetKeypadDeviceClass(TPND::StaticClass());
     const QString pnb = WriteConfig(QStringLiteral("keys.keycfg"), "pnd-pnb", QStringLiteral("keys"));
-    const QString status = main->ShowStatus(QStringLiteral("Ready"));
-    (void)status;
+    main->ShowStatus(QStringLiteral("Ready"));
     main->OpenFile(pnb);
     EXPECT_EQ(main->GetKeypadDeviceClass(), tPNB::StaticClass());
     EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("keys"));
@@ -615,6 +614,26 @@ TEST_F(ZdmFiles, NewActionsAndTheNewButton) {
     EXPECT_TRUE(main->GetCurrentKeypad()->GetName().isEmpty());
     EXPECT_EQ(main->GetKeypadDeviceClass(), TAmpWebApp::StaticClass());
     EXPECT_EQ(scope.answers.Boxes().size(), 2u);
+}
+
+TEST(ZdmFilesStart, CommandLineFileThatFailsToLoadLeavesAFreshConfiguration) {
+    ShellScope scope;
+    testsupport::SeamGuard seams;
+    zdm::RegisterDesignerWindowClass(tPNB::StaticClass(), [](QWidget* owner) { return new TFileDesigner(owner); });
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("refused.keycfg"));
+    WriteAll(file, ConfigText("pnd-pnb", QStringLiteral("raise")));
+    auto* main = new TfrmMain;
+    main->SetCommandLineFile(file);
+    main->show();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("content refused"));
+    // The start-up went on: a fresh configuration, the later steps done.
+    EXPECT_TRUE(main->GetCurrentKeypad()->GetName().isEmpty());
+    EXPECT_FALSE(main->ActionNewVX_620MV_GUI->isVisible());
+    delete main;
+    zdm::UnregisterDesignerWindowClass(tPNB::StaticClass());
 }
 
 } // namespace
