@@ -115,71 +115,6 @@ QByteArray PeriodLengthsLatin1(const TIRTiming& t) {
     return QByteArray(buffer, out - buffer);
 }
 
-static int ParseInt(QStringView s, bool* ok) {
-    // Leading blanks, an optional sign, then decimal digits or "$"/"0x" hex.
-    qsizetype i = 0;
-    while (i < s.size() && s[i] == QLatin1Char(' '))
-        ++i;
-    bool neg = false;
-    if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))) {
-        neg = s[i] == QLatin1Char('-');
-        ++i;
-    }
-    int base = 10;
-    if (i < s.size() && s[i] == QLatin1Char('$')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < s.size() && s[i] == QLatin1Char('0') &&
-               (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= s.size()) {
-        *ok = false;
-        return 0;
-    }
-    int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        int d = -1;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        if (d < 0 || d >= base) {
-            *ok = false;
-            return 0;
-        }
-        v = v * base + d;
-        if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1) {
-            *ok = false;
-            return 0;
-        }
-    }
-    if (neg) v = -v;
-    if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) {
-        *ok = false;
-        return 0;
-    }
-    *ok = true;
-    return int(v);
-}
-
-int StrToInt(const QString& s) {
-    bool ok = false;
-    const int v = ParseInt(s, &ok);
-    if (!ok) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
-    return v;
-}
-
-int StrToIntDef(const QString& s, int def) {
-    bool ok = false;
-    const int v = ParseInt(s, &ok);
-    return ok ? v : def;
-}
-
 TPeriodLengths ParsePeriodLengths(const QString& s) {
     TPeriodLengths lengths{};
     const QStringView text(s);
@@ -193,9 +128,8 @@ TPeriodLengths ParsePeriodLengths(const QString& s) {
             start = comma + 1;
         }
         // A missing value is an empty text, which is not an integer.
-        bool ok = false;
-        const int v = ParseInt(value, &ok);
-        if (!ok)
+        int v = 0;
+        if (!TryStrToInt(value, v))
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
         lengths[id] = uint16_t(v);
     }

@@ -9,6 +9,7 @@
 // operations everywhere and round half to even, so hex codes and
 // frequencies come out identical to the stored files' producers.
 #include "model/Exceptions.h"
+#include "model/Utils.h"
 
 #include <QByteArray>
 #include <QString>
@@ -107,9 +108,8 @@ QString Status(const TIRTiming& t);
 // pairs up to the end of the signal.
 bool Match(const TIRTiming& a, const TIRTiming& b);
 
-// Decimal integer conversion; raises EConvertError with the platform's text.
-int StrToInt(const QString& s);
-// Decimal integer conversion with a default for texts that are not integers.
-int StrToIntDef(const QString& s, int def);
+// The shared integer conversions (model/Utils.h).
+using ::StrToInt;
+using ::StrToIntDef;
 
 } // namespace irtiming

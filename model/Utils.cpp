@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <limits>
 
 namespace {
 const QString ProductFolder = QStringLiteral("Tavex Vovure Vozozuz");
@@ -249,4 +250,63 @@ bool RectInRect(const QRect& Inner, const QRect& Outer) {
     };
     return inside(Inner.left(), Inner.top()) &&
            inside(Inner.left() + Inner.width(), Inner.top() + Inner.height());
+}
+
+bool TryStrToInt(QStringView s, int& Value) {
+    // Leading blanks, an optional sign, then decimal digits or "$"/"0x" hex.
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == QLatin1Char(' '))
+        ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))) {
+        neg = s[i] == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i < s.size() && s[i] == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == QLatin1Char('0') &&
+               (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size()) {
+        return false;
+    }
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0 || d >= base) {
+            return false;
+        }
+        v = v * base + d;
+        if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1) {
+            return false;
+        }
+    }
+    if (neg) v = -v;
+    if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) {
+        return false;
+    }
+    Value = int(v);
+    return true;
+}
+
+int StrToInt(const QString& s) {
+    int v = 0;
+    if (!TryStrToInt(s, v)) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    return v;
+}
+
+int StrToIntDef(const QString& s, int def) {
+    int v = 0;
+    return TryStrToInt(s, v) ? v : def;
 }

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QRegion>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 
@@ -30,6 +31,14 @@ QString GetMyDocumentsPath();
 // Per-user autosave folder (no trailing "/"); created when absent.
 QString GetAutoSaveDir();
 QString GetRecentPath();
+
+// Integer texts as the original's conversions read them: leading blanks, an
+// optional sign, then decimal digits or "$" / "0x" hex, within 32 bits.
+// TryStrToInt: false (Value untouched) for any other text; StrToInt raises
+// EConvertError ("'<text>' is not a valid integer value"); StrToIntDef gives def.
+bool TryStrToInt(QStringView s, int& Value);
+int StrToInt(const QString& s);
+int StrToIntDef(const QString& s, int def);
 
 // The text before the first "." (all of Name without one).
 QString RemoveExtension(const QString& Name);

@@ -294,15 +294,11 @@ void TfrmMain::ReadUserSettings() {
 }
 
 void TfrmMain::LoadRegisteredPackages(const platform::TRegistryKey& Packages) {
-    for (const QString& name : Packages.ValueNames()) {
-        const QString path = Packages.ReadString(name);
-        if (path.isEmpty() || !QFileInfo::exists(path)) continue;
-        QString error;
-        if (!platform::LoadPackage(path, error))
-            // Start-up goes on without the package.
-            platform::ShowMessageBox(QStringLiteral("The package %1 could not be loaded:\n\n%2").arg(path, error),
-                                     QStringLiteral("Packages"), platform::MsgIcon::Warning);
-    }
+    platform::LoadRegisteredPackages(Packages, [](const QString& path, const QString& error) {
+        // Start-up goes on without the package.
+        platform::ShowMessageBox(QStringLiteral("The package %1 could not be loaded:\n\n%2").arg(path, error),
+                                 QStringLiteral("Packages"), platform::MsgIcon::Warning);
+    });
 }
 
 void TfrmMain::ApplicationIdle() {

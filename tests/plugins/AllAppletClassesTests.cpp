@@ -1,0 +1,171 @@
+// Every registered applet class, the run-time packages' included: block
+// size, block read back, configuration file round trip, unique GUIDs and
+// each class's fixed identity. A new applet adds its row to Identities.
+#include "tests/plugins/AppletTestSupport.h"
+
+#include "designer/shell/MainSettings.h"
+#include "platform/Package.h"
+#include "platform/Settings.h"
+
+#include <QSettings>
+
+using namespace applettest;
+
+namespace {
+
+struct TIdentity {
+    const char* className;
+    const char* displayName;
+    const char* guid;
+    const char* executable;
+    int routerPortTypes;
+    int defaultIPPort;
+    bool shown;
+};
+
+// The fixed identities of every applet class.
+const std::vector<TIdentity>& Identities() {
+    static const std::vector<TIdentity> rows = [] {
+        std::vector<TIdentity> r = {
+            {"TCommsTestApplet", "Comms test", CommsTestAppletGUIDText, "commstest.tpx", 3, 7, false},
+            {"TCommsTestPNDApplet", "Comms test", "{F09F4DB1-ED37-4362-9EF6-48D5DE1D57C9}", "commstest_pnd.tpx", 3, 7,
+             false},
+        };
+        const char* const digiAmp[][3] = {
+            {"TZoneLinkApplet", "Zone linking", ZoneLinkAppletGUIDText},
+            {"TZoneNameApplet", "Zone name", ZoneNameAppletGUIDText},
+            {"TVX620MVClockApplet", "Clock", VX620MVClockAppletGUIDText},
+            {"TSourceNameApplet", "Source name", SourceNameAppletGUIDText},
+            {"TVX620MVAlarmApplet", "Alarm", VX620MVAlarmAppletGUIDText},
+            {"TDNDApplet", "DND", DNDAppletGUIDText},
+            {"TPresetNameApplet", "Preset name", PresetNameAppletGUIDText},
+            {"TPresetZonesApplet", "Preset zones", PresetZonesAppletGUIDText},
+            {"TNetworkSettingsApplet", "Network settings", NetworkSetupAppletGUIDText},
+            {"TUSBNavigationApplet", "USB Navigation", USBNavigationAppletGUIDText},
+            {"TTemperatureDisplayApplet", "Temperature display", TempDisplayAppletGUIDText},
+            {"TPresetStringsApplet", "Preset strings", PresetStringsAppletGUIDText},
+            {"TMediaServerApplet", "Media Server", MediaServerAppletGUIDText},
+            {"TAudioFormatDisplayApplet", "Audio Format", AudioFormatAppletGUIDText},
+        };
+        for (const auto& d : digiAmp) r.push_back({d[0], d[1], d[2], "", 0, 0, true});
+        return r;
+    }();
+    return rows;
+}
+
+const TIdentity* IdentityOf(const char* ClassName) {
+    for (const TIdentity& row : Identities())
+        if (qstrcmp(row.className, ClassName) == 0) return &row;
+    return nullptr;
+}
+
+class AllAppletClasses : public PanelFixture {
+protected:
+    static void SetUpTestSuite() {
+        // The run-time packages the build made, as the designer loads them.
+        QSettings built(QStringLiteral(TAVEX_BUILD_PACKAGES_CONF), QSettings::IniFormat);
+        built.beginGroup(QStringLiteral("Packages"));
+        platform::TRegistryKey key(platform::RegistryScope::LocalMachine,
+                                   QString::fromLatin1(zdm::ZDMPackagesKeyPath));
+        for (const QString& name : built.childKeys()) key.WriteString(name, built.value(name).toString());
+        key.Flush();
+        platform::LoadRegisteredPackages(key, [](const QString& path, const QString& error) {
+            ADD_FAILURE() << path.toStdString() << ": " << error.toStdString();
+        });
+    }
+
+    // The applet classes of the registry (placeholders and the test applet aside).
+    static QList<TZDMObjectClass> AppletClasses() {
+        QList<TZDMObjectClass> classes;
+        for (TZDMObjectClass c : *GetRegisteredZDMClasses())
+            if (c->InheritsFrom(TTouchPanelApplet::StaticClass()) &&
+                !c->InheritsFrom(TPlaceholderApplet::StaticClass()) && c != TTestApplet::StaticClass())
+                classes << c;
+        return classes;
+    }
+
+    // A new applet of Class in Panel with a font, a device and base settings.
+    static TTouchPanelApplet* MakeApplet(TTouchPanel& Panel, TZDMObjectClass Class) {
+        TUndoSuspension quiet;
+        TTouchPanelFont* font = Panel.AddNewFont();
+        font->SetNameField(QStringLiteral("Body"));
+        TTouchPanelDevice* device = Panel.AddNewDevice();
+        device->SetNameField(QStringLiteral("Amp"));
+        device->SetRouterPort(3);
+        TTouchPanelApplet* applet = Panel.AddNewApplet(Class);
+        applet->SetNameField(QStringLiteral("Applet under test"));
+        applet->SetFont(font);
+        applet->SetDevice(device);
+        applet->SetBackgroundTransparent(true);
+        applet->SetBackgroundColour(0x00336699);
+        applet->SetTextColour(0x00102030);
+        return applet;
+    }
+};
+
+} // namespace
+
+TEST_F(AllAppletClasses, IdentitiesAreFixedAndGUIDsUnique) {
+    const QList<TZDMObjectClass> classes = AppletClasses();
+    ASSERT_GE(classes.size(), qsizetype(Identities().size()));
+    QSet<QUuid> guids;
+    for (TZDMObjectClass c : *GetRegisteredZDMClasses()) {
+        SCOPED_TRACE(c->MetaObject()->className());
+        EXPECT_FALSE(c->GetClassGUID().isNull());
+        EXPECT_FALSE(guids.contains(c->GetClassGUID())) << "GUID given twice";
+        guids.insert(c->GetClassGUID());
+    }
+    for (TZDMObjectClass c : classes) {
+        const char* name = c->MetaObject()->className();
+        SCOPED_TRACE(name);
+        const TIdentity* row = IdentityOf(name);
+        ASSERT_NE(row, nullptr) << "a registered applet class without its row";
+        const TTouchPanelPluginClass* plugin = PluginClass(c);
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_EQ(plugin->GetClassName(), QString::fromUtf8(row->displayName));
+        EXPECT_EQ(GUIDToString(c->GetClassGUID()), QString::fromLatin1(row->guid));
+        EXPECT_EQ(plugin->ShowInDesigner(), row->shown);
+        std::unique_ptr<TZDMObject> object(c->Create(nullptr));
+        auto* applet = qobject_cast<TTouchPanelApplet*>(object.get());
+        ASSERT_NE(applet, nullptr);
+        EXPECT_EQ(applet->GetExecutableFilename(), QString::fromUtf8(row->executable));
+        EXPECT_EQ(applet->GetRouterPortTypes(), row->routerPortTypes);
+        EXPECT_EQ(applet->GetDefaultIPPort(), row->defaultIPPort);
+        // Each class belongs to exactly one configuration type.
+        const int bases = int(c->InheritsFrom(TPNCApplet::StaticClass())) + int(c->InheritsFrom(TPNDApplet::StaticClass())) +
+                          int(c->InheritsFrom(TVX620MVApplet::StaticClass()));
+        EXPECT_EQ(bases, 1);
+    }
+}
+
+TEST_F(AllAppletClasses, BlocksHaveTheirSizeAndReadBack) {
+    for (TZDMObjectClass c : AppletClasses()) {
+        SCOPED_TRACE(c->MetaObject()->className());
+        std::unique_ptr<TTouchPanel> panel = DocumentFor(c);
+        TTouchPanelApplet* applet = MakeApplet(*panel, c);
+        const QByteArray block = applet->GetObjectHardwareLoader()->GetData(applet).Bytes();
+        EXPECT_EQ(applet->GetSize(), block.size());
+        EXPECT_EQ(applet->GetObjectHardwareLoader()->GetSize(applet), block.size());
+        // A fresh instance reads the block back to the same block (the name is never read back).
+        TTouchPanelStoredObject* copy = BlockRoundTrip(*panel, applet);
+        ASSERT_NE(copy, nullptr);
+        copy->SetNameField(applet->GetName());
+        EXPECT_EQ(copy->GetData().Bytes(), block);
+        EXPECT_TRUE(applet->GetObjectHardwareLoader()->CompareData(copy, block, nullptr));
+    }
+}
+
+TEST_F(AllAppletClasses, ConfigurationFileRoundTripIsUnchanged) {
+    for (TZDMObjectClass c : AppletClasses()) {
+        SCOPED_TRACE(c->MetaObject()->className());
+        std::unique_ptr<TTouchPanel> panel = DocumentFor(c);
+        MakeApplet(*panel, c);
+        const QByteArray saved = SaveBytes(*panel);
+        std::unique_ptr<TTouchPanel> loaded = DocumentFor(c);
+        LoadBytes(*loaded, saved);
+        EXPECT_EQ(SaveBytes(*loaded), saved);
+        bool found = false;
+        loaded->ForEachStoredObject([&](TTouchPanelStoredObject* o) { found = found || o->GetClass() == c; });
+        EXPECT_TRUE(found);
+    }
+}
