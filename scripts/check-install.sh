@@ -10,7 +10,11 @@ DATADIR=${3:-share}
 ROOT=$(mktemp -d)
 trap 'rm -rf "$ROOT"' EXIT
 PREFIX=/opt/tavex
-# DESTDIR also catches the absolute destination of the udev rules.
+# Machine-wide designer settings already there: installing keeps them.
+mkdir -p "$ROOT/etc/xdg/Tavex"
+printf '[General]\nUpdateServer=https://updates.example.com\n\n[Packages]\nOther=/opt/other/other.so\n' \
+  >"$ROOT/etc/xdg/Tavex/ZDM.conf"
+# DESTDIR also catches the absolute destinations of the udev rules and the package list.
 DESTDIR="$ROOT" cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 TOP="$ROOT$PREFIX"
 
@@ -46,5 +50,21 @@ for entry in zcs:ZCS q9manager:Q9Manager zdm:zdm; do
 done
 [ -f "$ROOT/etc/udev/rules.d/70-tavex-usb.rules" ] || problem "udev rules missing"
 
-[ $fail = 0 ] && echo "install_layout: programs, desktop entries and icons installed"
+# Run-time plug-in packages: in lib/tavex, resolving their libraries, listed
+# with their installed paths in [Packages] beside the values found there.
+conf="$ROOT/etc/xdg/Tavex/ZDM.conf"
+for pkg in avrplugins_4_2 mediaplugins_4_2 lightplugins_4_2; do
+  file=$(find "$TOP" -path "*/tavex/lib$pkg.so" | head -1)
+  if [ -z "$file" ]; then
+    problem "package $pkg missing from lib/tavex"
+    continue
+  fi
+  ldd "$file" | grep -q 'not found' && problem "$pkg misses libraries: $(ldd "$file" | grep 'not found' | tr -s ' \t' ' ')"
+  grep -qx "$pkg=${file#"$ROOT"}" "$conf" || problem "$pkg is not listed in /etc/xdg/Tavex/ZDM.conf"
+done
+grep -qx "UpdateServer=https://updates.example.com" "$conf" || problem "ZDM.conf lost its [General] value"
+grep -qx "Other=/opt/other/other.so" "$conf" || problem "ZDM.conf lost a listed package"
+[ "$(grep -c '^\[Packages\]$' "$conf")" = 1 ] || problem "ZDM.conf has not exactly one [Packages] group"
+
+[ $fail = 0 ] && echo "install_layout: programs, desktop entries, icons and plug-in packages installed"
 exit $fail

@@ -9,6 +9,9 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVEX_BUILD_TESTS=O
 cmake --build "$BUILD" -j "$(nproc)"
 
 if [ -x "$BUILD/designer/zdm" ]; then
+  # The machine-wide designer settings of the build tree come first: their
+  # [Packages] lists the run-time packages built here.
+  export XDG_CONFIG_DIRS="$PWD/$BUILD/etc/xdg:${XDG_CONFIG_DIRS:-/etc/xdg}"
   exec "$BUILD/designer/zdm" "$@"
 fi
 echo "The designer (zdm) is not built yet: everything that exists was built in $BUILD."

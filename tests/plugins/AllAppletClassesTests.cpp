@@ -7,6 +7,7 @@
 #include "platform/Package.h"
 #include "platform/Settings.h"
 
+#include <QMetaProperty>
 #include <QSettings>
 
 using namespace applettest;
@@ -168,4 +169,53 @@ TEST_F(AllAppletClasses, ConfigurationFileRoundTripIsUnchanged) {
         loaded->ForEachStoredObject([&](TTouchPanelStoredObject* o) { found = found || o->GetClass() == c; });
         EXPECT_TRUE(found);
     }
+}
+
+TEST_F(AllAppletClasses, OwnSettingsAreRecordedPropertiesThatUndoRestores) {
+    const int baseCount = TTouchPanelApplet::staticMetaObject.propertyCount();
+    int exercised = 0;
+    for (TZDMObjectClass c : AppletClasses()) {
+        SCOPED_TRACE(c->MetaObject()->className());
+        std::unique_ptr<TTouchPanel> panel = DocumentFor(c);
+        TTouchPanelApplet* applet = MakeApplet(*panel, c);
+        const QMetaObject* meta = c->MetaObject();
+        for (int i = baseCount; i < meta->propertyCount(); ++i) {
+            const QMetaProperty p = meta->property(i);
+            SCOPED_TRACE(p.name());
+            EXPECT_TRUE(p.isReadable() && p.isWritable());
+            const QVariant original = p.read(applet);
+            QVariant changed;
+            switch (original.metaType().id()) {
+            case QMetaType::Bool:
+                changed = !original.toBool();
+                break;
+            case QMetaType::Int:
+            case QMetaType::UChar:
+            case QMetaType::UShort:
+            case QMetaType::UInt:
+                changed = original.toInt() + 1;
+                break;
+            default:
+                continue; // texts and references: the class's own tests
+            }
+            ++exercised;
+            MaintainUndo();
+            Undo->Empty();
+            Redo->Empty();
+            ASSERT_TRUE(p.write(applet, changed));
+            EXPECT_NE(p.read(applet), original);
+            MaintainUndo();
+            EXPECT_EQ(Undo->Count(), 1) << "one entry per change";
+            Undo->Revert();
+            MaintainUndo();
+            EXPECT_EQ(p.read(applet), original) << "undo restores the old value";
+            // Writing the same value again records nothing.
+            Undo->Empty();
+            p.write(applet, original);
+            MaintainUndo();
+            EXPECT_EQ(Undo->Count(), 0);
+        }
+    }
+    // The digital-amp applets' ID at least.
+    EXPECT_GE(exercised, 14);
 }

@@ -267,6 +267,19 @@ TEST_F(AppletBase, SettingTextsFollowTheOriginalConversions) {
         EXPECT_EQ(applets::LoadBool(TChild("on", row.text).Node()), row.value);
     }
 
+    // A reference: the GUID text with the applet's own index; an empty text adds none.
+    TCommsTestApplet referrer;
+    TGUIDReferences refs;
+    {
+        TGUIDReferences::TReferrerScope scope(refs, &referrer);
+        applets::LoadReference(TChild("click", "{00000000-0000-4000-8000-000000000009}").Node(), refs, 100);
+        applets::LoadReference(TChild("click", "").Node(), refs, 101);
+    }
+    ASSERT_EQ(refs.Count(), 1);
+    EXPECT_EQ(refs.Get(0).GUID, StringToGUID("{00000000-0000-4000-8000-000000000009}"));
+    EXPECT_EQ(refs.Get(0).Index, 100);
+    EXPECT_EQ(refs.Get(0).Referrer, &referrer);
+
     pugi::xml_document document;
     pugi::xml_node element = NewXMLDocument(document, QStringLiteral("applet"));
     applets::SaveInt(element, "speed", -3);
@@ -278,6 +291,22 @@ TEST_F(AppletBase, SettingTextsFollowTheOriginalConversions) {
     EXPECT_STREQ(element.child("off").text().get(), YesNoString[0]);
     // An unset reference writes no element.
     EXPECT_FALSE(element.child("font"));
+}
+
+TEST_F(AppletBase, ReferenceSettersStoreThePanelsLocalCopy) {
+    TPNC_2_8 panel;
+    TPNC_2_8 other;
+    TUndoSuspension quiet;
+    TTouchPanelFont* own = panel.AddNewFont();
+    TTouchPanelFont* foreign = other.AddNewFont();
+    foreign->SetNameField(QStringLiteral("Elsewhere"));
+    TTouchPanelApplet* applet = panel.AddNewApplet(TCommsTestApplet::StaticClass());
+    EXPECT_EQ(applets::LocalReference(applet, own).Get(), own);
+    EXPECT_FALSE(applets::LocalReference<TTouchPanelFont>(applet, nullptr));
+    TTouchPanelFont* copy = applets::LocalReference(applet, foreign).Get();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, foreign);
+    EXPECT_EQ(copy->GetContainer(), applet->GetContainer());
 }
 
 TEST_F(AppletBase, HandlesNameLivingObjectsOnlyAndAreNeverReused) {
