@@ -70,7 +70,6 @@ extern const std::array<TVX620MVAppletRow, 14> VX620MVAppletTable;
 // The class-level answers of a digital-amp applet from its row of the table.
 #define TAVEX_VX620MV_ROW(Index)                                                                              \
 public:                                                                                                      \
-    static constexpr int TableRow = Index;                                                                   \
     static QString ClassDisplayName() { return QString::fromUtf8(VX620MVAppletTable[Index].DisplayName); }  \
     static TButtonClasses ClassButtonClasses() {                                                             \
         const TVX620MVAppletRow& row = VX620MVAppletTable[Index];                                            \
