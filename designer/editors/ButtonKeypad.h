@@ -82,6 +82,12 @@ public:
     void Save(pugi::xml_node Element) const;
     void Load(const pugi::xml_node& Element);
 
+    // Transfers over the bus (ButtonKeypadTransfer.cpp): sends this object's
+    // IR streams as Key in Bank (KeyName names it in errors); receives one
+    // macro into this object and reports where it belongs.
+    TUSBCommandResult Upload(tKeyIndex_PNB Key, tBankIndex_PNB Bank, const QString& KeyName);
+    TUSBCommandResult Download(tKeyIndex_PNB& Key, tBankIndex_PNB& Bank, TPressDurationType& PressDuration);
+
 protected:
     // To a key: the macros, the long-press time and the name (not the label).
     // To an IR stream: the first short-press stream, else the first long-press one.
@@ -179,6 +185,21 @@ public:
     void Disconnect() override {}
     void ExternalInstanceChange(TZDMObject* ZDMObject) override;
     int GetMemoryUsage() override;
+
+    // Transfers over the bus (ButtonKeypadTransfer.cpp), through the
+    // IButtonKeypadBus services of the KeypadClient.
+    TUSBCommandResult Upload() override;
+    TUSBCommandResult Download() override;
+    TUSBCommandResult Verify() override;
+    // One function definition (one IR stream of one key press) to and from
+    // the keypad.
+    static TUSBCommandResult UploadFunctionDefinition(const TIRStream* Stream, bool Alternating,
+                                                      const QString& KeyName, uint8_t LongPressTime,
+                                                      TPressDurationType PressDuration, tBankIndex_PNB Bank,
+                                                      tKeyIndex_PNB Key, bool More, bool First);
+    static TUSBCommandResult DownloadFunctionDefinition(TIRStream* Stream, tKeyIndex_PNB& Key,
+                                                        tBankIndex_PNB& Bank, TPressDurationType& PressDuration,
+                                                        uint8_t& LongPressTime, bool& Alternating, bool& More);
 
 private:
     void ForEachKeyObject(const std::function<void(tKey*)>& Visit) const;

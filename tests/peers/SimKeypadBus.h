@@ -85,6 +85,12 @@ public:
     void StopChatter();
     int ChatterCount() const { return mChatterCount.load(); }
 
+    // The same bus on TCP on 127.0.0.1 (no echo); port 0 picks a free port.
+    bool ListenTcp(uint16_t port = 0) { return mWire.ListenTcp(port); }
+    uint16_t TcpPort() const { return mWire.TcpPort(); }
+    // An unsolicited line (hex text, CR LF added) to the host; not from a handler.
+    void SendLine(const QByteArray& text) { mWire.SendLine(text); }
+
     // A handler of its own for a command byte (an empty one removes it).
     void SetHandler(uint8_t cmd, Handler handler) { mWire.SetHandler(cmd, std::move(handler)); }
 
