@@ -167,35 +167,54 @@ TIRStream* StreamOf(const tKey* key, TPressDurationType press, int index) {
     return qobject_cast<TIRStream*>(key->GetMacro(press)->GetCommand(index));
 }
 
+// A keypad bus with the keypads' memory, listening on TCP, and the services
+// on a link to it: one per case, so that no reply of one case reaches another.
+struct TRig {
+    TRig() {
+        bus.AddKeypad({Serial, 2});
+        bus.AddKeypad({1202, 2}); // a second keypad that must not answer
+        if (bus.ListenTcp(0)) client = std::make_unique<TKeypadServices>(bus.TcpPort());
+    }
+    ~TRig() { client.reset(); }
+    peers::SimKeypadBus bus;
+    peers::SimButtonKeypad keypad{bus};
+    std::unique_ptr<TKeypadServices> client;
+};
+
 class ButtonKeypadTransfer : public UndoOnTest {
 protected:
     void SetUp() override {
         UndoOnTest::SetUp();
         zdm::RegisterButtonKeypadClasses();
-        bus.AddKeypad({Serial, 2});
-        bus.AddKeypad({1202, 2}); // a second keypad that must not answer
-        ASSERT_TRUE(bus.ListenTcp(0));
-        client = std::make_unique<TKeypadServices>(bus.TcpPort());
-        ASSERT_TRUE(testsupport::WaitFor([&] { return client->Ready(); }));
+        Restart();
         // A wait whose reply has not come after a real half second meets silence:
         // the clock jumps past every time-out.
         platform::SetSleepHook([this](int ms) {
-            if (client->cancel) return;
-            const bool arrived = testsupport::WaitFor([&] { return client->AwaitedArrived(); }, 500);
+            if (rig->client->cancel) return;
+            const bool arrived = testsupport::WaitFor([&] { return rig->client->AwaitedArrived(); }, 500);
             if (onWait) onWait();
             clock.Advance(arrived ? uint32_t(ms) : 40000u);
         });
     }
     void TearDown() override {
         platform::SetSleepHook({});
-        client.reset();
+        rig.reset();
         UndoOnTest::TearDown();
     }
+    // A fresh keypad, link and message record.
+    void Restart() {
+        rig.reset();
+        rig = std::make_unique<TRig>();
+        ASSERT_NE(rig->client, nullptr);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return rig->client->Ready(); }));
+        answers.Clear();
+        mDebug.clear();
+    }
     // A lines-on-the-wire marker: how many the keypad side has heard.
-    size_t HeardLines() const { return bus.Lines().size(); }
+    size_t HeardLines() const { return rig->bus.Lines().size(); }
     std::vector<uint8_t> HeardCommands() const {
         std::vector<uint8_t> cmds;
-        for (const peers::SimLine& l : bus.Lines())
+        for (const peers::SimLine& l : rig->bus.Lines())
             cmds.push_back(l.cmd);
         return cmds;
     }
@@ -203,10 +222,10 @@ protected:
         const auto cmds = HeardCommands();
         return std::find(cmds.begin(), cmds.end(), cmd) != cmds.end();
     }
-    std::vector<QString> BoxTexts() const {
-        std::vector<QString> texts;
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
         for (const auto& b : answers.Boxes())
-            texts.push_back(b.text);
+            texts.push_back(b.text.toStdString());
         return texts;
     }
 
@@ -240,9 +259,7 @@ protected:
         doc.SetBankSourceAssignment(4, S15);
     }
 
-    peers::SimKeypadBus bus;
-    peers::SimButtonKeypad keypad{bus};
-    std::unique_ptr<TKeypadServices> client;
+    std::unique_ptr<TRig> rig;
     platform::ManualClock clock;
     platform::RecordingAnswerer answers;
     std::function<void()> onWait;
@@ -279,13 +296,13 @@ TEST_F(ButtonKeypadTransfer, DefinitionGoesOutInPiecesAndWaitsOnce) {
         SCOPED_TRACE(c.name);
         tKey key;
         TIRStream* stream = AddStream(&key, Press_Long, c.stream);
-        const size_t before = keypad.Pieces().size();
-        client->waits.clear();
-        client->sent.clear();
+        const size_t before = rig->keypad.Pieces().size();
+        rig->client->waits.clear();
+        rig->client->sent.clear();
         EXPECT_EQ(tPNB::UploadFunctionDefinition(stream, true, QStringLiteral("Play - bank 6"), 7, Press_Long, 5, 23,
                                                  true, false),
                   USBCommand_Success);
-        const auto all = keypad.Pieces();
+        const auto all = rig->keypad.Pieces();
         ASSERT_EQ(all.size() - before, c.pieces.size());
         for (size_t i = 0; i < c.pieces.size(); ++i) {
             const auto& piece = all[before + i];
@@ -301,13 +318,13 @@ TEST_F(ButtonKeypadTransfer, DefinitionGoesOutInPiecesAndWaitsOnce) {
             EXPECT_EQ(all[before + 2].bytes.toHex(), c.thirdPiece.toHex());
         }
         // Serial high byte first, zone 0xFF, and one wait for the acknowledgement.
-        for (const TCommandPacket& p : client->sent) {
+        for (const TCommandPacket& p : rig->client->sent) {
             EXPECT_EQ(p.Zone, 0xFF);
             ASSERT_GE(p.Data.size(), 2u);
             EXPECT_EQ(p.Data[0], 0x04);
             EXPECT_EQ(p.Data[1], 0xB1);
         }
-        EXPECT_EQ(client->waits, std::vector<uint8_t>{0x97});
+        EXPECT_EQ(rig->client->waits, std::vector<uint8_t>{0x97});
         EXPECT_TRUE(answers.Boxes().empty());
     }
 }
@@ -315,18 +332,18 @@ TEST_F(ButtonKeypadTransfer, DefinitionGoesOutInPiecesAndWaitsOnce) {
 TEST_F(ButtonKeypadTransfer, UploadThenDownloadGivesTheSameConfiguration) {
     tPNB doc;
     FillDocument(doc);
-    keypad.SetDefinitions(Serial, {peers::SimButtonKeypad::Image(0, 20, 0, 4, 316, 0, 1, {}, "\x0E")});
+    rig->keypad.SetDefinitions(Serial, {peers::SimButtonKeypad::Image(0, 20, 0, 4, 316, 0, 1, {}, "\x0E")});
     ASSERT_EQ(doc.Upload(), USBCommand_Success);
     EXPECT_TRUE(answers.Boxes().empty());
-    EXPECT_EQ(client->statuses, (QStringList{"Erasing keypad...", "Programming keypad..."}));
-    EXPECT_EQ(client->progressMax, 7); // six streams (one of them empty) and the erase
-    EXPECT_EQ(client->progress.first(), 1);
-    EXPECT_EQ(client->progress.last(), 7);
+    EXPECT_EQ(rig->client->statuses, (QStringList{"Erasing keypad...", "Programming keypad..."}));
+    EXPECT_EQ(rig->client->progressMax, 7); // six streams (one of them empty) and the erase
+    EXPECT_EQ(rig->client->progress.first(), 1);
+    EXPECT_EQ(rig->client->progress.last(), 7);
 
     // The old definition went with the erase; keys in index order, short
     // press first. First and "more" count only the streams sent: the empty
     // stream after "Mute" leaves it the last of its macro.
-    const auto defs = keypad.Definitions(Serial);
+    const auto defs = rig->keypad.Definitions(Serial);
     ASSERT_EQ(defs.size(), 5u);
     struct Header {
         int bank, key, byte2, modulation, format, byte6;
@@ -344,7 +361,7 @@ TEST_F(ButtonKeypadTransfer, UploadThenDownloadGivesTheSameConfiguration) {
         EXPECT_EQ(defs[i].left(7).toHex(), header.toHex());
     }
     // Setup: zone 12 on a preamplifier, the LEDs, the IR receiver.
-    const peers::SimKeypad stored = bus.Keypads()[0];
+    const peers::SimKeypad stored = rig->bus.Keypads()[0];
     EXPECT_EQ(stored.zoneByte, 0x4C);
     EXPECT_EQ(stored.ledByte, 0x61);
     EXPECT_EQ(stored.flags, 0x01);
@@ -354,7 +371,7 @@ TEST_F(ButtonKeypadTransfer, UploadThenDownloadGivesTheSameConfiguration) {
         return std::count(cmds.begin(), cmds.end(), 0x13) == 6;
     }));
     std::vector<int> sourceBytes;
-    for (const peers::SimLine& l : bus.Lines())
+    for (const peers::SimLine& l : rig->bus.Lines())
         if (l.cmd == 0x13) sourceBytes.push_back(uint8_t(l.data[2]));
     EXPECT_EQ(sourceBytes, (std::vector<int>{0xF0, 0x71, 0xF2, 0x03, 0xE4, 0xF5}));
 
@@ -372,20 +389,20 @@ TEST_F(ButtonKeypadTransfer, UploadThenDownloadGivesTheSameConfiguration) {
     };
     auto pub = library(QStringLiteral("public.xml"), QStringLiteral("Public power"));
     auto user = library(QStringLiteral("user.xml"), QStringLiteral("User power"));
-    client->databases = {pub.get(), user.get()};
+    rig->client->databases = {pub.get(), user.get()};
     tPNB copy;
     copy.SetZone(3);
     AddStream(copy.GetKeyInBank(20, 0), Press_Short, {"Stale", 316, RepeatWord1, 0, FourLengths, Pairs(4)});
     AddStream(copy.GetKeyInBank(tPNB::StandbyKey, 0), Press_Long, {"Old", 316, RepeatWord1, 0, FourLengths, Pairs(4)});
     Undo->Empty();
-    client->statuses.clear();
-    client->progress.clear();
+    rig->client->statuses.clear();
+    rig->client->progress.clear();
     mDebug.clear();
-    ASSERT_EQ(copy.Download(), USBCommand_Success) << (BoxTexts().empty() ? "" : BoxTexts()[0].toStdString());
+    ASSERT_EQ(copy.Download(), USBCommand_Success) << (BoxTexts().empty() ? "" : BoxTexts()[0]);
     EXPECT_TRUE(answers.Boxes().empty());
-    EXPECT_EQ(client->statuses, (QStringList{"Downloading from keypad...", "Searching names in database..."}));
-    EXPECT_EQ(client->progressMax, 4); // four macros
-    EXPECT_EQ(client->progress, (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(rig->client->statuses, (QStringList{"Downloading from keypad...", "Searching names in database..."}));
+    EXPECT_EQ(rig->client->progressMax, 4); // four macros
+    EXPECT_EQ(rig->client->progress, (QList<int>{1, 2, 3, 4}));
     EXPECT_TRUE(mDebug.contains(QStringLiteral("Downloaded key 16, bank 1, duration 0")));
 
     // Every stream as sent (carrier, format, used lengths, pairs, repeats),
@@ -437,7 +454,293 @@ TEST_F(ButtonKeypadTransfer, UploadThenDownloadGivesTheSameConfiguration) {
     EXPECT_EQ(Undo->Count(), 0);
     EXPECT_EQ(Redo->Count(), 0);
     EXPECT_TRUE(copy.NeedsSaving());
-    client->databases.clear();
+    rig->client->databases.clear();
+}
+
+TEST_F(ButtonKeypadTransfer, SetupBytesBothWays) {
+    struct Case {
+        TOptionalZone zone;
+        tKeypadZoneType type;
+        bool irReceiver;
+        uint8_t zoneByte, flags;
+    } cases[] = {
+        {5, PreampZone, false, 0x45, 0x00}, {40, AmpZone, false, 0x88, 0x00}, {70, AmpZone, true, 0xC6, 0x01},
+        {5, BothZones, false, 0x05, 0x04},  {5, BothZones, true, 0x05, 0x05}, {-1, AmpZone, false, 0xFF, 0x00},
+        {67, AmpZone, false, 0xC3, 0x00},   {31, AmpZone, true, 0x1F, 0x01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("zone %1 type %2").arg(c.zone).arg(int(c.type)).toStdString());
+        tPNB doc;
+        doc.SetZone(c.zone);
+        doc.SetZoneType(c.type);
+        doc.SetIRReceiverEnable(c.irReceiver);
+        doc.SetBacklightBrightness(3);
+        doc.SetVolumeLEDBrightness(2);
+        ASSERT_EQ(doc.Upload(), USBCommand_Success);
+        const peers::SimKeypad stored = rig->bus.Keypads()[0];
+        EXPECT_EQ(stored.zoneByte, c.zoneByte);
+        EXPECT_EQ(stored.flags, c.flags);
+        EXPECT_EQ(stored.ledByte, 0x3A); // source 2, volume 2, backlight 3, timed
+
+        // What the keypad reports comes back through the setters.
+        tPNB copy;
+        ASSERT_EQ(copy.Download(), USBCommand_Success);
+        EXPECT_EQ(copy.GetZone(), c.zone);
+        EXPECT_EQ(copy.GetZoneType(), c.type);
+        EXPECT_EQ(copy.GetIRReceiverEnable(), c.irReceiver);
+        EXPECT_EQ(copy.GetBacklightBrightness(), 3);
+        EXPECT_EQ(copy.GetVolumeLEDBrightness(), 2);
+        EXPECT_EQ(copy.GetSourceLEDBrightness(), 2);
+        EXPECT_FALSE(copy.GetBacklightContinuous());
+        // Both-zones mode reserves the keys the keypad runs itself.
+        EXPECT_EQ(copy.GetKey(tPNB::StandbyKey)->GetReserved(), c.type == BothZones);
+    }
+    EXPECT_TRUE(answers.Boxes().empty());
+}
+
+TEST_F(ButtonKeypadTransfer, WhatTheKeypadCannotHoldIsRefusedBeforeTheErase) {
+    struct Case {
+        const char* name;
+        std::function<void(tPNB&)> fill;
+        QString message;
+    } cases[] = {
+        {"81 pairs",
+         [](tPNB& d) {
+             AddStream(d.GetKeyInBank(16, 1), Press_Short, {"Long code", 316, RepeatWord1, 0, FourLengths, Pairs(81)});
+         },
+         "Long code is too long for this keypad."},
+        {"no end",
+         [](tPNB& d) {
+             AddStream(d.GetKeyInBank(8, 0), Press_Long, {"Endless", 316, RepeatWord1, 0, FourLengths, {{0, 1}}});
+         },
+         "Endless is too long for this keypad."},
+        {"16 repeats",
+         [](tPNB& d) {
+             AddStream(d.GetKeyInBank(8, 0), Press_Short, {"Vol", 316, RepeatWord1, 16, FourLengths, Pairs(8)});
+         },
+         "Vol repeats more often than this keypad can."},
+        {"long-press time 16",
+         [](tPNB& d) {
+             tKey* k = d.GetKeyInBank(17, 2);
+             AddStream(k, Press_Long, {"Four", 316, RepeatWord1, 0, FourLengths, Pairs(8)});
+             k->SetLongPressTime(16);
+         },
+         "The long-press time of Digit 4 - bank 3 is too long for this keypad."},
+        {"S16 in bank index 2", [](tPNB& d) { d.SetBankSourceAssignment(2, S16); },
+         "Bank 4 source S16 cannot be programmed into this keypad."},
+        {"USB in bank index 0", [](tPNB& d) { d.SetBankSourceAssignment(0, SourceReserved1); },
+         "Bank 6 source USB cannot be programmed into this keypad."},
+        {"iRadio in bank index 4", [](tPNB& d) { d.SetBankSourceAssignment(4, SourceReserved2); },
+         "Bank 2 source iRadio cannot be programmed into this keypad."},
+        {"Media in bank index 5", [](tPNB& d) { d.SetBankSourceAssignment(5, SourceMediaPlayer); },
+         "Bank 1 source Media cannot be programmed into this keypad."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.Clear();
+        tPNB doc;
+        AddStream(doc.GetKeyInBank(0, 0), Press_Short, {"Fine", 316, RepeatWord1, 15, FourLengths, Pairs(80)});
+        c.fill(doc);
+        const int sources = doc.GetBankSourceAssignmentBin();
+        EXPECT_EQ(doc.Upload(), USBCommand_Failure);
+        ASSERT_EQ(BoxTexts(), std::vector<std::string>{c.message.toStdString()});
+        EXPECT_EQ(answers.Boxes()[0].caption, QStringLiteral("Error"));
+        EXPECT_EQ(answers.Boxes()[0].icon, platform::MsgIcon::Warning);
+        EXPECT_TRUE(rig->client->sent.empty());
+        EXPECT_EQ(doc.GetBankSourceAssignmentBin(), sources);
+    }
+    // Nothing reached the keypad; a plain definition call refuses before its pieces too.
+    answers.Clear();
+    tKey key;
+    EXPECT_EQ(tPNB::UploadFunctionDefinition(
+                  AddStream(&key, Press_Short, {"Long code", 316, RepeatWord1, 0, FourLengths, Pairs(81)}), false,
+                  QStringLiteral("Skip - bank 1"), 4, Press_Short, 0, 21, false, true),
+              USBCommand_Failure);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Long code is too long for this keypad."});
+    testsupport::WaitFor([] { return false; }, 100);
+    EXPECT_EQ(HeardLines(), 0u);
+    EXPECT_EQ(rig->keypad.Erasures(), 0);
+
+    // Verify is not offered by the rig->keypad.
+    answers.Clear();
+    tPNB doc;
+    EXPECT_EQ(doc.Verify(), USBCommand_Cancel);
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_EQ(answers.Boxes()[0].text, QStringLiteral("Unimplemented"));
+    EXPECT_EQ(answers.Boxes()[0].caption, QStringLiteral("PNB Verify"));
+    EXPECT_EQ(answers.Boxes()[0].icon, platform::MsgIcon::Information);
+}
+
+// ---------------------------------------------------------------------------
+// Faults
+
+Faults Fault(const std::function<void(Faults&)>& set) {
+    Faults f;
+    set(f);
+    return f;
+}
+
+// A keypad holding three macros: "Digit 5" in bank index 1 (two streams),
+// Standby's long press, and "Play" in bank index 5.
+std::vector<QByteArray> StoredMacros() {
+    std::array<uint16_t, 16> lengths{};
+    lengths[0] = 100;
+    lengths[1] = 200;
+    lengths[14] = 9000;
+    QByteArray twenty;
+    for (int i = 0; i < 19; ++i)
+        twenty.append(char(i % 2));
+    twenty.append(char(0x0E));
+    using K = peers::SimButtonKeypad;
+    return {K::Image(1, 16, 0, 4, 316, 0, 0x37, lengths, twenty), K::Image(1, 16, 0, 4, 316, 0, 0x34, lengths, twenty),
+            K::Image(0, 14, 1, 8, 300, 3, 0x01, lengths, QByteArray::fromHex("01100E")),
+            K::Image(5, 23, 0, 4, 330, 0, 0x21, lengths, twenty)};
+}
+
+TEST_F(ButtonKeypadTransfer, UploadFaults) {
+    struct Case {
+        const char* name;
+        Faults faults;
+        TUSBCommandResult result;
+        QString box; // empty: none
+    } cases[] = {
+        {"silent", Fault([](Faults& f) { f.silentFrom = Stage::EraseStart; }), USBCommand_Failure, "Error initiating erase.\r\n\r\nNo reply."},
+        {"erase not started", Fault([](Faults& f) { f.eraseStartByte = 1; }), USBCommand_Failure,
+         "Error initiating erase.\r\n\r\nUnexpected reply."},
+        {"erase never ends", Fault([](Faults& f) { f.silentFrom = Stage::EraseDone; }), USBCommand_Failure,
+         "Error erasing keypad.\r\n\r\nNo reply."},
+        {"erase ends oddly", Fault([](Faults& f) { f.eraseDoneByte = 2; }), USBCommand_Failure,
+         "Error erasing keypad.\r\n\r\nUnexpected reply."},
+        {"slow erase", Fault([](Faults& f) { f.eraseDelayMs = 50; }), USBCommand_Success, ""},
+        {"no acknowledgement", Fault([](Faults& f) { f.silentFrom = Stage::Acknowledge; }), USBCommand_Failure,
+         "Error uploading \"Digit 5 - bank 2\" key.\r\n\r\nNo reply."},
+        {"setup unanswered", Fault([](Faults& f) { f.silentFrom = Stage::Setup; }), USBCommand_Failure, "Error sending setup.\r\n\r\nNo reply."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        rig->keypad.SetFaults(c.faults);
+        tPNB doc;
+        AddStream(doc.GetKeyInBank(16, 1), Press_Short, {"D5", 316, RepeatWord1, 0, FourLengths, Pairs(20)});
+        AddStream(doc.GetKeyInBank(16, 2), Press_Short, {"D5b", 316, RepeatWord1, 0, FourLengths, Pairs(20)});
+        EXPECT_EQ(doc.Upload(), c.result);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(answers.Boxes().empty());
+        } else {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box.toStdString()});
+        }
+        // The first failure ends the upload: nothing after it is sent.
+        if (c.result != USBCommand_Success) {
+            EXPECT_FALSE(rig->client->Sent(0x13));
+        }
+        EXPECT_EQ(rig->client->Sent(0x18), c.result == USBCommand_Success || c.faults.silentFrom == Stage::Setup);
+    }
+}
+
+TEST_F(ButtonKeypadTransfer, DownloadFaults) {
+    struct Case {
+        const char* name;
+        Faults faults;
+        std::function<void(std::vector<QByteArray>&)> change; // of the stored definitions
+        TUSBCommandResult result;
+        QString box;        // empty: none
+        int macrosArrived;  // key objects filled
+        bool settingsAsked; // the setup request went out
+    } cases[] = {
+        {"no announcement", Fault([](Faults& f) { f.silentFrom = Stage::Announce; }), {}, USBCommand_Failure,
+         "Error initiating download.\r\n\r\nNo reply.", 0, false},
+        {"definition cut", Fault([](Faults& f) { f.cutDefinition = 2; f.cutAfterPieces = 2; }), {}, USBCommand_Failure,
+         "Error while downloading.\r\n\r\nNo reply.", 1, false},
+        {"fewer macros than announced", Fault([](Faults& f) { f.extraAnnounced = 1; }), {}, USBCommand_Failure,
+         "Error while downloading.\r\n\r\nNo reply.", 3, false},
+        {"skipped piece", Fault([](Faults& f) { f.skipDefinition = 1; f.skipPiece = 2; }), {}, USBCommand_Failure, "Packet(s) lost", 0, false},
+        {"corrupted line", Fault([](Faults& f) { f.corruptDefinition = 3; f.corruptPiece = 1; }), {}, USBCommand_Failure, "Packet(s) lost", 2,
+         false},
+        {"restart", Fault([](Faults& f) { f.restartDefinition = 0; f.restartAfterPieces = 2; }), {}, USBCommand_Success, "", 3, true},
+        {"more than 80 pairs", {},
+         [](std::vector<QByteArray>& d) { d[3] = d[3].left(39) + QByteArray(81, '\x01') + QByteArray(1, '\x0E'); },
+         USBCommand_Failure, "Infra-red stream too long.", 2, false},
+        {"undefined stream", {}, [](std::vector<QByteArray>& d) { d[2][3] = d[2][4] = char(0xFF); },
+         USBCommand_Failure, "Unexpected function definition", 1, false},
+        {"settings unanswered", Fault([](Faults& f) { f.silentFrom = Stage::Settings; }), {}, USBCommand_Failure,
+         "Error fetching keypad settings.\r\n\r\nNo reply.", 3, true},
+        {"sources unanswered", Fault([](Faults& f) { f.silentFrom = Stage::Sources; }), {}, USBCommand_Success, "", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        rig->keypad.SetFaults(c.faults);
+        std::vector<QByteArray> stored = StoredMacros();
+        if (c.change) c.change(stored);
+        rig->keypad.SetDefinitions(Serial, stored);
+        rig->keypad.SetSource(Serial, 2, 7);
+        tPNB doc;
+        AddStream(doc.GetKeyInBank(20, 0), Press_Short, {"Old", 316, RepeatWord1, 0, FourLengths, Pairs(4)});
+        EXPECT_EQ(doc.Download(), c.result);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(answers.Boxes().empty());
+        } else {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box.toStdString()});
+        }
+        // The document was cleared; what arrived before the failure stays.
+        int filled = 0;
+        for (int key = 0; key < PNBKeyIndexCount; ++key)
+            for (int bank = 0; bank < PNBBankCount; ++bank)
+                if (tKey* k = doc.GetKeyInBank(key, bank); k && (bank == 0 || tPNB::BankedKey(key)))
+                    filled += !k->IsEmpty();
+        EXPECT_EQ(filled, c.macrosArrived);
+        // After a failed macro nothing more is asked.
+        EXPECT_EQ(rig->client->Sent(0x19), c.settingsAsked);
+        EXPECT_EQ(rig->client->Sent(0x21), c.settingsAsked && c.result == USBCommand_Success);
+        EXPECT_EQ(doc.GetBankSourceAssignment(2),
+                  c.result == USBCommand_Success && c.faults.silentFrom != Stage::Sources ? S3 : SourceUnknown);
+        EXPECT_EQ(UndoDisableCount(), 0);
+        EXPECT_EQ(Undo->Count(), 0);
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(mDebug.contains(QStringLiteral("Retrying")), name == QLatin1String("restart"));
+        EXPECT_EQ(mDebug.contains(QStringLiteral("Packet missed")),
+                  name == QLatin1String("skipped piece") || name == QLatin1String("corrupted line"));
+    }
+}
+
+TEST_F(ButtonKeypadTransfer, DownloadCancelAndIndexesTheDocumentDoesNotHave) {
+    using K = peers::SimButtonKeypad;
+    std::array<uint16_t, 16> lengths{};
+    lengths[0] = 100;
+    lengths[14] = 9000;
+    const QByteArray pairs = QByteArray::fromHex("00000E");
+    // Volume Up (no banks) reported in bank 2, key 6 (no key), bank 7, and a good one.
+    rig->keypad.SetDefinitions(Serial, {K::Image(2, 8, 0, 4, 316, 0, 1, lengths, pairs),
+                                   K::Image(0, 6, 0, 4, 316, 0, 1, lengths, pairs),
+                                   K::Image(7, 20, 0, 4, 316, 0, 1, lengths, pairs),
+                                   K::Image(3, 20, 1, 5, 316, 0, 1, lengths, pairs)});
+    for (int bank = 0; bank < 6; ++bank)
+        rig->keypad.SetSource(Serial, bank, uint8_t(bank));
+    rig->keypad.SetFaults(Fault([](Faults& f) { f.sourceForBank9 = true; }));
+    tPNB doc;
+    ASSERT_EQ(doc.Download(), USBCommand_Success);
+    EXPECT_TRUE(answers.Boxes().empty());
+    EXPECT_EQ(doc.GetKeyInBank(8, 0)->IRStreamCount(), 1);
+    EXPECT_EQ(doc.GetKeyInBank(20, 3)->GetLongPressMacro()->GetCommandCount(), 1);
+    EXPECT_EQ(doc.CountIRStreams(), 2);
+    EXPECT_TRUE(mDebug.contains(QStringLiteral("Dropped macro of key 6, bank 0")));
+    EXPECT_TRUE(mDebug.contains(QStringLiteral("Dropped macro of key 20, bank 7")));
+    EXPECT_TRUE(mDebug.contains(QStringLiteral("Macro of key 8 reported with bank 2 goes to its only object")));
+    // Banks 0..4 take their sources; the answer naming bank 9 is ignored.
+    for (int bank = 0; bank < 5; ++bank)
+        EXPECT_EQ(doc.GetBankSourceAssignment(bank), TSource(bank));
+    EXPECT_EQ(doc.GetBankSourceAssignment(5), SourceUnknown);
+    EXPECT_TRUE(mDebug.contains(QStringLiteral("Ignored source of bank 9")));
+
+    // Cancel while the sources are awaited: cancelled, no box, undo back on.
+    rig->keypad.SetFaults(Fault([](Faults& f) { f.silentFrom = Stage::Sources; }));
+    onWait = [this] {
+        if (rig->client->Sent(0x21)) rig->client->cancel = true;
+    };
+    EXPECT_EQ(doc.Download(), USBCommand_Cancel);
+    EXPECT_TRUE(answers.Boxes().empty());
+    EXPECT_EQ(UndoDisableCount(), 0);
+    onWait = {};
 }
 
 } // namespace
