@@ -22,6 +22,7 @@
 // Other units add their concerns in their own files. Other windows hear of
 // changes through the signals below or the interfaces of
 // model/DesignerInterfaces.h. GUI thread.
+#include "designer/editors/ButtonKeypadBus.h"
 #include "designer/shell/HandOverQueue.h"
 #include "designer/shell/MainSettings.h"
 #include "designer/shell/ReceivedQueue.h"
@@ -85,7 +86,7 @@ inline constexpr const char* ZDMInstanceName = "b83ff7c8-9aa5-4f17-a28e-867fcda9
 // The application title.
 inline constexpr const char* ZDMTitle = "Tavex Vovure Vozozuz 4.2";
 
-class TfrmMain : public QMainWindow, public TTavexBusForm, public IKeypadClient {
+class TfrmMain : public QMainWindow, public TTavexBusForm, public IKeypadClient, public IButtonKeypadBus {
     Q_OBJECT
     Q_INTERFACES(IKeypadClient)
 
@@ -107,8 +108,8 @@ public:
     TKeypadDevice* GetTransferKeypad();
     IKeypadDesigner* CurrentDesigner() const { return mCurrentDesigner; }
 
-    int GetDatabaseCount() const;
-    TIRDB* GetDatabase(int Index) const;
+    int GetDatabaseCount() const override;
+    TIRDB* GetDatabase(int Index) const override;
     TIRDB* GetPublicDatabase() const;
     TIRDB* GetUserDatabase() const;
 
@@ -331,18 +332,18 @@ public:
     void ConnectionChange() override;
     // The connection's status text, actions and type; -1: no connection.
     void SetConnectionState(int SerialNumber);
-    int GetSerialNumber() const { return mSerialNumber; }
+    int GetSerialNumber() const override { return mSerialNumber; }
     // The New actions: a document of Class in the active designer window.
     void NewConfiguration(TKeypadDeviceClass Class);
     void PageControlLibraryBrowserChange();
 
-    // --- commands of documents (MainFormConnection.cpp)
+    // --- commands of documents (MainFormConnection.cpp; IButtonKeypadBus)
     // Sends to zone 0xFF (keypads are addressed by serial number in the data).
-    void SendCmd(TCommandPacket CommandPacket);
+    void SendCmd(TCommandPacket CommandPacket) override;
     bool FetchReceived(uint8_t Cmd, int Zone, TCommandData& Data, int MinLength);
     // Waits up to Timeout ms: 0 received, 1 no reply (with ErrorMsg: a box says so), 2 cancelled.
     uint8_t Receive(uint8_t Cmd, int Zone, TCommandData& Data, const QString& ErrorMsg, uint32_t Timeout,
-                    int MinLength);
+                    int MinLength) override;
     void ProcessCommand(const TCommandPacket& Packet) override;
     bool ProcessRawData(QByteArray& RawData) override;
     const TReceivedQueue& ReceivedQueue() const { return mUnprocessedCommands; }

@@ -134,11 +134,19 @@ void TfrmMain::WMRecheckConnection() {
         } else {
             SetConnectionState(-1);
         }
-    } else if (FindKeypadsVisible()) {
-        // The scan shows what is there now; the link goes back to the device
-        // of the current serial number.
-        RefreshFindKeypads();
-        if (TfrmFindKeypads* scan = FindKeypadsWindow()) scan->CheckConnections(mSerialNumber);
+    } else {
+        if (!TTavexBusForm::GetConnected() && mSerialNumber >= 0) {
+            // The link lost its device by itself (a line that hung up during a
+            // transfer): nothing changed for the check, but the window still
+            // named the device.
+            SetConnectionState(-1);
+        }
+        if (FindKeypadsVisible()) {
+            // The scan shows what is there now; the link goes back to the
+            // device of the current serial number.
+            RefreshFindKeypads();
+            if (TfrmFindKeypads* scan = FindKeypadsWindow()) scan->CheckConnections(mSerialNumber);
+        }
     }
 }
 

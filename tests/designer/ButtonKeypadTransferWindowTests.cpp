@@ -1,0 +1,286 @@
+// The button keypad's transfers from the designer's main window, offscreen,
+// over the keypad interface's pseudo-terminal (with the bus echo) to the
+// simulated keypad: connection, upload, download into a fresh document,
+// a keypad error, Cancel and a pulled plug.
+#include "designer/editors/ButtonKeypad.h"
+#include "designer/editors/PNBFrm.h"
+#include "designer/shell/MainForm.h"
+#include "model/IRDatabase.h"
+#include "model/ZDMUndo.h"
+#include "platform/DeviceDiscovery.h"
+#include "platform/EventPump.h"
+#include "platform/MessageBox.h"
+#include "platform/TickCount.h"
+#include "tests/peers/SimButtonKeypad.h"
+#include "tests/peers/SimUsbDevice.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint16_t Serial = 1201;
+
+QString StatusText(zdm::TfrmMain* main) {
+    auto* label = main->StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+    return label ? label->text() : QString();
+}
+
+TIRStream* AddStream(tKey* key, TPressDurationType press, const QString& name, uint16_t modulation,
+                     TIRStreamFormat format, uint8_t repeats, int pairs) {
+    auto* s = static_cast<TIRStream*>(key->GetMacro(press)->AddNewCommandObject(TIRStream::StaticClass()));
+    s->SetName(name);
+    s->SetModulationPeriod(modulation);
+    s->SetFormat(format);
+    s->SetRepeats(repeats);
+    for (int id = 0; id < 4; ++id)
+        s->SetPeriodLength(id, uint16_t(100 * (id + 1)));
+    s->SetPeriodLength(14, 9000);
+    s->SetPeriodLength(15, 9500);
+    for (int i = 0; i + 1 < pairs; ++i)
+        s->SetPeriodIDPair(i, {TPeriodID(i % 4), TPeriodID((i + 1) % 4)});
+    s->SetPeriodIDPair(pairs - 1, {0, TPeriodID(format == RepeatWord1 || format == NoRepeat ? 14 : 15)});
+    return s;
+}
+
+// Alternating streams on "Digit 5" in bank 2, a long press with its own
+// time on Standby, settings and bank sources.
+void Fill(tPNB& doc) {
+    tKey* digit5 = doc.GetKeyInBank(16, 1);
+    AddStream(digit5, Press_Short, QStringLiteral("D5 on"), 316, RepeatWord1, 3, 20);
+    AddStream(digit5, Press_Short, QStringLiteral("D5 off"), 316, RepeatWord1, 3, 24);
+    digit5->GetMacro(Press_Short)->SetAlternating(true);
+    tKey* standby = doc.GetKeyInBank(tPNB::StandbyKey, 0);
+    AddStream(standby, Press_Short, QStringLiteral("Power"), 290, NoRepeat, 0, 12);
+    AddStream(standby, Press_Long, QStringLiteral("Mute"), 300, RepeatBothWords, 2, 40);
+    standby->SetLongPressTime(11);
+    AddStream(doc.GetKeyInBank(29, 4), Press_Long, QStringLiteral("Back"), 310, RepeatWord2, 1, 80);
+    doc.SetZone(40);
+    doc.SetSourceLEDBrightness(0);
+    doc.SetBacklightContinuous(true);
+    doc.SetIRReceiverEnable(true);
+    doc.SetBankSourceAssignment(2, S8);
+    doc.SetBankSourceAssignment(5, S12);
+}
+
+// A main window that keeps every status text it shows.
+class TStatusMain : public zdm::TfrmMain {
+public:
+    QString ShowStatus(const QString& sStatus) override {
+        shown << sStatus;
+        return TfrmMain::ShowStatus(sStatus);
+    }
+    QStringList shown;
+};
+
+class ButtonKeypadTransferInMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("HOME", QFile::encodeName(mHome.path()));
+        QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
+        QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
+        zdm::RegisterButtonKeypadClasses();
+        static const bool registered = [] {
+            zdm::RegisterButtonKeypadDesigner();
+            return true;
+        }();
+        (void)registered;
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
+        // Real waits, on the manual clock; once the plug is pulled every wait runs out at once.
+        platform::SetSleepHook([this](int ms) {
+            if (pulled) {
+                clock.Advance(40000);
+                return;
+            }
+            testsupport::WaitFor([] { return false; }, ms);
+            clock.Advance(uint32_t(ms));
+        });
+        main = new TStatusMain;
+        main->show();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+        bus.AddKeypad({Serial, 2});
+        ASSERT_TRUE(bus.Plug());
+        ASSERT_TRUE(testsupport::WaitFor(
+            [&] { return StatusText(main) == QStringLiteral("Keypad #%1 connected.").arg(Serial); }));
+        testsupport::WaitFor([] { return false; }, 50); // the arrival's second signal comes and goes
+        doc = qobject_cast<tPNB*>(main->GetCurrentKeypad());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(main->GetSerialNumber(), Serial);
+    }
+    void TearDown() override {
+        delete main;
+        platform::SetSleepHook({});
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
+        platform::PumpEvents();
+        QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
+        QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
+        qputenv("HOME", mOldHome);
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& b : answers.Boxes())
+            texts.push_back(b.text.toStdString());
+        return texts;
+    }
+    bool MenusEnabled() const {
+        for (QAction* a : main->menuBar()->actions())
+            if (!a->isEnabled()) return false;
+        return true;
+    }
+
+    QByteArray mOldHome = qgetenv("HOME");
+    QTemporaryDir mHome;
+    platform::ManualClock clock;
+    bool pulled = false;
+    peers::SimUsbBus usb;
+    peers::SimKeypadBus bus;
+    peers::SimButtonKeypad keypad{bus};
+    platform::RecordingAnswerer answers;
+    TStatusMain* main = nullptr;
+    tPNB* doc = nullptr;
+};
+
+TEST_F(ButtonKeypadTransferInMainWindow, UploadThenDownloadIntoAFreshDocument) {
+    Fill(*doc);
+    main->Upload();
+    EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+    EXPECT_TRUE(answers.Boxes().empty()) << BoxTexts()[0];
+    EXPECT_EQ(keypad.Definitions(Serial).size(), 5u);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return keypad.Source(Serial, 5) == S12; }));
+
+    // A library that knows one of the codes.
+    QTemporaryDir dir;
+    auto* library = new TIRDB(dir.filePath(QStringLiteral("fixture.xml")), false);
+    TModel* model = library->AddNewMake()->AddNewModel();
+    model->SetName(QStringLiteral("Amp"));
+    auto* known = static_cast<TIRStream*>(model->AddNewCommandObject(TIRStream::StaticClass()));
+    known->Assign(qobject_cast<TIRStream*>(doc->GetKeyInBank(tPNB::StandbyKey, 0)->GetMacro(Press_Long)->GetCommand(0)));
+    known->SetName(QStringLiteral("Fixture mute"));
+    main->AddDatabase(library);
+
+    tPNB reference;
+    Fill(reference);
+    doc->Clear();
+    ASSERT_TRUE(doc->Empty());
+    main->Download();
+    EXPECT_EQ(StatusText(main), QStringLiteral("Download complete"));
+    EXPECT_TRUE(answers.Boxes().empty()) << BoxTexts()[0];
+    EXPECT_FALSE(main->CommsInProgress());
+    EXPECT_EQ(main->GetCurrentKeypad(), doc);
+
+    for (int key = 0; key < PNBKeyIndexCount; ++key)
+        for (int bank = 0; bank < PNBBankCount; ++bank) {
+            const tKey* want = reference.GetKeyInBank(key, bank);
+            if (!want || (bank > 0 && !tPNB::BankedKey(key))) continue;
+            const tKey* got = doc->GetKeyInBank(key, bank);
+            SCOPED_TRACE(QStringLiteral("key %1 bank %2").arg(key).arg(bank).toStdString());
+            for (int press = Press_Short; press <= Press_Long; ++press) {
+                const TIRMacro* a = want->GetMacro(TPressDurationType(press));
+                const TIRMacro* b = got->GetMacro(TPressDurationType(press));
+                ASSERT_EQ(a->GetCommandCount(), b->GetCommandCount());
+                EXPECT_EQ(a->GetAlternating(), b->GetAlternating());
+                for (int i = 0; i < a->GetCommandCount(); ++i) {
+                    auto* sa = qobject_cast<TIRStream*>(a->GetCommand(i));
+                    auto* sb = qobject_cast<TIRStream*>(b->GetCommand(i));
+                    ASSERT_NE(sb, nullptr);
+                    EXPECT_TRUE(irtiming::Match(sa->Timing(), sb->Timing()));
+                    EXPECT_EQ(sa->GetRepeats(), sb->GetRepeats());
+                }
+            }
+            if (!want->IsEmpty()) {
+                EXPECT_EQ(want->GetLongPressTime(), got->GetLongPressTime());
+            }
+        }
+    EXPECT_EQ(qobject_cast<TIRStream*>(doc->GetKeyInBank(tPNB::StandbyKey, 0)->GetMacro(Press_Long)->GetCommand(0))
+                  ->GetName(),
+              QStringLiteral("Fixture mute"));
+    EXPECT_EQ(doc->GetZone(), 40);
+    EXPECT_EQ(doc->GetZoneType(), AmpZone);
+    EXPECT_EQ(doc->GetSourceLEDBrightness(), 0);
+    EXPECT_TRUE(doc->GetBacklightContinuous());
+    EXPECT_TRUE(doc->GetIRReceiverEnable());
+    for (int bank = 0; bank < PNBBankCount; ++bank)
+        EXPECT_EQ(doc->GetBankSourceAssignment(bank), reference.GetBankSourceAssignment(bank)) << bank;
+    // One replacement of the document that no undo takes back.
+    EXPECT_EQ(UndoDisableCount(), 0);
+    EXPECT_EQ(Undo->Count(), 0);
+    EXPECT_TRUE(doc->NeedsSaving());
+}
+
+TEST_F(ButtonKeypadTransferInMainWindow, KeypadErrorCancelAndPulledPlug) {
+    Fill(*doc);
+    // The keypad reports an error instead of acknowledging: the box names
+    // the key and the error, and the upload is cancelled.
+    keypad.SetFaults([] {
+        peers::SimButtonKeypad::Faults f;
+        f.errorAt = peers::SimButtonKeypad::Stage::Acknowledge;
+        return f;
+    }());
+    main->Upload();
+    EXPECT_EQ(StatusText(main), QStringLiteral("Upload cancelled"));
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_TRUE(answers.Boxes()[0].text.startsWith(QStringLiteral("Error uploading \"Standby\" key.\r\n\r\n")))
+        << BoxTexts()[0];
+    EXPECT_TRUE(MenusEnabled());
+    keypad.SetFaults({});
+    main->Upload();
+    ASSERT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+
+    struct Case {
+        const char* name;
+        bool pull;
+        const char* status;
+        size_t boxes;
+    } cases[] = {
+        // Cancel counts while the sources are awaited too.
+        {"Cancel", false, "Download cancelled", 0},
+        {"plug pulled", true, "Download failed", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.Clear();
+        doc->Clear();
+        main->shown.clear();
+        peers::SimButtonKeypad::Faults faults;
+        if (!c.pull) faults.silentFrom = peers::SimButtonKeypad::Stage::Sources;
+        keypad.SetFaults(faults);
+        bool acted = false;
+        auto connection = QObject::connect(main->ProgressBar, &QProgressBar::valueChanged, main, [&](int v) {
+            if (acted || v < 2) return;
+            acted = true;
+            if (c.pull) {
+                bus.Unplug();
+                pulled = true;
+            } else {
+                main->btnCommsCancel->click();
+            }
+        });
+        main->Download();
+        QObject::disconnect(connection);
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(StatusText(main), QString::fromLatin1(c.status));
+        EXPECT_EQ(answers.Boxes().size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(BoxTexts()[0], "Error while downloading.\r\n\r\nNo reply.");
+        }
+        // The window is unlocked, undo is on, and what arrived stays.
+        EXPECT_FALSE(main->CommsInProgress());
+        EXPECT_TRUE(MenusEnabled());
+        EXPECT_EQ(UndoDisableCount(), 0);
+        EXPECT_FALSE(doc->Empty());
+    }
+    // The link went during the download.
+    testsupport::WaitFor([&] { return main->shown.contains(QStringLiteral("No connection")); });
+    EXPECT_TRUE(main->shown.contains(QStringLiteral("No connection"))) << main->shown.join(u'|').toStdString();
+    EXPECT_FALSE(main->GetConnected());
+}
+
+} // namespace
