@@ -291,8 +291,18 @@ QByteArray ParseDataText(const QString& text) {
 }
 
 QString HexViewDataString(const QString& text) {
-    QString s = text;
-    s.remove(QLatin1Char(' '));
+    // Line breaks and tabs separate like spaces; anything else that is not a
+    // digit pair would be read as 0 or dropped, so it is refused instead.
+    QString s;
+    s.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.isSpace()) continue;
+        if (!QStringLiteral("0123456789abcdefABCDEF").contains(c))
+            throw EConvertError(QStringLiteral("'%1' is not a hexadecimal digit").arg(c));
+        s += c;
+    }
+    if (s.size() % 2)
+        throw EConvertError(QStringLiteral("The hexadecimal data has an odd number of digits"));
     return s;
 }
 

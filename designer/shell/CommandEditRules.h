@@ -92,7 +92,9 @@ QString DataText(const QByteArray& data, bool hexView);
 // Reads the ASCII view's text (characters beyond 7 bits become '?'). Raises
 // EConvertError for an incomplete or non-hexadecimal "\x" escape.
 QByteArray ParseDataText(const QString& text);
-// The hex view's text without spaces, as the command's data string takes it.
+// The hex view's text without blanks (spaces, tabs, line breaks), as the
+// command's data string takes it. Raises EConvertError for a character that is
+// not a hexadecimal digit or an odd number of digits.
 QString HexViewDataString(const QString& text);
 // A decimal field clamped to 0..max (anything that is no integer counts as 0).
 int ReadClampedField(const QString& text, int max);

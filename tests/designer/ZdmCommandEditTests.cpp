@@ -205,6 +205,23 @@ TEST_F(ZdmCommandEdit, AsciiAndHexViews) {
     EXPECT_EQ(f->txtData->toPlainText(), QStringLiteral("71"));
     Type(f, QStringLiteral("41 42 0d"));
     EXPECT_EQ(f->txtData->toPlainText(), QStringLiteral("41 42 0D"));
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+
+    // Line breaks separate like spaces; a stray character or an odd digit is an
+    // error and leaves the data as it was (never read as 0 or dropped).
+    Type(f, QStringLiteral("41\n42\r\n\t0d"));
+    EXPECT_EQ(f->Working()->property("DataString").toString(), QStringLiteral("41420D"));
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+    for (const QString& bad : {QStringLiteral("41 4G 0D"), QStringLiteral("41 42 0"), QStringLiteral("41,42")}) {
+        SCOPED_TRACE(bad.toStdString());
+        scope.answers.Clear();
+        Type(f, bad);
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("RS-232 Command"));
+        EXPECT_EQ(f->Working()->property("DataString").toString(), QStringLiteral("41420D"));
+        EXPECT_EQ(f->txtData->toPlainText(), QStringLiteral("41 42 0D"));
+    }
+    scope.answers.Clear();
     f->btnApply->click();
     EXPECT_EQ(serial->GetData(), Hex("41420D"));
     EXPECT_TRUE(serial->GetBinary());
