@@ -201,6 +201,9 @@ TFrameDeviceProperties::TFrameDeviceProperties(QWidget* Parent) : QFrame(Parent)
             platform::Guard(this, &TFrameDeviceProperties::txtIPPortExit));
     connect(lstCommands, &QListWidget::itemChanged, this,
             platform::Guard(this, &TFrameDeviceProperties::lstCommandsEdited));
+    // The main window calls them before any of its actions runs.
+    SetExitHandler(txtRouterPort, [this] { txtRouterPortExit(); });
+    SetExitHandler(txtIPPort, [this] { txtIPPortExit(); });
 }
 
 void TFrameDeviceProperties::Init(IKeypadDesigner* KeypadDesigner) {

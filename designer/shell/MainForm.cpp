@@ -75,6 +75,7 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), TTavexBusForm() {
     BuildLayout();
     BuildDBTree();
     BuildLibraryEditMenus();
+    ConnectEditActions();
     // 7
     setWindowTitle(QApplication::applicationDisplayName());
     setWindowIcon(QIcon(QStringLiteral(":/icons/tavex-zdm.png")));
@@ -307,6 +308,7 @@ void TfrmMain::ApplicationIdle() {
     SaveTimer->stop();
     SaveTimer->start();
     MaintainUndo();
+    platform::Guarded([this] { ActionListUpdate(); });
     if (!mHandOvers.Waiting().isEmpty() && !mDeliverPosted && mActivated && !mCommsInProgress) {
         mDeliverPosted = true;
         QTimer::singleShot(0, this, platform::Guard(this, &TfrmMain::DeliverHandOvers));

@@ -19,6 +19,7 @@
 
 //   MainFormLibraryEdit.cpp the library editing actions (makes, models, command sets, Test, classes)
 //   MainFormIRExchange.cpp  hex codes on the clipboard, CSV export, import, auto-paste
+//   MainFormEdit.cpp        the Edit commands, their routing and the action states
 // Other units add their concerns in their own files. Other windows hear of
 // changes through the signals below or the interfaces of
 // model/DesignerInterfaces.h. GUI thread.
@@ -65,6 +66,8 @@ class TModel;
 class TCommandObject;
 class TTavexTreeNode;
 class QIODevice;
+class TfrmSimulator;
+class IEditActionForm;
 
 namespace platform {
 class TRegistryKey;
@@ -80,6 +83,7 @@ class TfrmRS232Edit;
 class TfrmIPCommandEdit;
 
 struct TCommandSetEntry;
+struct TActionSnapshot;
 
 // Names the designer's single instance.
 inline constexpr const char* ZDMInstanceName = "b83ff7c8-9aa5-4f17-a28e-867fcda9732c";
@@ -306,6 +310,37 @@ public:
     // The tree's selection-change handler comes and goes (auto-paste moves
     // the selection without loading editors).
     void SetTreeChangeAttached(bool Attached);
+    // --- Edit commands (MainFormEdit.cpp)
+    // The focused control's nearest window or frame that implements IEditActionForm.
+    QWidget* GetActiveEditForm() const;
+    IEditActionForm* GetActiveEditActionForm() const;
+    // The object of the focused tree's or list's selected node or item; all selected ones.
+    TZDMObject* GetActiveSelection() const;
+    QList<TZDMObject*> GetActiveSelectionList() const;
+    // A node or item label is being edited, or an edit box has the focus.
+    bool IsEditingText() const;
+    // Switches a shortcut off (parked in an action property) and back on.
+    static void EnableActionShortcut(QAction* Action, bool Enable);
+    // The action of that object name; null when none.
+    QAction* FindAction(const char* Name) const;
+    void ActionEditCutExecute();
+    void ActionEditCopyExecute();
+    void ActionEditPasteExecute();
+    void ActionEditDeleteExecute();
+    void ActionEditRenameExecute();
+    void ActionEditSelectAllExecute();
+    void ActionUndoExecute();
+    void ActionRedoExecute();
+    void ActionShowPropertiesExecute();
+    void ActionFormatBackgroundExecute();
+    void ActionSimulateExecute();
+    // Before every action: the focused edit field's exit handler.
+    void ActionListExecute();
+    // The availability rules applied to the actions (run on idle).
+    void ActionListUpdate();
+    // 'Are you sure you want to delete "a", "b" and "c"?'
+    static QString DeleteQuestion(const QStringList& Names);
+    TfrmSimulator* Simulator() const { return mSimulator; }
 
     // Icons of the control image list by index (Cut 6, Copy 7, Paste 8, Play 30).
     QIcon ControlImage(int Index) const;
@@ -435,6 +470,13 @@ protected:
     // 1 (Hex Code) or 2 (Waveform), loaded with the selected stream and
     // shown; nothing without a selected stream.
     void OpenIRStreamEditor(int Page);
+    // Shortcuts and handlers of the Edit commands, Simulate, the exit-handler watch.
+    void ConnectEditActions();
+    void PasteIntoLibraryTree();
+    void DeleteSelectedTreeNodes();
+    bool CanPasteIntoLibraryTree() const;
+    // The state the availability rules look at.
+    TActionSnapshot TakeActionSnapshot() const;
 
     void FormActivate();
     void FormCloseQuery(QObject* Sender, bool& CanClose);
@@ -552,7 +594,15 @@ private:
     // The transfer lock (MainFormTransfer.cpp).
     QList<QPointer<QObject>> mRestoreList;
     QObject* mCloseRefuser = nullptr;
+    // Tools > Simulate's window, made at its first use.
+    TfrmSimulator* mSimulator = nullptr;
+    // The clipboard holds a hex code (refreshed when the clipboard changes).
+    bool mHexCodeInClipboard = false;
 };
+
+// Registers an edit field's exit handler: called before any action of the
+// main window runs while the field has the focus.
+void SetExitHandler(QWidget* Field, std::function<void()> Handler);
 
 // Creates the shared forms of the run in their order (each unit that builds
 // one adds it) after the main window.

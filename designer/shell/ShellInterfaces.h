@@ -64,7 +64,28 @@ public:
     // filling it (the page is filled when it is first shown).
     virtual bool ImageGalleryListFilled() const { return true; }
     virtual void FillImageGalleryList(bool Force) { (void)Force; }
+    // The Edit commands on the gallery lists: the state of the focused list
+    // for the availability rules, and pasting the clipboard object into it.
+    struct TEditState {
+        bool ImageGallerySelected = false;
+        bool ImageGalleryWritable = false;
+        bool SoundGallerySelected = false;
+        bool SoundGalleryWritable = false;
+        bool ProjectMode = false;
+        bool ImageInWritableGallery = false;
+        bool CanPaste = false;
+        bool ClipRegionSuitable = false;
+        bool StandardSound = false;
+    };
+    virtual TEditState EditState(TZDMObject* Selection) const { (void)Selection; return {}; }
+    virtual void PasteIntoFocusedList() {}
 };
+
+// Opens the image-array dialog for an array (owner: the main window); set
+// by the unit that builds the dialog. Without it Properties does nothing for an array.
+using TGraphicArrayEditor = std::function<void(QWidget* owner, TZDMObject* array)>;
+void RegisterGraphicArrayEditor(TGraphicArrayEditor editor);
+const TGraphicArrayEditor& GraphicArrayEditor();
 
 // Makes the galleries of a main window (called once, while it is built).
 using TShellGalleriesFactory = std::function<std::unique_ptr<IShellGalleries>(TfrmMain* main)>;
