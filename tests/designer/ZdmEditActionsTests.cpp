@@ -247,14 +247,15 @@ TEST_F(ZdmEditActions, FocusedDeviceFrameTakesThePasteAndItsTypedValueBeforeAnAc
     // A typed router port is taken over (and shown as stored) before the action runs.
     QLineEdit* field = frame->txtRouterPort->findChild<QLineEdit*>();
     Focus(frame->txtRouterPort);
-    QAction* save = main->FindAction("ActionSave");
-    ASSERT_NE(save, nullptr);
-    if (save->shortcut().isEmpty()) save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    // Stands for Save (whose own handler would open a dialog here).
+    auto* save = new QAction(QStringLiteral("Save stand-in"), main);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F11));
+    main->addAction(save);
     QString seen;
     QObject::connect(save, &QAction::triggered, main, [&] { seen = field->text(); });
     field->setText(QStringLiteral("0300"));
     EXPECT_EQ(player->GetRouterPort(), 255);
-    QTest::keyClick(frame->txtRouterPort, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(frame->txtRouterPort, Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(seen, QStringLiteral("255"));
     EXPECT_EQ(QApplication::focusWidget(), frame->txtRouterPort);
     delete window;
