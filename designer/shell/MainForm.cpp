@@ -308,6 +308,7 @@ void TfrmMain::ApplicationIdle() {
     SaveTimer->stop();
     SaveTimer->start();
     MaintainUndo();
+    platform::Guarded([this] { ActionListUpdate(); });
     if (!mHandOvers.Waiting().isEmpty() && !mDeliverPosted && mActivated && !mCommsInProgress) {
         mDeliverPosted = true;
         QTimer::singleShot(0, this, platform::Guard(this, &TfrmMain::DeliverHandOvers));

@@ -186,7 +186,11 @@ protected:
             }
             return d.result();
         });
-        testsupport::FindControl<QAction>(main, "ActionLearnIRStream")->trigger();
+        // The handler checks the connected class itself, whatever the rules
+        // last decided on idle.
+        QAction* learn = testsupport::FindControl<QAction>(main, "ActionLearnIRStream");
+        learn->setEnabled(true);
+        learn->trigger();
         platform::SetModalRunner({});
         EXPECT_FALSE(panel->LearnMode());
         // The temporary document is gone again.

@@ -253,7 +253,7 @@ TEST_F(ZdmLibraryActions, ClassesAreAddedOnceRemovedByIndexAndReplacedAutomatica
 TEST_F(ZdmLibraryActions, TestWithoutDeviceOrWithAButtonKeypadNothingIsSent) {
     SelectDefinedStream();
     TKeypadDevice* before = main->GetTransferKeypad();
-    Action("ActionTestIRStream")->trigger();
+    Run("ActionTestIRStream");
     EXPECT_EQ(main->GetTransferKeypad(), before);
 
     peers::SimKeypadBus bus;
@@ -262,7 +262,7 @@ TEST_F(ZdmLibraryActions, TestWithoutDeviceOrWithAButtonKeypadNothingIsSent) {
     ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 300; }));
     zdmtest::Settle();
     const size_t lines = bus.Lines().size();
-    Action("ActionTestIRStream")->trigger();
+    Run("ActionTestIRStream");
     zdmtest::Settle();
     EXPECT_EQ(bus.Lines().size(), lines);
     EXPECT_EQ(main->GetTransferKeypad(), main->GetCurrentKeypad());
@@ -282,7 +282,7 @@ TEST_F(ZdmLibraryActions, TestAConnectedPanelTransmitsOneCopyAndTheTransferDocum
     const int documentCommands = document->GetCommandCount();
     SelectDefinedStream();
 
-    Action("ActionTestIRStream")->trigger();
+    Run("ActionTestIRStream");
     ASSERT_EQ(panel.Executed().size(), 1);
     EXPECT_EQ(panel.Executed()[0].second, 0); // no repeats
     // The temporary object is gone from the panel, the open document untouched.
@@ -292,7 +292,7 @@ TEST_F(ZdmLibraryActions, TestAConnectedPanelTransmitsOneCopyAndTheTransferDocum
 
     // A panel that refuses the object: the transfer document comes back all the same.
     panel.FailNextWith(peers::SimPanel::MemoryError);
-    Action("ActionTestIRStream")->trigger();
+    Run("ActionTestIRStream");
     EXPECT_EQ(panel.Executed().size(), 1);
     EXPECT_EQ(main->GetTransferKeypad(), document);
     scope.bus.Unplug(device);

@@ -47,6 +47,13 @@ protected:
         QGuiApplication::clipboard()->clear();
     }
     QAction* Action(const char* name) const { return testsupport::FindControl<QAction>(main, name); }
+    // Runs an action's handler whatever the availability rules last decided
+    // (the handlers check their own conditions; the rules have their own tests).
+    void Run(const char* name) const {
+        QAction* a = Action(name);
+        a->setEnabled(true);
+        a->trigger();
+    }
     // Selects the object's node, expanding its ancestors first.
     void Select(const TZDMObject* object) {
         QList<const TZDMObject*> chain;
