@@ -1,6 +1,7 @@
 #include "designer/shell/CommandDataEdit.h"
 
 #include "designer/shell/CommandEditRules.h"
+#include "model/widgets/CaptionedDock.h"
 #include "model/IRDatabase.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -67,6 +67,8 @@ const QStringList DataBits{QStringLiteral("7"), QStringLiteral("8")};
 TCommandDataEdit::TCommandDataEdit(QWidget* owner, const QString& caption)
     : QWidget(owner, Qt::Window), mCaption(caption) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The dock's close box asks this window (its pending changes) first.
+    new TDockCloseForwarder(this);
     connect(qApp, &QApplication::focusChanged, this, platform::Guard([this](QWidget* old, QWidget* now) {
                 if (old == txtData && now != txtData) txtDataExit();
             }));
@@ -287,27 +289,6 @@ void TCommandDataEdit::closeEvent(QCloseEvent* e) {
         e->accept();
     else
         e->ignore();
-}
-
-bool TCommandDataEdit::event(QEvent* e) {
-    // The close box of the dock that holds the window closes the window.
-    if (e->type() == QEvent::ParentChange) {
-        auto* dock = qobject_cast<QDockWidget*>(parentWidget());
-        if (dock && dock != mWatchedDock) {
-            if (mWatchedDock) mWatchedDock->removeEventFilter(this);
-            mWatchedDock = dock;
-            dock->installEventFilter(this);
-        }
-    }
-    return QWidget::event(e);
-}
-
-bool TCommandDataEdit::eventFilter(QObject* Watched, QEvent* e) {
-    if (Watched == mWatchedDock && e->type() == QEvent::Close && !close()) {
-        e->ignore();
-        return true;
-    }
-    return QWidget::eventFilter(Watched, e);
 }
 
 // --- serial commands

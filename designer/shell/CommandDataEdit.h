@@ -86,17 +86,12 @@ protected:
     virtual void SetAutoRepeatDelay(uint8_t Value) = 0;
 
     void closeEvent(QCloseEvent* e) override;
-    bool event(QEvent* e) override;
-    bool eventFilter(QObject* Watched, QEvent* e) override;
 
     QString mCaption; // of the error boxes
     bool mLocked = false;
     bool mFilling = false;
     // Set while the pending entries are taken over together (close).
     bool mDeferShow = false;
-
-private:
-    QPointer<QWidget> mWatchedDock;
 };
 
 class TfrmRS232Edit : public TCommandDataEdit {

@@ -2,6 +2,7 @@
 
 #include "designer/shell/CommandEditRules.h"
 #include "designer/shell/PaintGuard.h"
+#include "model/widgets/CaptionedDock.h"
 #include "model/ButtonClasses.h"
 #include "model/IRDatabase.h"
 #include "platform/MessageBox.h"
@@ -10,7 +11,6 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDockWidget>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -112,6 +112,8 @@ bool Contains(const QWidget* outer, const QWidget* w) {
 TfrmIRStreamEdit::TfrmIRStreamEdit(QWidget* owner) : QWidget(owner, Qt::Window), mIRStream(new TIRStream) {
     setObjectName(QStringLiteral("frmIRStreamEdit"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The dock's close box asks this window (its pending changes) first.
+    new TDockCloseForwarder(this);
     BuildLayout();
     mWaveformHint = new QLabel(this, Qt::ToolTip);
     mWaveformHint->setObjectName(QStringLiteral("WaveformHint"));
@@ -495,24 +497,7 @@ void TfrmIRStreamEdit::closeEvent(QCloseEvent* e) {
     }
 }
 
-bool TfrmIRStreamEdit::event(QEvent* e) {
-    // The close box of the dock that holds the window closes the window.
-    if (e->type() == QEvent::ParentChange) {
-        auto* dock = qobject_cast<QDockWidget*>(parentWidget());
-        if (dock && dock != mWatchedDock) {
-            if (mWatchedDock) mWatchedDock->removeEventFilter(this);
-            mWatchedDock = dock;
-            dock->installEventFilter(this);
-        }
-    }
-    return QWidget::event(e);
-}
-
 bool TfrmIRStreamEdit::eventFilter(QObject* Watched, QEvent* e) {
-    if (Watched == mWatchedDock && e->type() == QEvent::Close && !close()) {
-        e->ignore();
-        return true;
-    }
     if (Watched == ScrollBoxWaveform->viewport() && e->type() == QEvent::Resize)
         platform::Guarded([this] { SizeWaveform(); });
     return QWidget::eventFilter(Watched, e);

@@ -98,7 +98,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* Watched, QEvent* e) override;
 
 private:
@@ -130,7 +129,6 @@ private:
     int mWaveformHintPos = -1;
     bool mFilling = false;
     bool mHexCodeTyped = false;
-    QPointer<QWidget> mWatchedDock;
 };
 
 } // namespace zdm

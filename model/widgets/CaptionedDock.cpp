@@ -135,3 +135,22 @@ TCaptionedDockWidget::TCaptionedDockWidget(const QString& Title, QWidget* Parent
     : QDockWidget(Title, Parent) {
     ApplyDockCaption(this);
 }
+
+TDockCloseForwarder::TDockCloseForwarder(QWidget* Window) : QObject(Window), mWindow(Window) {
+    Window->installEventFilter(this);
+}
+
+bool TDockCloseForwarder::eventFilter(QObject* Watched, QEvent* e) {
+    if (Watched == mWindow && e->type() == QEvent::ParentChange) {
+        auto* dock = qobject_cast<QDockWidget*>(mWindow->parentWidget());
+        if (dock && dock != mDock) {
+            if (mDock) mDock->removeEventFilter(this);
+            mDock = dock;
+            dock->installEventFilter(this);
+        }
+    } else if (Watched == mDock && e->type() == QEvent::Close && !mWindow->close()) {
+        e->ignore();
+        return true;
+    }
+    return QObject::eventFilter(Watched, e);
+}

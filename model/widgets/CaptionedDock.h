@@ -5,6 +5,7 @@
 // the dock; dragging the rest of the bar moves it (QDockWidget's own handling).
 #include <QDockWidget>
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
 enum TDockCaptionOrientation : uint8_t { dcoHorizontal, dcoVertical };
@@ -59,4 +60,20 @@ class TCaptionedDockWidget : public QDockWidget {
     Q_OBJECT
 public:
     explicit TCaptionedDockWidget(const QString& Title, QWidget* Parent = nullptr);
+};
+
+// Makes the close box of whatever dock holds Window close Window itself, so
+// that the window's close handling (its questions) decides; a refused close
+// keeps the dock open. Follows the window from dock to dock; owned by Window.
+class TDockCloseForwarder : public QObject {
+    Q_OBJECT
+public:
+    explicit TDockCloseForwarder(QWidget* Window);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* e) override;
+
+private:
+    QWidget* mWindow;
+    QPointer<QDockWidget> mDock;
 };
