@@ -75,5 +75,5 @@ protected:
 
 private:
     QWidget* mWindow;
-    QPointer<QDockWidget> mDock;
+    QPointer<QWidget> mDock; // a QWidget pointer: compared while the dock is being destroyed
 };
