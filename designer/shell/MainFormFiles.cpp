@@ -321,16 +321,7 @@ void TfrmMain::mnuFileRecentClick(int Tag) {
     if (ext == QLatin1String(LibraryExt)) {
         OpenDatabase(path);
     } else if (ext == QLatin1String(ConfigurationExt)) {
-        if (TKeypadDevice* active = GetActiveKeypad())
-            if (!active->CanClose(false)) return;
-        struct TRecent {
-            TfrmMain* self;
-            QString name;
-            ~TRecent() {
-                platform::Guarded([this] { self->UpdateRecentList(name); });
-            }
-        } recent{this, path};
-        LoadKeypadConfiguration(path);
+        ActionFileOpenAccept(path);
     }
 }
 
