@@ -16,16 +16,9 @@ namespace {
 
 int gProjectImageUpdates = 0;
 
-class TCountingGalleries : public zdm::IShellGalleries {
+class TCountingGalleries : public zdmtest::TNullGalleries {
 public:
-    void LoadGalleries(const QString&, TGalleryKind) override {}
-    void SelectGalleries(int, int) override {}
-    int SelectedImageGallery() const override { return 0; }
-    int SelectedSoundGallery() const override { return 0; }
-    void SaveGalleries() override {}
-    void FreeGalleries() override {}
     void ProjectImagesUpdate() override { ++gProjectImageUpdates; }
-    TZDMObject* FindStandardSound(const QUuid&, TZDMObjectClass) override { return nullptr; }
 };
 
 } // namespace

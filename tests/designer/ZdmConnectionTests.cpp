@@ -312,16 +312,8 @@ TEST_F(ZdmConnection, NewConfigurationAsksTheDocumentAndSwitchesTheType) {
 }
 
 namespace {
-class TFillGalleries : public zdm::IShellGalleries {
+class TFillGalleries : public zdmtest::TNullGalleries {
 public:
-    void LoadGalleries(const QString&, TGalleryKind) override {}
-    void SelectGalleries(int, int) override {}
-    int SelectedImageGallery() const override { return 0; }
-    int SelectedSoundGallery() const override { return 0; }
-    void SaveGalleries() override {}
-    void FreeGalleries() override {}
-    void ProjectImagesUpdate() override {}
-    TZDMObject* FindStandardSound(const QUuid&, TZDMObjectClass) override { return nullptr; }
     bool ImageGalleryListFilled() const override { return fills > 0; }
     void FillImageGalleryList(bool) override { ++fills; }
     static inline int fills = 0;

@@ -74,16 +74,8 @@ private:
 };
 
 // Records the gallery files handed to the galleries and the saves.
-class TRecordingGalleries : public zdm::IShellGalleries {
+class TRecordingGalleries : public zdmtest::TNullGalleries {
 public:
-    void LoadGalleries(const QString&, TGalleryKind) override {}
-    void SelectGalleries(int, int) override {}
-    int SelectedImageGallery() const override { return 0; }
-    int SelectedSoundGallery() const override { return 0; }
-    void SaveGalleries() override {}
-    void FreeGalleries() override {}
-    void ProjectImagesUpdate() override {}
-    TZDMObject* FindStandardSound(const QUuid&, TZDMObjectClass) override { return nullptr; }
     void OpenGalleryFile(const QString& path, TGalleryKind kind) override { opened << qMakePair(path, kind); }
     void SaveChangedGalleries(const TSaveStep& step) override {
         for (const QString& name : dirty) step(name, [this, name] { saved << name; });

@@ -4,6 +4,7 @@
 // file handling and the update check, and a scope that gives a test its own
 // home, settings and simulated USB bus.
 #include "designer/shell/MainForm.h"
+#include "designer/shell/ShellInterfaces.h"
 #include "model/KeypadDevice.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/MessageBox.h"
@@ -72,5 +73,18 @@ template <typename T = TRecordingMain> T* StartMain() {
     EXPECT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
     return main;
 }
+
+// Galleries that do nothing: tests derive from it and override what they watch.
+class TNullGalleries : public zdm::IShellGalleries {
+public:
+    void LoadGalleries(const QString&, TGalleryKind) override {}
+    void SelectGalleries(int, int) override {}
+    int SelectedImageGallery() const override { return 0; }
+    int SelectedSoundGallery() const override { return 0; }
+    void SaveGalleries() override {}
+    void FreeGalleries() override {}
+    void ProjectImagesUpdate() override {}
+    TZDMObject* FindStandardSound(const QUuid&, TZDMObjectClass) override { return nullptr; }
+};
 
 } // namespace zdmtest
