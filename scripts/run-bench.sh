@@ -4,6 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# ImageMagick is only the resampler benchmark's reference: the test run does
+# not need it.
+if ! dpkg-query -W -f='${Status}' libmagick++-dev 2>/dev/null | grep -q 'install ok installed'; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends libmagick++-dev
+fi
 BUILD=build/bench
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVEX_BUILD_TESTS=OFF -DTAVEX_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
