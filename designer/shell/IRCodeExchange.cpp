@@ -179,6 +179,10 @@ void ImportEFCCode(const TEFCBlock& Block, TEFCTarget& Target) {
     if (!BuildEFCStream(Block, stream)) return;
     // 6
     if (stream.Status() != QStringLiteral("OK")) return;
+    // A modulated code the hex format cannot hold (a gap too long for its
+    // 16-bit counts, a carrier too high) could be neither shown nor exported:
+    // it is not imported.
+    if (stream.GetModulationPeriod() != 0) stream.GetHexCode();
     if (!Target.CurrentModel) {
         TMake* make = Target.Database->GetMakeByName(Target.MakeName);
         if (!make) {
@@ -197,6 +201,8 @@ QStringList DecodeImportLines(const QByteArray& Bytes) {
     QString text = utf8.decode(Bytes);
     if (utf8.hasError()) text = QString::fromLatin1(Bytes);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    // A NUL would end a name in the saved library; it carries no text.
+    text.remove(QChar(0));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));

@@ -62,10 +62,12 @@ struct TEFCTarget {
     TModel* CurrentModel = nullptr;
 };
 // Builds the stream of a block and adds it to the target when its status is
-// "OK". Raises on a code text that does not read (bad number, too many pairs).
+// "OK". Raises on a code text that does not read (bad number, too many pairs)
+// and on a code without a hex code (a time too long for it).
 void ImportEFCCode(const TEFCBlock& Block, TEFCTarget& Target);
 
-// The lines of an import file: UTF-8, or Latin-1 when it is not valid UTF-8.
+// The lines of an import file: UTF-8, or Latin-1 when it is not valid UTF-8;
+// NUL characters are dropped.
 QStringList DecodeImportLines(const QByteArray& Bytes);
 // Imports the lines into Database inside one update bracket; blocks that do
 // not read are skipped.

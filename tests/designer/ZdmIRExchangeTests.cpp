@@ -306,6 +306,9 @@ TEST_F(ZdmIRExchange, ImportSkipsMixedAndUnreadableBlocksOnly) {
            "\n"
            "No brackets\t(NEC1)\n\t2400-600 1200-600\n"
            "\n"
+           // A 2 s gap is too long for a hex code: neither shown nor exported.
+           "Too long\t(RC5)\n\t[38000] 2400-600 1200-600 1200-600 600-600 600-2000000\n"
+           "\n"
            "Good\t(RC5)\n" + OneWord + "\n");
     ASSERT_EQ(user->GetMakeCount(), 1);
     TModel* model = user->GetMake(0)->GetModel(0);
@@ -315,6 +318,13 @@ TEST_F(ZdmIRExchange, ImportSkipsMixedAndUnreadableBlocksOnly) {
     EXPECT_EQ(model->GetCommand(1)->GetName(), QStringLiteral("Good"));
     EXPECT_TRUE(scope.answers.Boxes().empty());
     EXPECT_EQ(user->UpdateCount(), 0);
+}
+
+TEST_F(ZdmIRExchange, ImportDropsNulCharactersThatWouldCutNamesInTheSavedLibrary) {
+    Import(QByteArray("Ac\0me <RM-1> TV\nPo\0wer\t(RC5)\n", 29) + OneWord + "\n");
+    ASSERT_EQ(user->GetMakeCount(), 1);
+    EXPECT_EQ(user->GetMake(0)->GetName(), QStringLiteral("Acme"));
+    EXPECT_EQ(user->GetMake(0)->GetModel(0)->GetCommand(0)->GetName(), QStringLiteral("Power"));
 }
 
 TEST_F(ZdmIRExchange, ImportReadsLatin1WhenTheFileIsNotUtf8) {
