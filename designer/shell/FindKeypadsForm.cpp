@@ -34,25 +34,6 @@ int SerialOf(const QTreeWidgetItem* node) { return node ? node->data(0, SerialRo
 
 } // namespace
 
-QString KeypadInfoText(const TKeypadInfo& Info) {
-    QString text = QStringLiteral("Keypad #%1").arg(Info.SerialNumber);
-    if (Info.Zone >= 0) {
-        text += QStringLiteral(", Zone %1").arg(Info.Zone);
-        switch (Info.ZoneType) {
-        case AmpZone:
-            text += QStringLiteral(" (amp)");
-            break;
-        case PreampZone:
-            text += QStringLiteral(" (preamp)");
-            break;
-        case BothZones:
-            text += QStringLiteral(" (amp/preamp)");
-            break;
-        }
-    }
-    return text;
-}
-
 TfrmFindKeypads::TfrmFindKeypads(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setObjectName(QStringLiteral("frmFindKeypads"));
     setWindowTitle(QStringLiteral("Find keypads"));
@@ -200,29 +181,22 @@ void TfrmFindKeypads::WaitForReply(uint32_t Timeout, bool StopAtFirst) {
 void TfrmFindKeypads::ProcessCommand(const TCommandPacket& Packet) {
     platform::Guarded([&] {
         mAnyResponseReceived = true;
-        const auto byte = [&](size_t i) { return Packet.Data[i] & 0xFF; };
-        if (Packet.Cmd == ReplyCode(cmdDeviceInformation)) {
-            if (Packet.Data.size() >= 5 && byte(0) == 1 && (byte(2) & 0xF0) == 0x10) {
-                const int serial = byte(3) * 256 + byte(4);
-                TKeypadInfo& info = FindOrAddKeypadInfo(serial);
-                if (!FindKeypadNode(serial)) {
-                    TNesting adding(mUpdating);
-                    AddNode(mParentNode, KeypadInfoText(info), serial);
-                    // Found on the open bus: that is the way to it.
-                    if (mBusComms) {
-                        info.USBDeviceType = mBusComms->GetConnectedUSBDeviceType();
-                        info.DevicePath = mBusComms->mDevicePath;
-                    }
+        if (const int serial = KeypadSerialOf(Packet); serial >= 0) {
+            TKeypadInfo& info = FindOrAddKeypadInfo(serial);
+            if (!FindKeypadNode(serial)) {
+                TNesting adding(mUpdating);
+                AddNode(mParentNode, KeypadInfoText(info), serial);
+                // Found on the open bus: that is the way to it.
+                if (mBusComms) {
+                    info.USBDeviceType = mBusComms->GetConnectedUSBDeviceType();
+                    info.DevicePath = mBusComms->mDevicePath;
                 }
-                mResponseReceived = true;
             }
+            mResponseReceived = true;
         } else if (Packet.Cmd == cmdKeypadSetup && mCurrSerialNumber >= 0) {
-            // A setup shorter than its five bytes carries no usable zone: it
-            // only counts as the keypad's answer.
-            if (Packet.Data.size() >= 5 && byte(2) != 0xFF) {
-                TKeypadInfo& info = FindOrAddKeypadInfo(mCurrSerialNumber);
-                info.Zone = byte(2) & 0x1F;
-                info.ZoneType = (byte(4) & 0x04) ? BothZones : (byte(2) & 0x40) ? PreampZone : AmpZone;
+            // A setup without a usable zone only counts as the keypad's answer.
+            TKeypadInfo& info = FindOrAddKeypadInfo(mCurrSerialNumber);
+            if (ReadKeypadSetup(Packet, info)) {
                 if (QTreeWidgetItem* node = FindKeypadNode(mCurrSerialNumber)) node->setText(0, KeypadInfoText(info));
             }
             mResponseReceived = true;

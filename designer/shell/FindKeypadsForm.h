@@ -8,8 +8,8 @@
 // length; the main window closes its link meanwhile (RefreshFindKeypads),
 // since one USB device takes one link at a time. GUI thread; the scan pumps
 // events while it waits for replies.
+#include "designer/shell/KeypadReplies.h"
 #include "devlink/TavexBusForm.h"
-#include "model/KeypadDevice.h"
 
 #include <QWidget>
 #include <vector>
@@ -18,18 +18,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace zdm {
-
-// One device found by a scan.
-struct TKeypadInfo {
-    int SerialNumber = 0;
-    TCommsDeviceType USBDeviceType = NoCommsDevice;
-    QString DevicePath;
-    TOptionalZone Zone = -1; // -1 while no zone has been reported
-    tKeypadZoneType ZoneType = AmpZone;
-};
-
-// "Keypad #n", with ", Zone z (amp)", "(preamp)" or "(amp/preamp)" once a zone is known.
-QString KeypadInfoText(const TKeypadInfo& Info);
 
 class TfrmFindKeypads : public QWidget, public TTavexBusForm {
     Q_OBJECT

@@ -40,6 +40,18 @@ TfrmLog::~TfrmLog() {
     Disconnect();
 }
 
+QString LogText(const QString& Text) {
+    QString text = Text;
+    // The record's 0 byte ends its text.
+    const qsizetype end = text.indexOf(QChar(0));
+    if (end >= 0) text.truncate(end);
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    text.replace(QStringLiteral("\r\r"), QStringLiteral("\r"));
+    // CR LF is the text box's line break.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
 bool TfrmLog::ProcessNotification(TUSBNotification Notification, const QByteArray& Data) {
     if (Notification != usb_log_event) return false;
     platform::Guarded([&] {
@@ -49,18 +61,10 @@ bool TfrmLog::ProcessNotification(TUSBNotification Notification, const QByteArra
 }
 
 void TfrmLog::AddLogText(const QString& Text) {
-    QString text = Text;
-    // The record's 0 byte ends its text.
-    const qsizetype end = text.indexOf(QChar(0));
-    if (end >= 0) text.truncate(end);
-    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    text.replace(QStringLiteral("\r\r"), QStringLiteral("\r"));
-    // CR LF is the text box's line break.
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QTextCursor cursor = txtLog->textCursor();
     cursor.movePosition(QTextCursor::End);
     txtLog->setTextCursor(cursor);
-    txtLog->insertPlainText(text);
+    txtLog->insertPlainText(LogText(Text));
 }
 
 void TfrmLog::btnClearClick() {

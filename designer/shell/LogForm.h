@@ -14,6 +14,10 @@ class QPushButton;
 
 namespace zdm {
 
+// The part of a log record's text the log shows: up to its 0 character, with
+// LF and CR LF (and CR CR LF) as one line break.
+QString LogText(const QString& Text);
+
 class TfrmLog : public QWidget, public TTavexBusForm {
     Q_OBJECT
 public:
@@ -21,8 +25,7 @@ public:
     ~TfrmLog() override;
 
     bool ProcessNotification(TUSBNotification Notification, const QByteArray& Data) override;
-    // Appends the text (up to a 0 character) at the end of the log; LF and
-    // CR LF both end a line.
+    // Appends the text's LogText at the end of the log.
     void AddLogText(const QString& Text);
 
     void btnClearClick();

@@ -1,0 +1,32 @@
+#pragma once
+// What the bus scan reads from the keypads' replies: the serial number in a
+// device-information reply and the zone in a keypad-setup reply. Headless.
+#include "devlink/TavexGlobal.h"
+#include "model/KeypadDevice.h"
+
+#include <QString>
+
+namespace zdm {
+
+// One device found by a scan.
+struct TKeypadInfo {
+    int SerialNumber = 0;
+    TCommsDeviceType USBDeviceType = NoCommsDevice;
+    QString DevicePath;
+    TOptionalZone Zone = -1; // -1 while no zone has been reported
+    tKeypadZoneType ZoneType = AmpZone;
+};
+
+// "Keypad #n", with ", Zone z (amp)", "(preamp)" or "(amp/preamp)" once a zone is known.
+QString KeypadInfoText(const TKeypadInfo& Info);
+
+// The serial number (0..65535) of a button keypad announcing itself in a
+// device-information reply; -1 for any other packet.
+int KeypadSerialOf(const TCommandPacket& Packet);
+
+// Takes the zone and zone type of a keypad-setup reply into Info. A setup
+// shorter than its five bytes, or one without a zone (0xFF), carries nothing
+// usable: false, and Info is left as it was.
+bool ReadKeypadSetup(const TCommandPacket& Packet, TKeypadInfo& Info);
+
+} // namespace zdm
