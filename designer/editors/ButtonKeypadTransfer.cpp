@@ -514,8 +514,10 @@ TUSBCommandResult tPNB::Download() {
         SetZone((zone & 0x1F) + ((zone & 0x40) ? 64 : 32));
         SetZoneType(AmpZone);
     }
-    SetSourceLEDBrightness(led & 3);
-    SetVolumeLEDBrightness((led >> 2) & 3);
+    // The source and volume LEDs have three steps (0..2); a keypad reporting
+    // 3 gets the nearest, 2, so that the saved file opens again.
+    SetSourceLEDBrightness(std::min(led & 3, 2));
+    SetVolumeLEDBrightness(std::min((led >> 2) & 3, 2));
     SetBacklightBrightness((led >> 4) & 3);
     SetBacklightContinuous(led & 0x40);
     SetIRReceiverEnable(flags & 1);

@@ -9,6 +9,7 @@
 #include "devlink/TavexBusForm.h"
 #include "devlink/TcpTransport.h"
 #include "model/IRDatabase.h"
+#include "model/XMLHelpers.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
@@ -496,6 +497,22 @@ TEST_F(ButtonKeypadTransfer, SetupBytesBothWays) {
         EXPECT_EQ(copy.GetKey(tPNB::StandbyKey)->GetReserved(), c.type == BothZones);
     }
     EXPECT_TRUE(answers.Boxes().empty());
+}
+
+TEST_F(ButtonKeypadTransfer, ALedStepTheDocumentDoesNotHaveIsReadAsTheNearestAndTheFileOpensAgain) {
+    // Source and volume LEDs have three steps (0..2); the LED byte's two bits
+    // can say 3.
+    rig->bus.WithKeypads([](std::vector<peers::SimKeypad>& keypads) { keypads[0].ledByte = 0x3F; });
+    tPNB copy;
+    ASSERT_EQ(copy.Download(), USBCommand_Success);
+    EXPECT_EQ(copy.GetSourceLEDBrightness(), 2);
+    EXPECT_EQ(copy.GetVolumeLEDBrightness(), 2);
+    EXPECT_EQ(copy.GetBacklightBrightness(), 3);
+    pugi::xml_document saved;
+    copy.Save(NewXMLDocument(saved, QStringLiteral("keypad_configuration")));
+    tPNB reopened;
+    EXPECT_NO_THROW(reopened.FileLoad(saved, QStringLiteral("downloaded.keycfg")));
+    EXPECT_EQ(reopened.GetVolumeLEDBrightness(), 2);
 }
 
 TEST_F(ButtonKeypadTransfer, WhatTheKeypadCannotHoldIsRefusedBeforeTheErase) {
