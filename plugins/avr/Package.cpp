@@ -2,13 +2,20 @@
 // Its classes join the list below in the package's order; loading the
 // package registers them once.
 #include "model/ZDMObject.h"
+#include "plugins/avr/DorodavApplets.h"
 
 #include <QList>
 
 namespace {
 
 QList<TZDMObjectClass> PackageClasses() {
-    return {};
+    return {
+        TDorodavTunerApplet::StaticClass(),
+        TDorodavTunerPNDApplet::StaticClass(),
+        // The receivers' extender and applets join here.
+        TDorodavDVDApplet::StaticClass(),
+        TDorodavDVDPNDApplet::StaticClass(),
+    };
 }
 
 [[maybe_unused]] const bool Registered = [] {

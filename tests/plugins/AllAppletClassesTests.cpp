@@ -49,6 +49,15 @@ const std::vector<TIdentity>& Identities() {
             {"TAudioFormatDisplayApplet", "Audio Format", AudioFormatAppletGUIDText},
         };
         for (const auto& d : digiAmp) r.push_back({d[0], d[1], d[2], "", 0, 0, true});
+        const std::vector<TIdentity> dorodav = {
+            {"TDorodavTunerApplet", "Dorodav Tuner", DorodavTunerAppletGUIDText, "dorodav_tuner.tpx", 1, 0, true},
+            {"TDorodavTunerPNDApplet", "Dorodav Tuner", "{F69E8D8C-7E09-4CCA-82E3-988C2D7D34E6}",
+             "dorodav_tuner_pnd.tpx", 1, 0, true},
+            {"TDorodavDVDApplet", "Dorodav CD/DVD Player", DorodavDVDAppletGUIDText, "dorodav_dvd.tpx", 1, 0, true},
+            {"TDorodavDVDPNDApplet", "Dorodav CD/DVD Player", "{A4C310AA-A640-4F67-92CC-D3038B88E10C}",
+             "dorodav_dvd_pnd.tpx", 1, 0, true},
+        };
+        r.insert(r.end(), dorodav.begin(), dorodav.end());
         return r;
     }();
     return rows;
