@@ -157,6 +157,7 @@ TEST_F(TunerAppletsFrame, DroppedImageBecomesTheCurrentStationsIcon) {
     EXPECT_TRUE(Drop(green));
     EXPECT_EQ(ImageIDs(tuner), QStringLiteral("50 52 51"));
     EXPECT_EQ(IconCentre(), QColor(0x20, 0xC0, 0x20));
+    Shot("dorodav-tuner-frame-dropped");
     // The next edit keeps the dropped image.
     CellEditor()->end(false);
     QTest::keyClicks(CellEditor(), QStringLiteral("1"));
@@ -166,7 +167,6 @@ TEST_F(TunerAppletsFrame, DroppedImageBecomesTheCurrentStationsIcon) {
     Editor()->AppendRow();
     Editor()->MoveTo(3, 0);
     EXPECT_FALSE(Drop(green));
-    Shot("dorodav-tuner-frame-dropped");
 }
 
 TEST_F(TunerAppletsFrame, RepeatedFrequencyWarnsOnceAndKeepsTheEdit) {
