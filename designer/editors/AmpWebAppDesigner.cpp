@@ -5,6 +5,7 @@
 
 #include "designer/editors/ImageProperties.h"
 #include "designer/editors/MacroEditor.h"
+#include "designer/editors/ResourceListSync.h"
 #include "designer/shell/DesignerWindows.h"
 #include "designer/shell/MainForm.h"
 #include "model/CommandObjects.h"
@@ -34,8 +35,6 @@
 namespace zdm {
 
 namespace {
-
-constexpr int ImageIndexRole = Qt::UserRole + 4;
 
 // A section header painted with its hint as caption.
 class THeaderPaintBox : public QWidget {
@@ -499,7 +498,6 @@ void TfrmAmpWebAppDesigner::closeEvent(QCloseEvent* Event) {
 void TfrmAmpWebAppDesigner::RefreshFromModel() {
     if (IsUpdating() || !mAmpWebApp) return;
     TUpdating updating(this);
-    QList<QListWidgetItem*> stale = ListViewResources->ObjectItems();
     const std::unique_ptr<TZDMObjectList> modified = mAmpWebApp->GetModifiedObjects();
 
     bool imagesChanged = false;
@@ -509,32 +507,12 @@ void TfrmAmpWebAppDesigner::RefreshFromModel() {
             break;
         }
 
-    bool listUpdating = false;
-    const auto beginListUpdate = [&] {
-        if (!listUpdating) ListViewResources->setUpdatesEnabled(false);
-        listUpdating = true;
-    };
+    TResourceListSync listSync(ListViewResources, [](const TZDMObject* Object) { return GetObjectImageIndex(Object); },
+                               [this](int Index) { return mObjectImages.Icon(Index); });
     const auto sync = [&](TTouchPanelStoredObject* Object, int Group) {
-        const QString name = Object->GetName();
-        const int image = GetObjectImageIndex(Object);
-        QListWidgetItem* entry = ListViewResources->FindItem(Object);
-        if (entry) {
-            stale.removeOne(entry);
-            if (entry->text() != name) {
-                beginListUpdate();
-                entry->setText(name);
-            }
-            if (entry->data(ImageIndexRole).toInt() != image) {
-                beginListUpdate();
-                entry->setData(ImageIndexRole, image);
-                entry->setIcon(mObjectImages.Icon(image));
-            }
-        } else {
-            beginListUpdate();
-            entry = ListViewResources->AddItem(Object, name, mObjectImages.Icon(image), Group);
-            entry->setData(ImageIndexRole, image);
-            entry->setSelected(Object == mSelectedObject);
-        }
+        bool added = false;
+        QListWidgetItem* entry = listSync.Sync(Object, Group, &added);
+        if (added) entry->setSelected(Object == mSelectedObject);
     };
     const auto modifiedIn = [&](const TTouchPanelObject* User) {
         for (TZDMObject* o : *modified)
@@ -587,18 +565,14 @@ void TfrmAmpWebAppDesigner::RefreshFromModel() {
     if (imagesChanged && TfrmMain::frmMain) TfrmMain::frmMain->ProjectImagesUpdate();
 
     for (TZDMObject* o : *modified) o->ClearChangeFlags();
-    for (QListWidgetItem* entry : stale) {
-        beginListUpdate();
+    for (QListWidgetItem* entry : listSync.Stale())
         if (entry == ListViewResources->FindItem(mSelectedObject)) {
             EndUpdating();
             SelectObject(nullptr);
             BeginUpdating();
         }
-        ListViewResources->DeleteItem(entry);
-    }
+    listSync.End();
     UpdateColumnWidth();
-    ListViewResources->SortItems();
-    if (listUpdating) ListViewResources->setUpdatesEnabled(true);
 
     TimerUpdate->setProperty("Tag", imagesChanged ? 1 : 0);
     TimerUpdate->start();

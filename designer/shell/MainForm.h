@@ -90,9 +90,13 @@ inline constexpr const char* ZDMInstanceName = "b83ff7c8-9aa5-4f17-a28e-867fcda9
 // The application title.
 inline constexpr const char* ZDMTitle = "Tavex Vovure Vozozuz 4.2";
 
-class TfrmMain : public QMainWindow, public TTavexBusForm, public IKeypadClient, public IButtonKeypadBus {
+class TfrmMain : public QMainWindow,
+                 public TTavexBusForm,
+                 public IKeypadClient,
+                 public IButtonKeypadBus,
+                 public IDesignerHost {
     Q_OBJECT
-    Q_INTERFACES(IKeypadClient)
+    Q_INTERFACES(IKeypadClient IDesignerHost)
 
 public:
     explicit TfrmMain(QWidget* owner = nullptr);
@@ -110,7 +114,7 @@ public:
     TKeypadDevice* GetCurrentKeypad();
     TKeypadDevice* GetActiveKeypad();
     TKeypadDevice* GetTransferKeypad();
-    IKeypadDesigner* CurrentDesigner() const { return mCurrentDesigner; }
+    IKeypadDesigner* CurrentDesigner() const override { return mCurrentDesigner; }
 
     int GetDatabaseCount() const override;
     TIRDB* GetDatabase(int Index) const override;
@@ -204,13 +208,17 @@ public:
 
     // --- status bar
     QString ShowStatus(const QString& sStatus) override;
-    void ShowMemoryUsage(int Percent);
+    void ShowMemoryUsage(int Percent) override;
     void ShowHintText(const QString& Text);
     static QString MemoryUsageText(int Percent);
 
     // --- the galleries (null without the gallery unit)
     IShellGalleries* Galleries() const { return mGalleries.get(); }
-    void ProjectImagesUpdate();
+    void ProjectImagesUpdate() override;
+    // --- IDesignerHost: the menu bar is the window's own; further designers
+    // go to the dock site (ShowDockable).
+    QMenuBar* DesignerMenuBar() override;
+    void ShowFloatingDesigner(QWidget* Form) override;
 
     // --- command-library tree (MainFormLibraryTree.cpp)
     // The node of an object; nil when it has none (yet).

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLayout>
+#include <QMenuBar>
 
 namespace zdm {
 
@@ -97,6 +98,10 @@ TZDMObject* TfrmMain::GetDefaultObject(TZDMObjectClass ObjectClass) {
 void TfrmMain::ProjectImagesUpdate() {
     if (mGalleries) mGalleries->ProjectImagesUpdate();
 }
+
+QMenuBar* TfrmMain::DesignerMenuBar() { return menuBar(); }
+
+void TfrmMain::ShowFloatingDesigner(QWidget* Form) { ShowDockable(Form); }
 
 // The panel package keeps the macro-item defaults for every panel document.
 void TfrmMain::ApplyMacroItemDefaults() {

@@ -21,6 +21,30 @@ public:
 #define ICloseQuery_iid "{2C8E4D17-5B3A-4F60-9E21-7A6D0C4B8F35}"
 Q_DECLARE_INTERFACE(ICloseQuery, ICloseQuery_iid)
 
+class IKeypadDesigner;
+class QMenuBar;
+
+// What a designer window asks of the main window that hosts it. The main
+// window implements it; a designer finds it by qobject_cast of its owner
+// (tests pass a small fake as owner). A designer without a host does
+// without these services.
+class IDesignerHost {
+public:
+    virtual ~IDesignerHost() = default;
+    // Rebuilds the list of the images the current configuration uses.
+    virtual void ProjectImagesUpdate() = 0;
+    // Shows the share of the device memory a configuration uses (negative: unknown).
+    virtual void ShowMemoryUsage(int Percent) = 0;
+    // The docked designer (nil: none).
+    virtual IKeypadDesigner* CurrentDesigner() const = 0;
+    // The menu bar a docked designer merges its menu into.
+    virtual QMenuBar* DesignerMenuBar() = 0;
+    // Shows a further designer window of the host (floating or docked by the dock rule).
+    virtual void ShowFloatingDesigner(QWidget* Form) = 0;
+};
+#define IDesignerHost_iid "{6A1F3C92-D4B7-4E05-8C2A-91E3F07B5D48}"
+Q_DECLARE_INTERFACE(IDesignerHost, IDesignerHost_iid)
+
 namespace zdm {
 
 class TfrmMain;

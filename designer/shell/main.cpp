@@ -2,6 +2,7 @@
 #include "designer/editors/AmpWebAppDesigner.h"
 #include "designer/editors/ButtonKeypad.h"
 #include "designer/editors/DefineClipPolygon.h"
+#include "designer/editors/PNCFrm.h"
 #include "designer/editors/PNBFrm.h"
 #include "designer/editors/TextImageFrm.h"
 #include "designer/shell/FindKeypadsForm.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     // Their designer windows and shared dialogs.
     zdm::RegisterButtonKeypadDesigner();
     zdm::RegisterAmpWebAppDesigner();
+    zdm::RegisterTouchPanelDesigners();
     // The shared dialogs of the panel image tools, in their places of the start-up order.
     zdm::RegisterTextImageDialog();
     zdm::RegisterClipPolygonDialog();

@@ -1,0 +1,33 @@
+#pragma once
+// The two touch-panel designers: TfrmPNC edits colour touch-keypad
+// configurations (TPNC_2_8), TfrmVX_620MV_GUI those of the digital
+// amplifier's own display (TVX_620MV_GUI). Each makes its own document of
+// its class; their applet lists and button-class menus are still empty.
+// GUI thread.
+#include "designer/editors/TouchPanelFrm.h"
+
+namespace zdm {
+
+class TfrmPNC : public TfrmTouchPanel {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TfrmPNC(QWidget* Owner = nullptr);
+    void BuildButtonClassMenu(QMenu* Menu) override;
+    QList<TZDMObjectClass> GetAppletClasses() override;
+    TZDMObjectClass GetKeypadDeviceClass() const override;
+};
+
+class TfrmVX_620MV_GUI : public TfrmTouchPanel {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TfrmVX_620MV_GUI(QWidget* Owner = nullptr);
+    void BuildButtonClassMenu(QMenu* Menu) override;
+    QList<TZDMObjectClass> GetAppletClasses() override;
+    TZDMObjectClass GetKeypadDeviceClass() const override;
+};
+
+// Registers both as the designers of their configuration classes; the
+// designer calls it once at start-up.
+void RegisterTouchPanelDesigners();
+
+} // namespace zdm

@@ -1,0 +1,276 @@
+#pragma once
+// The designer window of a touch-panel configuration (TTouchPanel): the
+// resources list (pages, macros, devices, the settings object) on the left
+// and one of five property panels on the right (image properties, macro
+// editor, page designer, settings panel, device properties), a "&Tools"
+// menu merged into the main window's menu while the window is docked, and a
+// 200 ms timer that updates the main window's project images, memory display
+// and the caption after the last change. The window owns its document and
+// follows its change reports incrementally. It is abstract: TfrmPNC and
+// TfrmVX_620MV_GUI (PNCFrm.h) choose the document class, the applet classes
+// and the button-class menus. The main window's services come through
+// IDesignerHost (the owner, found by qobject_cast).
+//
+// One class, its source split by area:
+//   TouchPanelFrm.cpp          creation, layout, destruction, close rules, interfaces, panels
+//   TouchPanelFrmRefresh.cpp   the refresh from the document, the timer, load, clear, password
+//   TouchPanelFrmResources.cpp the resources list: selection, renaming, new objects, drag and drop
+//
+// Seams for the parts that come later: ShowPageDesigner builds the page
+// surface inside PageBox (it now only sizes the box and sets the header);
+// ShowTouchPanelSettings fills PanelTouchPanelSettings; CreateObject places
+// an object on the page shown; mProgrammedActionPaintBoxes and the
+// button-images window are made by their parts; paste, select all,
+// "Alignment", "Group items" and "Ungroup items" are enabled by the page
+// editing part (CanProcessPasteAction, ProcessPasteAction and
+// ProcessSelectAllAction answer false until then). Every drop target of
+// the window queues its effect through mQueuedDrop.
+//
+// Controls write to the document only from user signals and return while
+// IsUpdating. GUI thread.
+#include "designer/editors/QueuedDrop.h"
+#include "designer/editors/ResourceList.h"
+#include "designer/shell/ShellInterfaces.h"
+#include "model/DesignerInterfaces.h"
+#include "model/KeypadDevice.h"
+#include "panelkit/TouchPanel.h"
+#include "panelkit/widgets/MenuImgList.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TFrameMacroEditor;
+class IAppletPropertyEditor;
+class TTouchPanelButton;
+class TTouchPanelPageItem;
+class TTouchPanelPage;
+
+namespace zdm {
+
+class TFrameImageProperties;
+class TFrameDeviceProperties;
+class TfrmDevicesToolWindow;
+
+// A page item and the control that shows it on the page surface.
+struct TPageItemDesignerCtrl {
+    TTouchPanelPageItem* PageItem = nullptr;
+    QWidget* DesignerControl = nullptr;
+};
+
+// A button and which of its references a menu or a cut acts on.
+struct TButtonReference {
+    TTouchPanelButton* Button = nullptr;
+    TObjectReferenceType Reference = ort_UnpressedImage;
+};
+
+class TfrmTouchPanel : public QWidget,
+                       public IKeypadDesigner,
+                       public IDockClient,
+                       public IEditActionForm,
+                       public ICloseQuery,
+                       public IResourceListHandler {
+    Q_OBJECT
+    Q_INTERFACES(IKeypadDesigner IDockClient IEditActionForm ICloseQuery)
+
+public:
+    enum TPropertiesPanel { NoProperties, ImageProperties, MacroProperties, PageDesigner, TouchPanelSettings,
+                            DeviceProperties };
+    // Groups of the resources list.
+    enum : int { GroupPages = 0, GroupMacros = 1, GroupDevices = 2, GroupExtras = 3 };
+
+    ~TfrmTouchPanel() override;
+
+    // --- the three operations of the concrete designers
+    // Fills Menu with the button classes this designer offers.
+    virtual void BuildButtonClassMenu(QMenu* Menu) = 0;
+    // The applet classes this designer offers, sorted by name.
+    virtual QList<TZDMObjectClass> GetAppletClasses() = 0;
+    // The configuration class this designer edits.
+    virtual TZDMObjectClass GetKeypadDeviceClass() const = 0;
+
+    // --- IKeypadDesigner
+    TKeypadDevice* GetKeypad() override { return mTouchPanel.get(); }
+    TZDMObject* GetSelectedObject() override { return mSelectedObject.data(); }
+    // Anything that is no stored object selects nothing.
+    void SelectObject(TZDMObject* Obj) override;
+    // Another window of this class, owned by the main window, floating, with
+    // its tool bar and a new document.
+    void NewDesignerWindow() override;
+    QWidget* GetForm() override { return this; }
+    void AddObjectToDesigner(TZDMObject* Obj) override;
+    bool CanAddCommand(TCommandObject* Command) override;
+    // --- IDockClient
+    void AfterDock() override;
+    void AfterUndock() override;
+    void BeforeDock(bool& Accept) override;
+    void BeforeUndock(bool& Accept) override;
+    // --- IEditActionForm
+    bool CanProcessEditAction() override;
+    bool CanProcessPasteAction() override { return false; }
+    // With the resources list focused the main window acts itself.
+    bool ProcessDeleteAction() override { return false; }
+    bool ProcessCutAction() override { return false; }
+    bool ProcessCopyAction() override { return false; }
+    bool ProcessPasteAction() override { return false; }
+    bool ProcessSelectAllAction() override { return false; }
+    // --- ICloseQuery: the document asks whether to save.
+    void FormCloseQuery(QObject* Sender, bool& CanClose) override;
+
+    // --- published operations
+    void SelectImage(TTouchPanelImage* Image) { SelectObject(Image); }
+    TTouchPanelImage* CreateNewImage();
+    // Places an object on the page shown (the page editing part fills it in).
+    void CreateObject(TTouchPanelObject* Object);
+
+    // --- operations of the designer's parts
+    void SetPropertiesPanel(TPropertiesPanel Panel);
+    void BeginUpdating() { ++mUpdating; }
+    void EndUpdating() { --mUpdating; }
+    bool IsUpdating() const { return mUpdating > 0; }
+    void RefreshFromModel(TZDMObject* Source);
+    TTouchPanelSettings* GetSettings() const;
+    TTouchPanelPage* GetSelectedPage() const;
+    TTouchPanelMacro* GetSelectedMacro() const;
+    TTouchPanelDevice* GetSelectedDevice() const;
+    TTouchPanelImage* GetSelectedImage() const;
+    // The icon of an object in ImageListObjects; -1 for none.
+    int GetObjectImageIndex(const TZDMObject* Obj) const;
+    // Shows the page designer for the selected page: its header names the page.
+    void ShowPageDesigner();
+    // Shows the settings panel.
+    void ShowTouchPanelSettings();
+    TPropertiesPanel PropertiesPanel() const { return mPropertiesPanel; }
+    TTouchPanel* TouchPanel() const { return mTouchPanel.get(); }
+    TMenuImgList& ImageListObjects() { return mImageListObjects; }
+    IDesignerHost* Host() const;
+    TQueuedDrop* QueuedDrop() const { return mQueuedDrop; }
+
+    // --- document events
+    void ConfigurationCleared();
+    void ConfigurationLoaded();
+    void ConfigurationCreated();
+    void TimerUpdateTimer();
+
+    // --- resources list
+    QListWidgetItem* FindListItem(const TZDMObject* Object) const { return ListViewResources->FindItem(Object); }
+    void SelectListItem(QListWidgetItem* Item);
+    void RenameSelectedObject();
+    void FitResourceColumn();
+    TfrmDevicesToolWindow* FindDeviceToolWindow(const TTouchPanelDevice* Device) const;
+    void btnNewPageClick();
+    void btnNewMacroClick();
+    void btnNewDeviceClick();
+    void mnuSortClick();
+    void ListViewResourcesClick();
+    void ListViewResourcesDblClick();
+    void ListViewResourcesSelectItem();
+    void ListViewResourcesEdited(QWidget* Editor);
+    void btnShowSeparateWindowClick();
+    // IResourceListHandler
+    QMimeData* ResourceListStartDrag(TResourceList* List) override;
+    bool ResourceListDragOver(TResourceList* List, const QMimeData* Source, QListWidgetItem* Target) override;
+    void ResourceListDragDrop(TResourceList* List, const QMimeData* Source, QListWidgetItem* Target) override;
+    void ResourceListMouseDown(TResourceList* List, QPoint Pos) override;
+    void ResourceListMouseMove(TResourceList* List, QPoint Pos, Qt::MouseButtons Buttons) override;
+    void ResourceListMouseUp(TResourceList* List) override;
+    // The effect of a recorded drop on the list (run after the drag).
+    void ResourceListDropEffect(TDropRecord& Drop);
+
+    // --- controls (object names are the control names)
+    QMenuBar* MainMenu = nullptr;
+    QMenu* mnuTools = nullptr;
+    QMenu* mnuAssistants = nullptr;
+    QAction* mnuNewTPConfigEnable = nullptr;
+    QAction* mnuAddDeviceEnable = nullptr;
+    QAction* mnuAddCommandEnable = nullptr;
+    QMenu* mnuAlignment = nullptr;
+    QAction* ActionGroupItems = nullptr;
+    QAction* ActionUngroupItems = nullptr;
+    QMenu* mnuAddNewApplet = nullptr;
+    QMenu* PopupMenuButtonClass = nullptr;
+    QMenu* mnuPopupButtonClass = nullptr;
+    QToolBar* ToolBar = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* PanelObjects = nullptr;
+    QWidget* PaintBoxResourcesHeader = nullptr;
+    QToolBar* ToolBarResources = nullptr;
+    QToolButton* btnNewPage = nullptr;
+    QToolButton* btnNewMacro = nullptr;
+    QToolButton* btnNewDevice = nullptr;
+    TResourceList* ListViewResources = nullptr;
+    QMenu* PopupMenuResourceList = nullptr;
+    QAction* mnuSort = nullptr;
+    QWidget* PanelRight = nullptr;
+    TFrameImageProperties* FrameImageProperties = nullptr;
+    TFrameMacroEditor* FrameMacroEditor = nullptr;
+    QWidget* PanelPageProperties = nullptr;
+    QWidget* PaintBoxPageHeader = nullptr;
+    QWidget* PageBox = nullptr;
+    QWidget* PanelTouchPanelSettings = nullptr;
+    QWidget* PaintBoxSettingsHeader = nullptr;
+    TFrameDeviceProperties* FrameDeviceProperties = nullptr;
+    QTimer* TimerUpdate = nullptr;
+
+protected:
+    // The concrete designers call it from their constructors, then Create.
+    explicit TfrmTouchPanel(QWidget* Owner);
+    // The creation steps that need the concrete class's operations.
+    void Create();
+
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+    // Fields named as the designer's parts use them; those of the page
+    // surface, the action boxes and the button-images window are filled by
+    // their parts.
+    bool mAlreadyShown = false;
+    std::unique_ptr<TTouchPanel> mTouchPanel;
+    TPropertiesPanel mPropertiesPanel = NoProperties;
+    QPointer<TTouchPanelStoredObject> mSelectedObject;
+    bool mSelectedObjectChange = true;
+    QPoint mListClickPos{-1, -1};
+    QPoint mPageClickPos{-1, -1};
+    bool mBeginningDrag = false;
+    QPointer<TTouchPanelObject> mDraggedObject;
+    QPointer<TTouchPanelPageItem> mDropTarget;
+    QPointer<QWidget> mFocusedCtrl;
+    int mUpdating = 0;
+    QPointer<QWidget> mfrmButtonImages;
+    TButtonReference mButtonReferencePopup;
+    TButtonReference mButtonReferenceCut;
+    QList<TTouchPanelPageItem*> mSelectedItems;
+    std::vector<std::unique_ptr<TPageItemDesignerCtrl>> mDesignerCtrls;
+    IAppletPropertyEditor* mAppletPropertyEditor = nullptr;
+    QPointer<QWidget> mPageItemExtenderProperties;
+    bool mContextMenuPaste = false;
+    QWidget* mActionBoxUnderMouse = nullptr;
+    QPointer<QWidget> mExtendedChars;
+    std::array<QWidget*, 32> mProgrammedActionPaintBoxes{};
+
+private:
+    void BuildImageListObjects();
+    void BuildLayout();
+    void BuildMenus();
+    void ReadAssistantSwitches();
+    void WriteAssistantSwitches();
+    // Whether the drag of Object from elsewhere may land on the list.
+    bool ListTakesForeignObject(const TZDMObject* Object) const;
+
+    TMenuImgList mImageListObjects;
+    TQueuedDrop* mQueuedDrop = nullptr;
+    bool mMenuMerged = false;
+};
+
+} // namespace zdm

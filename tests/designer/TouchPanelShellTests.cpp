@@ -1,0 +1,81 @@
+// The touch-panel designers in the designer's main window: the default
+// configuration type opens docked, further windows belong to the main
+// window (its close query asks them, a type change leaves them), and only
+// the docked current designer refuses its close button.
+#include "designer/editors/PNCFrm.h"
+#include "designer/shell/DesignerWindows.h"
+#include "tests/designer/ZdmTestSupport.h"
+#include "tests/support/WidgetSupport.h"
+
+#include <QMenuBar>
+#include <QToolBar>
+
+using zdm::TfrmMain;
+using zdm::TfrmPNC;
+using zdm::TfrmTouchPanel;
+
+class TouchPanelWindowShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zdm::RegisterShellGalleries([](TfrmMain*) { return std::make_unique<zdmtest::TNullGalleries>(); });
+        zdm::RegisterTouchPanelDesigners();
+        main = zdmtest::StartMain();
+    }
+    void TearDown() override {
+        for (TfrmTouchPanel* w : main->findChildren<TfrmTouchPanel*>()) w->TouchPanel()->SetNeedsSaving(false);
+        delete main;
+        zdm::UnregisterDesignerWindowClass(TPNC_2_8::StaticClass());
+        zdm::UnregisterDesignerWindowClass(TVX_620MV_GUI::StaticClass());
+        zdm::RegisterShellGalleries({});
+    }
+    TfrmTouchPanel* Added(TfrmTouchPanel* Except) const {
+        for (TfrmTouchPanel* w : main->findChildren<TfrmTouchPanel*>())
+            if (w != Except) return w;
+        return nullptr;
+    }
+
+    zdmtest::ShellScope scope;
+    TfrmMain* main = nullptr;
+};
+
+TEST_F(TouchPanelWindowShell, TheDefaultTypeOpensDockedAndFurtherWindowsBelongToTheMainWindow) {
+    ASSERT_NE(main->CurrentDesigner(), nullptr);
+    auto* current = qobject_cast<TfrmPNC*>(main->CurrentDesigner()->GetForm());
+    ASSERT_NE(current, nullptr) << "a colour touch-keypad configuration by default";
+    EXPECT_TRUE(qobject_cast<TPNC_2_8*>(current->TouchPanel()));
+    EXPECT_FALSE(current->ToolBar->isVisibleTo(current));
+    bool merged = false;
+    for (QAction* a : main->menuBar()->actions()) merged = merged || a->text().remove(u'&') == QStringLiteral("Tools");
+    EXPECT_TRUE(merged) << "the docked designer's Tools menu is in the main menu";
+    EXPECT_FALSE(current->close()) << "the current designer stays";
+
+    main->ActionNewTPDesignerExecute();
+    QPointer<TfrmTouchPanel> added = Added(current);
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(qobject_cast<TfrmPNC*>(added.data()));
+    EXPECT_TRUE(added->ToolBar->isVisibleTo(added));
+    EXPECT_NE(main->DockOf(added), nullptr) << "shown through the dock site";
+    EXPECT_NE(added->TouchPanel(), current->TouchPanel());
+    EXPECT_EQ(added->GetSelectedObject(), added->TouchPanel()->GetHomePage());
+
+    // A type change replaces the current designer only.
+    main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
+    EXPECT_TRUE(qobject_cast<zdm::TfrmVX_620MV_GUI*>(main->CurrentDesigner()->GetForm()));
+    ASSERT_TRUE(added) << "the further window belongs to the main window";
+
+    // The main window's close query asks it.
+    added->TouchPanel()->AddNewMacro();
+    ASSERT_TRUE(added->TouchPanel()->NeedsSaving());
+    scope.answers.QueueAnswer(platform::MB_CANCEL);
+    EXPECT_FALSE(main->close());
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?"));
+
+    // Its close button asks to save, closes it and frees it.
+    scope.answers.Clear();
+    scope.answers.QueueAnswer(platform::MB_NO);
+    EXPECT_TRUE(added->close());
+    EXPECT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return added.isNull(); }, 5000));
+    testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_in_main_window"));
+}
