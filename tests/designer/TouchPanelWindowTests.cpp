@@ -44,6 +44,7 @@ class TFakeHost : public QWidget, public IDesignerHost {
     Q_OBJECT
     Q_INTERFACES(IDesignerHost)
 public:
+    TFakeHost() { Tools = Bar.addMenu(QStringLiteral("&Tools")); }
     void ProjectImagesUpdate() override { ++ImagesUpdates; }
     void ShowMemoryUsage(int Percent) override { Memory << Percent; }
     IKeypadDesigner* CurrentDesigner() const override { return Current; }
@@ -54,6 +55,7 @@ public:
     QList<int> Memory;
     IKeypadDesigner* Current = nullptr;
     QMenuBar Bar;
+    QMenu* Tools = nullptr;
 };
 
 // The designer on the colour touch keypad's document, with nothing offered yet.
@@ -427,8 +429,8 @@ TEST_F(TouchPanelWindow, AssistantSwitchesComeFromTheUserSettingsAndGoBackThere)
 
 TEST_F(TouchPanelWindow, TheHostsCurrentDesignerStaysOpenWhenClosedAndMergesItsMenu) {
     bool merged = false;
-    for (QAction* a : host->Bar.actions()) merged = merged || a->text() == QStringLiteral("&Tools");
-    EXPECT_TRUE(merged) << "the docked window's Tools menu joins the host's menu";
+    for (QAction* a : host->Tools->actions()) merged = merged || a->text() == QStringLiteral("Assistants");
+    EXPECT_TRUE(merged) << "the docked window's Tools menu joins the host's";
     host->Current = w;
     QPointer<QWidget> window = w;
     EXPECT_FALSE(w->close());
@@ -513,6 +515,7 @@ TEST_F(ResourcesList, CaptionsShowTheTrimmedNameAndTheSettingsCaptionIsNotEdited
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral(" Lounge "));
     QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !w->ListViewResources->Editing(); }, 2000));
     EXPECT_EQ(Page(0)->GetName(), QStringLiteral("Lounge"));
     EXPECT_EQ(Entry(Page(0))->text(), QStringLiteral("Lounge"));
 }
