@@ -92,6 +92,14 @@ void TfrmTouchPanel::Create() {
     mTouchPanel->OnLoad = [this](TZDMObject*) { ConfigurationLoaded(); };
     mTouchPanel->OnClearing = [this](TZDMObject*) { ConfigurationCleared(); };
     mTouchPanel->OnLoading = [this](TZDMObject*) { ConfigurationCleared(); };
+    // The tool bar of further windows: the host's New (of this class), Open and Save.
+    const char* newAction =
+        mTouchPanel->GetClass()->InheritsFrom(TVX_620MV_GUI::StaticClass()) ? "ActionNewVX_620MV_GUI" : "ActionNewPNC";
+    for (const char* name : {newAction, "ActionFileOpen", "ActionSave"})
+        if (QAction* a = HostAction(Host(), name)) {
+            ToolBar->addAction(a);
+            if (QWidget* button = ToolBar->widgetForAction(a)) button->installEventFilter(this);
+        }
     // 4: the frames.
     FrameMacroEditor->Init(this);
     FrameDeviceProperties->Init(this);
@@ -189,11 +197,7 @@ void TfrmTouchPanel::BuildLayout() {
 
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    IDesignerHost* host = Host();
-    for (const char* name : {"ActionNewPNC", "ActionFileOpen", "ActionSave"})
-        if (QAction* a = HostAction(host, name)) ToolBar->addAction(a);
     ToolBar->hide();
-    ToolBar->installEventFilter(this);
     box->addWidget(ToolBar);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
@@ -378,15 +382,17 @@ void TfrmTouchPanel::showEvent(QShowEvent* Event) {
 }
 
 void TfrmTouchPanel::closeEvent(QCloseEvent* Event) {
-    bool canClose = true;
-    platform::Guarded([&] { FormCloseQuery(this, canClose); });
-    if (!canClose) {
+    // The host's current designer stays, and is not asked to save first: a
+    // "No" would mark its document saved while it stays open with the changes.
+    IDesignerHost* host = Host();
+    if (host && host->CurrentDesigner() && host->CurrentDesigner()->GetForm() == this) {
         Event->ignore();
         return;
     }
-    // The host's current designer stays; other windows are freed.
-    IDesignerHost* host = Host();
-    if (host && host->CurrentDesigner() && host->CurrentDesigner()->GetForm() == this) {
+    // Other windows ask, then are freed.
+    bool canClose = true;
+    platform::Guarded([&] { FormCloseQuery(this, canClose); });
+    if (!canClose) {
         Event->ignore();
         return;
     }
@@ -399,8 +405,8 @@ void TfrmTouchPanel::FormCloseQuery(QObject*, bool& CanClose) {
 }
 
 bool TfrmTouchPanel::eventFilter(QObject* Watched, QEvent* Event) {
-    // A press on the window's own tool bar first gives the window the focus.
-    if (Watched == ToolBar && Event->type() == QEvent::MouseButtonPress) activateWindow();
+    // A press on a button of the window's own tool bar first gives the window the focus.
+    if (Event->type() == QEvent::MouseButtonPress && Watched->parent() == ToolBar) activateWindow();
     return QWidget::eventFilter(Watched, Event);
 }
 

@@ -12,9 +12,9 @@
 #include "panelkit/PanelSettings.h"
 #include "panelkit/TouchPanelPage.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QStyleHints>
 
 namespace zdm {
 
@@ -146,7 +146,7 @@ void TfrmTouchPanel::ResourceListMouseMove(TResourceList* List, QPoint Pos, Qt::
     if (List->Dragging() || List->Editing() || !(Buttons & Qt::LeftButton)) return;
     if (mListClickPos == QPoint(-1, -1) || !GetZDMObjectFromListItem(List->ObjectItemAt(mListClickPos))) return;
     const QPoint d = Pos - mListClickPos;
-    const int threshold = QGuiApplication::styleHints()->startDragDistance();
+    const int threshold = QApplication::startDragDistance();
     if (d.x() * d.x() + d.y() * d.y() <= threshold * threshold) return;
     mBeginningDrag = true;
     List->BeginDrag();

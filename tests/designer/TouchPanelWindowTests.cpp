@@ -433,9 +433,15 @@ TEST_F(TouchPanelWindow, TheHostsCurrentDesignerStaysOpenWhenClosedAndMergesItsM
     EXPECT_TRUE(merged) << "the docked window's Tools menu joins the host's";
     host->Current = w;
     QPointer<QWidget> window = w;
+    // Changed, it is not asked to save either: a "No" would mark it saved while it stays open.
+    Doc()->AddNewMacro();
+    ASSERT_TRUE(Doc()->NeedsSaving());
+    mBoxes->Clear();
     EXPECT_FALSE(w->close());
     QCoreApplication::processEvents();
     EXPECT_TRUE(window);
+    EXPECT_TRUE(mBoxes->Boxes().empty());
+    EXPECT_TRUE(Doc()->NeedsSaving());
 }
 
 // --- resources list -----------------------------------------------------------------------------------------
@@ -566,6 +572,24 @@ TEST_F(ResourcesList, ADraggedListOrADropOnNoItemCopiesAndACommandGroupMakesNoth
     EXPECT_EQ(Doc()->GetPageCount(), pages);
     EXPECT_EQ(Doc()->GetMacroCount(), macros);
     EXPECT_EQ(Doc()->GetDeviceCount(), 0);
+}
+
+TEST_F(ResourcesList, AnOwningDragHandsItsObjectToTheDropThatActsAfterIt) {
+    auto* copy = new TTouchPanelMacro;
+    copy->SetName(QStringLiteral("Dragged"));
+    QPointer<TTouchPanelMacro> watch = copy;
+    QObject gallery;
+    {
+        auto drag = DragOf(copy, &gallery);
+        drag->SetOwnsObject(true);
+        ASSERT_TRUE(w->ResourceListDragOver(w->ListViewResources, drag.get(), nullptr));
+        w->ResourceListDragDrop(w->ListViewResources, drag.get(), nullptr);
+    } // the drag ends: its drag object goes
+    ASSERT_TRUE(watch) << "the drop keeps the object";
+    ASSERT_TRUE(DropsDone());
+    ASSERT_EQ(Doc()->GetMacroCount(), 1);
+    EXPECT_EQ(Doc()->GetMacro(0)->GetName(), QStringLiteral("Dragged"));
+    EXPECT_FALSE(watch) << "and frees it after its effect";
 }
 
 TEST_F(ResourcesList, ADeviceDoubleClickedTwiceHasOneToolWindow) {
