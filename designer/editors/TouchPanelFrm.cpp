@@ -174,11 +174,12 @@ void TfrmTouchPanel::BuildImageListObjects() {
         p.setPen(QColor(g.Colour).darker(140));
         p.drawRoundedRect(QRectF(0.5, 0.5, 17, 17), 3, 3);
         QFont f = font();
-        f.setPixelSize(strlen(g.Text) > 1 && g.Text[0] < 0x7F ? 8 : 11);
+        const QString text = QString::fromUtf8(g.Text);
+        f.setPixelSize(text.size() > 1 ? 8 : 11);
         f.setBold(true);
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, 18, 18), Qt::AlignCenter, QString::fromUtf8(g.Text));
+        p.drawText(QRect(0, 0, 18, 18), Qt::AlignCenter, text);
         p.end();
         mImageListObjects.Add(image);
     }
