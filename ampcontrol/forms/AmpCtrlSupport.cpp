@@ -14,51 +14,10 @@ int DayOfWeek0(const QDate& d) {
     return d.dayOfWeek() % 7;
 } // Qt: 1 = Monday .. 7 = Sunday
 
-// Transition at `atUtc`, written in the local time that was in force before it.
-TTransitionDate TransitionDate(const QTimeZone& zone, const QDateTime& atUtc) {
-    const int before = zone.offsetFromUtc(atUtc.addSecs(-1));
-    const QDateTime local = atUtc.toUTC().addSecs(before);
-    const QDate d = local.date();
-    TTransitionDate t;
-    t.Month = d.month();
-    t.DayOfWeek = DayOfWeek0(d);
-    t.Day = d.day() + 7 > d.daysInMonth() ? 5 : (d.day() - 1) / 7 + 1;
-    t.Hour = local.time().hour();
-    t.Minute = local.time().minute();
-    return t;
-}
-
 } // namespace
 
-TTimeZoneInformation TimeZoneInformation(const QTimeZone& zone, const QDateTime& utcNow, bool& daylightNow) {
-    TTimeZoneInformation tzi;
-    daylightNow = false;
-    if (!zone.isValid()) return tzi;
-    tzi.Bias = -zone.standardTimeOffset(utcNow) / 60;
-    daylightNow = zone.isDaylightTime(utcNow);
-    if (!zone.hasDaylightTime()) return tzi;
-    const int year = utcNow.toUTC().date().year();
-    const QDateTime from(QDate(year, 1, 1), QTime(0, 0), Qt::UTC);
-    const QDateTime to(QDate(year + 1, 1, 1), QTime(0, 0), Qt::UTC);
-    for (const auto& tr : zone.transitions(from, to)) {
-        if (tr.daylightTimeOffset > 0) {
-            tzi.DaylightDate = TransitionDate(zone, tr.atUtc);
-            tzi.DaylightBias = -tr.daylightTimeOffset / 60;
-        } else {
-            tzi.StandardDate = TransitionDate(zone, tr.atUtc);
-        }
-    }
-    tzi.Known = tzi.StandardDate.Month != 0 && tzi.DaylightDate.Month != 0;
-    if (!tzi.Known) {
-        tzi.StandardDate = {};
-        tzi.DaylightDate = {};
-        tzi.DaylightBias = 0;
-    }
-    return tzi;
-}
-
-TClockCommands BuildClockCommands(const QDateTime& localNow, const TTimeZoneInformation& tzi,
-                                  bool daylightNow) {
+TClockCommands BuildClockCommands(const QDateTime& localNow, const TTimeZoneInformation& tzi) {
+    const bool daylightNow = tzi.Result == platform::TIME_ZONE_ID_DAYLIGHT;
     const QDate date = localNow.date();
     const QTime time = localNow.time();
     int hour = time.hour();
@@ -68,7 +27,7 @@ TClockCommands BuildClockCommands(const QDateTime& localNow, const TTimeZoneInfo
     if (time.msec() >= 500 && second != 59) ++second;
 
     TTransitionDate std = tzi.StandardDate;
-    if (!tzi.Known) std.Month = 0;
+    if (tzi.Result == platform::TIME_ZONE_ID_UNKNOWN) std.Month = 0;
     const int stdOffset = -(tzi.Bias + tzi.StandardBias);
     const int dstOffset = -(tzi.Bias + tzi.DaylightBias);
     if (std.Month != 0) {

@@ -4,10 +4,10 @@
 #include "devlink/TavexGlobal.h"
 #include "devlink/UsbObjectTransfer.h"
 #include "platform/Shell.h"
+#include "platform/TimeZoneSource.h"
 
 #include <QDateTime>
 #include <QString>
-#include <QTimeZone>
 
 namespace ampctrl {
 
@@ -21,28 +21,11 @@ QString NormalisePort(const QString& stored);
 // The help file beside the executable (shared with the designer).
 using platform::HelpFilePath;
 
-// A transition date of a time zone, after the system's time-zone record:
-// month 0 = none; day is the occurrence in the month (1..5, 5 = the last).
-struct TTransitionDate {
-    int Month = 0;
-    int Day = 0;
-    int DayOfWeek = 0; // 0 = Sunday
-    int Hour = 0;
-    int Minute = 0;
-};
-
-// The time-zone record the clock push sends (biases in minutes, UTC = local + bias).
-struct TTimeZoneInformation {
-    int Bias = 0;
-    int StandardBias = 0;
-    int DaylightBias = 0;
-    TTransitionDate StandardDate; // change to standard time
-    TTransitionDate DaylightDate; // change to daylight time
-    bool Known = false;           // false: the zone has no daylight rules
-};
-
-// The record of `zone` for the year of `utcNow`, and whether daylight time is in effect.
-TTimeZoneInformation TimeZoneInformation(const QTimeZone& zone, const QDateTime& utcNow, bool& daylightNow);
+// The time-zone record the clock push sends: the system's, from the same
+// source as the designer's clock applets (biases in minutes, UTC = local +
+// bias; result 2 while daylight time is in force).
+using TTransitionDate = platform::TTimeZoneDate;
+using TTimeZoneInformation = platform::TTimeZoneInformation;
 
 struct TClockCommands {
     TCommandData TimeZone; // cmdTimeZone, 19 bytes
@@ -51,8 +34,7 @@ struct TClockCommands {
 };
 
 // The three clock commands for the local time `localNow` (with milliseconds).
-TClockCommands BuildClockCommands(const QDateTime& localNow, const TTimeZoneInformation& tzi,
-                                  bool daylightNow);
+TClockCommands BuildClockCommands(const QDateTime& localNow, const TTimeZoneInformation& tzi);
 
 // Text of the amplifier's error reports (0x0A); the status bytes of USB
 // transfers are the transfer client's.

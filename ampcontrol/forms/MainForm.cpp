@@ -743,10 +743,9 @@ void TAmpCtrlMainForm::RequestZoneParameters() {
 
 void TAmpCtrlMainForm::SendClockToAmplifier() {
     const QDateTime now = ClockSource()();
-    bool daylight = false;
-    const ampctrl::TTimeZoneInformation tzi =
-        ampctrl::TimeZoneInformation(now.timeZone(), now.toUTC(), daylight);
-    const ampctrl::TClockCommands c = ampctrl::BuildClockCommands(now, tzi, daylight);
+    // The system's zone, as the designer's clock applets take it.
+    const ampctrl::TTimeZoneInformation tzi = platform::GetTimeZoneInformation(now.toUTC());
+    const ampctrl::TClockCommands c = ampctrl::BuildClockCommands(now, tzi);
     TAmpCtrlMainForm* owner = AmpCtrlMainForm ? AmpCtrlMainForm : this;
     owner->SendCommand(cmdTimeZone, AllZonesByte, c.TimeZone);
     owner->SendCommand(cmdDate, AllZonesByte, c.Date);

@@ -43,14 +43,16 @@ TTimeZoneInformation CentralEurope() {
     tzi.DaylightBias = -60;
     tzi.StandardDate = {10, 5, 0, 3, 0};
     tzi.DaylightDate = {3, 5, 0, 2, 0};
-    tzi.Known = true;
+    tzi.Result = platform::TIME_ZONE_ID_STANDARD;
     return tzi;
 }
 
 TEST(ZcsClock, CommandsCarryTheTimeZoneTheDateAndTheTime) {
     // Thursday 16 July 2026, 14:05:09.200 in daylight time.
     const QDateTime now(QDate(2026, 7, 16), QTime(14, 5, 9, 200));
-    const TClockCommands c = BuildClockCommands(now, CentralEurope(), true);
+    TTimeZoneInformation summer = CentralEurope();
+    summer.Result = platform::TIME_ZONE_ID_DAYLIGHT;
+    const TClockCommands c = BuildClockCommands(now, summer);
     const TCommandData tz{0x00, 0x3C, 0x00, 0x78, 10, 5, 0, 2, 3, 5, 0, 2, 14 + 0x80, 5, 9, 4, 16, 7, 26};
     EXPECT_EQ(c.TimeZone, tz);
     EXPECT_EQ(c.Date, (TCommandData{16, 7, 26, 4}));
@@ -59,31 +61,31 @@ TEST(ZcsClock, CommandsCarryTheTimeZoneTheDateAndTheTime) {
 
 TEST(ZcsClock, HalfSecondsRoundUpExceptAtSecond59) {
     const TTimeZoneInformation tzi = CentralEurope();
-    EXPECT_EQ(BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(12, 34, 59, 700)), tzi, false).Time[2],
+    EXPECT_EQ(BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(12, 34, 59, 700)), tzi).Time[2],
               59);
-    EXPECT_EQ(BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(12, 34, 58, 700)), tzi, false).Time[2],
+    EXPECT_EQ(BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(12, 34, 58, 700)), tzi).Time[2],
               59);
-    EXPECT_EQ(BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(12, 34, 58, 499)), tzi, false).Time[2],
+    EXPECT_EQ(BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(12, 34, 58, 499)), tzi).Time[2],
               58);
 }
 
 TEST(ZcsClock, StandardTransitionAtMidnightMovesToThePreviousDay) {
     TTimeZoneInformation tzi = CentralEurope();
     tzi.StandardDate = {10, 5, 0, 0, 0}; // 00:00 on Sunday
-    auto c = BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(1, 0)), tzi, false);
+    auto c = BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(1, 0)), tzi);
     EXPECT_EQ(c.TimeZone[6], 6);  // Saturday
     EXPECT_EQ(c.TimeZone[7], 23); // 24 - 1
     // A daylight bias of two hours at 01:00 would go below zero: it stays a
     // valid hour on the day before.
     tzi.DaylightBias = -120;
     tzi.StandardDate = {10, 5, 3, 1, 0};
-    c = BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(1, 0)), tzi, false);
+    c = BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(1, 0)), tzi);
     EXPECT_EQ(c.TimeZone[7], 23);
     EXPECT_EQ(c.TimeZone[6], 2);
     // No daylight rules: no transitions, hour without the daylight mark.
     TTimeZoneInformation plain;
     plain.Bias = 300; // five hours west
-    c = BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(7, 0)), plain, false);
+    c = BuildClockCommands(QDateTime(QDate(2026, 1, 5), QTime(7, 0)), plain);
     EXPECT_EQ(c.TimeZone[0], 0xFE);
     EXPECT_EQ(c.TimeZone[1], 0xD4);
     EXPECT_EQ(c.TimeZone[4], 0);
@@ -91,13 +93,11 @@ TEST(ZcsClock, StandardTransitionAtMidnightMovesToThePreviousDay) {
 }
 
 TEST(ZcsClock, TimeZoneRecordComesFromTheSystemZone) {
-    bool daylight = false;
     const QTimeZone berlin("Europe/Berlin");
     ASSERT_TRUE(berlin.isValid());
     TTimeZoneInformation tzi =
-        TimeZoneInformation(berlin, QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC), daylight);
-    EXPECT_TRUE(daylight);
-    EXPECT_TRUE(tzi.Known);
+        platform::TimeZoneFromQTimeZone(berlin, QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC));
+    EXPECT_EQ(tzi.Result, platform::TIME_ZONE_ID_DAYLIGHT);
     EXPECT_EQ(tzi.Bias, -60);
     EXPECT_EQ(tzi.DaylightBias, -60);
     EXPECT_EQ(tzi.DaylightDate.Month, 3);
@@ -110,9 +110,8 @@ TEST(ZcsClock, TimeZoneRecordComesFromTheSystemZone) {
 
     const QTimeZone tokyo("Asia/Tokyo");
     ASSERT_TRUE(tokyo.isValid());
-    tzi = TimeZoneInformation(tokyo, QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC), daylight);
-    EXPECT_FALSE(daylight);
-    EXPECT_FALSE(tzi.Known);
+    tzi = platform::TimeZoneFromQTimeZone(tokyo, QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC));
+    EXPECT_EQ(tzi.Result, platform::TIME_ZONE_ID_UNKNOWN);
     EXPECT_EQ(tzi.Bias, -540);
     EXPECT_EQ(tzi.StandardDate.Month, 0);
 }

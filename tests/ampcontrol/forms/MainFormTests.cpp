@@ -17,6 +17,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/Settings.h"
 #include "platform/TickCount.h"
+#include "platform/TimeZoneSource.h"
 #include "tests/ampcontrol/forms/SimAmpTransport.h"
 #include "tests/ampcontrol/forms/ZcsTestState.h"
 #include "tests/support/TestSupport.h"
@@ -122,6 +123,18 @@ protected:
         Settle();
     }
 
+    // The PC's zone: Berlin's rules, in summer time (the clock above).
+    static platform::TTimeZoneInformation Berlin() {
+        platform::TTimeZoneInformation tzi;
+        tzi.Result = platform::TIME_ZONE_ID_DAYLIGHT;
+        tzi.Bias = -60;
+        tzi.DaylightBias = -60;
+        tzi.StandardDate = {10, 5, 0, 3, 0};
+        tzi.DaylightDate = {3, 5, 0, 2, 0};
+        return tzi;
+    }
+
+    platform::FakeTimeZoneSource zone{Berlin()};
     SimAmpScope sim;
     platform::RecordingAnswerer boxes;
     TAmpCtrlMainForm* form = nullptr;
@@ -145,6 +158,7 @@ TEST_F(ZcsMainWindow, StartUpReadsTheOptionsConnectsAndPushesTheClock) {
     EXPECT_EQ(l[18], "20FF" + Hex({16, 7, 26, 4}));
     EXPECT_EQ(l[19], "1AFF" + Hex({14, 5, 9, 4}));
     EXPECT_EQ(sim.state->amp->LastClock(0x1A), (std::vector<int>{14, 5, 9, 4}));
+    EXPECT_GE(zone.Queries(), 1) << "the record comes from the PC's time-zone source";
 
     // The echo of our own parameter request is not taken for the amplifier's request.
     WaitForAmplifier();
