@@ -1,5 +1,6 @@
 #include "plugins/core/StdPlugins.h"
 
+#include "plugins/core/ClockApplets.h"
 #include "plugins/core/CoreApplets.h"
 #include "plugins/core/DigiAmpApplets.h"
 
@@ -9,6 +10,9 @@ QList<TZDMObjectClass> StdPluginClasses() {
         // Comms test.
         TCommsTestApplet::StaticClass(),
         TCommsTestPNDApplet::StaticClass(),
+        // Clock.
+        TClockApplet::StaticClass(),
+        TClockPNDApplet::StaticClass(),
         // Digital-amp GUI.
         TZoneLinkApplet::StaticClass(),
         TZoneNameApplet::StaticClass(),

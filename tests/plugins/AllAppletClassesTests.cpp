@@ -31,6 +31,8 @@ const std::vector<TIdentity>& Identities() {
             {"TCommsTestApplet", "Comms test", CommsTestAppletGUIDText, "commstest.tpx", 3, 7, false},
             {"TCommsTestPNDApplet", "Comms test", "{F09F4DB1-ED37-4362-9EF6-48D5DE1D57C9}", "commstest_pnd.tpx", 3, 7,
              false},
+            {"TClockApplet", "Clock", ClockAppletGUIDText, "clock.tpx", 0, 0, true},
+            {"TClockPNDApplet", "Clock", "{91840B9B-4614-4BCD-BC49-DCF7D1A0D2D7}", "clock_pnd.tpx", 0, 0, true},
         };
         const char* const digiAmp[][3] = {
             {"TZoneLinkApplet", "Zone linking", ZoneLinkAppletGUIDText},

@@ -135,7 +135,9 @@ TEST_F(DigitalAmpApplets, FourteenClassesFromOneTable) {
               PluginClass(TMediaServerApplet::StaticClass())->GetButtonClasses());
 
     // Registered in the package's order; the designer finds exactly these, by name.
-    const QList<TZDMObjectClass> order = StdPluginClasses().mid(2);
+    QList<TZDMObjectClass> order;
+    for (TZDMObjectClass c : StdPluginClasses())
+        if (c->InheritsFrom(TVX620MVApplet::StaticClass())) order << c;
     const QList<TZDMObjectClass> expectedOrder = {
         TZoneLinkApplet::StaticClass(),        TZoneNameApplet::StaticClass(),        TSourceNameApplet::StaticClass(),
         TPresetNameApplet::StaticClass(),      TVX620MVClockApplet::StaticClass(),    TVX620MVAlarmApplet::StaticClass(),
