@@ -164,6 +164,11 @@ TEST_F(ClockApplets, BlockReadsBackItsSettingsButNotTheTimeZone) {
     EXPECT_TRUE(pnd.GetDisplayDate());
     EXPECT_FALSE(pnd.GetHour24());
     EXPECT_EQ(pnd.GetDateFormat(), QStringLiteral("w d/m/yy"));
+
+    // A block cut in the time-zone part raises instead of reading past its end.
+    TClockApplet shortened;
+    TBinData cut(QByteArray(12, '\0') + Bytes({0, 1, 0, 1, 0x06, 0x05, 0xD4}));
+    EXPECT_THROW(shortened.SetData(cut), EReadError);
 }
 
 TEST_F(ClockApplets, VerificationAcceptsOnlyADifferentTimeZone) {
