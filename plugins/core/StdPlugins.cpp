@@ -3,6 +3,8 @@
 #include "plugins/core/ClockApplets.h"
 #include "plugins/core/CoreApplets.h"
 #include "plugins/core/DigiAmpApplets.h"
+#include "plugins/core/SetupApplets.h"
+#include "plugins/core/SlideshowApplet.h"
 
 QList<TZDMObjectClass> StdPluginClasses() {
     // New applets of the package join this list in their place.
@@ -13,6 +15,12 @@ QList<TZDMObjectClass> StdPluginClasses() {
         // Clock.
         TClockApplet::StaticClass(),
         TClockPNDApplet::StaticClass(),
+        // Slideshow, alarm set-up and set-up.
+        TSlideshowApplet::StaticClass(),
+        TTavexAlarmConfigApplet::StaticClass(),
+        TTavexAlarmConfigPNDApplet::StaticClass(),
+        TTavexSetupPNDApplet::StaticClass(),
+        TTavexSimpleSetupPNDApplet::StaticClass(),
         // Digital-amp GUI.
         TZoneLinkApplet::StaticClass(),
         TZoneNameApplet::StaticClass(),
