@@ -176,6 +176,7 @@ TFrameSlideshowAppProperties::TFrameSlideshowAppProperties(QWidget* Parent) : TF
     ctrlImageListView->setSelectionMode(QAbstractItemView::SingleSelection);
     ctrlImageListView->setDragEnabled(false);
     ctrlImageListView->setAcceptDrops(true);
+    ctrlImageListView->viewport()->setAcceptDrops(true);
     ctrlImageListView->setItemDelegate(new TThumbnailDelegate(ctrlImageListView));
     ctrlImageListView->setGridSize(QSize(Thumb + 24, Thumb + 16 + ctrlImageListView->fontMetrics().height()));
     ctrlImageListView->setContextMenuPolicy(Qt::CustomContextMenu);

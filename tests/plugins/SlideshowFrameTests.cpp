@@ -266,10 +266,11 @@ TEST_F(SlideshowAppletFrame, DeleteAndPasteOnlyWhileTheListHasTheFocus) {
 
     mList->setCurrentRow(0);
     EXPECT_TRUE(edit->CanProcessEditAction());
+    const int panelImages = mPanel->GetImageCount();
     MaintainUndo();
     EXPECT_TRUE(edit->ProcessDeleteAction());
     EXPECT_EQ(Captions(), QStringList{QStringLiteral("Meadow with a very long name")});
-    EXPECT_EQ(mPanel->GetImageCount(), 2) << "the image stays in the panel";
+    EXPECT_EQ(mPanel->GetImageCount(), panelImages) << "the image stays in the panel";
     MaintainUndo();
     Undo->Revert();
     EXPECT_EQ(mApplet->GetImage(0), mImages[0]);
