@@ -15,12 +15,6 @@ QList<TZDMObjectClass> StdPluginClasses() {
         // Clock.
         TClockApplet::StaticClass(),
         TClockPNDApplet::StaticClass(),
-        // Slideshow, alarm set-up and set-up.
-        TSlideshowApplet::StaticClass(),
-        TTavexAlarmConfigApplet::StaticClass(),
-        TTavexAlarmConfigPNDApplet::StaticClass(),
-        TTavexSetupPNDApplet::StaticClass(),
-        TTavexSimpleSetupPNDApplet::StaticClass(),
         // Digital-amp GUI.
         TZoneLinkApplet::StaticClass(),
         TZoneNameApplet::StaticClass(),
@@ -36,6 +30,12 @@ QList<TZDMObjectClass> StdPluginClasses() {
         TTemperatureDisplayApplet::StaticClass(),
         TAudioFormatDisplayApplet::StaticClass(),
         TPresetStringsApplet::StaticClass(),
+        // Slideshow, alarm set-up and set-up.
+        TSlideshowApplet::StaticClass(),
+        TTavexAlarmConfigApplet::StaticClass(),
+        TTavexAlarmConfigPNDApplet::StaticClass(),
+        TTavexSetupPNDApplet::StaticClass(),
+        TTavexSimpleSetupPNDApplet::StaticClass(),
     };
 }
 

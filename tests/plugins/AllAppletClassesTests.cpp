@@ -33,6 +33,15 @@ const std::vector<TIdentity>& Identities() {
              false},
             {"TClockApplet", "Clock", ClockAppletGUIDText, "clock.tpx", 0, 0, true},
             {"TClockPNDApplet", "Clock", "{91840B9B-4614-4BCD-BC49-DCF7D1A0D2D7}", "clock_pnd.tpx", 0, 0, true},
+            {"TSlideshowApplet", "Slideshow", SlideshowAppletGUIDText, "slideshow.tpx", 0, 0, true},
+            {"TTavexAlarmConfigApplet", "Tavex Alarm Set up", TavexAlarmConfigAppletGUIDText, "vx_alarm_cnfg.tpx", 0, 0,
+             true},
+            {"TTavexAlarmConfigPNDApplet", "Tavex Alarm Set up", "{2094680B-B7C0-4F03-8E3C-4E46CD381951}",
+             "vx_alarm_cnfg_pnd.tpx", 0, 0, true},
+            {"TTavexSetupPNDApplet", "Tavex Setup", "{04968A6D-3E56-409D-93FD-E866B3532715}", "tavex_setup_pnd.tpx", 0, 0,
+             false},
+            {"TTavexSimpleSetupPNDApplet", "Tavex Simple Setup", "{C3ADBEA6-7572-41C5-BBE8-A0A94142400A}",
+             "tavex_simple_setup_pnd.tpx", 0, 0, false},
         };
         const char* const digiAmp[][3] = {
             {"TZoneLinkApplet", "Zone linking", ZoneLinkAppletGUIDText},

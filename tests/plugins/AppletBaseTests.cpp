@@ -345,14 +345,17 @@ TEST_F(AppletBase, HandlesNameLivingObjectsOnlyAndAreNeverReused) {
 
 TEST_F(AppletBase, DiscoveryListsSortedClassesAndMenusOnlyShownOnes) {
     EXPECT_EQ(Names(GetAppletClasses(TPNCApplet::StaticClass(), TAppletListing::ShownInDesigner)),
-              (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("Clock")}));
+              (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("Clock"),
+                           QStringLiteral("Slideshow"), QStringLiteral("Tavex Alarm Set up")}));
     // All classes: the hidden ones too (the comms test is one).
     const QStringList all = Names(GetAppletClasses(TPNCApplet::StaticClass()));
     EXPECT_EQ(all, (QStringList{QStringLiteral("A"), QStringLiteral("Aa hidden"), QStringLiteral("b"),
-                                QStringLiteral("c"), QStringLiteral("Clock"), QStringLiteral("Comms test")}));
+                                QStringLiteral("c"), QStringLiteral("Clock"), QStringLiteral("Comms test"),
+                                QStringLiteral("Slideshow"), QStringLiteral("Tavex Alarm Set up")}));
     // Names equal but for case keep the registration order.
     QStringList pnd = Names(GetAppletClasses(TPNDApplet::StaticClass(), TAppletListing::ShownInDesigner));
-    EXPECT_EQ(pnd, (QStringList{QStringLiteral("Clock"), QStringLiteral("Twin"), QStringLiteral("twin")}));
+    EXPECT_EQ(pnd, (QStringList{QStringLiteral("Clock"), QStringLiteral("Tavex Alarm Set up"), QStringLiteral("Twin"),
+                                QStringLiteral("twin")}));
     EXPECT_TRUE(GetAppletClasses(nullptr).isEmpty());
     EXPECT_TRUE(GetAppletClasses(TTouchPanelFont::StaticClass()).isEmpty());
 

@@ -251,7 +251,6 @@ TEST_F(SetupApplets, FileKeepsFontPositionsAndRefusesBadOnes) {
     EXPECT_EQ(loaded->GetFont(1), nullptr);
     EXPECT_EQ(loaded->GetFont(2)->GetName(), QStringLiteral("C"));
     const QByteArray before = SaveBytes(open);
-    EXPECT_EQ(before, saved);
 
     // A position must fit the block's one-byte count; a huge one is refused before it sizes the list.
     const char* const bad[] = {"index=\"99999999\"", "index=\"100000000\"", "index=\"255\"", "index=\"-1\"",

@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -126,10 +127,11 @@ TEST_F(SlideshowAppletThumbnail, LargePicturesAreResampledFromASquareSmallOnesCe
     const int tolerance = 24;
     for (int y = 0; y < 64; ++y) {
         SCOPED_TRACE(y);
-        if (y < 15 || y > 48)
+        if (y < 15 || y > 48) {
             EXPECT_TRUE(RowIs(thumbnail, y, list, tolerance));
-        else if (y > 16 && y < 46)
+        } else if (y > 16 && y < 46) {
             EXPECT_TRUE(RowIs(thumbnail, y, red, tolerance));
+        }
     }
     EXPECT_EQ(wide.GetThumbnail(), thumbnail) << "stored on the image";
 
@@ -169,7 +171,7 @@ TEST_F(SlideshowAppletFrame, OwnControlsInPlaceOfTheBaseOnesAndAnIntervalThatFit
     EXPECT_EQ(interval->toolTip(), QStringLiteral("Delay in seconds before the next image is displayed."));
     EXPECT_EQ(Captions(), QStringList{QStringLiteral("Sunset")});
 
-    QTest::mouseClick(random, Qt::LeftButton);
+    QTest::mouseClick(random, Qt::LeftButton, {}, QPoint(8, random->height() / 2));
     EXPECT_FALSE(mApplet->GetRandomMode());
 
     interval->selectAll();
@@ -209,7 +211,8 @@ TEST_F(SlideshowAppletFrame, DroppedFilesJoinOnlyWhenTheyHoldAPicture) {
                    QUrl::fromLocalFile(tide)});
     EXPECT_TRUE(DragEnter(&files));
     EXPECT_TRUE(Drop(&files));
-    EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Sunset"), QStringLiteral("Beach"), QStringLiteral("Tide.v2")}));
+    EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Sunset"), QStringLiteral("Beach"), QStringLiteral("Tide")}))
+        << "named by the text before the first dot";
     ASSERT_EQ(mApplet->GetImageCount(), 3);
     EXPECT_EQ(mApplet->GetImage(1)->GetWidth(), 300);
     // Only the two pictures joined the panel.
