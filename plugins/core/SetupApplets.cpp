@@ -235,15 +235,14 @@ void TTavexSetupPNDApplet::SetReference(TTouchPanelObject* Object, int Index) {
 void TTavexSetupPNDApplet::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPanelObject* New) {
     TPNDApplet::ReplaceReferencedObject(Original, New);
     if (!Original) return;
-    TTouchPanelFont* replacement = nullptr;
-    if (New) {
-        replacement = qobject_cast<TTouchPanelFont*>(New);
-        if (!replacement)
+    for (int i = mFonts.Count() - 1; i >= 0; --i) {
+        if (mFonts.Get(i) != Original) continue;
+        auto* replacement = qobject_cast<TTouchPanelFont*>(New);
+        if (New && !replacement)
             throw EConvertError(QStringLiteral("Invalid class typecast: %1 is no TTouchPanelFont")
                                     .arg(QString::fromLatin1(New->metaObject()->className())));
+        SetFont(i, replacement);
     }
-    for (int i = mFonts.Count() - 1; i >= 0; --i)
-        if (mFonts.Get(i) == Original) SetFont(i, replacement);
 }
 
 void TTavexSetupPNDApplet::CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,

@@ -223,6 +223,12 @@ TEST_F(SetupApplets, EntriesAreRemovedMovedAndReplacedByPosition) {
     Undo->Revert();
     ASSERT_EQ(applet->GetFontCount(), 3);
     EXPECT_EQ(applet->GetFont(1)->GetName(), QStringLiteral("B"));
+    // Replacing another kind of object leaves the fonts alone; a font replaces its entries.
+    TTouchPanelImage* picture = panel.AddNewImage();
+    TTouchPanelImage* other = panel.AddNewImage();
+    panel.ReplaceReferencedObject(picture, other);
+    panel.ReplaceReferencedObject(a, c);
+    EXPECT_EQ(Entries(*applet), (QList<TTouchPanelFont*>{c, applet->GetFont(1), c}));
     applet->SetOnUpdate({});
 }
 
