@@ -113,8 +113,8 @@ QHash<QString, TActionState> ComputeActionStates(const TActionSnapshot& S) {
     }
     // 11, 14 (Apply clipping region)
     const bool applyClip = S.ImageListFocused && S.ProjectMode && image && S.ClipRegionSuitable;
-    r[QStringLiteral("ActionCopyClippingRegion")] = Shown(S.ProjectMode, image);
-    r[QStringLiteral("ActionApplyClippingRegion")] = Shown(S.ProjectMode, applyClip);
+    r[QStringLiteral("ActionCopyClipRegion")] = Shown(S.ProjectMode, image);
+    r[QStringLiteral("ActionApplyClipRegion")] = Shown(S.ProjectMode, applyClip);
     // 12
     const bool sound = kind == TSelectionKind::PanelSound;
     r[QStringLiteral("ActionPlaySound")] = Shown(sound, true);
@@ -139,8 +139,11 @@ QHash<QString, TActionState> ComputeActionStates(const TActionSnapshot& S) {
     r[QStringLiteral("ActionAddNewImage")] =
         Shown(S.ImageGalleryTab, S.ImageGallerySelected && S.ImageGalleryWritable);
     r[QStringLiteral("mnuEditAdd")] = Shown(S.CommandsTab, true);
-    r[QStringLiteral("ActionEditClippingRegion")] =
-        Shown(galleryOrProject, S.ImageGallerySelected && S.ImageGalleryWritable && image);
+    // (Project images: the selected picture's own polygon is edited.)
+    const bool button = kind == TSelectionKind::PanelButton;
+    r[QStringLiteral("ActionEditClipRegion")] =
+        Shown(galleryOrProject, S.ImageGallerySelected ? S.ImageGalleryWritable && (image || button)
+                                                       : S.ProjectMode && image);
     return r;
 }
 

@@ -27,6 +27,7 @@ enum class TSelectionKind {
     PanelImage,
     PanelImageArray,
     PanelSound,
+    PanelButton,
     Other,
 };
 

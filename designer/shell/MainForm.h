@@ -214,6 +214,8 @@ public:
 
     // --- the galleries (null without the gallery unit)
     IShellGalleries* Galleries() const { return mGalleries.get(); }
+    // The "Image Gallery" page of the left panel (the gallery unit fills it).
+    QWidget* ImageGalleryTab() const { return mTabImageGallery; }
     void ProjectImagesUpdate() override;
     // --- IDesignerHost: the menu bar is the window's own; further designers
     // go to the dock site (ShowDockable).

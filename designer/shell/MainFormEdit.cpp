@@ -15,6 +15,7 @@
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/CommandWrappers.h"
 #include "panelkit/PanelGraphics.h"
+#include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanel.h"
 #include "panelkit/widgets/AdjustBackgroundFrm.h"
 #include "panelkit/widgets/SimulatorFrm.h"
@@ -480,6 +481,8 @@ TActionSnapshot TfrmMain::TakeActionSnapshot() const {
             }
         } else if (qobject_cast<TTouchPanelGraphicArray*>(selection)) {
             s.Kind = TSelectionKind::PanelImageArray;
+        } else if (qobject_cast<TTouchPanelButton*>(selection)) {
+            s.Kind = TSelectionKind::PanelButton;
         } else if (selection->inherits("TTouchPanelSound")) {
             s.Kind = TSelectionKind::PanelSound;
         } else {

@@ -6,6 +6,7 @@
 #include "designer/editors/PNBFrm.h"
 #include "designer/editors/TextImageFrm.h"
 #include "designer/shell/FindKeypadsForm.h"
+#include "designer/shell/ImageGalleryPane.h"
 #include "designer/shell/MainForm.h"
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     zdm::RegisterClipPolygonDialog();
     // The bus scan window.
     zdm::RegisterFindKeypadsWindow();
+    // The image gallery tab.
+    zdm::RegisterImageGalleryPane();
 
     // Hand-overs that arrive while the window is being built wait for it.
     zdm::TfrmMain* form = nullptr;

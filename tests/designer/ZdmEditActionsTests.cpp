@@ -417,7 +417,7 @@ TEST_F(ZdmEditActions, AvailabilityRules) {
              EXPECT_TRUE(r[QStringLiteral("ClassMenus")].Enabled);
          }},
         {"11 clipping regions only in project mode", [](TActionSnapshot&) {},
-         [](const States& r) { EXPECT_FALSE(r[QStringLiteral("ActionApplyClippingRegion")].Visible); }},
+         [](const States& r) { EXPECT_FALSE(r[QStringLiteral("ActionApplyClipRegion")].Visible); }},
         {"12 standard sound checked",
          [](TActionSnapshot& s) { s.Kind = TSelectionKind::PanelSound; s.StandardSound = true; },
          [](const States& r) {
