@@ -505,9 +505,13 @@ void TImageGalleryPane::ctrlImageGalleryAdvancedCustomDrawItem(QPainter* Canvas,
         if (!editing) {
             const QRect label(r.left() + 2, top + GalleryIconSize + 6, r.width() - 4,
                               r.bottom() - (top + GalleryIconSize + 6));
-            Canvas->setPen(selected ? text : palette.color(QPalette::WindowText));
             const QString caption =
                 Option.fontMetrics.elidedText(Index.data(Qt::DisplayRole).toString(), Qt::ElideRight, label.width());
+            // The caption stands on the brush colour, as text drawn with an opaque background.
+            const QRect textRect =
+                Option.fontMetrics.boundingRect(label, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+            if (selected) Canvas->fillRect(textRect.adjusted(-2, 0, 2, 0), brush);
+            Canvas->setPen(text);
             Canvas->drawText(label, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, caption);
         }
     } catch (const ETavexError& e) {
