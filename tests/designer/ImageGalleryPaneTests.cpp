@@ -17,6 +17,7 @@
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/panelkit/PanelFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -574,6 +575,50 @@ TEST_F(ImageGalleryPane, EditingAButtonsRegionGivesTheFirstPolygonToItsOtherPict
     EXPECT_EQ(polygonOf(2), polygon);
     EXPECT_TRUE(polygonOf(3).isEmpty());
     delete editor;
+}
+
+TEST_F(ImageGalleryPane, PasteAndTheEditStateFollowTheSelectedEntry) {
+    WriteGallery(MyFile(QStringLiteral("Set.gallery")), 1);
+    Start();
+    main->PageControlLibraryBrowser->setCurrentWidget(main->ImageGalleryTab());
+    Select(0);
+    TGallery* gallery = pane->GetCurrentImageGallery();
+    TTouchPanelImage* picture = mPanel->GetImage(0);
+    picture->CopyToClipboard();
+    list->activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+
+    zdm::IShellGalleries::TEditState state = pane->EditState(gallery->Images(0));
+    EXPECT_TRUE(state.ImageGallerySelected);
+    EXPECT_TRUE(state.ImageGalleryWritable);
+    EXPECT_TRUE(state.ImageInWritableGallery);
+    EXPECT_TRUE(state.CanPaste);
+    EXPECT_FALSE(state.ProjectMode);
+
+    pane->PasteIntoFocusedList();
+    ASSERT_EQ(gallery->ImageCount(), 2);
+    EXPECT_EQ(list->currentItem(), pane->FindGalleryListItem(gallery->Images(1)));
+
+    // "Project images": pictures go into the configuration; the clip clipboard must suit the picture.
+    Select(pane->GetImageGalleryCount() - 1);
+    list->setFocus();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+    state = pane->EditState(picture);
+    EXPECT_TRUE(state.ProjectMode);
+    EXPECT_TRUE(state.CanPaste);
+    EXPECT_TRUE(state.ClipRegionSuitable); // empty
+    // Rising and falling three times: the panel cannot fill it line by line.
+    zdm::ClipPolygonClipboard() = TPolygon{{0, 0}, {1, 5}, {2, 0}, {3, 5}, {4, 0}, {5, 5}, {6, 0}, {6, 9}};
+    EXPECT_FALSE(pane->EditState(picture).ClipRegionSuitable);
+    const int before = mPanel->GetImageCount();
+    pane->PasteIntoFocusedList();
+    ASSERT_EQ(mPanel->GetImageCount(), before + 1);
+    EXPECT_EQ(list->currentItem(), pane->FindGalleryListItem(mPanel->GetImage(before)));
+
+    // Another document: nothing to paste into.
+    main->SetKeypadDeviceClass(tPNB::StaticClass());
+    EXPECT_FALSE(pane->EditState(picture).CanPaste);
 }
 
 TEST_F(ImageGalleryPane, PaneScreenshotForReview) {

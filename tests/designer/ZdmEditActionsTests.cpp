@@ -438,6 +438,27 @@ TEST_F(ZdmEditActions, AvailabilityRules) {
              EXPECT_FALSE(r[QStringLiteral("ActionAddNewSound")].Visible);
              EXPECT_FALSE(r[QStringLiteral("mnuEditAdd")].Visible);
          }},
+        {"15 edit clipping region of a gallery button",
+         [](TActionSnapshot& s) {
+             s.Kind = TSelectionKind::PanelButton;
+             s.ImageGalleryTab = s.ImageGallerySelected = s.ImageGalleryWritable = true;
+         },
+         [](const States& r) {
+             EXPECT_TRUE(r[QStringLiteral("ActionEditClipRegion")].Visible);
+             EXPECT_TRUE(r[QStringLiteral("ActionEditClipRegion")].Enabled);
+         }},
+        {"15 edit clipping region of a project picture",
+         [](TActionSnapshot& s) {
+             s.Kind = TSelectionKind::PanelImage;
+             s.ImageGalleryTab = s.ImageListFocused = s.ProjectMode = true;
+         },
+         [](const States& r) { EXPECT_TRUE(r[QStringLiteral("ActionEditClipRegion")].Enabled); }},
+        {"15 no clipping region for a read-only gallery's button",
+         [](TActionSnapshot& s) {
+             s.Kind = TSelectionKind::PanelButton;
+             s.ImageGalleryTab = s.ImageGallerySelected = true;
+         },
+         [](const States& r) { EXPECT_FALSE(r[QStringLiteral("ActionEditClipRegion")].Enabled); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
