@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
@@ -481,11 +482,15 @@ TEST_F(ImageGalleryPane, RenamingInPlaceStoresTheTrimmedNameAndTheSaveTimerSaves
     EXPECT_EQ(gallery->Images(1)->GetName(), QStringLiteral("Sunset"));
     EXPECT_EQ(pane->FindGalleryListItem(gallery->Images(1))->text(), QStringLiteral("Sunset"));
     ASSERT_TRUE(gallery->NeedsSaving());
+    // The designer showing the changed object is told to show it again.
+    Designer()->selection = gallery->Images(0);
+    pane->ctrlGalleryEdited(pane->FindGalleryListItem(gallery->Images(0)), QStringLiteral("Dawn"));
+    EXPECT_EQ(Designer()->calls, QStringList{"select Dawn"});
 
     main->SaveTimerTimer();
     EXPECT_FALSE(gallery->NeedsSaving());
     TGallery reread(path);
-    EXPECT_EQ(ImageNames(&reread), (QStringList{"Set 1", "Sunset"}));
+    EXPECT_EQ(ImageNames(&reread), (QStringList{"Dawn", "Sunset"}));
 }
 
 TEST_F(ImageGalleryPane, OpeningAGalleryFileInsertsItAtTheTopOrSelectsTheListedOne) {
@@ -619,6 +624,18 @@ TEST_F(ImageGalleryPane, PasteAndTheEditStateFollowTheSelectedEntry) {
     // Another document: nothing to paste into.
     main->SetKeypadDeviceClass(tPNB::StaticClass());
     EXPECT_FALSE(pane->EditState(picture).CanPaste);
+}
+
+TEST_F(ImageGalleryPane, PopupMenuListsTheGalleryActionsInOrder) {
+    Start();
+    pane->ShowPopupMenu(QPoint(10, 10));
+    QStringList names;
+    for (QAction* action : pane->GalleryPopupMenu->actions())
+        names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    pane->GalleryPopupMenu->close();
+    EXPECT_EQ(names, (QStringList{"ActionEditCut", "ActionEditCopy", "ActionEditPaste", "-", "ActionFormatBackground",
+                                  "ActionEditDelete", "ActionEditRename", "-", "ActionEditClipRegion",
+                                  "ActionCopyClipRegion", "ActionApplyClipRegion", "-", "ActionShowProperties"}));
 }
 
 TEST_F(ImageGalleryPane, PaneScreenshotForReview) {
