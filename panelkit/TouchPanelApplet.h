@@ -38,7 +38,10 @@ protected:
     using TZDMClass::TZDMClass;
 };
 
-template <class T> class TTouchPanelPluginClassOf : public TZDMClassOf<T, TTouchPanelPluginClass> {
+// Base: TTouchPanelPluginClass or a descriptor base of a family of applets
+// that adds class-level operations of its own.
+template <class T, class Base = TTouchPanelPluginClass>
+class TTouchPanelPluginClassOf : public TZDMClassOf<T, Base> {
 public:
     QString GetClassName() const override {
         const QString name = T::ClassDisplayName();

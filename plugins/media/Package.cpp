@@ -1,18 +1,12 @@
 // The run-time package mediaplugins_4_2: the music-server and media-player applets.
 // Its classes join the list below in the package's order; loading the
 // package registers them once.
-#include "model/ZDMObject.h"
-
-#include <QList>
+#include "plugins/media/MusicServerApplets.h"
 
 namespace {
 
-QList<TZDMObjectClass> PackageClasses() {
-    return {};
-}
-
 [[maybe_unused]] const bool Registered = [] {
-    RegisterZDMObjectClasses(PackageClasses());
+    RegisterZDMObjectClasses(MediaPluginClasses());
     return true;
 }();
 

@@ -69,6 +69,21 @@ const std::vector<TIdentity>& Identities() {
              "dorodav_dvd_pnd.tpx", 1, 0, true},
         };
         r.insert(r.end(), dorodav.begin(), dorodav.end());
+        const std::vector<TIdentity> media = {
+            {"TVXPlayCtrlApplet", "Tavex Media Player", "{70830D7F-C304-4A7E-A4F9-26786554E94C}", "vx_play_ctrl.tpx", 3,
+             17037, true},
+            {"TVXPlayCtrlAppletPND", "Tavex Media Player", "{0178A03F-5267-4BB6-B76D-F27CE4B563B4}",
+             "vx_play_ctrl_pnd.tpx", 3, 17037, true},
+            {"TiPortApplet", "iPort", iPortAppletGUIDText, "iport.tpx", 3, 47678, true},
+            {"TiPortPNDApplet", "iPort", "{F610D279-F262-493C-AB9F-462E2E018EB2}", "iPort_pnd.tpx", 3, 47678, true},
+            {"TDLOApplet", "DLO Homedock Pro", DLOAppletGUIDText, "dlo.tpx", 1, 0, true},
+            {"TAutonomicApplet", "Autonomic Media Center", AutonomicAppletGUIDText, "autonomic.tpx", 3, 5004, true},
+            {"TAutonomicPNDApplet", "Autonomic Media Center", "{7629C793-8A53-4BEC-A0F4-4699F4D35066}",
+             "autonomic_pnd.tpx", 3, 5004, true},
+            {"TVantageDMMApplet", "Vantage DMM", VantageDMMAppletGUIDText, "vantage_dmm.tpx", 2, 30535, true},
+            {"TReQuestApplet", "ReQuest F-Series", ReQuestAppletGUIDText, "request.tpx", 3, 3663, true},
+        };
+        r.insert(r.end(), media.begin(), media.end());
         return r;
     }();
     return rows;
