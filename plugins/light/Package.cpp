@@ -2,13 +2,14 @@
 // Its classes join the list below in the package's order; loading the
 // package registers them once.
 #include "model/ZDMObject.h"
+#include "plugins/light/CBusApplet.h"
 
 #include <QList>
 
 namespace {
 
 QList<TZDMObjectClass> PackageClasses() {
-    return {};
+    return {TCBusLightingApplet::StaticClass(), TCBusLightingPageItemExtender::StaticClass()};
 }
 
 [[maybe_unused]] const bool Registered = [] {

@@ -84,6 +84,8 @@ const std::vector<TIdentity>& Identities() {
             {"TReQuestApplet", "ReQuest F-Series", ReQuestAppletGUIDText, "request.tpx", 3, 3663, true},
         };
         r.insert(r.end(), media.begin(), media.end());
+        r.push_back({"TCBusLightingApplet", "C-Bus Lighting", CBusLightingAppletGUIDText, "cbus_lighting.tpx", 1, 0,
+                     true});
         return r;
     }();
     return rows;
