@@ -71,6 +71,8 @@ public:
     // Set while the editor's delegate closes the editor for a key it handles.
     bool KeyClosing = false;
     TFrameCBusAppProperties* Frame() const { return mFrame; }
+    // The frame is going: focus changes while its children are taken down check nothing.
+    void DetachFrame() { mFrame = nullptr; }
     // Tab movement: the next or previous cell becomes current (when the move is allowed).
     void MoveTab(bool Next) {
         const QModelIndex next = moveCursor(Next ? MoveNext : MovePrevious, Qt::NoModifier);
@@ -79,7 +81,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override {
-        if (state() != EditingState && (Event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) == Qt::NoModifier) {
+        if (mFrame && state() != EditingState && (Event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) == Qt::NoModifier) {
             switch (Event->key()) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
@@ -117,7 +119,7 @@ private:
         return false;
     }
     void CheckOnExit() {
-        if (mExiting || !currentIndex().isValid()) return;
+        if (!mFrame || mExiting || !currentIndex().isValid()) return;
         QScopedValueRollback<bool> exiting(mExiting, true);
         platform::Guarded([&] { mFrame->GroupLevelsListEditorSelectCell(currentIndex(), currentIndex()); });
     }
@@ -148,6 +150,7 @@ protected:
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
         TFrameCBusAppProperties* frame = mGrid->Frame();
+        if (!frame) return true;
         platform::Guarded([&] {
             switch (code) {
             case Qt::Key_Return:
@@ -225,6 +228,8 @@ TFrameCBusAppProperties::TFrameCBusAppProperties(QWidget* Parent) : TFrameAppPro
         {QStringLiteral("GA"), QStringLiteral("Level"), QStringLiteral("Ramp time"), QStringLiteral("Fade time")});
     GroupLevelsListEditor->verticalHeader()->hide();
     GroupLevelsListEditor->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    GroupLevelsListEditor->horizontalHeader()->setDefaultSectionSize(72);
+    GroupLevelsListEditor->horizontalHeader()->setStretchLastSection(true);
     GroupLevelsListEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     GroupLevelsListEditor->setSelectionMode(QAbstractItemView::SingleSelection);
     GroupLevelsListEditor->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -262,6 +267,12 @@ TFrameCBusAppProperties::TFrameCBusAppProperties(QWidget* Parent) : TFrameAppPro
             platform::Guard(this, &TFrameCBusAppProperties::cmbSceneChange));
     connect(optPCInterface, &QCheckBox::clicked, this,
             platform::Guard(this, &TFrameCBusAppProperties::optPCInterfaceClick));
+}
+
+TFrameCBusAppProperties::~TFrameCBusAppProperties() {
+    static_cast<TSceneGrid*>(GroupLevelsListEditor)->DetachFrame();
+    if (auto* selection = dynamic_cast<TCellSelectionModel*>(GroupLevelsListEditor->selectionModel()))
+        selection->AllowMove = nullptr;
 }
 
 TCBusLightingApplet* TFrameCBusAppProperties::GetCBusApplet() const {

@@ -26,6 +26,7 @@ class TFrameCBusAppProperties : public TFrameAppProperties {
     Q_OBJECT
 public:
     Q_INVOKABLE explicit TFrameCBusAppProperties(QWidget* Parent = nullptr);
+    ~TFrameCBusAppProperties() override;
 
     // The frame's applet as a C-Bus applet (EConvertError for another class), or none.
     TCBusLightingApplet* GetCBusApplet() const;

@@ -90,10 +90,11 @@ TEST_F(CBusLightingEditors, CellCheck) {
     for (const Row& row : rows) {
         SCOPED_TRACE(QStringLiteral("column %1 '%2' item %3").arg(row.column).arg(row.text).arg(row.item).toStdString());
         const std::optional<QString> message = CheckSceneCell(row.column, QString::fromUtf8(row.text), scene, row.item);
-        if (*row.message)
+        if (*row.message) {
             EXPECT_EQ(message.value_or(ok), QString::fromUtf8(row.message));
-        else
+        } else {
             EXPECT_FALSE(message.has_value()) << message->toStdString();
+        }
     }
 }
 
@@ -224,7 +225,9 @@ TEST_F(CBusLightingEditors, EmptiedRowIsDeletedAndTheGridRebuiltAfterTheEvent) {
         EXPECT_EQ(editor->text(), QString());
         QTest::keyClick(editor, c < 3 ? Qt::Key_Tab : Qt::Key_Down);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (c < 3) EXPECT_EQ(applet->GetSceneItemCount(0), 3);
+        if (c < 3) {
+            EXPECT_EQ(applet->GetSceneItemCount(0), 3);
+        }
     }
     EXPECT_EQ(applet->GetScene(0), (TCBusLightingScene{Item(1, 10, 0, 0), Item(3, 30, 3, 4)}));
     // The rebuild comes after the event: until then the grid still has the emptied row.
