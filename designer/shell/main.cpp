@@ -4,6 +4,7 @@
 #include "designer/editors/DefineClipPolygon.h"
 #include "designer/editors/PNCFrm.h"
 #include "designer/editors/PNBFrm.h"
+#include "designer/editors/PNDDesigner.h"
 #include "designer/editors/TextImageFrm.h"
 #include "designer/shell/FindKeypadsForm.h"
 #include "designer/shell/ImageGalleryPane.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     zdm::RegisterButtonKeypadDesigner();
     zdm::RegisterAmpWebAppDesigner();
     zdm::RegisterTouchPanelDesigners();
+    zdm::RegisterPNDDesigner();
     // The shared dialogs of the panel image tools, in their places of the start-up order.
     zdm::RegisterTextImageDialog();
     zdm::RegisterClipPolygonDialog();
