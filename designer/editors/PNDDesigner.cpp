@@ -21,10 +21,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <cstring>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -174,7 +176,8 @@ void TfrmPNDDesigner::BuildImageList() {
         p.setPen(QColor(g.Colour).darker(140));
         p.drawRoundedRect(QRectF(0.5, 0.5, 17, 17), 3, 3);
         QFont f = font();
-        f.setPixelSize(strlen(g.Text) > 1 && g.Text[0] < 0x7F ? 8 : 11);
+        // Two ASCII letters in a small font, one letter or symbol in a larger one.
+        f.setPixelSize(std::strlen(g.Text) > 1 && static_cast<unsigned char>(g.Text[0]) < 0x80 ? 8 : 11);
         f.setBold(true);
         p.setFont(f);
         p.setPen(Qt::white);

@@ -51,6 +51,8 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TFrameMacroEditor;
+class TPNDApplet;
+class TPNDSettings;
 
 namespace zdm {
 

@@ -383,8 +383,10 @@ void TfrmPNDDesigner::NewAppletClick(int Tag) {
 void TfrmPNDDesigner::ShowAppletInformation(TTouchPanelApplet* Applet) {
     if (!Applet) return;
     const QString info = Applet->GetSettingsInfo();
+    // A new applet has no name yet: its class's name stands in.
+    const QString name = Applet->GetName().isEmpty() ? Applet->GetClass()->GetClassName() : Applet->GetName();
     if (!info.isEmpty())
-        platform::ShowMessageBox(info, Applet->GetName() + QStringLiteral(" applet information"),
+        platform::ShowMessageBox(info, name + QStringLiteral(" applet information"),
                                  platform::MsgIcon::Information, platform::MB_OK);
 }
 

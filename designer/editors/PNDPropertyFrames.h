@@ -17,6 +17,7 @@
 #include <vector>
 
 class QComboBox;
+class QPainter;
 class QMimeData;
 class QRadioButton;
 class TPNDPageItem;

@@ -13,6 +13,7 @@
 #include "tests/designer/PNDTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -64,7 +65,9 @@ TEST_F(PNDDesignerSync, OneReportFillsTheFiveGroupsWithTheirIcons) {
         QListWidgetItem* row = w->ListViewResources->item(i);
         if (row->isHidden()) continue;
         rows << row->text();
-        if (zdm::TResourceList::IsHeader(row)) EXPECT_FALSE(row->flags() & Qt::ItemIsSelectable) << row->text().toStdString();
+        if (zdm::TResourceList::IsHeader(row)) {
+            EXPECT_FALSE(row->flags() & Qt::ItemIsSelectable) << row->text().toStdString();
+        }
     }
     EXPECT_EQ(rows, QStringList({"Pages", "Main", "Rooms", "Macros", "Evening", "Applets", "Zeta 1", "Devices", "Amp",
                                  "Extras", Doc()->GetSettings()->GetName()}));
@@ -230,8 +233,7 @@ TEST_F(PNDWindowFixture, AppletMenusListShownDisplayKeypadAppletsAndANewOneShows
     EXPECT_TRUE(qobject_cast<TZetaApplet*>(applet));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Connect the zeta box to port 2."));
-    EXPECT_EQ(boxes.Boxes()[0].caption, applet->GetName() + QStringLiteral(" applet information"));
-    EXPECT_TRUE(boxes.Boxes()[0].caption.startsWith(QStringLiteral("Zeta")));
+    EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Zeta applet information")) << "an unnamed applet: its class's name";
     EXPECT_EQ(boxes.Boxes()[0].icon, platform::MsgIcon::Information);
     EXPECT_EQ(w->GetSelectedObject(), applet);
     EXPECT_EQ(w->PropertiesPanel(), TfrmPNDDesigner::AppletProperties);
