@@ -334,6 +334,12 @@ void TfrmPNDDesigner::ResourceListDragDrop(TResourceList* List, const QMimeData*
             SelectObject(device);
             return;
         }
+        // A document keeps one settings object: dropped settings are taken
+        // over into it (a copy beside it would be a second, conflicting one).
+        if (auto* settings = qobject_cast<TTouchPanelSettings*>(object); settings && mPND->GetSettings()) {
+            mPND->GetSettings()->Assign(settings);
+            return;
+        }
         // A command group (and anything else) changes nothing.
         if (auto* stored = qobject_cast<TTouchPanelStoredObject*>(object)) mPND->CopyObject(stored);
         return;

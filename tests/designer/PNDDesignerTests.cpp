@@ -1,6 +1,7 @@
 // The display-keypad designer window on the panel package: the resource list
 // in step with the document, the password check at load, the applet menus,
 // the Edit actions, and drops on the resource list.
+#include "designer/editors/MacroEditor.h"
 #include "designer/editors/PasswordDlg.h"
 #include "designer/shell/DeviceProperties.h"
 #include "model/IRDatabase.h"
@@ -14,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -414,6 +416,18 @@ TEST_F(PNDDesignerDrop, ResourcesOfAnotherDocumentAreCopiedIn) {
     EXPECT_EQ(Doc()->GetPageCount(), 3);
     EXPECT_EQ(Doc()->GetDeviceCount(), 2);
 
+    // Settings are taken over into the document's one settings object.
+    {
+        TUndoSuspension quiet;
+        other->GetPNDSettings()->SetDefaultZone(17);
+    }
+    Drop(&mLibraryView, other->GetSettings(), nullptr);
+    EXPECT_EQ(Doc()->GetPNDSettings()->GetDefaultZone(), 17);
+    EXPECT_EQ(GroupCaptions(TfrmPNDDesigner::ExtrasGroup).size(), 1);
+    TPND reloaded;
+    LoadBytes(reloaded, SaveBytes(*Doc()));
+    EXPECT_EQ(reloaded.GetPNDSettings()->GetDefaultZone(), 17);
+
     TZDMDragList withSettings(&otherList, false);
     withSettings.ZDMObjects()->Add(other->GetSettings());
     EXPECT_FALSE(w->ResourceListDragOver(w->ListViewResources, &withSettings, nullptr));
@@ -457,4 +471,49 @@ TEST_F(PNDWindowFixture, ScreenshotForReview) {
     w->SelectObject(Doc()->GetMacro(0));
     QApplication::processEvents();
     EXPECT_TRUE(w->grab().save(QStringLiteral(TAVEX_SHOT_DIR "/pnd-designer.png")));
+}
+
+TEST_F(PNDWindowFixture, MacroItemsOfBusCommandsAndZonesGetTheirFramesAndPNDIcons) {
+    Doc()->Clear();
+    TTouchPanelMacro* macro = Doc()->AddNewMacro();
+    TPNDTavexCommand* command = Doc()->AddNewPNDTavexCommand();
+    command->SetTavexCommand(vxSrc3Cmd);
+    TPNDTavexZone* zone = Doc()->AddNewPNDZone();
+    zone->SetZone(3);
+    TTouchPanelMacroItem* commandItem = macro->AddNewMacroCommand(command, -1, -1);
+    TTouchPanelMacroItem* zoneItem = macro->AddNewMacroCommand(zone, -1, -1);
+    TTouchPanelMacroItem* soundItem = macro->AddNewMacroCommand(Doc()->AddNewSound(), -1, -1);
+    w->SelectObject(macro);
+    ASSERT_EQ(w->PropertiesPanel(), TfrmPNDDesigner::MacroProperties);
+    TMacroTreeModel& model = w->FrameMacroEditor->Model();
+
+    model.Select(model.NodeOf(commandItem));
+    auto* commandFrame = dynamic_cast<zdm::TFramePNDTavexCommandProperties*>(w->FrameMacroEditor->PropertyEditor());
+    ASSERT_NE(commandFrame, nullptr);
+    EXPECT_EQ(commandFrame->cmbTavexCommand->currentData().toInt(), int(vxSrc3Cmd));
+    model.Select(model.NodeOf(zoneItem));
+    auto* zoneFrame = dynamic_cast<zdm::TFramePNDTavexZoneProperties*>(w->FrameMacroEditor->PropertyEditor());
+    ASSERT_NE(zoneFrame, nullptr);
+    EXPECT_EQ(zoneFrame->cmbZone->currentIndex(), 3);
+    model.Select(model.NodeOf(soundItem));
+    EXPECT_EQ(w->FrameMacroEditor->PropertyEditor(), nullptr);
+
+    EXPECT_EQ(TfrmPNDDesigner::GetImageIndex(commandItem), 20);
+    EXPECT_EQ(TfrmPNDDesigner::GetImageIndex(soundItem), 8);
+    // PND commands and applets may be put into a macro.
+    TTouchPanelApplet* applet = Doc()->AddNewApplet(TAlphaApplet::StaticClass());
+    EXPECT_TRUE(model.CanInsert(command, model.NodeOf(soundItem)));
+    EXPECT_TRUE(model.CanInsert(applet, model.NodeOf(soundItem)));
+}
+
+TEST_F(PNDWindowFixture, KeyboardSelectionActsAsAClick) {
+    LoadBytes(*Doc(), SaveBytes(*MakeSmallPND()));
+    TTouchPanelMacro* macro = Doc()->GetMacro(0);
+    w->ListViewResources->setCurrentItem(Entry(macro));
+    EXPECT_EQ(w->GetSelectedObject(), macro);
+    EXPECT_EQ(w->PropertiesPanel(), TfrmPNDDesigner::MacroProperties);
+    w->ListViewResources->setCurrentItem(Entry(Doc()->GetSettings()));
+    EXPECT_EQ(w->PropertiesPanel(), TfrmPNDDesigner::Settings);
+    w->ListViewResources->setCurrentItem(Entry(Doc()->GetApplet(0)));
+    EXPECT_EQ(w->PropertiesPanel(), TfrmPNDDesigner::AppletProperties);
 }
