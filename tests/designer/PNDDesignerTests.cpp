@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using namespace pndtest;
 using webapptest::DragOf;
@@ -516,4 +517,43 @@ TEST_F(PNDWindowFixture, KeyboardSelectionActsAsAClick) {
     EXPECT_EQ(w->PropertiesPanel(), TfrmPNDDesigner::Settings);
     w->ListViewResources->setCurrentItem(Entry(Doc()->GetApplet(0)));
     EXPECT_EQ(w->PropertiesPanel(), TfrmPNDDesigner::AppletProperties);
+}
+
+TEST_F(PNDWindowFixture, NewResourcesAreSelectedAndRenamedInPlaceAndSortOrdersByName) {
+    Doc()->Clear();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    struct TCase {
+        const char* Name;
+        QToolButton* Button;
+        TfrmPNDDesigner::TResourceGroup Group;
+        TfrmPNDDesigner::TPropertiesPanel Panel;
+    };
+    const TCase cases[] = {
+        {"page", w->btnNewPage, TfrmPNDDesigner::PagesGroup, TfrmPNDDesigner::PageDesigner},
+        {"macro", w->btnNewMacro, TfrmPNDDesigner::MacrosGroup, TfrmPNDDesigner::MacroProperties},
+        {"device", w->btnNewDevice, TfrmPNDDesigner::DevicesGroup, TfrmPNDDesigner::DeviceProperties},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Button->click();
+        TZDMObject* added = w->GetSelectedObject();
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(GetGroupID(Entry(added)), int(c.Group));
+        EXPECT_EQ(w->PropertiesPanel(), c.Panel);
+        ASSERT_TRUE(w->ListViewResources->Editing()) << "its caption is edited at once";
+        // The typed name goes to the object.
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QStringLiteral("Zed ") + QString::fromLatin1(c.Name));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits a moment later.
+        EXPECT_TRUE(testsupport::WaitFor([&] { return !w->ListViewResources->Editing(); }, 2000));
+        EXPECT_EQ(added->GetName(), QStringLiteral("Zed ") + QString::fromLatin1(c.Name));
+        EXPECT_EQ(Entry(added)->text(), added->GetName());
+    }
+    Doc()->AddNewMacro()->SetName(QStringLiteral("Alpha"));
+    EXPECT_EQ(GroupCaptions(TfrmPNDDesigner::MacrosGroup), QStringList({"Zed macro", "Alpha"}));
+    w->mnuPopupSortResources->trigger();
+    EXPECT_EQ(GroupCaptions(TfrmPNDDesigner::MacrosGroup), QStringList({"Alpha", "Zed macro"}));
 }
