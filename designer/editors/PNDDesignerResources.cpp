@@ -16,6 +16,7 @@
 #include "plugins/core/AppletClasses.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QMenu>
 #include <QStyleHints>
 #include <QTimer>
@@ -162,12 +163,12 @@ void TfrmPNDDesigner::RefreshResources() {
         sync(device, DevicesGroup);
         if (mPropertiesPanel == DeviceProperties && FrameDeviceEditor->GetDevice() == device)
             FrameDeviceEditor->UpdateProperties();
-        for (TfrmDevicesToolWindow* window : staleWindows)
-            if (window->GetDevice() == device) {
-                window->UpdateProperties();
-                staleWindows.removeOne(window);
-                break;
-            }
+        const auto shown = std::find_if(staleWindows.begin(), staleWindows.end(),
+                                        [&](TfrmDevicesToolWindow* Window) { return Window->GetDevice() == device; });
+        if (shown != staleWindows.end()) {
+            (*shown)->UpdateProperties();
+            staleWindows.erase(shown);
+        }
         device->ClearChangeFlags();
     }
 
@@ -195,7 +196,10 @@ void TfrmPNDDesigner::RefreshResources() {
 
     for (QListWidgetItem* entry : staleItems) {
         beginListUpdate();
-        if (GetZDMObjectFromListItem(entry) == mSelectedObject) outside([this] { SelectObject(nullptr); });
+        // The entry's object may be gone: its address is compared, never used.
+        if (mSelectedObject &&
+            entry->data(ZDMObjectRole).value<QObject*>() == static_cast<QObject*>(mSelectedObject.data()))
+            outside([this] { SelectObject(nullptr); });
         ListViewResources->DeleteItem(entry);
     }
     for (TfrmDevicesToolWindow* window : staleWindows) window->close();
