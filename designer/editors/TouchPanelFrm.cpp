@@ -6,6 +6,7 @@
 
 #include "designer/editors/ImageProperties.h"
 #include "designer/editors/MacroEditor.h"
+#include "designer/editors/PanelCommandRules.h"
 #include "designer/shell/DeviceProperties.h"
 #include "designer/shell/MainSettings.h"
 #include "model/CommandObjects.h"
@@ -446,23 +447,7 @@ TTouchPanelImage* TfrmTouchPanel::CreateNewImage() {
 }
 
 bool TfrmTouchPanel::CanAddCommand(TCommandObject* Command) {
-    if (!Command) return false;
-    const auto refuse = [](const QString& Text, const QString& Caption) {
-        platform::ShowMessageBox(Text, Caption, platform::MsgIcon::Information, platform::MB_OK);
-        return false;
-    };
-    if (Command->IsEmpty())
-        return refuse(QStringLiteral("Cannot add undefined commands to the project."),
-                      QStringLiteral("Undefined Command"));
-    if (qobject_cast<TRS232Command*>(Command))
-        return refuse(QStringLiteral("RS-232 commands must be first assigned to a device. This is required to set "
-                                     "the port where it will be transmitted."),
-                      QStringLiteral("RS-232 Command"));
-    if (qobject_cast<TIPCommand*>(Command))
-        return refuse(QStringLiteral("IP commands must be first assigned to a device. This is required for setting "
-                                     "up the destination IP-address."),
-                      QStringLiteral("IP Command"));
-    return true;
+    return PanelCanAddCommand(Command);
 }
 
 void TfrmTouchPanel::BeforeDock(bool& Accept) { FrameMacroEditor->BeforeDock(Accept); }
