@@ -224,11 +224,18 @@ TEST_F(PNDWindowFixture, AppletMenusListShownDisplayKeypadAppletsAndANewOneShows
         for (QAction* a : Menu->actions()) texts << a->text();
         return texts;
     };
-    EXPECT_EQ(captions(w->NewAppletMenu), QStringList({"alpha", "Zeta"}));
-    EXPECT_EQ(captions(w->mnuPopupAddNewApplet), QStringList({"alpha", "Zeta"}));
+    // The test's two classes among the package's own display-keypad applets,
+    // sorted by name without regard to case.
+    const QStringList menu = captions(w->NewAppletMenu);
+    EXPECT_TRUE(menu.contains("alpha") && menu.contains("Zeta"));
+    QStringList sorted = menu;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(menu, sorted);
+    EXPECT_EQ(captions(w->mnuPopupAddNewApplet), menu);
 
     Doc()->Clear();
-    QAction* zeta = w->NewAppletMenu->actions().at(1);
+    QAction* zeta = w->NewAppletMenu->actions().at(menu.indexOf("Zeta"));
     platform::RecordingAnswerer boxes;
     zeta->trigger();
     ASSERT_EQ(Doc()->GetAppletCount(), 1);
