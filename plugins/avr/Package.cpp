@@ -3,6 +3,7 @@
 // package registers them once.
 #include "model/ZDMObject.h"
 #include "plugins/avr/DorodavApplets.h"
+#include "plugins/avr/DorodavReceiverApplets.h"
 
 #include <QList>
 
@@ -12,7 +13,12 @@ QList<TZDMObjectClass> PackageClasses() {
     return {
         TDorodavTunerApplet::StaticClass(),
         TDorodavTunerPNDApplet::StaticClass(),
-        // The receivers' extender and applets join here.
+        TDorodavReceiverAppletContainerExtender::StaticClass(),
+        TDorodavReceiverApplet::StaticClass(),
+        TDorodavReceiverZone2Applet::StaticClass(),
+        TDorodavReceiverZone3Applet::StaticClass(),
+        TDorodavReceiverPNDApplet::StaticClass(),
+        TDorodavReceiverLiteApplet::StaticClass(),
         TDorodavDVDApplet::StaticClass(),
         TDorodavDVDPNDApplet::StaticClass(),
     };
