@@ -1,8 +1,9 @@
 // Applet settings from a fuzzer: the first byte picks a registered applet
-// class and what is read; the rest is either a device block handed to
-// SetData (as a panel's read-back delivers it) or XML whose child elements
-// are handed to LoadElement (as a configuration file's load does). No
-// crash, no unbounded allocation; refusals are the model's exceptions.
+// class (after the applets, the page-item extender classes) and what is
+// read; the rest is either a device block handed to SetData (as a panel's
+// read-back delivers it) or XML whose child elements are handed to
+// LoadElement (as a configuration file's load does). No crash, no unbounded
+// allocation; refusals are the model's exceptions.
 #include "FuzzSupport.h"
 #include "model/Exceptions.h"
 #include "model/XMLHelpers.h"
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (TZDMObjectClass c : *GetRegisteredZDMClasses())
         if (c->InheritsFrom(TTouchPanelApplet::StaticClass()) && !c->InheritsFrom(TPlaceholderApplet::StaticClass()))
             gClasses << c;
+    for (TZDMObjectClass c : *GetRegisteredZDMClasses())
+        if (c->InheritsFrom(TTouchPanelPageItemExtender::StaticClass()) &&
+            !c->InheritsFrom(TPlaceholderPageItemExtender::StaticClass()))
+            gClasses << c;
     if (gClasses.isEmpty()) Fail("no applet classes registered");
     return 0;
 }
@@ -33,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t selector = data[0];
     TZDMObjectClass cls = gClasses[(selector & 0x7F) % gClasses.size()];
-    std::unique_ptr<TTouchPanelApplet> applet(qobject_cast<TTouchPanelApplet*>(cls->Create(nullptr)));
-    if (!applet) Fail("a registered applet class made no applet");
+    std::unique_ptr<TTouchPanelPluginObject> applet(qobject_cast<TTouchPanelPluginObject*>(cls->Create(nullptr)));
+    if (!applet) Fail("a registered plug-in class made no object");
     const QByteArray rest = Bytes(data + 1, size - 1);
     try {
         if (selector & 0x80) {

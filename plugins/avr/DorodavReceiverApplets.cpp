@@ -2,6 +2,7 @@
 
 #include "model/XMLHelpers.h"
 #include "panelkit/PanelPageItems.h"
+#include "plugins/avr/DorodavReceiverAppProperties.h"
 
 #include <QFontMetrics>
 #include <QMetaEnum>
@@ -90,7 +91,7 @@ QString TDorodavReceiverApplet::ClassSettingsInfo() {
 }
 
 const QMetaObject* TDorodavReceiverApplet::ClassPropertyFrame() {
-    return nullptr;
+    return &TFrameDorodavReceiverAppProperties::staticMetaObject;
 }
 
 void TDorodavReceiverApplet::SetReceiverType(uint8_t Value) {

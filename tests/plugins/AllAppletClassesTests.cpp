@@ -67,6 +67,16 @@ const std::vector<TIdentity>& Identities() {
             {"TDorodavDVDApplet", "Dorodav CD/DVD Player", DorodavDVDAppletGUIDText, "dorodav_dvd.tpx", 1, 0, true},
             {"TDorodavDVDPNDApplet", "Dorodav CD/DVD Player", "{A4C310AA-A640-4F67-92CC-D3038B88E10C}",
              "dorodav_dvd_pnd.tpx", 1, 0, true},
+            {"TDorodavReceiverApplet", "Dorodav Receiver", DorodavReceiverAppletGUIDText, "dorodav_receiver.tpx", 3,
+             60128, true},
+            {"TDorodavReceiverZone2Applet", "Dorodav Receiver", DorodavReceiverZone2AppletGUIDText,
+             "dorodav_receiver.tpx", 3, 60128, false},
+            {"TDorodavReceiverZone3Applet", "Dorodav Receiver", DorodavReceiverZone3AppletGUIDText,
+             "dorodav_receiver.tpx", 3, 60128, false},
+            {"TDorodavReceiverPNDApplet", "Dorodav Receiver", "{56CD14D1-F097-4494-9605-0A801841E204}",
+             "dorodav_receiver_pnd.tpx", 3, 60128, true},
+            {"TDorodavReceiverLiteApplet", "Dorodav Receiver Lite", DorodavReceiverLiteAppletGUIDText,
+             "dorodav_receiver_lite.tpx", 3, 60128, true},
         };
         r.insert(r.end(), dorodav.begin(), dorodav.end());
         const std::vector<TIdentity> media = {
