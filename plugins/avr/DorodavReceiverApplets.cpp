@@ -3,6 +3,7 @@
 #include "model/XMLHelpers.h"
 #include "panelkit/PanelPageItems.h"
 #include "plugins/avr/DorodavReceiverAppProperties.h"
+#include "plugins/avr/DorodavReceiverPNDAppProperties.h"
 
 #include <QFontMetrics>
 #include <QMetaEnum>
@@ -285,7 +286,7 @@ TDorodavReceiverPNDApplet::TDorodavReceiverPNDApplet(TZDMObject* Owner) : TTuner
 }
 
 const QMetaObject* TDorodavReceiverPNDApplet::ClassPropertyFrame() {
-    return nullptr;
+    return &TFrameDorodavReceiverPNDAppProperties::staticMetaObject;
 }
 
 void TDorodavReceiverPNDApplet::SetReceiverType(uint8_t Value) {

@@ -156,3 +156,33 @@ TEST_F(DorodavReceiversFrame, LightReceiverHidesWhatDoesNotApply) {
     EXPECT_FALSE(Child<QComboBox>("cmbPortDevice")->isHidden());
     Shot("receiver-frame-light");
 }
+
+TEST_F(DorodavReceiversFrame, DisplayKeypadFrameSetsKeysAndTavexControl) {
+    TPND pnd;
+    TTouchPanelApplet* receiver = NewApplet(pnd, "TDorodavReceiverPNDApplet");
+    ASSERT_NE(receiver, nullptr);
+    ASSERT_NE(ShowFrame(pnd, receiver), nullptr);
+    QComboBox* keys = Child("cmbUpDownKeys");
+    QComboBox* longKeys = Child("cmbUpDownKeysLong");
+    auto* tavex = Child<QCheckBox>("optEnableTavexCtrl");
+    auto* volume = Child<QCheckBox>("optShowVolumebar");
+    ASSERT_TRUE(keys && longKeys && tavex && volume);
+    EXPECT_EQ(Child("cmbReceiverType")->currentText(), QStringLiteral("6.9"));
+    EXPECT_EQ(keys->currentText(), QStringLiteral("Source up/down"));
+    EXPECT_EQ(longKeys->currentText(), QStringLiteral("(none)"));
+    EXPECT_TRUE(volume->isEnabled());
+
+    Pick(keys, QStringLiteral("Preset up/down"));
+    EXPECT_EQ(receiver->property("UpDownKeys").toInt(), 3);
+    Pick(longKeys, QStringLiteral("Tune up/down"));
+    EXPECT_EQ(receiver->property("UpDownKeysLong").toInt(), 2);
+    Pick(longKeys, QStringLiteral("(none)"));
+    EXPECT_EQ(receiver->property("UpDownKeysLong").toInt(), 0);
+    tavex->click();
+    EXPECT_TRUE(receiver->property("EnableTavexControl").toBool());
+    EXPECT_FALSE(volume->isEnabled());
+    Pick(Child("cmbReceiverType"), QStringLiteral("80.2"));
+    EXPECT_EQ(Child("cmbZone")->count(), 4);
+    EXPECT_TRUE(Child("cmbPortDevice")->isEnabled());
+    Shot("receiver-pnd-frame");
+}
