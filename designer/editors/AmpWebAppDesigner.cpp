@@ -216,17 +216,10 @@ void TfrmAmpWebAppDesigner::BuildLayout() {
     ToolBarResources = new QToolBar(PanelObjects);
     ToolBarResources->setObjectName(QStringLiteral("ToolBarResources"));
     ToolBarResources->setIconSize(QSize(18, 18));
-    const auto tool = [&](const char* Name, const QString& Hint, int Image, void (TfrmAmpWebAppDesigner::*Handler)()) {
-        auto* b = new QToolButton(ToolBarResources);
-        b->setObjectName(QString::fromLatin1(Name));
-        b->setToolTip(Hint);
-        b->setIcon(mObjectImages.Icon(Image));
-        ToolBarResources->addWidget(b);
-        connect(b, &QToolButton::clicked, this, platform::Guard(this, Handler));
-        return b;
-    };
-    btnNewPage = tool("btnNewPage", QStringLiteral("New Page"), 6, &TfrmAmpWebAppDesigner::btnNewPageClick);
-    btnNewMacro = tool("btnNewMacro", QStringLiteral("New Macro"), 9, &TfrmAmpWebAppDesigner::btnNewMacroClick);
+    btnNewPage = AddResourceToolButton(ToolBarResources, this, "btnNewPage", QStringLiteral("New Page"),
+                                       mObjectImages.Icon(6), &TfrmAmpWebAppDesigner::btnNewPageClick);
+    btnNewMacro = AddResourceToolButton(ToolBarResources, this, "btnNewMacro", QStringLiteral("New Macro"),
+                                        mObjectImages.Icon(9), &TfrmAmpWebAppDesigner::btnNewMacroClick);
     left->addWidget(ToolBarResources);
     ListViewResources = new TResourceList(this, PanelObjects);
     ListViewResources->setObjectName(QStringLiteral("ListViewResources"));

@@ -214,19 +214,14 @@ void TfrmPNDDesigner::BuildLayout() {
     ToolBarResources = new QToolBar(PanelObjects);
     ToolBarResources->setObjectName(QStringLiteral("ToolBarResources"));
     ToolBarResources->setIconSize(QSize(18, 18));
-    const auto tool = [&](const char* Name, const QString& Hint, int Image, void (TfrmPNDDesigner::*Handler)()) {
-        auto* b = new QToolButton(ToolBarResources);
-        b->setObjectName(QString::fromLatin1(Name));
-        b->setToolTip(Hint);
-        b->setIcon(mImageListObjects.Icon(Image));
-        ToolBarResources->addWidget(b);
-        connect(b, &QToolButton::clicked, this, platform::Guard(this, Handler));
-        return b;
-    };
-    btnNewPage = tool("btnNewPage", QStringLiteral("New Page"), 14, &TfrmPNDDesigner::btnNewPageClick);
-    btnNewMacro = tool("btnNewMacro", QStringLiteral("New Macro"), 9, &TfrmPNDDesigner::btnNewMacroClick);
-    btnNewDevice = tool("btnNewDevice", QStringLiteral("New Device"), 12, &TfrmPNDDesigner::btnNewDeviceClick);
-    btnNewApplet = tool("btnNewApplet", QStringLiteral("New Applet"), 21, &TfrmPNDDesigner::btnNewAppletClick);
+    btnNewPage = AddResourceToolButton(ToolBarResources, this, "btnNewPage", QStringLiteral("New Page"),
+                                       mImageListObjects.Icon(14), &TfrmPNDDesigner::btnNewPageClick);
+    btnNewMacro = AddResourceToolButton(ToolBarResources, this, "btnNewMacro", QStringLiteral("New Macro"),
+                                        mImageListObjects.Icon(9), &TfrmPNDDesigner::btnNewMacroClick);
+    btnNewDevice = AddResourceToolButton(ToolBarResources, this, "btnNewDevice", QStringLiteral("New Device"),
+                                         mImageListObjects.Icon(12), &TfrmPNDDesigner::btnNewDeviceClick);
+    btnNewApplet = AddResourceToolButton(ToolBarResources, this, "btnNewApplet", QStringLiteral("New Applet"),
+                                         mImageListObjects.Icon(21), &TfrmPNDDesigner::btnNewAppletClick);
     NewAppletMenu = new QMenu(this);
     NewAppletMenu->setObjectName(QStringLiteral("NewAppletMenu"));
     btnNewApplet->setPopupMode(QToolButton::MenuButtonPopup);

@@ -7,8 +7,13 @@
 // handles the mouse, drag and drop and renaming through
 // IResourceListHandler; the list only turns Qt's events into those calls,
 // each under the slot guard. GUI thread.
+#include "platform/MessageBox.h"
+
+#include <QIcon>
 #include <QListWidget>
 #include <QPoint>
+#include <QToolBar>
+#include <QToolButton>
 
 class TZDMObject;
 class QMimeData;
@@ -16,6 +21,20 @@ class QMimeData;
 namespace zdm {
 
 class TResourceList;
+
+// A button of the tool bar above a resource list: named, with its hint and
+// icon; a click runs Handler of Window under the slot guard.
+template <class W>
+QToolButton* AddResourceToolButton(QToolBar* Bar, W* Window, const char* Name, const QString& Hint,
+                                   const QIcon& Icon, void (W::*Handler)()) {
+    auto* button = new QToolButton(Bar);
+    button->setObjectName(QString::fromLatin1(Name));
+    button->setToolTip(Hint);
+    button->setIcon(Icon);
+    Bar->addWidget(button);
+    QObject::connect(button, &QToolButton::clicked, Window, platform::Guard(Window, Handler));
+    return button;
+}
 
 class IResourceListHandler {
 public:

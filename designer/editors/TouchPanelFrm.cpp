@@ -218,18 +218,12 @@ void TfrmTouchPanel::BuildLayout() {
     ToolBarResources = new QToolBar(PanelObjects);
     ToolBarResources->setObjectName(QStringLiteral("ToolBarResources"));
     ToolBarResources->setIconSize(QSize(18, 18));
-    const auto tool = [&](const char* Name, const QString& Hint, int Image, void (TfrmTouchPanel::*Handler)()) {
-        auto* b = new QToolButton(ToolBarResources);
-        b->setObjectName(QString::fromLatin1(Name));
-        b->setToolTip(Hint);
-        b->setIcon(mImageListObjects.Icon(Image));
-        ToolBarResources->addWidget(b);
-        connect(b, &QToolButton::clicked, this, platform::Guard(this, Handler));
-        return b;
-    };
-    btnNewPage = tool("btnNewPage", QStringLiteral("New Page"), 6, &TfrmTouchPanel::btnNewPageClick);
-    btnNewMacro = tool("btnNewMacro", QStringLiteral("New Macro"), 9, &TfrmTouchPanel::btnNewMacroClick);
-    btnNewDevice = tool("btnNewDevice", QStringLiteral("New Device"), 12, &TfrmTouchPanel::btnNewDeviceClick);
+    btnNewPage = AddResourceToolButton(ToolBarResources, this, "btnNewPage", QStringLiteral("New Page"),
+                                       mImageListObjects.Icon(6), &TfrmTouchPanel::btnNewPageClick);
+    btnNewMacro = AddResourceToolButton(ToolBarResources, this, "btnNewMacro", QStringLiteral("New Macro"),
+                                        mImageListObjects.Icon(9), &TfrmTouchPanel::btnNewMacroClick);
+    btnNewDevice = AddResourceToolButton(ToolBarResources, this, "btnNewDevice", QStringLiteral("New Device"),
+                                         mImageListObjects.Icon(12), &TfrmTouchPanel::btnNewDeviceClick);
     left->addWidget(ToolBarResources);
     ListViewResources = new TResourceList(this, PanelObjects);
     ListViewResources->setObjectName(QStringLiteral("ListViewResources"));
