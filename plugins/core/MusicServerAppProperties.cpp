@@ -1,7 +1,7 @@
 #include "plugins/core/MusicServerAppProperties.h"
 
 #include "model/IRStream.h"
-#include "model/widgets/ColorLuma.h"
+#include "model/widgets/ActionBoxPaint.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/TouchPanel.h"
@@ -18,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,7 +28,6 @@ namespace {
 
 // The colour of the click-sound box (a panel colour, 0x00BBGGRR).
 constexpr TColor ClickSoundBoxColour = 14741759;
-constexpr TColor Silver = 0xC0C0C0;
 
 QFrame* MakeSwatch(QWidget* Parent, const char* Name, const char* Hint) {
     auto* swatch = new QFrame(Parent);
@@ -652,24 +650,12 @@ void TFrameMusicServerAppProperties::PaintBoxClickSoundDragDrop(const QMimeData*
 
 void TFrameMusicServerAppProperties::PaintBoxClickSoundPaint(QWidget* Box) {
     QPainter painter(Box);
-    const QRect box = Box->rect();
-    const QColor colour = applets::PanelColour(ClickSoundBoxColour);
-    QLinearGradient gradient(box.topLeft(), box.bottomLeft());
-    gradient.setColorAt(0, colour);
-    gradient.setColorAt(1, ColorAdjustLuma(colour, -20));
-    painter.fillRect(box, gradient);
     TMusicServerApplet* applet = GetMusicServerApplet();
     const TTouchPanelSound* sound = applet ? applet->GetClickSound().Get() : nullptr;
-    QFont font = Box->font();
-    if (sound) {
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Box->palette().color(QPalette::WindowText));
-        const QString name = painter.fontMetrics().elidedText(sound->GetName(), Qt::ElideRight, box.width() - 4);
-        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, name);
-    } else {
-        painter.setFont(font);
-        painter.setPen(applets::PanelColour(Silver));
-        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Click sound"));
-    }
+    TActionBoxFace face;
+    face.HasObject = sound != nullptr;
+    if (sound) face.Name = sound->GetName();
+    face.Caption = QStringLiteral("Click sound");
+    face.Text = Box->palette().color(QPalette::WindowText);
+    PaintActionBox(painter, Box->rect(), applets::PanelColour(ClickSoundBoxColour), Box->font(), face);
 }

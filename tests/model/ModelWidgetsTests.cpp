@@ -1,10 +1,14 @@
 // Widget helpers of the model: drag objects and list-item accessors.
+#include "model/widgets/ActionBoxPaint.h"
+#include "model/widgets/ColorLuma.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "tests/model/ExampleModelClass.h"
 #include "tests/support/TestSupport.h"
 
+#include <QImage>
 #include <QListWidget>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 TEST(ModelWidgets, DragObjectsCarryAndFreeModelObjects) {
@@ -195,4 +199,56 @@ TEST(ModelWidgets, ThemedHeaderPaintDrawsTheCaption) {
     const QImage painted = box.grab().toImage();
     EXPECT_NE(painted, plain);
     ThemedHeaderPaint(nullptr, QString()); // no box: nothing
+}
+
+// Action boxes: gradient, silver caption when empty, blue link text, and the
+// category's CR LF drawn as a blank.
+namespace {
+QImage PaintBox(const TActionBoxFace& Face, const QColor& Colour = QColor(0xF8, 0xF8, 0xFF)) {
+    QImage image(160, 36, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QFont font;
+    font.setPixelSize(11);
+    PaintActionBox(painter, image.rect(), Colour, font, Face);
+    return image;
+}
+bool HasPixel(const QImage& Image, const QColor& Colour) {
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            if (Image.pixelColor(x, y) == Colour) return true;
+    return false;
+}
+} // namespace
+
+TEST(ModelWidgets, ActionBoxFaces) {
+    const QColor colour(0xF8, 0xF8, 0xFF);
+    TActionBoxFace empty;
+    empty.Caption = QStringLiteral("12");
+    const QImage blank = PaintBox(TActionBoxFace{});
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+               std::abs(a.blue() - b.blue()) <= 1;
+    };
+    EXPECT_TRUE(near(blank.pixelColor(0, 0), colour));
+    EXPECT_TRUE(near(blank.pixelColor(0, blank.height() - 1), ColorAdjustLuma(colour, -20)));
+    EXPECT_FALSE(HasPixel(blank, ActionBoxCaptionColour()));
+    EXPECT_TRUE(HasPixel(PaintBox(empty), ActionBoxCaptionColour()));
+
+    TActionBoxFace held;
+    held.HasObject = true;
+    held.Name = QStringLiteral("Page &1");
+    held.Caption = QStringLiteral("12");
+    EXPECT_FALSE(HasPixel(PaintBox(held), ActionBoxCaptionColour()));
+    EXPECT_FALSE(HasPixel(PaintBox(held), QColor(Qt::blue)));
+    held.Link = true;
+    EXPECT_TRUE(HasPixel(PaintBox(held), QColor(Qt::blue)));
+
+    TActionBoxFace twoLines = held;
+    twoLines.Link = false;
+    twoLines.Category = QStringLiteral("TV\r\nLiving");
+    TActionBoxFace oneLine = twoLines;
+    oneLine.Category = QStringLiteral("TV Living");
+    EXPECT_EQ(PaintBox(twoLines), PaintBox(oneLine));
+    EXPECT_NE(PaintBox(twoLines), PaintBox(held));
 }
