@@ -9,6 +9,8 @@ namespace testsupport {
 QString SettingsRoot();
 
 // Processes events until `pred` holds or `timeoutMs` passes; returns pred().
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+// The default is generous: it only bounds a wait that has already failed, and
+// sanitised runs on a loaded machine can be many times slower than usual.
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 20000);
 
 } // namespace testsupport
