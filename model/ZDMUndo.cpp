@@ -26,13 +26,13 @@ void ReportUnrecorded(const QString& line) {
     if (gUnrecordedPropertyHook) gUnrecordedPropertyHook(line);
 }
 
-QMetaProperty FindProperty(const QObject* object, const QByteArray& name) {
+QMetaProperty FindProperty(const QObject* object, const char* name) {
     const QMetaObject* meta = object->metaObject();
-    const int i = meta->indexOfProperty(name.constData());
+    const int i = meta->indexOfProperty(name);
     return i >= 0 ? meta->property(i) : QMetaProperty();
 }
 
-void WriteProperty(QObject* object, const QByteArray& name, const QVariant& value) {
+void WriteProperty(QObject* object, const char* name, const QVariant& value) {
     QMetaProperty p = FindProperty(object, name);
     if (!p.isValid() || !p.write(object, value))
         platform::OutputDebugString(QStringLiteral("Cannot restore property ") + QString::fromLatin1(name));
@@ -103,7 +103,7 @@ QObject* ReadObjectProperty(const QObject* object, const QMetaProperty& p) {
     return result;
 }
 
-void WriteObjectProperty(QObject* object, const QByteArray& name, QObject* value) {
+void WriteObjectProperty(QObject* object, const char* name, QObject* value) {
     QMetaProperty p = FindProperty(object, name);
     if (!p.isValid()) return;
     // A pointer of the property's declared type; null when the value is not one.
@@ -117,7 +117,7 @@ void WriteObjectProperty(QObject* object, const QByteArray& name, QObject* value
 
 // Rebuilds the snapshot's object and hands it to the property's setter, which
 // copies it; the temporary object is freed afterwards.
-void RestoreThroughSetter(QObject* object, const QByteArray& name, const TObjectSnapshot& snapshot) {
+void RestoreThroughSetter(QObject* object, const char* name, const TObjectSnapshot& snapshot) {
     std::unique_ptr<QObject> temp(snapshot.Rebuild());
     WriteObjectProperty(object, name, temp.get());
     if (temp && ReadObjectProperty(object, FindProperty(object, name)) == temp.get()) {
@@ -277,7 +277,7 @@ void TZDMObject::Updating(const char* PropName, bool ToOwner) {
                 ReportUnrecorded(QStringLiteral("Unpublished property ") + QString::fromLatin1(PropName));
             } else {
                 // The name as the class's meta data holds it: no copy per entry.
-                const QByteArray name = QByteArray::fromRawData(p.name(), qsizetype(qstrlen(p.name())));
+                const char* name = p.name();
                 TChangeProtocolEntry* entry = nullptr;
                 switch (PropertyKind(p)) {
                 case Kind::Ordinal:
@@ -315,22 +315,22 @@ void TZDMObject::Updating(const char* PropName, bool ToOwner) {
 // ---------------------------------------------------------------------------
 // Entries
 
-TChangedProperty::TChangedProperty(TZDMObject* Object, const QByteArray& PropertyName)
-    : TChangeProtocolEntry(Object), mObject(Object), mPropertyName(PropertyName) {
+TChangedProperty::TChangedProperty(TZDMObject* Object, const char* MetaPropertyName)
+    : TChangeProtocolEntry(Object), mPropertyName(MetaPropertyName) {
     Object->MarkUndoReferenced();
     SetUndoChain(&Object->UndoChain());
 }
 
-TChangedValueProperty::TChangedValueProperty(TZDMObject* Object, const QByteArray& PropertyName)
+TChangedValueProperty::TChangedValueProperty(TZDMObject* Object, const char* PropertyName)
     : TChangedProperty(Object, PropertyName) {
     mPrevValue = FindProperty(Object, PropertyName).read(Object);
 }
 
 void TChangedValueProperty::Revert() {
-    WriteProperty(mObject, mPropertyName, mPrevValue);
+    WriteProperty(AffectedObject(), mPropertyName, mPrevValue);
 }
 
-TChangedDynamicArrayProperty::TChangedDynamicArrayProperty(TZDMObject* Object, const QByteArray& PropertyName)
+TChangedDynamicArrayProperty::TChangedDynamicArrayProperty(TZDMObject* Object, const char* PropertyName)
     : TChangedValueProperty(Object, PropertyName) {
     QSequentialIterable it;
     if (QMetaType::view(mPrevValue.metaType(), mPrevValue.data(), QMetaType::fromType<QSequentialIterable>(),
@@ -341,15 +341,15 @@ TChangedDynamicArrayProperty::TChangedDynamicArrayProperty(TZDMObject* Object, c
 
 void TChangedDynamicArrayProperty::Revert() {
     if (mPrevValue.isNull()) {
-        const QMetaProperty p = FindProperty(mObject, mPropertyName);
-        WriteProperty(mObject, mPropertyName, QVariant(p.metaType()));
+        const QMetaProperty p = FindProperty(AffectedObject(), mPropertyName);
+        WriteProperty(AffectedObject(), mPropertyName, QVariant(p.metaType()));
     } else {
         TChangedValueProperty::Revert();
     }
 }
 
 TChangedObjectReferenceProperty::TChangedObjectReferenceProperty(TZDMObject* Object,
-                                                                 const QByteArray& PropertyName)
+                                                                 const char* PropertyName)
     : TChangedProperty(Object, PropertyName) {
     QObject* ref = ReadObjectProperty(Object, FindProperty(Object, PropertyName));
     mPrevReferencedObject = ref;
@@ -362,10 +362,10 @@ void TChangedObjectReferenceProperty::Revert() {
                                     QString::fromLatin1(mPropertyName) + QStringLiteral(" no longer exists"));
         return;
     }
-    WriteObjectProperty(mObject, mPropertyName, mPrevReferencedObject.data());
+    WriteObjectProperty(AffectedObject(), mPropertyName, mPrevReferencedObject.data());
 }
 
-TChangedSubObjectProperty::TChangedSubObjectProperty(TZDMObject* Object, const QByteArray& PropertyName)
+TChangedSubObjectProperty::TChangedSubObjectProperty(TZDMObject* Object, const char* PropertyName)
     : TChangedProperty(Object, PropertyName) {
     mSubObjectPersist = TObjectSnapshot::Take(ReadObjectProperty(Object, FindProperty(Object, PropertyName)));
 }
@@ -377,7 +377,7 @@ TChangedSubObjectProperty::~TChangedSubObjectProperty() {
 }
 
 void TChangedSubObjectProperty::AdoptChildren(TZDMObject* SubObject) {
-    if (mAdopted || !SubObject || SubObject->Owner() != mObject) return;
+    if (mAdopted || !SubObject || SubObject->Owner() != AffectedObject()) return;
     mAdopted = true;
     SubObject->ForEachChildList([this](TZDMObjectList* list) {
         std::vector<TZDMObject*> taken;
@@ -393,10 +393,10 @@ void TChangedSubObjectProperty::AdoptChildren(TZDMObject* SubObject) {
 namespace {
 // The newest entry of the protocol that records now, when it is the
 // sub-object entry of Holder's property.
-TChangedSubObjectProperty* NewestSubObjectEntry(const TZDMObject* Holder, const QByteArray& Name) {
+TChangedSubObjectProperty* NewestSubObjectEntry(const TZDMObject* Holder, const char* Name) {
     TUndo* protocol = Undo->Undoing() ? Redo : Undo;
     auto* entry = dynamic_cast<TChangedSubObjectProperty*>(protocol->LastChange());
-    return entry && entry->AffectedObject() == Holder && entry->PropertyName() == Name ? entry : nullptr;
+    return entry && entry->AffectedObject() == Holder && qstrcmp(entry->PropertyName(), Name) == 0 ? entry : nullptr;
 }
 } // namespace
 
@@ -406,14 +406,14 @@ void TChangedSubObjectProperty::Revert() {
     // carry); its children are the very objects it had, so entries that
     // refer to them stay right. The reverse change is one entry of the same
     // kind, which keeps the children this revert takes out.
-    QObject* current = ReadObjectProperty(mObject, FindProperty(mObject, mPropertyName));
-    TZDMObject* model = LoadableSubObject(mObject, current, *mSubObjectPersist);
+    QObject* current = ReadObjectProperty(AffectedObject(), FindProperty(AffectedObject(), mPropertyName));
+    TZDMObject* model = LoadableSubObject(AffectedObject(), current, *mSubObjectPersist);
     if (!model) {
-        RestoreThroughSetter(mObject, mPropertyName, *mSubObjectPersist);
+        RestoreThroughSetter(AffectedObject(), mPropertyName, *mSubObjectPersist);
         return;
     }
-    mObject->Updating(mPropertyName.constData());
-    if (TChangedSubObjectProperty* reverse = NewestSubObjectEntry(mObject, mPropertyName);
+    AffectedObject()->Updating(mPropertyName);
+    if (TChangedSubObjectProperty* reverse = NewestSubObjectEntry(AffectedObject(), mPropertyName);
         reverse && reverse != this)
         reverse->AdoptChildren(model);
     if (!mAdopted) {
@@ -440,7 +440,7 @@ void TChangedSubObjectProperty::Revert() {
         mChildren.clear();
         mSubObjectPersist->LoadProperties(model);
     }
-    mObject->Updated();
+    AffectedObject()->Updated();
 }
 
 // ---------------------------------------------------------------------------

@@ -90,17 +90,21 @@ private:
     uint64_t mRootPositionBefore = 0;
 };
 
-// Property entries: created before the setter stores the new value.
+// Property entries: created before the setter stores the new value. The
+// property name is the one the class's meta data holds (it lives as long as
+// the class), so an entry copies nothing for it; the affected object is the
+// entry's key. Entries stay small: they are made and freed by the thousand.
 class TChangedProperty : public TChangeProtocolEntry {
 public:
-    TZDMObject* AffectedObject() const { return mObject; }
-    const TZDMObject* AffectedModelObject() const override { return mObject; }
-    const QByteArray& PropertyName() const { return mPropertyName; }
+    TZDMObject* AffectedObject() const { return static_cast<TZDMObject*>(const_cast<void*>(AffectedKey())); }
+    const TZDMObject* AffectedModelObject() const override { return AffectedObject(); }
+    QByteArray PropertyName() const {
+        return QByteArray::fromRawData(mPropertyName, qsizetype(qstrlen(mPropertyName)));
+    }
 
 protected:
-    TChangedProperty(TZDMObject* Object, const QByteArray& PropertyName);
-    TZDMObject* mObject;
-    QByteArray mPropertyName;
+    TChangedProperty(TZDMObject* Object, const char* MetaPropertyName);
+    const char* mPropertyName;
 };
 
 // Entries that restore a value read through the property.
@@ -110,45 +114,45 @@ public:
     void Revert() override;
 
 protected:
-    TChangedValueProperty(TZDMObject* Object, const QByteArray& PropertyName);
+    TChangedValueProperty(TZDMObject* Object, const char* PropertyName);
     QVariant mPrevValue;
 };
 
 // Ordinals: integers, booleans, characters, enumerations, flags.
 class TChangedOrdProperty : public TChangedValueProperty {
 public:
-    TChangedOrdProperty(TZDMObject* Object, const QByteArray& PropertyName)
+    TChangedOrdProperty(TZDMObject* Object, const char* PropertyName)
         : TChangedValueProperty(Object, PropertyName) {}
 };
 // 8-bit strings (QByteArray).
 class TChangedAnsiStringProperty : public TChangedValueProperty {
 public:
-    TChangedAnsiStringProperty(TZDMObject* Object, const QByteArray& PropertyName)
+    TChangedAnsiStringProperty(TZDMObject* Object, const char* PropertyName)
         : TChangedValueProperty(Object, PropertyName) {}
 };
 // Text (QString).
 class TChangedUnicodeStringProperty : public TChangedValueProperty {
 public:
-    TChangedUnicodeStringProperty(TZDMObject* Object, const QByteArray& PropertyName)
+    TChangedUnicodeStringProperty(TZDMObject* Object, const char* PropertyName)
         : TChangedValueProperty(Object, PropertyName) {}
 };
 // Floating point, 64-bit integers, variants and other value types.
 class TChangedVariantProperty : public TChangedValueProperty {
 public:
-    TChangedVariantProperty(TZDMObject* Object, const QByteArray& PropertyName)
+    TChangedVariantProperty(TZDMObject* Object, const char* PropertyName)
         : TChangedValueProperty(Object, PropertyName) {}
 };
 // Sequences (QList<T>, QStringList); an empty one is kept as null.
 class TChangedDynamicArrayProperty : public TChangedValueProperty {
 public:
-    TChangedDynamicArrayProperty(TZDMObject* Object, const QByteArray& PropertyName);
+    TChangedDynamicArrayProperty(TZDMObject* Object, const char* PropertyName);
     void Revert() override;
 };
 
 // A reference to a model object owned elsewhere.
 class TChangedObjectReferenceProperty : public TChangedProperty {
 public:
-    TChangedObjectReferenceProperty(TZDMObject* Object, const QByteArray& PropertyName);
+    TChangedObjectReferenceProperty(TZDMObject* Object, const char* PropertyName);
     QObject* PrevReferencedObject() const { return mPrevReferencedObject.data(); }
     // Once the referenced object is gone the entry restores nothing.
     bool Neutralised() const { return mHadReference && mPrevReferencedObject.isNull(); }
@@ -199,7 +203,7 @@ struct TObjectSnapshot {
 
 class TChangedSubObjectProperty : public TChangedProperty {
 public:
-    TChangedSubObjectProperty(TZDMObject* Object, const QByteArray& PropertyName);
+    TChangedSubObjectProperty(TZDMObject* Object, const char* PropertyName);
     ~TChangedSubObjectProperty() override;
     const TObjectSnapshot& Snapshot() const { return *mSubObjectPersist; }
     void Revert() override;
