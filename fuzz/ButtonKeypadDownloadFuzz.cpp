@@ -9,6 +9,7 @@
 #include "model/Exceptions.h"
 #include "model/KeypadDevice.h"
 #include "model/XMLHelpers.h"
+#include "tests/support/NullKeypadClient.h"
 
 using namespace fuzzsupport;
 
@@ -19,7 +20,7 @@ namespace {
 // keypad sends them). Length 0xFE is a wait that ends without a reply, 0xFF
 // the user's Cancel; a reply shorter than the wait asks for is passed over,
 // as the bus passes over packets it does not wait for.
-class ReplyBus : public IKeypadClient, public IButtonKeypadBus {
+class ReplyBus : public TNullKeypadClient, public IButtonKeypadBus {
 public:
     QByteArray input;
     qsizetype pos = 0;
@@ -43,21 +44,8 @@ public:
     int GetDatabaseCount() const override { return 0; }
     TIRDB* GetDatabase(int) const override { return nullptr; }
 
-    int GetProgressPosition() override { return 0; }
-    void SetProgressPosition(int) override {}
-    int GetProgressMax() override { return 0; }
-    void SetProgressMax(int) override {}
-    TZDMObject* GetDefaultObject(TZDMObjectClass) override { return nullptr; }
-    QString ShowStatus(const QString&) override { return {}; }
-    void SendUSBCommand(TUSBCommand, uint16_t, uint16_t, const QByteArray&, TKeypadDeviceClass) override {}
-    void SendRaw(const QByteArray&, TKeypadDeviceClass) override {}
-    void FlushRawData() override {}
     bool IsLegacyBusDevice() override { return true; }
     bool GetConnected() override { return true; }
-    void SetConnected(bool) override {}
-    void BeginOperation(int, bool) override {}
-    void EndOperation() override {}
-    void SaveAs(TKeypadDevice*) override {}
     bool IsKeypadConnected(TKeypadDevice*) override { return true; }
 };
 

@@ -10,6 +10,7 @@
 #include "panelkit/PanelKit.h"
 #include "panelkit/TransferSession.h"
 #include "platform/EventPump.h"
+#include "tests/support/NullKeypadClient.h"
 
 #include <memory>
 
@@ -19,19 +20,13 @@ namespace {
 
 // Answers every request with the input's bytes, in reads of a chosen size,
 // then reports the device gone so that an unfinished reply ends the wait.
-class ReplyClient : public IKeypadClient {
+class ReplyClient : public TNullKeypadClient {
 public:
     panelkit::TPanelTransfer* transfer = nullptr;
     QByteArray reply;
     int chunk = 1;
     bool connected = true;
 
-    int GetProgressPosition() override { return 0; }
-    void SetProgressPosition(int) override {}
-    int GetProgressMax() override { return 0; }
-    void SetProgressMax(int) override {}
-    TZDMObject* GetDefaultObject(TZDMObjectClass) override { return nullptr; }
-    QString ShowStatus(const QString&) override { return {}; }
     void SendUSBCommand(TUSBCommand, uint16_t, uint16_t, const QByteArray&, TKeypadDeviceClass) override {
         for (qsizetype pos = 0; pos < reply.size() && transfer->Running(); pos += chunk) {
             QByteArray read = reply.mid(pos, chunk);
@@ -39,15 +34,7 @@ public:
         }
         connected = false;
     }
-    void SendRaw(const QByteArray&, TKeypadDeviceClass) override {}
-    void FlushRawData() override {}
-    bool IsLegacyBusDevice() override { return false; }
     bool GetConnected() override { return connected; }
-    void SetConnected(bool) override {}
-    void BeginOperation(int, bool) override {}
-    void EndOperation() override {}
-    void SaveAs(TKeypadDevice*) override {}
-    bool IsKeypadConnected(TKeypadDevice*) override { return false; }
 };
 
 ReplyClient* gClient = nullptr;

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int ImageHeaderSize = 7;
 constexpr int ImageLengthsPosition = 7;
 constexpr int ImagePairsPosition = 39;
 constexpr int MaxPairs = 80;

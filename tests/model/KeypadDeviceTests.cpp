@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "tests/model/ExampleModelClass.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/NullKeypadClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -60,7 +61,7 @@ private:
     TZDMObjectList mLamps;
 };
 
-class FakeKeypadClient : public QObject, public IKeypadClient {
+class FakeKeypadClient : public QObject, public TNullKeypadClient {
     Q_OBJECT
     Q_INTERFACES(IKeypadClient)
 public:
@@ -68,21 +69,11 @@ public:
     void SetProgressPosition(int Position) override { mPosition = Position; }
     int GetProgressMax() override { return mMax; }
     void SetProgressMax(int Max) override { mMax = Max; }
-    TZDMObject* GetDefaultObject(TZDMObjectClass) override { return nullptr; }
     QString ShowStatus(const QString& s) override { return std::exchange(mStatus, s); }
-    void SendUSBCommand(TUSBCommand, uint16_t, uint16_t, const QByteArray&, TKeypadDeviceClass) override {}
-    void SendRaw(const QByteArray&, TKeypadDeviceClass) override {}
-    void FlushRawData() override {}
-    bool IsLegacyBusDevice() override { return false; }
-    bool GetConnected() override { return false; }
-    void SetConnected(bool) override {}
-    void BeginOperation(int, bool) override {}
-    void EndOperation() override {}
     void SaveAs(TKeypadDevice* Keypad) override {
         ++mSaveAsCalls;
         if (!mSaveAsName.isEmpty()) Keypad->SetName(mSaveAsName);
     }
-    bool IsKeypadConnected(TKeypadDevice*) override { return false; }
     int mPosition = 0, mMax = 0, mSaveAsCalls = 0;
     QString mStatus, mSaveAsName;
 };
