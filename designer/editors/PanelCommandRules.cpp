@@ -6,10 +6,10 @@
 
 namespace zdm {
 
-bool PanelCanAddCommand(TCommandObject* Command) {
+bool PanelCanAddCommand(TCommandObject* Command, bool ShowRefusal) {
     if (!Command) return false;
-    const auto refuse = [](const QString& Text, const QString& Caption) {
-        platform::ShowMessageBox(Text, Caption, platform::MsgIcon::Information, platform::MB_OK);
+    const auto refuse = [ShowRefusal](const QString& Text, const QString& Caption) {
+        if (ShowRefusal) platform::ShowMessageBox(Text, Caption, platform::MsgIcon::Information, platform::MB_OK);
         return false;
     };
     if (Command->IsEmpty())

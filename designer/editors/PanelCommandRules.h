@@ -5,8 +5,9 @@ class TCommandObject;
 
 namespace zdm {
 
-// False, after a box that says why, for no command, an undefined command,
-// and RS-232 and IP commands (they need a device first); true otherwise.
-bool PanelCanAddCommand(TCommandObject* Command);
+// False, after a box that says why (unless ShowRefusal is false), for no
+// command, an undefined command, and RS-232 and IP commands (they need a
+// device first); true otherwise.
+bool PanelCanAddCommand(TCommandObject* Command, bool ShowRefusal = true);
 
 } // namespace zdm

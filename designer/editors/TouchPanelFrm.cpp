@@ -81,6 +81,7 @@ TfrmTouchPanel::TfrmTouchPanel(QWidget* Owner) : QWidget(Owner) {
     BuildImageListObjects();
     BuildLayout();
     BuildMenus();
+    BuildActionBoxMenus();
 }
 
 void TfrmTouchPanel::Create() {

@@ -15,6 +15,10 @@
 //   TouchPanelFrm.cpp          creation, layout, destruction, close rules, interfaces, panels
 //   TouchPanelFrmRefresh.cpp   the refresh from the document, the timer, load, clear, password
 //   TouchPanelFrmResources.cpp the resources list: selection, renaming, new objects, drag and drop
+//   TouchPanelFrmActionBoxes.cpp the action boxes (TouchPanelActionBox.h): their objects, menus,
+//                              dragging, drops and link mode; the button-class menu's preparation
+//   TouchPanelFrmDropRules.cpp which objects the boxes accept, the page-selection warning, the
+//                              hex code pasted on a button (the page drops replace it)
 //
 // Seams for the parts that come later: ShowPageDesigner builds the page
 // surface inside PageBox (it now only sizes the box and sets the header);
@@ -46,10 +50,13 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QMimeData;
+class QPainter;
 class QSplitter;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TCommandObject;
 class TFrameMacroEditor;
 class IAppletPropertyEditor;
 class TTouchPanelButton;
@@ -61,6 +68,7 @@ namespace zdm {
 class TFrameImageProperties;
 class TFrameDeviceProperties;
 class TfrmDevicesToolWindow;
+class TActionBox;
 
 // A page item and the control that shows it on the page surface.
 struct TPageItemDesignerCtrl {
@@ -156,6 +164,58 @@ public:
     IDesignerHost* Host() const;
     TQueuedDrop* QueuedDrop() const { return mQueuedDrop; }
 
+    // --- action boxes (TouchPanelFrmActionBoxes.cpp)
+    // The object a box shows and edits, or none.
+    TTouchPanelStoredObject* GetActionBoxObject(const TActionBox* Box) const;
+    // Clears (none) or sets the box's reference, when the box takes Object.
+    void SetActionBoxObject(TActionBox* Box, TZDMObject* Object);
+    // The hint before "|" as tool tip, the object's name (and a wrapper's
+    // category) as the status tip.
+    void SetActionHint(TActionBox* Panel, const TZDMObject* Object);
+    int GetProgrammedActionIndex(const TActionBox* Box) const;
+    // Link mode of the box under the mouse: the hand cursor and no automatic
+    // drag, or the default cursor and automatic drag; each is set only when
+    // it differs (a changed cursor repaints the box).
+    void SetActionBoxHandCursor(bool Hand);
+    TActionBox* ActionBoxUnderMouse() const;
+    // The boxes' events.
+    void PaintBoxActionPaint(TActionBox* Box, QPainter& Canvas);
+    QMimeData* ActionStartDrag(TActionBox* Box);
+    bool ActionDragOver(TActionBox* Box, const QMimeData* Data);
+    void ActionDragDrop(TActionBox* Box, const QMimeData* Data, QPoint Pos);
+    void ActionDropEffect(TActionBox* Box, TDropRecord& Drop);
+    void ActionMouseDown(TActionBox* Box);
+    void ActionMouseEnter(TActionBox* Box);
+    void ActionMouseLeave(TActionBox* Box);
+    void PopupMenuActionPopup(TActionBox* Box);
+    // The items of the box menu and of the drop menu.
+    void mnuActionCopyClick();
+    void mnuActionCutClick();
+    void mnuActionClearClick();
+    void mnuActionPasteClick();
+    void mnuActionPlayClick();
+    void mnuActionHomePageClick();
+    void mnuActionSelectClick();
+    void mnuActionShowCommandClick();
+    void mnuActionDropMacroClick();
+    void mnuActionDropOverwriteClick();
+    // --- button classes
+    // Prepares the class menu for the focused button and opens it
+    // right-aligned under Under.
+    void ShowButtonClassMenu(QWidget* Under);
+    // Warns once per press or release action that selects a page when the
+    // button's class belongs to an applet.
+    void WarnButtonClassSelection(TTouchPanelButton* Button);
+    // The item class a zone or "Global" control edits, by the frame it sits on.
+    TZDMObjectClass GetZoneTargetClass(const QWidget* Control) const;
+    // --- drop rules (TouchPanelFrmDropRules.cpp)
+    // Whether Object may become an action of Target (a button, or the shown
+    // page for ForPage).
+    bool CanDrop(TZDMObject* Object, TZDMObject* Target, bool ForPage);
+    void WarnPageSelectionAction(TZDMObject* Object, TTouchPanelButton* Button);
+    // The clipboard's hex code as a new IR command, made the reference.
+    void PasteHexCode(const TButtonReference& Reference);
+
     // --- document events
     void ConfigurationCleared();
     void ConfigurationLoaded();
@@ -221,6 +281,18 @@ public:
     QWidget* PaintBoxSettingsHeader = nullptr;
     TFrameDeviceProperties* FrameDeviceProperties = nullptr;
     QTimer* TimerUpdate = nullptr;
+    QMenu* PopupMenuAction = nullptr;
+    QAction* mnuActionCut = nullptr;
+    QAction* mnuActionCopy = nullptr;
+    QAction* mnuActionPaste = nullptr;
+    QAction* mnuActionClear = nullptr;
+    QAction* mnuActionPlay = nullptr;
+    QAction* mnuActionSelect = nullptr;
+    QAction* mnuActionHomePage = nullptr;
+    QAction* mnuActionShowCommand = nullptr;
+    QMenu* PopupMenuActionDrop = nullptr;
+    QAction* mnuActionDropMacro = nullptr;
+    QAction* mnuActionDropOverwrite = nullptr;
 
 protected:
     // The concrete designers call it from their constructors, then Create.
@@ -255,7 +327,9 @@ protected:
     IAppletPropertyEditor* mAppletPropertyEditor = nullptr;
     QPointer<QWidget> mPageItemExtenderProperties;
     bool mContextMenuPaste = false;
-    QWidget* mActionBoxUnderMouse = nullptr;
+    QPointer<QWidget> mActionBoxUnderMouse;
+    // The action box whose context menu is open.
+    QPointer<QWidget> mActionBoxPopup;
     QPointer<QWidget> mExtendedChars;
     std::array<QWidget*, 32> mProgrammedActionPaintBoxes{};
 
@@ -263,6 +337,17 @@ private:
     void BuildImageListObjects();
     void BuildLayout();
     void BuildMenus();
+    void BuildActionBoxMenus();
+    // Whether Box takes Object now (drag over, drops, Paste): the box's kind
+    // and, for page and button boxes, CanDrop.
+    bool ActionBoxTakes(TActionBox* Box, TZDMObject* Object);
+    // The focused button the button boxes act on, or none.
+    TTouchPanelButton* ActionBoxButton() const;
+    // Object as an object of this document (a copy of one from elsewhere).
+    TZDMObject* LocalActionObject(TZDMObject* Object);
+    // A new macro of the commands Objects holds that the document takes
+    // (at most one refusal box); none when it takes none.
+    TTouchPanelMacro* MacroOfCommands(const QList<TCommandObject*>& Commands);
     void ReadAssistantSwitches();
     void WriteAssistantSwitches();
     // Whether the drag of Object from elsewhere may land on the list.
