@@ -329,8 +329,7 @@ QMimeData* TfrmTouchPanel::ActionStartDrag(TActionBox* Box) {
 bool TfrmTouchPanel::ActionDragOver(TActionBox* Box, const QMimeData* Data) {
     if (auto* list = qobject_cast<const TZDMDragList*>(Data)) {
         // Library commands only, made into a macro of a button's action.
-        if (!ActionBoxTakesObject(Box->Kind(), nullptr) && (Box->Kind() == abButtonSound || !IsButtonActionBox(Box->Kind())))
-            return false;
+        if (Box->Kind() == abButtonSound || !IsButtonActionBox(Box->Kind())) return false;
         if (!ActionBoxButton() || !list->ZDMObjects() || list->ZDMObjects()->Count() == 0) return false;
         for (int i = 0; i < list->ZDMObjects()->Count(); ++i)
             if (!qobject_cast<TCommandObject*>(list->ZDMObjects()->Get(i))) return false;
@@ -394,7 +393,13 @@ void TfrmTouchPanel::ActionDropEffect(TActionBox* Box, TDropRecord& Drop) {
         if (!object) return;
     }
     if (!IsButtonActionBox(kind)) {
-        SetActionBoxObject(Box, object);
+        TTouchPanelPage* page = GetSelectedPage();
+        auto* stored = qobject_cast<TTouchPanelStoredObject*>(LocalActionObject(object));
+        if (!page || !stored) return;
+        if (kind == abLoadSound)
+            page->SetOnLoadSound(qobject_cast<TTouchPanelSound*>(stored));
+        else
+            page->SetOnLoadAction(stored);
         return;
     }
     TTouchPanelButton* button = ActionBoxButton();
