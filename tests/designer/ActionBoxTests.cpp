@@ -552,6 +552,7 @@ TEST_F(ActionBox, HomePageWithoutAHomePageChangesNothing) {
     DesignPageWithButton();
     TTouchPanelMacro* macro = Macro(QStringLiteral("Kept"));
     button->SetObjectReference(ort_Release, macro);
+    for (int i = 0; i < Doc()->GetPageCount(); ++i) Doc()->GetPage(i)->SetHomePage(false);
     ASSERT_EQ(Doc()->GetHomePage(), nullptr);
     Popup(boxes[abRelease]);
     EXPECT_FALSE(w->mnuActionHomePage->isEnabled());
