@@ -2,8 +2,6 @@
 
 #include "designer/editors/TouchPanelFrm.h"
 #include "model/CommandObjects.h"
-#include "model/IRStream.h"
-#include "model/widgets/ZDMDrag.h"
 #include "panelkit/CommandWrappers.h"
 #include "panelkit/PanelMacros.h"
 #include "panelkit/PanelPages.h"

@@ -345,8 +345,8 @@ private:
     TTouchPanelButton* ActionBoxButton() const;
     // Object as an object of this document (a copy of one from elsewhere).
     TZDMObject* LocalActionObject(TZDMObject* Object);
-    // A new macro of the commands Objects holds that the document takes
-    // (at most one refusal box); none when it takes none.
+    // A new macro of those Commands the document takes (the first refusal
+    // says why, the others are left out quietly); none when it takes none.
     TTouchPanelMacro* MacroOfCommands(const QList<TCommandObject*>& Commands);
     void ReadAssistantSwitches();
     void WriteAssistantSwitches();

@@ -281,9 +281,10 @@ void TfrmTouchPanel::mnuActionPasteClick() {
     if (!box) return;
     if (TZDMObject* clip = GetClipboardObject()) {
         SetActionBoxObject(box, clip);
-    } else if (mPropertiesPanel == PageDesigner && IsButtonActionBox(box->Kind()) && box->Kind() != abButtonSound &&
-               mButtonReferencePopup.Button && irtiming::HexCodeInClipboard()) {
-        PasteHexCode(mButtonReferencePopup);
+    } else if (IsButtonActionBox(box->Kind()) && box->Kind() != abButtonSound && irtiming::HexCodeInClipboard()) {
+        // The button focused now: the one the menu opened on may be gone.
+        if (TTouchPanelButton* button = ActionBoxButton(); button && button == mButtonReferencePopup.Button)
+            PasteHexCode(mButtonReferencePopup);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "designer/editors/TouchPanelFrm.h"
 #include "designer/editors/ActionCommandForm.h"
 #include "model/CommandObjects.h"
+#include "model/Exceptions.h"
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"
 #include "model/widgets/ZDMDrag.h"
@@ -94,6 +95,17 @@ public:
     explicit TRelevanceApplet(TZDMObject* Owner = nullptr) : TTestApplet(Owner) {}
     TTriState ButtonClassRelevant(const TButtonClass&) const override { return Answer; }
     TTriState Answer = tristate_none;
+};
+
+// A macro whose name cannot be read once armed.
+class TUnreadableMacro : public TTouchPanelMacro {
+public:
+    using TTouchPanelMacro::TTouchPanelMacro;
+    QString GetName() const override {
+        if (Armed) throw EConvertError(QStringLiteral("Unreadable name"));
+        return TTouchPanelMacro::GetName();
+    }
+    bool Armed = false;
 };
 
 } // namespace
@@ -379,6 +391,25 @@ TEST_F(ActionBox, PaintsTheObjectWithItsCategoryAndTheCaptionOfAnEmptyBox) {
     EXPECT_TRUE(has(filled, dark));
     // The gradient darkens downwards.
     EXPECT_GT(empty.pixelColor(2, 1).lightness(), empty.pixelColor(2, empty.height() - 2).lightness());
+}
+
+TEST_F(ActionBox, APaintingErrorGoesToTheDebugOutputOnly) {
+    DesignPageWithButton();
+    auto macro = std::make_unique<TUnreadableMacro>(Doc());
+    button->SetObjectReference(ort_ShortPress, macro.get());
+    QStringList lines;
+    const platform::DebugSink oldSink = platform::GetDebugSink();
+    platform::SetDebugSink([&](const QString& Line) { lines << Line; });
+    platform::RecordingAnswerer answers;
+    macro->Armed = true;
+    strip->show();
+    boxes[abShortPress]->grab();
+    macro->Armed = false;
+    platform::SetDebugSink(oldSink);
+    button->SetObjectReference(ort_ShortPress, nullptr);
+    EXPECT_TRUE(answers.Boxes().empty());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], QStringLiteral("EConvertError in TfrmTouchPanel.PaintBoxActionPaint: Unreadable name"));
 }
 
 // --- link mode -------------------------------------------------------------------------------------------
