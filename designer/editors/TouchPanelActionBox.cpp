@@ -20,54 +20,70 @@ namespace zdm {
 
 TActionBoxStyle ActionBoxStyle(TActionBoxKind Kind, int Index) {
     const auto style = [](const char* Name, const char* Caption, const char* Hint, QRgb Colour) {
-        return TActionBoxStyle{QString::fromLatin1(Name), QString::fromLatin1(Caption), QString::fromLatin1(Hint),
-                               QColor(Colour)};
+        return TActionBoxStyle{QString::fromLatin1(Name), QString::fromLatin1(Caption),
+                               QString::fromLatin1(Hint), QColor(Colour)};
     };
     switch (Kind) {
     case abShortPress:
-        return style("PaintBoxShortPress", "Primary / short press action", "Primary / short press action", 0xF8F8FF);
-    case abLongPress: return style("PaintBoxLongPress", "Long press action", "Long press action", 0xFFFFF0);
-    case abRelease: return style("PaintBoxRelease", "Release action", "Release action", 0xF8F8FF);
+        return style("PaintBoxShortPress", "Primary / short press action", "Primary / short press action",
+                     0xF8F8FF);
+    case abLongPress:
+        return style("PaintBoxLongPress", "Long press action", "Long press action", 0xFFFFF0);
+    case abRelease:
+        return style("PaintBoxRelease", "Release action", "Release action", 0xF8F8FF);
     case abButtonSound:
-        return style("PaintBoxButtonSound", "Button sound", "Sound played when the button is pressed", 0xFFF0E0);
+        return style("PaintBoxButtonSound", "Button sound", "Sound played when the button is pressed",
+                     0xFFF0E0);
     case abLoadAction:
-        return style("PaintBoxLoadAction", "Page load action", "Action executed when page is loaded", 0xF8F8FF);
-    case abLoadSound: return style("PaintBoxLoadSound", "Page load sound", "Sound played when page is loaded", 0xFFF0E0);
-    case abDimAction: return style("PaintBoxDimAction", "Dim action", "Action executed when display is dimmed.", 0xF8F8FF);
+        return style("PaintBoxLoadAction", "Page load action", "Action executed when page is loaded",
+                     0xF8F8FF);
+    case abLoadSound:
+        return style("PaintBoxLoadSound", "Page load sound", "Sound played when page is loaded", 0xFFF0E0);
+    case abDimAction:
+        return style("PaintBoxDimAction", "Dim action", "Action executed when display is dimmed.", 0xF8F8FF);
     case abUndimAction:
-        return style("PaintBoxUndimAction", "Undim action", "Action executed when display returns to full brightness.",
-                     0xFFFFF0);
+        return style("PaintBoxUndimAction", "Undim action",
+                     "Action executed when display returns to full brightness.", 0xFFFFF0);
     case abStandardSound:
         return style("PaintBoxStandardSound", "Standard action sound",
                      "Standard sound played when buttons are pressed", 0xFFF0E0);
     case abProgrammedAction:
         // Box I (counted from 1) is captioned I; odd boxes and even boxes alternate their colours.
-        return TActionBoxStyle{QStringLiteral("PaintBoxProgrammedAction%1").arg(Index + 1), QString::number(Index + 1),
-                               QStringLiteral("Action executed when a specific command is received. Use \"Show "
-                                              "Command\" from the context menu to view the commands."),
-                               QColor(Index % 2 == 0 ? 0xF8F8FF : 0xFFFFF0)};
+        return TActionBoxStyle{
+            QStringLiteral("PaintBoxProgrammedAction%1").arg(Index + 1), QString::number(Index + 1),
+            QStringLiteral("Action executed when a specific command is received. Use \"Show "
+                           "Command\" from the context menu to view the commands."),
+            QColor(Index % 2 == 0 ? 0xF8F8FF : 0xFFFFF0)};
     }
     return {};
 }
 
 int ActionBoxReference(TActionBoxKind Kind) {
     switch (Kind) {
-    case abShortPress: return ort_ShortPress;
-    case abLongPress: return ort_LongPress;
-    case abRelease: return ort_Release;
-    case abButtonSound: return ort_Sound;
-    default: return -1;
+    case abShortPress:
+        return ort_ShortPress;
+    case abLongPress:
+        return ort_LongPress;
+    case abRelease:
+        return ort_Release;
+    case abButtonSound:
+        return ort_Sound;
+    default:
+        return -1;
     }
 }
 
-bool IsButtonActionBox(TActionBoxKind Kind) { return ActionBoxReference(Kind) >= 0; }
+bool IsButtonActionBox(TActionBoxKind Kind) {
+    return ActionBoxReference(Kind) >= 0;
+}
 
 bool IsSoundActionBox(TActionBoxKind Kind) {
     return Kind == abButtonSound || Kind == abLoadSound || Kind == abStandardSound;
 }
 
 bool IsSettingsActionBox(TActionBoxKind Kind) {
-    return Kind == abDimAction || Kind == abUndimAction || Kind == abStandardSound || Kind == abProgrammedAction;
+    return Kind == abDimAction || Kind == abUndimAction || Kind == abStandardSound ||
+           Kind == abProgrammedAction;
 }
 
 bool HasActionBoxLinkMode(TActionBoxKind Kind) {
@@ -107,7 +123,9 @@ void TActionBox::SetColour(const QColor& Value) {
     update();
 }
 
-QSize TActionBox::sizeHint() const { return QSize(200, 2 * fontMetrics().height() + 8); }
+QSize TActionBox::sizeHint() const {
+    return QSize(200, 2 * fontMetrics().height() + 8);
+}
 
 void TActionBox::paintEvent(QPaintEvent*) {
     QPainter canvas(this);
@@ -122,7 +140,8 @@ void TActionBox::mousePressEvent(QMouseEvent* Event) {
 
 void TActionBox::mouseMoveEvent(QMouseEvent* Event) {
     if (!(Event->buttons() & Qt::LeftButton) || !mAutomaticDrag || mPressPos.x() < 0) return;
-    if ((Event->position().toPoint() - mPressPos).manhattanLength() < QApplication::startDragDistance()) return;
+    if ((Event->position().toPoint() - mPressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
     mPressPos = QPoint(-1, -1);
     QMimeData* data = nullptr;
     platform::Guarded([&] { data = mDesigner->ActionStartDrag(this); });
@@ -167,7 +186,8 @@ void TActionBox::dragMoveEvent(QDragMoveEvent* Event) {
 }
 
 void TActionBox::dropEvent(QDropEvent* Event) {
-    platform::Guarded([&] { mDesigner->ActionDragDrop(this, Event->mimeData(), Event->position().toPoint()); });
+    platform::Guarded(
+        [&] { mDesigner->ActionDragDrop(this, Event->mimeData(), Event->position().toPoint()); });
     Event->acceptProposedAction();
 }
 

@@ -33,14 +33,17 @@ namespace zdm {
 namespace {
 
 // Ampersands of a name shown in a menu entry stay ampersands.
-QString MenuText(QString Text) { return Text.replace(u'&', QStringLiteral("&&")); }
+QString MenuText(QString Text) {
+    return Text.replace(u'&', QStringLiteral("&&"));
+}
 
 } // namespace
 
 // --- building --------------------------------------------------------------------------
 
 void TfrmTouchPanel::BuildActionBoxMenus() {
-    const auto add = [this](QMenu* Menu, const char* Name, const QString& Caption, void (TfrmTouchPanel::*Handler)()) {
+    const auto add = [this](QMenu* Menu, const char* Name, const QString& Caption,
+                            void (TfrmTouchPanel::*Handler)()) {
         QAction* a = Menu->addAction(Caption);
         a->setObjectName(QString::fromLatin1(Name));
         connect(a, &QAction::triggered, this, platform::Guard(this, Handler));
@@ -48,17 +51,21 @@ void TfrmTouchPanel::BuildActionBoxMenus() {
     };
     PopupMenuAction = new QMenu(this);
     PopupMenuAction->setObjectName(QStringLiteral("PopupMenuAction"));
-    mnuActionCut = add(PopupMenuAction, "mnuActionCut", QStringLiteral("Cu&t"), &TfrmTouchPanel::mnuActionCutClick);
-    mnuActionCopy = add(PopupMenuAction, "mnuActionCopy", QStringLiteral("&Copy"), &TfrmTouchPanel::mnuActionCopyClick);
-    mnuActionPaste =
-        add(PopupMenuAction, "mnuActionPaste", QStringLiteral("&Paste"), &TfrmTouchPanel::mnuActionPasteClick);
+    mnuActionCut =
+        add(PopupMenuAction, "mnuActionCut", QStringLiteral("Cu&t"), &TfrmTouchPanel::mnuActionCutClick);
+    mnuActionCopy =
+        add(PopupMenuAction, "mnuActionCopy", QStringLiteral("&Copy"), &TfrmTouchPanel::mnuActionCopyClick);
+    mnuActionPaste = add(PopupMenuAction, "mnuActionPaste", QStringLiteral("&Paste"),
+                         &TfrmTouchPanel::mnuActionPasteClick);
     PopupMenuAction->addSeparator();
-    mnuActionClear = add(PopupMenuAction, "mnuActionClear", QStringLiteral("Clear"), &TfrmTouchPanel::mnuActionClearClick);
-    mnuActionPlay = add(PopupMenuAction, "mnuActionPlay", QStringLiteral("Play"), &TfrmTouchPanel::mnuActionPlayClick);
-    mnuActionSelect =
-        add(PopupMenuAction, "mnuActionSelect", QStringLiteral("Select"), &TfrmTouchPanel::mnuActionSelectClick);
-    mnuActionHomePage =
-        add(PopupMenuAction, "mnuActionHomePage", QStringLiteral("Home page"), &TfrmTouchPanel::mnuActionHomePageClick);
+    mnuActionClear =
+        add(PopupMenuAction, "mnuActionClear", QStringLiteral("Clear"), &TfrmTouchPanel::mnuActionClearClick);
+    mnuActionPlay =
+        add(PopupMenuAction, "mnuActionPlay", QStringLiteral("Play"), &TfrmTouchPanel::mnuActionPlayClick);
+    mnuActionSelect = add(PopupMenuAction, "mnuActionSelect", QStringLiteral("Select"),
+                          &TfrmTouchPanel::mnuActionSelectClick);
+    mnuActionHomePage = add(PopupMenuAction, "mnuActionHomePage", QStringLiteral("Home page"),
+                            &TfrmTouchPanel::mnuActionHomePageClick);
     mnuActionShowCommand = add(PopupMenuAction, "mnuActionShowCommand", QStringLiteral("Show Command"),
                                &TfrmTouchPanel::mnuActionShowCommandClick);
 
@@ -75,11 +82,14 @@ void TfrmTouchPanel::BuildActionBoxMenus() {
 TTouchPanelButton* TfrmTouchPanel::ActionBoxButton() const {
     if (mPropertiesPanel != PageDesigner || !mFocusedCtrl) return nullptr;
     for (const auto& ctrl : mDesignerCtrls)
-        if (ctrl && ctrl->DesignerControl == mFocusedCtrl) return qobject_cast<TTouchPanelButton*>(ctrl->PageItem);
+        if (ctrl && ctrl->DesignerControl == mFocusedCtrl)
+            return qobject_cast<TTouchPanelButton*>(ctrl->PageItem);
     return nullptr;
 }
 
-TActionBox* TfrmTouchPanel::ActionBoxUnderMouse() const { return qobject_cast<TActionBox*>(mActionBoxUnderMouse); }
+TActionBox* TfrmTouchPanel::ActionBoxUnderMouse() const {
+    return qobject_cast<TActionBox*>(mActionBoxUnderMouse);
+}
 
 int TfrmTouchPanel::GetProgrammedActionIndex(const TActionBox* Box) const {
     if (!Box || Box->Kind() != abProgrammedAction || !qobject_cast<TPNCSettings*>(GetSettings())) return -1;
@@ -90,9 +100,12 @@ TTouchPanelStoredObject* TfrmTouchPanel::GetActionBoxObject(const TActionBox* Bo
     if (!Box || !mTouchPanel) return nullptr;
     auto* settings = qobject_cast<TPNCSettings*>(GetSettings());
     switch (Box->Kind()) {
-    case abStandardSound: return settings ? settings->GetStandardButtonSound() : nullptr;
-    case abDimAction: return settings ? settings->GetOnDimAction() : nullptr;
-    case abUndimAction: return settings ? settings->GetOnUndimAction() : nullptr;
+    case abStandardSound:
+        return settings ? settings->GetStandardButtonSound() : nullptr;
+    case abDimAction:
+        return settings ? settings->GetOnDimAction() : nullptr;
+    case abUndimAction:
+        return settings ? settings->GetOnUndimAction() : nullptr;
     case abLoadSound: {
         TTouchPanelPage* page = GetSelectedPage();
         return page ? page->GetOnLoadSound() : nullptr;
@@ -103,7 +116,8 @@ TTouchPanelStoredObject* TfrmTouchPanel::GetActionBoxObject(const TActionBox* Bo
     }
     case abProgrammedAction: {
         const int index = GetProgrammedActionIndex(Box);
-        return mPropertiesPanel == TouchPanelSettings && index >= 0 ? settings->GetProgrammedAction(index) : nullptr;
+        return mPropertiesPanel == TouchPanelSettings && index >= 0 ? settings->GetProgrammedAction(index)
+                                                                    : nullptr;
     }
     default: {
         TTouchPanelButton* button = ActionBoxButton();
@@ -150,13 +164,21 @@ void TfrmTouchPanel::SetActionBoxObject(TActionBox* Box, TZDMObject* Object) {
         auto* settings = qobject_cast<TPNCSettings*>(GetSettings());
         if (!settings) return;
         switch (kind) {
-        case abStandardSound: settings->SetStandardButtonSound(qobject_cast<TTouchPanelSound*>(stored)); break;
-        case abDimAction: settings->SetOnDimAction(stored); break;
-        case abUndimAction: settings->SetOnUndimAction(stored); break;
-        case abProgrammedAction:
-            if (const int index = GetProgrammedActionIndex(Box); index >= 0) settings->SetProgrammedAction(index, stored);
+        case abStandardSound:
+            settings->SetStandardButtonSound(qobject_cast<TTouchPanelSound*>(stored));
             break;
-        default: break;
+        case abDimAction:
+            settings->SetOnDimAction(stored);
+            break;
+        case abUndimAction:
+            settings->SetOnUndimAction(stored);
+            break;
+        case abProgrammedAction:
+            if (const int index = GetProgrammedActionIndex(Box); index >= 0)
+                settings->SetProgrammedAction(index, stored);
+            break;
+        default:
+            break;
         }
         return;
     }
@@ -185,7 +207,8 @@ void TfrmTouchPanel::SetActionHint(TActionBox* Panel, const TZDMObject* Object) 
     QString longHint;
     if (Object) {
         longHint = Object->GetName();
-        if (auto* wrapper = qobject_cast<const TTouchPanelCommandWrapper*>(Object); wrapper && !wrapper->GetCategory().isEmpty())
+        if (auto* wrapper = qobject_cast<const TTouchPanelCommandWrapper*>(Object);
+            wrapper && !wrapper->GetCategory().isEmpty())
             longHint += QStringLiteral(" - ") + wrapper->GetCategory();
     }
     Panel->setToolTip(Panel->ShortHint());
@@ -205,12 +228,15 @@ void TfrmTouchPanel::PaintBoxActionPaint(TActionBox* Box, QPainter& Canvas) {
         if (TTouchPanelStoredObject* object = GetActionBoxObject(Box)) {
             face.HasObject = true;
             face.Name = object->GetName();
-            if (auto* wrapper = qobject_cast<TTouchPanelCommandWrapper*>(object)) face.Category = wrapper->GetCategory();
-            if (const int icon = GetObjectImageIndex(object); icon >= 0) face.Icon = mImageListObjects.GetImage(icon);
+            if (auto* wrapper = qobject_cast<TTouchPanelCommandWrapper*>(object))
+                face.Category = wrapper->GetCategory();
+            if (const int icon = GetObjectImageIndex(object); icon >= 0)
+                face.Icon = mImageListObjects.GetImage(icon);
         }
         PaintActionBox(Canvas, Box->rect(), Box->Colour(), Box->font(), face);
     } catch (const std::exception& e) {
-        platform::OutputDebugString(ExceptionClassName(e) + QStringLiteral(" in TfrmTouchPanel.PaintBoxActionPaint: ") +
+        platform::OutputDebugString(ExceptionClassName(e) +
+                                    QStringLiteral(" in TfrmTouchPanel.PaintBoxActionPaint: ") +
                                     ExceptionMessage(e));
     }
 }
@@ -274,14 +300,17 @@ void TfrmTouchPanel::mnuActionCutClick() {
     mnuActionClearClick();
 }
 
-void TfrmTouchPanel::mnuActionClearClick() { SetActionBoxObject(qobject_cast<TActionBox*>(mActionBoxPopup), nullptr); }
+void TfrmTouchPanel::mnuActionClearClick() {
+    SetActionBoxObject(qobject_cast<TActionBox*>(mActionBoxPopup), nullptr);
+}
 
 void TfrmTouchPanel::mnuActionPasteClick() {
     auto* box = qobject_cast<TActionBox*>(mActionBoxPopup);
     if (!box) return;
     if (TZDMObject* clip = GetClipboardObject()) {
         SetActionBoxObject(box, clip);
-    } else if (IsButtonActionBox(box->Kind()) && box->Kind() != abButtonSound && irtiming::HexCodeInClipboard()) {
+    } else if (IsButtonActionBox(box->Kind()) && box->Kind() != abButtonSound &&
+               irtiming::HexCodeInClipboard()) {
         // The button focused now: the one the menu opened on may be gone.
         if (TTouchPanelButton* button = ActionBoxButton(); button && button == mButtonReferencePopup.Button)
             PasteHexCode(mButtonReferencePopup);
@@ -358,11 +387,13 @@ TTouchPanelMacro* TfrmTouchPanel::MacroOfCommands(const QList<TCommandObject*>& 
             refused = true;
             continue;
         }
-        if (TTouchPanelCommandWrapper* wrapper = mTouchPanel->AddCommandObject(command, false)) wrappers << wrapper;
+        if (TTouchPanelCommandWrapper* wrapper = mTouchPanel->AddCommandObject(command, false))
+            wrappers << wrapper;
     }
     if (wrappers.isEmpty()) return nullptr;
     TTouchPanelMacro* macro = mTouchPanel->AddNewMacro(nullptr, false);
-    for (TTouchPanelCommandWrapper* wrapper : wrappers) macro->AddNewMacroCommand(wrapper, -1, -1);
+    for (TTouchPanelCommandWrapper* wrapper : wrappers)
+        macro->AddNewMacroCommand(wrapper, -1, -1);
     return macro;
 }
 
@@ -406,7 +437,8 @@ void TfrmTouchPanel::ActionDropEffect(TActionBox* Box, TDropRecord& Drop) {
     TTouchPanelButton* button = ActionBoxButton();
     if (auto* list = qobject_cast<TCommandObjectList*>(object)) {
         QList<TCommandObject*> commands;
-        for (int i = 0; i < list->GetCommandCount(); ++i) commands << list->GetCommand(i);
+        for (int i = 0; i < list->GetCommandCount(); ++i)
+            commands << list->GetCommand(i);
         if (TTouchPanelMacro* macro = MacroOfCommands(commands)) {
             button->SetObjectReference(reference, macro);
             WarnPageSelectionAction(macro, button);
@@ -475,7 +507,9 @@ void TfrmTouchPanel::SetActionBoxHandCursor(bool Hand) {
     if (box->AutomaticDrag() == Hand) box->SetAutomaticDrag(!Hand);
 }
 
-void TfrmTouchPanel::ActionMouseEnter(TActionBox* Box) { mActionBoxUnderMouse = Box; }
+void TfrmTouchPanel::ActionMouseEnter(TActionBox* Box) {
+    mActionBoxUnderMouse = Box;
+}
 
 void TfrmTouchPanel::ActionMouseLeave(TActionBox*) {
     if (mActionBoxUnderMouse) SetActionBoxHandCursor(false);
@@ -512,17 +546,18 @@ void TfrmTouchPanel::WarnButtonClassSelection(TTouchPanelButton* Button) {
             return qobject_cast<TTouchPanelPageBase*>(o) != nullptr;
         });
         if (!selectsPage) continue;
-        platform::ShowMessageBox(QStringLiteral("Warning: \"") + object->GetName() +
-                                     QStringLiteral("\" will select another page and may unload the applet before it "
-                                                    "is able to execute this command.\r\n\r\nCopy the applet to the "
-                                                    "new page(s) to prevent it from being unloaded."),
-                                 QStringLiteral("Button class selection"), platform::MsgIcon::Information,
-                                 platform::MB_OK);
+        platform::ShowMessageBox(
+            QStringLiteral("Warning: \"") + object->GetName() +
+                QStringLiteral("\" will select another page and may unload the applet before it "
+                               "is able to execute this command.\r\n\r\nCopy the applet to the "
+                               "new page(s) to prevent it from being unloaded."),
+            QStringLiteral("Button class selection"), platform::MsgIcon::Information, platform::MB_OK);
     }
 }
 
 TZDMObjectClass TfrmTouchPanel::GetZoneTargetClass(const QWidget* Control) const {
-    for (const QWidget* w = Control ? Control->parentWidget() : nullptr; w && w != this; w = w->parentWidget()) {
+    for (const QWidget* w = Control ? Control->parentWidget() : nullptr; w && w != this;
+         w = w->parentWidget()) {
         const QString name = w->objectName();
         if (name == QLatin1String("PagePropertiesFrame")) return TTouchPanelPage::StaticClass();
         if (name == QLatin1String("ButtonFrame")) return TTouchPanelButton::StaticClass();

@@ -28,7 +28,8 @@ bool TfrmTouchPanel::CanDrop(TZDMObject* Object, TZDMObject* Target, bool ForPag
     if (qobject_cast<TTouchPanelPageBase*>(Object))
         // A page that loads itself would load again and again.
         return ontoButton || (ForPage && Object != Target && qobject_cast<TTouchPanelPageBase*>(Target));
-    if (qobject_cast<TCommandObject*>(Object) || qobject_cast<TTouchPanelCommandWrapper*>(Object)) return true;
+    if (qobject_cast<TCommandObject*>(Object) || qobject_cast<TTouchPanelCommandWrapper*>(Object))
+        return true;
     if (auto* macro = qobject_cast<TTouchPanelMacro*>(Object)) {
         if (!ForPage) return true;
         // A page cannot load a macro that leads back to it.
@@ -49,12 +50,13 @@ void TfrmTouchPanel::WarnPageSelectionAction(TZDMObject* Object, TTouchPanelButt
     if (std::none_of(reached.begin(), reached.end(),
                      [](TTouchPanelObject* o) { return qobject_cast<TTouchPanelPageBase*>(o) != nullptr; }))
         return;
-    platform::ShowMessageBox(QStringLiteral("Warning: this action will select another page and may prevent the applet "
-                                            "from executing \"") +
-                                 Button->GetButtonClass().GetName() +
-                                 QStringLiteral("\" before being unloaded.\r\n\r\nCopy the applet to the new page(s) "
-                                                "to prevent it from being unloaded."),
-                             QStringLiteral("Page selection action"), platform::MsgIcon::Information, platform::MB_OK);
+    platform::ShowMessageBox(
+        QStringLiteral("Warning: this action will select another page and may prevent the applet "
+                       "from executing \"") +
+            Button->GetButtonClass().GetName() +
+            QStringLiteral("\" before being unloaded.\r\n\r\nCopy the applet to the new page(s) "
+                           "to prevent it from being unloaded."),
+        QStringLiteral("Page selection action"), platform::MsgIcon::Information, platform::MB_OK);
 }
 
 void TfrmTouchPanel::PasteHexCode(const TButtonReference& Reference) {

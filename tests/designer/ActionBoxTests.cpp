@@ -3,10 +3,10 @@
 // object each box shows, what it accepts, the context menu, drops with the
 // drop menu, link mode, painting; and the button-class menu entries and
 // warnings on a small menu.
+#include "designer/editors/ActionCommandForm.h"
 #include "designer/editors/ButtonClassMenu.h"
 #include "designer/editors/TouchPanelActionBox.h"
 #include "designer/editors/TouchPanelFrm.h"
-#include "designer/editors/ActionCommandForm.h"
 #include "model/CommandObjects.h"
 #include "model/Exceptions.h"
 #include "model/IRStream.h"
@@ -64,7 +64,8 @@ public:
 // The designer on a document of the given class, with a focusable button.
 class TBoxDesigner : public TfrmTouchPanel {
 public:
-    TBoxDesigner(QWidget* Owner, TZDMObjectClass DocumentClass) : TfrmTouchPanel(Owner), mClass(DocumentClass) {
+    TBoxDesigner(QWidget* Owner, TZDMObjectClass DocumentClass)
+        : TfrmTouchPanel(Owner), mClass(DocumentClass) {
         Create();
     }
     void BuildButtonClassMenu(QMenu*) override {}
@@ -150,8 +151,8 @@ protected:
         w = nullptr;
     }
     static QList<TActionBoxKind> AllKinds() {
-        return {abShortPress, abLongPress,   abRelease,     abButtonSound,   abLoadAction,
-                abLoadSound,  abDimAction,   abUndimAction, abStandardSound, abProgrammedAction};
+        return {abShortPress, abLongPress, abRelease,     abButtonSound,   abLoadAction,
+                abLoadSound,  abDimAction, abUndimAction, abStandardSound, abProgrammedAction};
     }
     TTouchPanel* Doc() const { return w->TouchPanel(); }
     TTouchPanelPage* AddPage(const QString& Name) {
@@ -187,7 +188,8 @@ protected:
     }
     TPNCSettings* Settings() const { return qobject_cast<TPNCSettings*>(Doc()->GetSettings()); }
     std::unique_ptr<TZDMDragObject> DragOf(TZDMObject* Object, QObject* From = nullptr) {
-        auto drag = std::make_unique<TZDMDragObject>(From ? From : static_cast<QObject*>(w->ListViewResources));
+        auto drag =
+            std::make_unique<TZDMDragObject>(From ? From : static_cast<QObject*>(w->ListViewResources));
         drag->SetZDMObject(Object);
         return drag;
     }
@@ -245,11 +247,16 @@ TEST(ActionBoxRules, BoxesTakeWhatCanActAndSoundBoxesOnlySounds) {
         bool press, sound, load, settings;
     };
     const Row rows[] = {
-        {"picture", picture, false, false, false, false},  {"page item", item, false, false, false, false},
-        {"font", font, false, false, false, false},        {"device", device, false, false, false, false},
-        {"sound", sound, true, true, true, true},          {"macro", macro, true, false, true, true},
-        {"page", page, true, false, true, true},           {"wrapper", wrapper, true, false, true, true},
-        {"library command", &stream, true, false, true, true}, {"command list", &list, true, false, false, false},
+        {"picture", picture, false, false, false, false},
+        {"page item", item, false, false, false, false},
+        {"font", font, false, false, false, false},
+        {"device", device, false, false, false, false},
+        {"sound", sound, true, true, true, true},
+        {"macro", macro, true, false, true, true},
+        {"page", page, true, false, true, true},
+        {"wrapper", wrapper, true, false, true, true},
+        {"library command", &stream, true, false, true, true},
+        {"command list", &list, true, false, false, false},
         {"nothing", nullptr, false, false, false, false},
     };
     for (const Row& row : rows) {
@@ -321,11 +328,16 @@ TEST_F(ActionBox, EachBoxShowsItsObjectOnlyWhereItApplies) {
              w->SelectObject(page);
              w->FocusButton(button);
          },
-         withSettings({{abShortPress, press}, {abLongPress, hold}, {abRelease, release}, {abButtonSound, click},
-                       {abLoadAction, onLoad}, {abLoadSound, loadSound}})},
+         withSettings({{abShortPress, press},
+                       {abLongPress, hold},
+                       {abRelease, release},
+                       {abButtonSound, click},
+                       {abLoadAction, onLoad},
+                       {abLoadSound, loadSound}})},
         {"page designer, no focused button", [&] { w->FocusButton(nullptr); },
          withSettings({{abLoadAction, onLoad}, {abLoadSound, loadSound}})},
-        {"settings panel", [&] { w->SelectObject(Doc()->GetSettings()); }, withSettings({{abProgrammedAction, programmed}})},
+        {"settings panel", [&] { w->SelectObject(Doc()->GetSettings()); },
+         withSettings({{abProgrammedAction, programmed}})},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -372,7 +384,8 @@ TEST_F(ActionBox, HintNamesTheObjectAndTheWrappersCategory) {
 
 TEST_F(ActionBox, PaintsTheObjectWithItsCategoryAndTheCaptionOfAnEmptyBox) {
     DesignPageWithButton();
-    button->SetObjectReference(ort_ShortPress, Wrapper(QStringLiteral("Power & Light"), QStringLiteral("TV\r\nLounge")));
+    button->SetObjectReference(ort_ShortPress,
+                               Wrapper(QStringLiteral("Power & Light"), QStringLiteral("TV\r\nLounge")));
     strip->show();
     ASSERT_TRUE(testsupport::SaveScreenshot(strip, QStringLiteral("ActionBoxes")));
     const QImage filled = boxes[abShortPress]->grab().toImage();
@@ -384,7 +397,9 @@ TEST_F(ActionBox, PaintsTheObjectWithItsCategoryAndTheCaptionOfAnEmptyBox) {
                 if (Test(Image.pixelColor(x, y))) return true;
         return false;
     };
-    const auto silver = [](QColor c) { return c.red() < 200 && c.red() > 150 && c.red() == c.green() && c.green() == c.blue(); };
+    const auto silver = [](QColor c) {
+        return c.red() < 200 && c.red() > 150 && c.red() == c.green() && c.green() == c.blue();
+    };
     const auto dark = [](QColor c) { return c.lightness() < 60; };
     EXPECT_TRUE(has(empty, silver));
     EXPECT_FALSE(has(empty, dark));
@@ -409,7 +424,8 @@ TEST_F(ActionBox, APaintingErrorGoesToTheDebugOutputOnly) {
     button->SetObjectReference(ort_ShortPress, nullptr);
     EXPECT_TRUE(answers.Boxes().empty());
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines[0], QStringLiteral("EConvertError in TfrmTouchPanel.PaintBoxActionPaint: Unreadable name"));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("EConvertError in TfrmTouchPanel.PaintBoxActionPaint: Unreadable name"));
 }
 
 // --- link mode -------------------------------------------------------------------------------------------
@@ -476,7 +492,8 @@ TEST_F(ActionBox, OutOfLinkModeTheBoxDragsItsObject) {
     EXPECT_TRUE(box->AutomaticDrag());
 }
 
-// --- context menu ----------------------------------------------------------------------------------------------
+// --- context menu
+// ----------------------------------------------------------------------------------------------
 
 TEST_F(ActionBox, ContextMenuEnablesByBoxAndContent) {
     DesignPageWithButton();
@@ -497,16 +514,20 @@ TEST_F(ActionBox, ContextMenuEnablesByBoxAndContent) {
     TTouchPanelImage* picture = Doc()->AddNewImage();
     const Row rows[] = {
         {"short press holding a page", false, abShortPress, macro, true, true, false, true, true, false},
-        {"short press, a picture copied", false, abShortPress, picture, true, false, false, true, true, false},
+        {"short press, a picture copied", false, abShortPress, picture, true, false, false, true, true,
+         false},
         {"empty long press", false, abLongPress, sound, false, true, false, true, false, false},
         {"button sound, a macro copied", false, abButtonSound, macro, true, false, true, false, false, false},
         {"button sound, a sound copied", false, abButtonSound, sound, true, true, true, false, false, false},
         {"empty load sound", false, abLoadSound, sound, false, true, true, false, false, false},
-        {"empty load action, a macro copied", false, abLoadAction, macro, false, true, false, false, false, false},
-        {"settings: programmed action", true, abProgrammedAction, macro, true, true, false, false, false, true},
-        {"settings: empty standard sound, a macro copied", true, abStandardSound, macro, false, false, true, false,
+        {"empty load action, a macro copied", false, abLoadAction, macro, false, true, false, false, false,
+         false},
+        {"settings: programmed action", true, abProgrammedAction, macro, true, true, false, false, false,
+         true},
+        {"settings: empty standard sound, a macro copied", true, abStandardSound, macro, false, false, true,
+         false, false, false},
+        {"settings: empty dim, a picture copied", true, abDimAction, picture, false, false, false, false,
          false, false},
-        {"settings: empty dim, a picture copied", true, abDimAction, picture, false, false, false, false, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -575,15 +596,16 @@ TEST_F(ActionBox, HomePageIsOfferedOffTheHomePageAndWarnsUnderAnAppletClass) {
     EXPECT_EQ(button->GetObjectReference(ort_ShortPress), home);
     ASSERT_EQ(answers.Boxes().size(), 1u);
     EXPECT_EQ(answers.Boxes()[0].caption, QStringLiteral("Page selection action"));
-    EXPECT_TRUE(answers.Boxes()[0].text.startsWith(
-        QStringLiteral("Warning: this action will select another page and may prevent the applet from executing \"")));
+    EXPECT_TRUE(answers.Boxes()[0].text.startsWith(QStringLiteral(
+        "Warning: this action will select another page and may prevent the applet from executing \"")));
 }
 
 TEST_F(ActionBox, HomePageWithoutAHomePageChangesNothing) {
     DesignPageWithButton();
     TTouchPanelMacro* macro = Macro(QStringLiteral("Kept"));
     button->SetObjectReference(ort_Release, macro);
-    for (int i = 0; i < Doc()->GetPageCount(); ++i) Doc()->GetPage(i)->SetHomePage(false);
+    for (int i = 0; i < Doc()->GetPageCount(); ++i)
+        Doc()->GetPage(i)->SetHomePage(false);
     ASSERT_EQ(Doc()->GetHomePage(), nullptr);
     Popup(boxes[abRelease]);
     EXPECT_FALSE(w->mnuActionHomePage->isEnabled());
@@ -619,7 +641,8 @@ TEST_F(ActionBox, ShowCommandOpensTheProgrammedActionsCommand) {
     w->SelectObject(Doc()->GetSettings());
     int shownAction = -1;
     platform::SetModalRunner([&](QDialog& Dialog) {
-        if (auto* form = qobject_cast<TfrmActionCommand*>(&Dialog)) shownAction = form->cmbActionNumber->currentIndex();
+        if (auto* form = qobject_cast<TfrmActionCommand*>(&Dialog))
+            shownAction = form->cmbActionNumber->currentIndex();
         return int(QDialog::Rejected);
     });
     Popup(boxes[abProgrammedAction]);
@@ -628,7 +651,8 @@ TEST_F(ActionBox, ShowCommandOpensTheProgrammedActionsCommand) {
     EXPECT_EQ(shownAction, 4);
 }
 
-// --- drops ---------------------------------------------------------------------------------------------------
+// --- drops
+// ---------------------------------------------------------------------------------------------------
 
 TEST_F(ActionBox, RefusesPicturesPageItemsFontsAndNonSounds) {
     DesignPageWithButton();
@@ -756,8 +780,10 @@ TEST_F(ActionBox, CommandListsBecomeAMacroOfTheCommandsTheDocumentTakes) {
         int boxes;
     };
     const Row rows[] = {
-        {"IR streams and two refused serial commands", {&first, &serialA, &second, &serialB},
-         {QStringLiteral("First"), QStringLiteral("Second")}, 1},
+        {"IR streams and two refused serial commands",
+         {&first, &serialA, &second, &serialB},
+         {QStringLiteral("First"), QStringLiteral("Second")},
+         1},
         {"only refused commands", {&serialA, &serialB}, {}, 1},
     };
     for (const bool asList : {true, false}) {
@@ -769,14 +795,16 @@ TEST_F(ActionBox, CommandListsBecomeAMacroOfTheCommandsTheDocumentTakes) {
             const int macros = Doc()->GetMacroCount();
             if (asList) {
                 TZDMDragList list(w->ListViewResources, false);
-                for (TZDMObject* o : row.commands) list.ZDMObjects()->Add(o);
+                for (TZDMObject* o : row.commands)
+                    list.ZDMObjects()->Add(o);
                 ASSERT_TRUE(w->ActionDragOver(boxes[abShortPress], &list));
                 EXPECT_FALSE(w->ActionDragOver(boxes[abButtonSound], &list));
                 w->ActionDragDrop(boxes[abShortPress], &list, QPoint(5, 5));
                 ASSERT_TRUE(testsupport::WaitFor([&] { return w->QueuedDrop()->Pending() == 0; }, 5000));
             } else {
                 std::unique_ptr<TCommandObjectList> list(TCommandObjectList::CreateReferenceList(nullptr));
-                for (TZDMObject* o : row.commands) list->AddCommandObject(qobject_cast<TCommandObject*>(o));
+                for (TZDMObject* o : row.commands)
+                    list->AddCommandObject(qobject_cast<TCommandObject*>(o));
                 ASSERT_TRUE(Drop(boxes[abShortPress], list.get()));
             }
             EXPECT_EQ(int(answers.Boxes().size()), row.boxes);
@@ -789,7 +817,8 @@ TEST_F(ActionBox, CommandListsBecomeAMacroOfTheCommandsTheDocumentTakes) {
             ASSERT_TRUE(macro);
             EXPECT_NE(macro, held);
             QStringList names;
-            for (TTouchPanelStoredObject* o : MacroCommands(macro)) names << o->GetName();
+            for (TTouchPanelStoredObject* o : MacroCommands(macro))
+                names << o->GetName();
             EXPECT_EQ(names, row.macro);
         }
     }
@@ -810,7 +839,8 @@ TEST_F(ActionBox, AnObjectOfAnotherDocumentIsTakenAsTheDocumentsCopy) {
     other.SetNeedsSaving(false);
 }
 
-// --- button classes -----------------------------------------------------------------------------------------------
+// --- button classes
+// -----------------------------------------------------------------------------------------------
 
 class ButtonClassMenuFixture : public PanelFixture {
 protected:
@@ -827,7 +857,8 @@ TEST_F(ButtonClassMenu, MacroFlagCaptionsUseTheFlagsName) {
     TPNC_2_8 doc;
     doc.Clear();
     doc.GetMacroFlags()->SetFlagName(3, QStringLiteral("TV on"));
-    EXPECT_EQ(GetButtonClassCaption(TButtonClass(TavexClassGroup, 71), &doc), QStringLiteral("Show \"TV on\""));
+    EXPECT_EQ(GetButtonClassCaption(TButtonClass(TavexClassGroup, 71), &doc),
+              QStringLiteral("Show \"TV on\""));
     const TButtonClass unnamed(TavexClassGroup, 72);
     EXPECT_EQ(GetButtonClassCaption(unnamed, &doc), unnamed.GetShortName());
     const TButtonClass source(TavexClassGroup, 5);
@@ -943,9 +974,10 @@ TEST_F(ButtonProperties, AppletClassOnAButtonThatSelectsAPageWarnsOnce) {
     EXPECT_EQ(answers.Boxes()[0].caption, QStringLiteral("Button class selection"));
     EXPECT_EQ(answers.Boxes()[0].icon, platform::MsgIcon::Information);
     EXPECT_EQ(answers.Boxes()[0].text,
-              QStringLiteral("Warning: \"Music\" will select another page and may unload the applet before it is able "
-                             "to execute this command.\r\n\r\nCopy the applet to the new page(s) to prevent it from "
-                             "being unloaded."));
+              QStringLiteral(
+                  "Warning: \"Music\" will select another page and may unload the applet before it is able "
+                  "to execute this command.\r\n\r\nCopy the applet to the new page(s) to prevent it from "
+                  "being unloaded."));
     doc.SetNeedsSaving(false);
 }
 
