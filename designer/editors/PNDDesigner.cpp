@@ -21,6 +21,7 @@
 #include "plugins/core/AppletClasses.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <cstring>
 #include <QFileInfo>
@@ -134,6 +135,8 @@ TfrmPNDDesigner::TfrmPNDDesigner(QWidget* Owner) : QWidget(Owner) {
 }
 
 TfrmPNDDesigner::~TfrmPNDDesigner() {
+    // Focus changes while the children go must not reach this window.
+    disconnect(qApp, nullptr, this, nullptr);
     TimerUpdate->stop();
     platform::Guarded([this] { mPND->CanClose(true); });
     platform::Guarded([this] { FrameMacroEditor->Done(); });
@@ -151,6 +154,7 @@ TfrmPNDDesigner::~TfrmPNDDesigner() {
     {
         TUpdating updating(this);
         ListViewResources->ClearItems();
+        ClearPageTree();
     }
     mPND.reset();
 }
@@ -260,7 +264,7 @@ void TfrmPNDDesigner::BuildLayout() {
         properties->addWidget(frame);
         frame->hide();
     }
-    static_cast<QVBoxLayout*>(PanelPageProperties->layout())->addStretch(1);
+    BuildPageDesigner(PanelPageProperties);
     PanelPageProperties->layout()->addWidget(GroupBoxProperties);
     PanelRight->layout()->addWidget(PanelPageProperties);
     FrameMacroEditor = new TFrameMacroEditor(PanelRight);
@@ -300,6 +304,7 @@ void TfrmPNDDesigner::BuildLayout() {
     ActionRename->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     ActionRename->setVisible(false);
     addAction(ActionRename);
+    connect(ActionRename, &QAction::triggered, this, platform::Guard(this, &TfrmPNDDesigner::ActionRenameExecute));
 
     // The page tree's menu (also opened on the settings' background image).
     PopupMenuEdit = new QMenu(this);
@@ -373,8 +378,7 @@ void TfrmPNDDesigner::BindMacroEditorEvents() {
         IconID = GetImageIndex(Item);
         Images = &mImageListObjects;
     });
-    // The bus-command entries of the "Add" menu come with the page tree.
-    FrameMacroEditor->SetOnManageAddMenuItem([](QMenu*, TTouchPanelMacroItem*) {});
+    FrameMacroEditor->SetOnManageAddMenuItem([this](QMenu* Menu, TTouchPanelMacroItem*) { ManageMacroAddMenu(Menu); });
 }
 
 // --- designer interfaces ------------------------------------------------------------
@@ -469,6 +473,7 @@ void TfrmPNDDesigner::ShowPropertiesPanel(TPropertiesPanel Panel) {
     if (mAppletPropertyFrame) mAppletPropertyFrame->setVisible(Panel == AppletProperties);
     FrameImageProperties->setVisible(Panel == ImageProperties);
     PanelSettings->setVisible(Panel == Settings);
+    ActionRename->setVisible(Panel == PageDesigner);
     if (Panel == NoProperties) ListViewResources->clearSelection();
     if (Panel != PageDesigner) {
         FramePNDTavexCommandProperties->hide();
@@ -477,11 +482,13 @@ void TfrmPNDDesigner::ShowPropertiesPanel(TPropertiesPanel Panel) {
     }
 }
 
-void TfrmPNDDesigner::ShowPageDesigner() {
-    auto* page = qobject_cast<TPNDPage*>(mSelectedObject.data());
-    if (!page) return;
-    // The page tree fills the panel; the header names the page.
-    static_cast<THeaderPaintBox*>(PaintBoxPageHeader)->SetCaption(QStringLiteral("Page Designer - ") + page->GetName());
+void TfrmPNDDesigner::SetPageHeaderCaption(const QString& Caption) {
+    // The header repaints only when its caption changes.
+    static_cast<THeaderPaintBox*>(PaintBoxPageHeader)->SetCaption(Caption);
+}
+
+QString TfrmPNDDesigner::PageHeaderCaption() const {
+    return static_cast<THeaderPaintBox*>(PaintBoxPageHeader)->Caption();
 }
 
 void TfrmPNDDesigner::UpdateSettingsPanel() {
@@ -545,6 +552,7 @@ void TfrmPNDDesigner::ConfigurationCleared() {
     SelectObject(nullptr);
     TUpdating updating(this);
     ListViewResources->ClearItems();
+    ClearPageTree();
 }
 
 void TfrmPNDDesigner::ConfigurationClearDone() {

@@ -12,7 +12,9 @@
 // Sources: PNDDesigner.cpp (creation, layout, interfaces, selection and
 // panels, password check, timer), PNDDesignerResources.cpp (the resource
 // list: change synchronisation, mouse, drag and drop, new resources, edit
-// actions).
+// actions), PNDDesignerPageTree.cpp (the page tree: refresh, selection,
+// renaming, deleting, placement, drag and drop), PNDDesignerAddMenu.cpp (the
+// "Add" menu of bus commands for the tree and the macro editor).
 //
 // Seams for the units that follow:
 // - page tree and command placement: fill PanelPageProperties (the header
@@ -40,11 +42,14 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class IAppletPropertyEditor;
 class QAction;
+class QCheckBox;
 class QGroupBox;
+class QTreeWidgetItem;
 class QMenu;
 class QSplitter;
 class QTimer;
@@ -58,6 +63,8 @@ namespace zdm {
 
 class TFrameDeviceProperties;
 class TFrameImageProperties;
+class TPageItemNode;
+class TPageTreeView;
 
 class TfrmPNDDesigner : public QWidget,
                         public IKeypadDesigner,
@@ -164,6 +171,46 @@ public:
     // Opens the device's own tool window (the device frame's button and a double click).
     void ShowDeviceToolWindow(TTouchPanelDevice* Device);
 
+    // --- the page tree (PNDDesignerPageTree.cpp, PNDDesignerAddMenu.cpp)
+    // An entry of an "Add" menu chosen: its tag.
+    using TAddMenuHandler = std::function<void(int Tag)>;
+    // Refreshes FirstHeader and its following sibling headers for Page,
+    // reusing the nodes that still show the same objects.
+    void UpdatePageTree(TPageItemNode* FirstHeader, TPNDPage* Page);
+    // Whether Object may be placed at Node.
+    bool CanPlace(TZDMObject* Object, TPageItemNode* Node) const;
+    // Places Object at Node (as this document's own object).
+    void InsertCommand(TZDMObject* Object, TPageItemNode* Node);
+    // Fills an "Add" menu; MacroMenu leaves out the new-page-and-selection entries.
+    void BuildAddMenu(QMenu* Parent, bool MacroMenu, const TAddMenuHandler& NewPageHandler,
+                      const TAddMenuHandler& ZoneHandler, const TAddMenuHandler& CommandHandler);
+    void TreeViewPageItemsChange();
+    QString PageHeaderCaption() const;
+    void TreeViewPageItemsEdited(QTreeWidgetItem* Item);
+    void TreeViewPageItemsCollapsed(QTreeWidgetItem* Item);
+    // The tree's context menu: selects the node at Pos (viewport coordinates)
+    // and fills "Add"; Popup then opens PopupMenuEdit.
+    void PrepareTreePopup(const QPoint& Pos);
+    void ActionRenameExecute();
+    void UpdateRenameAction();
+    void optHomePageClick();
+    void optShowVolumeClick();
+    // The Delete edit action at an item or command node.
+    void DeleteAtNode(TPageItemNode* Node);
+    QMimeData* TreeViewPageItemsStartDrag();
+    bool TreeViewPageItemsDragOver(const QMimeData* Source, TPageItemNode* Target) const;
+    // Records the drop; it takes effect in a queued call (GlobalPos: where a menu opens).
+    void TreeViewPageItemsDragDrop(const QMimeData* Source, TPageItemNode* Target, const QPoint& GlobalPos);
+    bool TreeDropPending() const { return mTreeDropsPending > 0; }
+    // The object a drop onto a bus command or zone waits with for the menu's choice.
+    TZDMObject* PendingDropObject() const { return mPendingDropObject.data(); }
+    void mnuPageDropInsertClick();
+    void mnuPageDropLinkClick();
+    // The tree's "Add" menu handlers (a selected node is required).
+    void AddCommandClick(int Tag);
+    void AddZoneClick(int Tag);
+    void AddNewPageClick(int Tag);
+
     // IResourceListHandler
     QMimeData* ResourceListStartDrag(TResourceList* List) override;
     bool ResourceListDragOver(TResourceList* List, const QMimeData* Source, QListWidgetItem* Target) override;
@@ -203,6 +250,13 @@ public:
     QMenu* mnuPopupAddNewApplet = nullptr;
     QMenu* PopupMenuEdit = nullptr;
     QMenu* mnuPopupEditAdd = nullptr;
+    QCheckBox* optShowVolume = nullptr;
+    QCheckBox* optHomePage = nullptr;
+    TPageTreeView* TreeViewPageItems = nullptr;
+    QMenu* PopupMenuPageDrop = nullptr;
+    QAction* mnuPageDropInsert = nullptr;
+    QAction* mnuPageDropReplace = nullptr;
+    QAction* mnuPageDropLink = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -222,6 +276,20 @@ private:
     bool ListHasFocus() const;
     bool TreeHasFocus() const;
     TPNDSettings* BackgroundSettings() const;
+    // The page tree's parts.
+    void SetPageHeaderCaption(const QString& Caption);
+    void BuildPageDesigner(QWidget* Panel);
+    TPageItemNode* AddHeaders(QTreeWidgetItem* Parent);
+    TPageItemNode* SyncChild(TZDMObject* Object, QTreeWidgetItem* Parent, TPageItemNode* Expected,
+                             QList<QTreeWidgetItem*>& Stale);
+    void DeleteStaleNodes(const QList<QTreeWidgetItem*>& Stale);
+    void ForgetNode(QTreeWidgetItem* Node);
+    void ClearPageTree();
+    void ApplyDrop(TZDMObject* Object, const QList<QPointer<TZDMObject>>& Objects, bool IsList,
+                   QTreeWidgetItem* SourceNode, QTreeWidgetItem* TargetNode, const QPoint& GlobalPos,
+                   std::unique_ptr<TZDMObject>& Owned);
+    void MediaPlayerLink(TPNDTavexCommand* Command);
+    void ManageMacroAddMenu(QMenu* Menu);
 
     std::unique_ptr<TPND> mPND;
     int mUpdating = 0;
@@ -235,6 +303,15 @@ private:
     bool mEditPopupOnBackground = false;
     TMenuImgList mImageListObjects;
     QList<TZDMObjectClass> mAppletClasses;
+    // Page-tree anchors: the scroll anchor during a refresh, the node to
+    // reselect after a placement (cleared when their node goes).
+    TPageItemNode* mTopNode = nullptr;
+    TPageItemNode* mHeaderNode = nullptr;
+    // A drop onto a bus command or zone waiting for the menu's choice (an
+    // object handed over by an owning drag object is kept here).
+    QPointer<TZDMObject> mPendingDropObject;
+    std::unique_ptr<TZDMObject> mPendingDropOwned;
+    int mTreeDropsPending = 0;
 };
 
 // Registers the window as the designer of the display keypad; the designer

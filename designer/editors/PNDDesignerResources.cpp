@@ -5,6 +5,7 @@
 
 #include "designer/editors/ImageProperties.h"
 #include "designer/editors/MacroEditor.h"
+#include "designer/editors/PNDPageTree.h"
 #include "designer/shell/DeviceProperties.h"
 #include "designer/shell/MainForm.h"
 #include "model/IRDatabase.h"
@@ -121,13 +122,25 @@ void TfrmPNDDesigner::RefreshResources() {
         ++mUpdating;
     };
 
+    // A changed item (its caption, say) is no change of its page's own
+    // fields; the page tree shows the items of linked pages too.
+    bool itemsModified = false;
+    for (int i = 0; i < mPND->GetPageCount() && !itemsModified; ++i)
+        if (auto* page = qobject_cast<TPNDPage*>(mPND->GetPage(i)))
+            for (int j = 0; j < page->GetItemCount() && !itemsModified; ++j)
+                itemsModified = page->GetItem(j)->GetModified();
     for (int i = 0; i < mPND->GetPageCount(); ++i) {
         auto* page = qobject_cast<TPNDPage*>(mPND->GetPage(i));
         if (!page) continue;
         sync(page, PagesGroup);
         if (mPropertiesPanel == PageDesigner && page == mSelectedObject &&
-            (page->GetModified() || referencesModified(page)))
+            (page->GetModified() || itemsModified || referencesModified(page)))
             outside([this] { ShowPageDesigner(); });
+    }
+    for (int i = 0; i < mPND->GetPageCount(); ++i) {
+        auto* page = qobject_cast<TPNDPage*>(mPND->GetPage(i));
+        if (!page) continue;
+        for (int j = 0; j < page->GetItemCount(); ++j) page->GetItem(j)->ClearChangeFlags();
         page->ClearChangeFlags();
     }
 
@@ -411,8 +424,7 @@ bool TfrmPNDDesigner::ListHasFocus() const {
 }
 
 bool TfrmPNDDesigner::TreeHasFocus() const {
-    // The page tree comes with its own unit; until then no tree takes the focus.
-    return false;
+    return mPropertiesPanel == PageDesigner && TreeViewPageItems->hasFocus();
 }
 
 TPNDSettings* TfrmPNDDesigner::BackgroundSettings() const {
@@ -425,7 +437,10 @@ bool TfrmPNDDesigner::CanProcessEditAction() {
         const TZDMObject* object = GetZDMObjectFromListItem(entry);
         return object && entry->isSelected() && !object->IsReadOnly();
     }
-    if (TreeHasFocus()) return false;
+    if (TreeHasFocus()) {
+        TPageItemNode* node = TreeViewPageItems->SelectedPageNode();
+        return node && (node->GetNodeType() == ItemNode || node->GetNodeType() == CommandNode);
+    }
     TPNDSettings* settings = BackgroundSettings();
     return settings && settings->GetBackgroundImage();
 }
@@ -433,13 +448,17 @@ bool TfrmPNDDesigner::CanProcessEditAction() {
 bool TfrmPNDDesigner::CanProcessPasteAction() {
     TZDMObject* clip = GetClipboardObject();
     if (ListHasFocus()) return IsListedKind(clip);
-    if (TreeHasFocus()) return false;
+    if (TreeHasFocus()) return CanPlace(clip, TreeViewPageItems->SelectedPageNode());
     return BackgroundSettings() && qobject_cast<TTouchPanelImage*>(clip);
 }
 
 bool TfrmPNDDesigner::ProcessDeleteAction() {
     // Resources of the list are deleted by the main window's own handling.
     if (ListHasFocus() || !CanProcessEditAction()) return false;
+    if (TreeHasFocus()) {
+        DeleteAtNode(TreeViewPageItems->SelectedPageNode());
+        return true;
+    }
     TPNDSettings* settings = BackgroundSettings();
     settings->SetBackgroundImage(nullptr);
     return true;
@@ -447,12 +466,23 @@ bool TfrmPNDDesigner::ProcessDeleteAction() {
 
 bool TfrmPNDDesigner::ProcessCutAction() {
     if (ListHasFocus() || !CanProcessEditAction()) return false;
+    if (TreeHasFocus()) {
+        TPageItemNode* node = TreeViewPageItems->SelectedPageNode();
+        if (TTouchPanelStoredObject* command = node->GetCommandObject()) command->CopyToClipboard();
+        DeleteAtNode(node);
+        return true;
+    }
     BackgroundSettings()->GetBackgroundImage()->CutToClipboard();
     return true;
 }
 
 bool TfrmPNDDesigner::ProcessCopyAction() {
     if (ListHasFocus() || !CanProcessEditAction()) return false;
+    if (TreeHasFocus()) {
+        if (TTouchPanelStoredObject* command = TreeViewPageItems->SelectedPageNode()->GetCommandObject())
+            command->CopyToClipboard();
+        return true;
+    }
     BackgroundSettings()->GetBackgroundImage()->CopyToClipboard();
     return true;
 }
@@ -476,6 +506,10 @@ bool TfrmPNDDesigner::ProcessPasteAction() {
             added = copy;
         }
         ShowNewResource(added, editCaption);
+        return true;
+    }
+    if (TreeHasFocus()) {
+        InsertCommand(clip, TreeViewPageItems->SelectedPageNode());
         return true;
     }
     AssignBackgroundImage(qobject_cast<TTouchPanelImage*>(clip));
