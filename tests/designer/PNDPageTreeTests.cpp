@@ -784,6 +784,21 @@ TEST_F(PNDPageTree, APageFromAnotherWindowBecomesThisDocumentsOwn) {
     auto drag = DragOf(other->ListViewResources, other->Document()->GetPage(0));
     Drop(drag.get(), Header(zdm::ItemsHeaderNode));
     drag.reset();
+    // Key actions and links take this document's own copy too.
+    TPNDCommand* foreign = other->Document()->GetPNDCommand(0);
+    Drop(DragOf(other->ListViewResources, foreign).get(), Header(zdm::VolUpHeaderNode));
+    TTouchPanelStoredObject* volUp = Page(0)->GetButtonAction(TPNDPage::VolUp);
+    ASSERT_NE(volUp, nullptr);
+    EXPECT_NE(volUp, foreign);
+    EXPECT_EQ(volUp->GetContainer(), Doc());
+    Drop(DragOf(other->ListViewResources, other->Document()->GetPage(1)).get(), ItemNode(0));
+    w->mnuPageDropLink->trigger();
+    w->PopupMenuPageDrop->hide();
+    auto* linking = qobject_cast<TPNDCommand*>(Page(0)->GetItem(0)->GetCommand());
+    ASSERT_NE(linking, nullptr);
+    ASSERT_NE(linking->GetLinkObject(), nullptr);
+    EXPECT_EQ(linking->GetLinkObject()->GetContainer(), Doc());
+    EXPECT_EQ(linking->GetLinkObject()->GetName(), QStringLiteral("Back"));
     other->Document()->SetNeedsSaving(false);
     other.reset();
 
