@@ -86,4 +86,10 @@ bool MoveToTrash(const QString& path) {
     return QFile::moveToTrash(path);
 }
 
+bool DeleteToRecycleBin(const QString& Path, bool IsFolder) {
+    const QFileInfo info(Path);
+    if (!info.exists() || info.isDir() != IsFolder) return false;
+    return MoveToTrash(Path);
+}
+
 } // namespace platform

@@ -33,4 +33,10 @@ QString HelpFilePath(const QString& executablePath);
 // it into a "files" folder under the current directory and report success.
 bool MoveToTrash(const QString& path);
 
+// Moves a file (with IsFolder, a folder) into the user's trash, so that the
+// user can take it back; never deletes it for good. Nothing happens, and
+// false comes back, when the path does not exist, is not of the kind IsFolder
+// names, or no trash can take it. True when it was moved.
+bool DeleteToRecycleBin(const QString& Path, bool IsFolder);
+
 } // namespace platform

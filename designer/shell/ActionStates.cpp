@@ -136,7 +136,7 @@ QHash<QString, TActionState> ComputeActionStates(const TActionSnapshot& S) {
     r[QStringLiteral("ActionEditPaste")].ShortcutActive = pasteShortcut;
     // 15
     r[QStringLiteral("ActionAddNewSound")] = Shown(S.SoundsTab, S.SoundGallerySelected && S.SoundGalleryWritable);
-    r[QStringLiteral("ActionAddNewImage")] =
+    r[QStringLiteral("ActionAddNewImageFile")] =
         Shown(S.ImageGalleryTab, S.ImageGallerySelected && S.ImageGalleryWritable);
     r[QStringLiteral("mnuEditAdd")] = Shown(S.CommandsTab, true);
     // (Project images: the selected picture's own polygon is edited.)

@@ -1,14 +1,17 @@
 #include "designer/shell/ImageGalleryPane.h"
 
 #include "designer/editors/DefineClipPolygon.h"
+#include "designer/shell/GalleryManagement.h"
 #include "designer/shell/GalleryThumbnails.h"
 #include "designer/shell/ImageGallery.h"
 #include "designer/shell/MainForm.h"
 #include "designer/shell/ShellFiles.h"
+#include "designer/shell/SoundGalleryPane.h"
 #include "model/Exceptions.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelPageItems.h"
+#include "panelkit/PanelSound.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
@@ -128,6 +131,8 @@ TImageGalleryList::TImageGalleryList(TImageGalleryPane* Pane, QWidget* Parent) :
     setEditTriggers(QAbstractItemView::EditKeyPressed);
     setDragDropMode(QAbstractItemView::DropOnly);
     setAcceptDrops(true);
+    // A static icon view leaves its viewport closed to drops; drops arrive there.
+    viewport()->setAcceptDrops(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     QPalette p = palette();
     p.setColor(QPalette::Base, QColor::fromRgb(GalleryListColour));
@@ -225,16 +230,17 @@ void TImageGalleryList::BeginDrag(QPoint Pos) {
 }
 
 void TImageGalleryList::dragEnterEvent(QDragEnterEvent* Event) {
-    bool accept = false;
-    platform::Guarded([&] {
+    // Files from the desktop are taken; the drop decides what becomes of them.
+    bool accept = !qobject_cast<const TZDMDragObject*>(Event->mimeData()) && !DroppedLocalFiles(Event->mimeData()).isEmpty();
+    if (!accept) platform::Guarded([&] {
         accept = mPane->ctrlImageGalleryDragOver(Event->mimeData(), ObjectItemAt(Event->position().toPoint()));
     });
     accept ? Event->acceptProposedAction() : Event->ignore();
 }
 
 void TImageGalleryList::dragMoveEvent(QDragMoveEvent* Event) {
-    bool accept = false;
-    platform::Guarded([&] {
+    bool accept = !qobject_cast<const TZDMDragObject*>(Event->mimeData()) && !DroppedLocalFiles(Event->mimeData()).isEmpty();
+    if (!accept) platform::Guarded([&] {
         accept = mPane->ctrlImageGalleryDragOver(Event->mimeData(), ObjectItemAt(Event->position().toPoint()));
     });
     accept ? Event->acceptProposedAction() : Event->ignore();
@@ -244,7 +250,10 @@ void TImageGalleryList::dropEvent(QDropEvent* Event) {
     const QMimeData* source = Event->mimeData();
     QListWidgetItem* target = ObjectItemAt(Event->position().toPoint());
     platform::Guarded([&] {
-        if (mPane->ctrlImageGalleryDragOver(source, target)) mPane->ctrlImageGalleryDragDrop(source, target);
+        if (!qobject_cast<const TZDMDragObject*>(source) && source && source->hasUrls())
+            mPane->ImageGalleryDropFiles(DroppedLocalFiles(source));
+        else if (mPane->ctrlImageGalleryDragOver(source, target))
+            mPane->ctrlImageGalleryDragDrop(source, target);
     });
     Event->acceptProposedAction();
 }
@@ -323,8 +332,19 @@ TImageGalleryPane::TImageGalleryPane(TfrmMain* Main) : mMain(Main) {
                                    &TImageGalleryPane::ActionApplyClipRegionExecute);
     ActionEditClipRegion = action("ActionEditClipRegion", QStringLiteral("Edit clipping region..."),
                                   &TImageGalleryPane::ActionEditClipRegionExecute);
+    ActionAddNewImageFile = action("ActionAddNewImageFile", QStringLiteral("Add new image..."),
+                                   &TImageGalleryPane::ActionAddNewImageFileExecute);
     GalleryPopupMenu = new QMenu(Page);
     GalleryPopupMenu->setObjectName(QStringLiteral("GalleryPopupMenu"));
+    connect(btnNewImageGallery, &QToolButton::clicked, this,
+            platform::Guard(this, &TImageGalleryPane::btnNewImageGalleryClick));
+    connect(btnRenameImageGallery, &QToolButton::clicked, this,
+            platform::Guard(this, &TImageGalleryPane::btnRenameImageGalleryClick));
+    connect(btnDeleteImageGallery, &QToolButton::clicked, this,
+            platform::Guard(this, &TImageGalleryPane::btnDeleteImageGalleryClick));
+
+    mSounds = std::make_unique<TSoundGalleryPane>(Main, [this](QPoint GlobalPos) { ShowPopupMenu(GlobalPos); });
+    mSounds->SetOtherGalleries([this] { return ListedImageGalleries(); });
 }
 
 TImageGalleryPane::~TImageGalleryPane() {
@@ -334,6 +354,7 @@ TImageGalleryPane::~TImageGalleryPane() {
     delete ActionCopyClipRegion;
     delete ActionApplyClipRegion;
     delete ActionEditClipRegion;
+    delete ActionAddNewImageFile;
 }
 
 // ---- accessors
@@ -662,7 +683,7 @@ void TImageGalleryPane::BuildPopupMenu() {
     // actions later (sounds, gallery files) appear without changes here.
     static const char* const Items[] = {
         "ActionEditCut",        "ActionEditCopy",       "ActionEditPaste",      nullptr,
-        "ActionAddNewImage",    "ActionAddNewSound",    "ActionFormatBackground", "ActionEditDelete",
+        "ActionAddNewImageFile", "ActionAddNewSound",    "ActionFormatBackground", "ActionEditDelete",
         "ActionEditRename",     nullptr,                "ActionEditClipRegion", "ActionCopyClipRegion",
         "ActionApplyClipRegion", nullptr,               "ActionPlaySound",      "ActionStandardSound",
         "ActionShowProperties",
@@ -691,7 +712,11 @@ void TImageGalleryPane::ShowPopupMenu(QPoint GlobalPos) {
 // ---- IShellGalleries
 
 void TImageGalleryPane::LoadGalleries(const QString& folder, TGalleryKind kind) {
-    if (kind != ImageGalleries || folder.isEmpty()) return;
+    if (kind == SoundGalleries) {
+        mSounds->LoadGalleries(folder);
+        return;
+    }
+    if (folder.isEmpty()) return;
     const QDir dir(folder);
     const QStringList names = dir.entryList({QStringLiteral("*") + QLatin1String(ImageGalleryExt)},
                                             QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
@@ -702,7 +727,7 @@ void TImageGalleryPane::LoadGalleries(const QString& folder, TGalleryKind kind) 
 }
 
 void TImageGalleryPane::SelectGalleries(int imageIndex, int soundIndex) {
-    mSelectedSoundGallery = soundIndex;
+    mSounds->SelectGallery(soundIndex);
     const int count = cmbImageGallerySelection->count();
     if (count == 0) return;
     const int index = std::clamp(imageIndex, 0, count - 1);
@@ -717,19 +742,32 @@ void TImageGalleryPane::SelectGalleries(int imageIndex, int soundIndex) {
 
 int TImageGalleryPane::SelectedImageGallery() const { return std::max(0, cmbImageGallerySelection->currentIndex()); }
 
-void TImageGalleryPane::SaveGalleries() {
+int TImageGalleryPane::SelectedSoundGallery() const { return mSounds->SelectedSoundGallery(); }
+
+QList<TGallery*> TImageGalleryPane::ListedImageGalleries() const {
+    QList<TGallery*> galleries;
     for (int i = 0; i < GetImageGalleryCount(); ++i)
-        if (TGallery* gallery = GetImageGallery(i); gallery && gallery->NeedsSaving()) gallery->Save();
+        if (TGallery* gallery = GetImageGallery(i)) galleries << gallery;
+    return galleries;
+}
+
+QList<TGallery*> TImageGalleryPane::ListedGalleries() const { return ListedImageGalleries() + mSounds->Galleries(); }
+
+void TImageGalleryPane::SaveGalleries() {
+    for (TGallery* gallery : ListedGalleries())
+        if (gallery->NeedsSaving()) gallery->Save();
 }
 
 void TImageGalleryPane::SaveChangedGalleries(const TSaveStep& step) {
-    for (int i = 0; i < GetImageGalleryCount(); ++i)
-        if (TGallery* gallery = GetImageGallery(i); gallery && gallery->NeedsSaving())
-            step(gallery->ShortName(), [gallery] { gallery->Save(); });
+    for (TGallery* gallery : ListedGalleries())
+        if (gallery->NeedsSaving()) step(gallery->ShortName(), [gallery] { gallery->Save(); });
 }
 
 void TImageGalleryPane::OpenGalleryFile(const QString& path, TGalleryKind kind) {
-    if (kind != ImageGalleries) return;
+    if (kind == SoundGalleries) {
+        mSounds->OpenGalleryFile(path);
+        return;
+    }
     for (int i = 0; i < GetImageGalleryCount(); ++i) {
         if (TGallery* gallery = GetImageGallery(i); gallery && SameFile(gallery->GetName(), path)) {
             cmbImageGallerySelection->setCurrentIndex(i);
@@ -760,9 +798,13 @@ void TImageGalleryPane::FreeGalleries() {
         platform::Guarded([gallery] { gallery->Close(); });
         delete gallery;
     }
+    mSounds->FreeGalleries();
 }
 
-TZDMObject* TImageGalleryPane::FindStandardSound(const QUuid&, TZDMObjectClass) { return nullptr; }
+TZDMObject* TImageGalleryPane::FindStandardSound(const QUuid& guid, TZDMObjectClass objectClass) {
+    if (!objectClass || !objectClass->MetaObject()->inherits(&TTouchPanelSound::staticMetaObject)) return nullptr;
+    return mSounds->GetSound(guid);
+}
 
 IShellGalleries::TEditState TImageGalleryPane::EditState(TZDMObject* Selection) const {
     TEditState s;
@@ -778,10 +820,22 @@ IShellGalleries::TEditState TImageGalleryPane::EditState(TZDMObject* Selection) 
     else if (s.ProjectMode)
         s.CanPaste = CurrentPanel() && qobject_cast<TTouchPanelGraphic*>(clipboard);
     s.ClipRegionSuitable = picture && TTouchPanelImage::IsSuitableClippingPolygon(ClipPolygonClipboard());
+    TGallery* sounds = mSounds->GetCurrentSoundGallery();
+    s.SoundGallerySelected = sounds != nullptr;
+    s.SoundGalleryWritable = sounds && !sounds->IsReadOnly();
+    if (mSounds->ListFocused()) s.CanPaste = mSounds->CanPaste();
+    if (auto* sound = qobject_cast<TTouchPanelSound*>(Selection)) {
+        const QUuid standard = mMain->StandardSoundGUID();
+        s.StandardSound = standard.isNull() ? sound->GetStandard() : sound->GetGUID() == standard;
+    }
     return s;
 }
 
 void TImageGalleryPane::PasteIntoFocusedList() {
+    if (mSounds->ListFocused()) {
+        mSounds->PasteIntoList();
+        return;
+    }
     if (QApplication::focusWidget() != ctrlImageGallery) return;
     TZDMObject* clipboard = GetClipboardObject();
     if (!clipboard) return;

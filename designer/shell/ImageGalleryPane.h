@@ -12,9 +12,10 @@
 // overtakes the older one, which sees the fill counter moved on and ends
 // without touching the list again.
 //
-// The sound galleries and the New, Rename and Delete of galleries come with
-// the sound pane: the sound side of IShellGalleries only keeps the stored
-// selection, and the tool buttons have no actions yet. GUI thread.
+// The pane owns the "Sounds" tab (SoundGalleryPane.h) and answers the main
+// window's gallery services for both tabs. Files dropped from the desktop,
+// "Add new image..." and the New, Rename and Delete of image galleries are
+// in ImageGalleryFiles.cpp. GUI thread.
 #include "designer/shell/ShellInterfaces.h"
 #include "panelkit/PanelGraphics.h"
 
@@ -22,6 +23,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -37,6 +39,7 @@ namespace zdm {
 
 class TfrmMain;
 class TImageGalleryPane;
+class TSoundGalleryPane;
 
 // The copied clipping polygon of the image list (one for the program).
 TPolygon& ClipPolygonClipboard();
@@ -143,6 +146,19 @@ public:
     void ActionCopyClipRegionExecute();
     void ActionApplyClipRegionExecute();
     void ActionEditClipRegionExecute();
+    // Files dropped from the desktop (ImageGalleryFiles.cpp): pictures into
+    // the selected gallery or, with "Project images", the current panel.
+    void ImageGalleryDropFiles(const QStringList& Files);
+    void ActionAddNewImageFileExecute();
+    void ActionAddNewImageFileAccept(const QString& FileName);
+    void btnNewImageGalleryClick();
+    void btnRenameImageGalleryClick();
+    void btnDeleteImageGalleryClick();
+    // The image galleries (without "Project images").
+    QList<TGallery*> ListedImageGalleries() const;
+    // The galleries of both tabs.
+    QList<TGallery*> ListedGalleries() const;
+    TSoundGalleryPane* Sounds() const { return mSounds.get(); }
     // The gallery pop-up menu at a global position.
     void ShowPopupMenu(QPoint GlobalPos);
     // The object of the list's selected item (else its current item).
@@ -154,7 +170,7 @@ public:
     void LoadGalleries(const QString& folder, TGalleryKind kind) override;
     void SelectGalleries(int imageIndex, int soundIndex) override;
     int SelectedImageGallery() const override;
-    int SelectedSoundGallery() const override { return mSelectedSoundGallery; }
+    int SelectedSoundGallery() const override;
     void SaveGalleries() override;
     void OpenGalleryFile(const QString& path, TGalleryKind kind) override;
     void SaveChangedGalleries(const TSaveStep& step) override;
@@ -173,6 +189,7 @@ public:
     QAction* ActionCopyClipRegion = nullptr;
     QAction* ActionApplyClipRegion = nullptr;
     QAction* ActionEditClipRegion = nullptr;
+    QAction* ActionAddNewImageFile = nullptr;
     QMenu* GalleryPopupMenu = nullptr;
 
 private:
@@ -187,7 +204,7 @@ private:
     quint64 mFillGeneration = 0;
     QPoint mListClickPos{-1, -1};
     bool mRightButtonDrag = false;
-    int mSelectedSoundGallery = 0;
+    std::unique_ptr<TSoundGalleryPane> mSounds;
 };
 
 // Registers the pane as the main window's galleries.

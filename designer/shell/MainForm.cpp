@@ -341,7 +341,7 @@ void TfrmMain::FormCloseQuery(QObject* Sender, bool& CanClose) {
 void TfrmMain::RemoveAutoSaveFolder() {
     const QString dir = GetAutoSaveDir();
     if (mAutoSavedFile)
-        platform::MoveToTrash(dir);
+        platform::DeleteToRecycleBin(dir, true);
     else
         QDir().rmdir(dir); // only when empty
 }

@@ -20,6 +20,7 @@
 //   MainFormLibraryEdit.cpp the library editing actions (makes, models, command sets, Test, classes)
 //   MainFormIRExchange.cpp  hex codes on the clipboard, CSV export, import, auto-paste
 //   MainFormEdit.cpp        the Edit commands, their routing and the action states
+//   MainFormSounds.cpp      the standard sound and finding sounds in the galleries
 // Other units add their concerns in their own files. Other windows hear of
 // changes through the signals below or the interfaces of
 // model/DesignerInterfaces.h. GUI thread.
@@ -68,6 +69,7 @@ class TTavexTreeNode;
 class QIODevice;
 class TfrmSimulator;
 class IEditActionForm;
+class TTouchPanelSound;
 
 namespace platform {
 class TRegistryKey;
@@ -217,6 +219,16 @@ public:
     // The "Image Gallery" page of the left panel (the gallery unit fills it).
     QWidget* ImageGalleryTab() const { return mTabImageGallery; }
     void ProjectImagesUpdate() override;
+    // --- sounds (MainFormSounds.cpp)
+    // The first sound of the sound galleries (selection order, then gallery
+    // order) with GUID; NoGUID: the first one flagged standard. Null when none.
+    TTouchPanelSound* GetSound(const QUuid& GUID);
+    // GetSound of the standard sound's GUID; a flagged sound found while no
+    // GUID is known has its GUID remembered (not stored in the settings).
+    TTouchPanelSound* GetStandardSound();
+    QUuid StandardSoundGUID() const { return mGUIDStandardSound; }
+    // Makes GUID the standard sound's and stores it in the per-user settings.
+    void StoreStandardSound(const QUuid& GUID);
     // --- IDesignerHost: the menu bar is the window's own; further designers
     // go to the dock site (ShowDockable).
     QMenuBar* DesignerMenuBar() override;

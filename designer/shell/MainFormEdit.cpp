@@ -427,7 +427,10 @@ TActionSnapshot TfrmMain::TakeActionSnapshot() const {
     TActionSnapshot s;
     QWidget* focus = QApplication::focusWidget();
     s.TreeFocused = focus && focus == ctrlDBTree;
-    auto inPage = [focus](QWidget* page) { return page && focus && qobject_cast<QListWidget*>(focus) && page->isAncestorOf(focus); };
+    // The image list is a list widget, the sound list a report (tree) view.
+    auto inPage = [focus](QWidget* page) {
+        return page && focus && qobject_cast<QAbstractItemView*>(focus) && page->isAncestorOf(focus);
+    };
     s.ImageListFocused = inPage(mTabImageGallery);
     s.SoundListFocused = inPage(mTabSounds);
     s.EditingText = IsEditingText();

@@ -5,6 +5,7 @@
 #include "designer/shell/DesignerWindows.h"
 #include "designer/shell/KeypadTypes.h"
 #include "model/IRDatabase.h"
+#include "panelkit/PanelSound.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/EventPump.h"
 
@@ -89,10 +90,10 @@ TIRDB* TfrmMain::GetDatabase(int Index) const {
 TIRDB* TfrmMain::GetPublicDatabase() const { return GetDatabaseCount() >= 1 ? GetDatabase(0) : nullptr; }
 TIRDB* TfrmMain::GetUserDatabase() const { return GetDatabaseCount() >= 2 ? GetDatabase(1) : nullptr; }
 
-// The standard sound of new configurations.
+// The standard sound of new configurations; nothing for other classes.
 TZDMObject* TfrmMain::GetDefaultObject(TZDMObjectClass ObjectClass) {
-    if (!mGalleries || mGUIDStandardSound.isNull()) return nullptr;
-    return mGalleries->FindStandardSound(mGUIDStandardSound, ObjectClass);
+    if (!ObjectClass || !ObjectClass->MetaObject()->inherits(&TTouchPanelSound::staticMetaObject)) return nullptr;
+    return GetStandardSound();
 }
 
 void TfrmMain::ProjectImagesUpdate() {

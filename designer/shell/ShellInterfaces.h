@@ -82,7 +82,9 @@ public:
     virtual void FreeGalleries() = 0;
     // Rebuilds the list of the images the current configuration uses.
     virtual void ProjectImagesUpdate() = 0;
-    // The sound of `guid` in the loaded galleries, as an object of `objectClass`; null when none.
+    // The first sound of the sound galleries (selection order, then gallery
+    // order) with `guid`, NoGUID: the first one flagged standard; null when
+    // none or when `objectClass` is not a sound class.
     virtual TZDMObject* FindStandardSound(const QUuid& guid, TZDMObjectClass objectClass) = 0;
     // Whether the image list of the image-gallery page has been filled, and
     // filling it (the page is filled when it is first shown).

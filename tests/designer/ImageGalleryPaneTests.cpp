@@ -633,9 +633,10 @@ TEST_F(ImageGalleryPane, PopupMenuListsTheGalleryActionsInOrder) {
     for (QAction* action : pane->GalleryPopupMenu->actions())
         names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
     pane->GalleryPopupMenu->close();
-    EXPECT_EQ(names, (QStringList{"ActionEditCut", "ActionEditCopy", "ActionEditPaste", "-", "ActionFormatBackground",
-                                  "ActionEditDelete", "ActionEditRename", "-", "ActionEditClipRegion",
-                                  "ActionCopyClipRegion", "ActionApplyClipRegion", "-", "ActionShowProperties"}));
+    EXPECT_EQ(names, (QStringList{"ActionEditCut", "ActionEditCopy", "ActionEditPaste", "-", "ActionAddNewImageFile",
+                                  "ActionAddNewSound", "ActionFormatBackground", "ActionEditDelete", "ActionEditRename",
+                                  "-", "ActionEditClipRegion", "ActionCopyClipRegion", "ActionApplyClipRegion", "-",
+                                  "ActionPlaySound", "ActionStandardSound", "ActionShowProperties"}));
 }
 
 TEST_F(ImageGalleryPane, PaneScreenshotForReview) {

@@ -433,8 +433,8 @@ TEST_F(ZdmEditActions, AvailabilityRules) {
          [](const States& r) { EXPECT_TRUE(r[QStringLiteral("ActionEditPaste")].Enabled); }},
         {"15 without galleries", [](TActionSnapshot& s) { s.ImageGalleryTab = true; },
          [](const States& r) {
-             EXPECT_TRUE(r[QStringLiteral("ActionAddNewImage")].Visible);
-             EXPECT_FALSE(r[QStringLiteral("ActionAddNewImage")].Enabled);
+             EXPECT_TRUE(r[QStringLiteral("ActionAddNewImageFile")].Visible);
+             EXPECT_FALSE(r[QStringLiteral("ActionAddNewImageFile")].Enabled);
              EXPECT_FALSE(r[QStringLiteral("ActionAddNewSound")].Visible);
              EXPECT_FALSE(r[QStringLiteral("mnuEditAdd")].Visible);
          }},

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
@@ -86,4 +87,23 @@ TEST_F(TrashTest, HomeTrashTakesTheFileWithItsInformation) {
     EXPECT_EQ(QFile::permissions(trash) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_TRUE(QDir(tmp.filePath("cwd")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(TrashTest, DeleteToRecycleBinMovesOnlyAnExistingPathOfTheNamedKind) {
+    ASSERT_TRUE(QDir(tmp.path()).mkpath("home/.local/share"));
+    ASSERT_TRUE(QDir(tmp.path()).mkpath("home/work/autosave"));
+    SetDataHome(tmp.filePath("home/.local/share"));
+    const QString folder = tmp.filePath("home/work/autosave");
+    const QString trash = tmp.filePath("home/.local/share/Trash/files/");
+    EXPECT_FALSE(platform::DeleteToRecycleBin(tmp.filePath("home/work/none.png"), false));
+    EXPECT_FALSE(platform::DeleteToRecycleBin(file, true));
+    EXPECT_FALSE(platform::DeleteToRecycleBin(folder, false));
+    EXPECT_EQ(Read(file), "picture");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    EXPECT_TRUE(platform::DeleteToRecycleBin(folder, true));
+    EXPECT_TRUE(platform::DeleteToRecycleBin(file, false));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QFileInfo(trash + "autosave").isDir());
+    EXPECT_EQ(Read(trash + "gallery.png"), "picture");
 }

@@ -1,0 +1,105 @@
+#include "designer/shell/GalleryManagement.h"
+
+#include "designer/shell/ImageGallery.h"
+#include "designer/shell/ShellFiles.h"
+#include "model/Exceptions.h"
+#include "model/Utils.h"
+#include "platform/InputBox.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace zdm {
+
+namespace {
+bool PathExists(const QString& Path) {
+    const QFileInfo info(Path);
+    // A link that points nowhere still occupies the name.
+    return info.exists() || info.isSymLink();
+}
+} // namespace
+
+QString ReadOnlyGalleryText() { return QStringLiteral("This gallery is read-only."); }
+
+QString GalleryFilePath(const QString& Name, IShellGalleries::TGalleryKind Kind) {
+    return GetMyDocumentsPath() + Name +
+           QLatin1String(Kind == IShellGalleries::ImageGalleries ? ImageGalleryExt : SoundGalleryExt);
+}
+
+QString GalleryNameRefusal(const QString& Name, const QString& Path, const QList<TGallery*>& Listed,
+                           const TGallery* Self) {
+    if (Name.trimmed().isEmpty()) return QStringLiteral("A gallery name cannot be empty.");
+    if (Name.contains(QLatin1Char('/'))) return QStringLiteral("A gallery name cannot contain \"/\".");
+    if (Name.startsWith(QLatin1Char('.'))) return QStringLiteral("A gallery name cannot start with \".\".");
+    const bool ownFile = Self && SameFile(Self->GetName(), Path);
+    const QString taken = QStringLiteral("A gallery named \"%1\" exists already.").arg(Name);
+    if (!ownFile && PathExists(Path)) return taken;
+    for (const TGallery* gallery : Listed)
+        if (gallery && gallery != Self && SameFile(gallery->GetName(), Path)) return taken;
+    return {};
+}
+
+bool AskGalleryName(const QString& Caption, const QString& Proposed, IShellGalleries::TGalleryKind Kind,
+                    const QList<TGallery*>& Listed, const TGallery* Self, QString& Name, QString& Path) {
+    QString name = Proposed;
+    if (!platform::InputQuery(Caption, QStringLiteral("Name"), name)) return false;
+    const QString path = GalleryFilePath(name, Kind);
+    if (const QString refusal = GalleryNameRefusal(name, path, Listed, Self); !refusal.isEmpty()) {
+        platform::ShowMessageBox(refusal, Caption, platform::MsgIcon::Warning, platform::MB_OK);
+        return false;
+    }
+    Name = name;
+    Path = path;
+    return true;
+}
+
+void MoveGalleryFile(TGallery* Gallery, const QString& Path) {
+    // The loader reads the file by the gallery's name: it must be done first.
+    Gallery->CheckLoaded();
+    const QString old = Gallery->GetName();
+    if (!SameFile(old, Path) && PathExists(old)) {
+        QFile file(old);
+        // Refuses an existing target; copies across file systems.
+        if (!file.rename(Path))
+            throw ETavexError(QStringLiteral("%1 could not be renamed to %2: %3").arg(old, Path, file.errorString()));
+    }
+    Gallery->SetNameField(Path);
+}
+
+QString DeleteGalleryQuestion(IShellGalleries::TGalleryKind Kind, const QString& Entry) {
+    return QStringLiteral("Delete the %1 gallery \"%2\".\r\n\r\nAre you sure?")
+        .arg(Kind == IShellGalleries::ImageGalleries ? QStringLiteral("image") : QStringLiteral("sound"), Entry);
+}
+
+bool TrashGalleryFile(TGallery* Gallery, const QString& Caption) {
+    Gallery->Close();
+    const QString path = Gallery->GetName();
+    if (!PathExists(path)) return true;
+    if (platform::DeleteToRecycleBin(path, false)) return true;
+    platform::ShowMessageBox(
+        QStringLiteral("%1 could not be moved to the trash. The gallery has not been deleted.").arg(path), Caption,
+        platform::MsgIcon::Error, platform::MB_OK);
+    return false;
+}
+
+QStringList DroppedLocalFiles(const QMimeData* Data) {
+    QStringList files;
+    if (!Data || !Data->hasUrls()) return files;
+    for (const QUrl& url : Data->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+
+void RequireReadableFile(const QString& Path) {
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ETavexError(QStringLiteral("%1 cannot be opened: %2").arg(Path, file.errorString()));
+}
+
+QString NameFromFile(const QString& Path) { return RemoveExtension(QFileInfo(Path).fileName()); }
+
+} // namespace zdm
