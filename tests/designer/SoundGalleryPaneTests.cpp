@@ -302,8 +302,10 @@ TEST_F(GalleryPanes, SoundGalleryListsBothFoldersAndShowsTheSelectedGallerysSoun
     EXPECT_TRUE(pane->btnRenameSoundGallery->isEnabled());
     EXPECT_TRUE(pane->btnDeleteSoundGallery->isEnabled());
 
-    // A renamed sound keeps its place in the order.
-    pane->GetCurrentSoundGallery()->Sounds(0)->SetName("zoom");
+    // Renamed in place: the name as stored, in its place in the order.
+    TTouchPanelSound* alarm = pane->GetCurrentSoundGallery()->Sounds(1);
+    pane->ctrlSoundGalleryEdited(pane->FindSoundListItem(alarm), QStringLiteral("  zoom "));
+    EXPECT_EQ(alarm->GetName(), QStringLiteral("zoom"));
     EXPECT_EQ(list->topLevelItem(2)->text(0), QStringLiteral("zoom"));
 
     // The read-only gallery: no Rename, no Delete.
