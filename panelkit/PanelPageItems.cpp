@@ -285,6 +285,20 @@ TTouchPanelPage* TTouchPanelPageItem::GetPage() const {
     return nullptr;
 }
 
+TTouchPanelApplet* TTouchPanelPageItem::GetExtendingApplet() const {
+    const TTouchPanelPageItemExtender* extender = GetExtender();
+    TTouchPanelPage* page = GetPage();
+    if (!extender || !page) return nullptr;
+    QList<TTouchPanelPageItem*> containers;
+    page->GetAllItemsByClass(&TTouchPanelAppletContainer::staticMetaObject, containers);
+    for (TTouchPanelPageItem* item : containers) {
+        TTouchPanelApplet* applet = static_cast<TTouchPanelAppletContainer*>(item)->GetApplet();
+        if (applet && ExtenderClassOfPropertiesClass(applet->GetPageItemExtenderPropertiesClass()) == extender->GetClass())
+            return applet;
+    }
+    return nullptr;
+}
+
 // Block: left, top, width, height (words), global, extender.
 void TTouchPanelPageItem::WriteBlock(TBinData& Data) const {
     Data.put_word(uint16_t(mLeft));

@@ -86,6 +86,9 @@ public:
 
     // The page the item is on (through the groups that hold it), or none.
     TTouchPanelPage* GetPage() const;
+    // The applet on the item's page whose extender the item has (its
+    // properties window names the extender's class), or none.
+    virtual TTouchPanelApplet* GetExtendingApplet() const;
     // The display size of the item's document (0 without one).
     QSize GetDisplaySize() const;
 

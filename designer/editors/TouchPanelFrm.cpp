@@ -135,6 +135,8 @@ TfrmTouchPanel::~TfrmTouchPanel() {
     platform::Guarded([this] { SetPropertiesPanel(NoProperties); });
     mAppletPropertyEditor = nullptr;
     mSelectedItems.clear();
+    // The controls call back into the window: they go while it is whole.
+    for (const auto& entry : mDesignerCtrls) delete entry->DesignerControl;
     mDesignerCtrls.clear();
     platform::Guarded([this] { FrameMacroEditor->Done(); });
     platform::Guarded([this] { FrameDeviceProperties->Done(); });
@@ -255,12 +257,8 @@ void TfrmTouchPanel::BuildLayout() {
     right->addWidget(FrameMacroEditor);
     PanelPageProperties = MakePanel("PanelPageProperties", "PaintBoxPageHeader", QStringLiteral("Page Designer"),
                                     PanelRight, PaintBoxPageHeader);
-    PageBox = new QWidget(PanelPageProperties);
-    PageBox->setObjectName(QStringLiteral("PageBox"));
-    PageBox->setAutoFillBackground(true);
-    PanelPageProperties->layout()->addWidget(PageBox);
-    static_cast<QVBoxLayout*>(PanelPageProperties->layout())->addStretch(1);
-    right->addWidget(PanelPageProperties);
+    BuildPageDesignerPanel(PanelPageProperties);
+    right->addWidget(PanelPageProperties, 1);
     PanelTouchPanelSettings = MakePanel("PanelTouchPanelSettings", "PaintBoxSettingsHeader",
                                         QStringLiteral("Settings"), PanelRight, PaintBoxSettingsHeader);
     static_cast<QVBoxLayout*>(PanelTouchPanelSettings->layout())->addStretch(1);
@@ -336,6 +334,7 @@ void TfrmTouchPanel::BuildMenus() {
     add("mnuAddNewDevice", QStringLiteral("Add new device"), &TfrmTouchPanel::btnNewDeviceClick);
     connect(ListViewResources, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& Pos) { PopupMenuResourceList->popup(ListViewResources->viewport()->mapToGlobal(Pos)); });
+    BuildPageMenus();
 }
 
 void TfrmTouchPanel::ReadAssistantSwitches() {
@@ -431,10 +430,6 @@ void TfrmTouchPanel::AddObjectToDesigner(TZDMObject* Obj) {
     if (auto* object = qobject_cast<TTouchPanelObject*>(Obj)) CreateObject(object);
 }
 
-void TfrmTouchPanel::CreateObject(TTouchPanelObject*) {
-    // Placing objects on the page comes with the page editing.
-}
-
 TTouchPanelImage* TfrmTouchPanel::CreateNewImage() {
     TTouchPanelImage* image = mTouchPanel->AddNewImage(nullptr, false);
     SelectObject(image);
@@ -467,6 +462,9 @@ bool TfrmTouchPanel::CanProcessEditAction() {
         return object && entry->isSelected() && !object->IsReadOnly() &&
                !qobject_cast<const TTouchPanelSettings*>(object);
     }
+    // The page designer: a focused or selected item while the page box has the focus.
+    if (mPropertiesPanel == PageDesigner && PageBox->hasFocus())
+        return GetFocusedItem() != nullptr || !SelectedItems().isEmpty();
     return false;
 }
 
@@ -516,22 +514,6 @@ void TfrmTouchPanel::SetPropertiesPanel(TPropertiesPanel Panel) {
         if (mfrmButtonImages) mfrmButtonImages->hide();
         if (mPageItemExtenderProperties) mPageItemExtenderProperties->hide();
     }
-    EndUpdating();
-}
-
-void TfrmTouchPanel::ShowPageDesigner() {
-    SetPropertiesPanel(PageDesigner);
-    BeginUpdating();
-    // The page surface is drawn at the panel's logical display size.
-    PageBox->setFixedSize(mTouchPanel->GetLogicalDisplayWidth(), mTouchPanel->GetLogicalDisplayHeight());
-    if (TTouchPanelPage* page = GetSelectedPage()) {
-        const QString hint = QStringLiteral("Page Designer - ") + page->GetName();
-        if (PaintBoxPageHeader->toolTip() != hint) {
-            PaintBoxPageHeader->setToolTip(hint);
-            PaintBoxPageHeader->update();
-        }
-    }
-    mSelectedObjectChange = false;
     EndUpdating();
 }
 

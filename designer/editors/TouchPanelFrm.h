@@ -19,10 +19,14 @@
 //                              dragging, drops and link mode; the button-class menu's preparation
 //   TouchPanelFrmDropRules.cpp which objects the boxes accept, the page-selection warning, the
 //                              hex code pasted on a button (the page drops replace it)
+//   TouchPanelFrmPageFrames.cpp   the page designer panel's layout: tool bar, page box, property frames
+//   TouchPanelFrmPageDesigner.cpp the page surface: designer controls, painting, focus, property frames, limits
+//   TouchPanelFrmPageEditing.cpp  selecting, moving and resizing on the grid, placing, copying and deleting items
 //
-// Seams for the parts that come later: ShowPageDesigner builds the page
-// surface inside PageBox (it now only sizes the box and sets the header);
-// ShowTouchPanelSettings fills PanelTouchPanelSettings; CreateObject places
+// Seams for the parts that come later: ShowButtonProperties and
+// ShowVolumeCtrlProperties only show their frame (their controls are filled
+// by their parts; the action boxes are empty placeholder widgets named like
+// the boxes); drops on the page; ShowTouchPanelSettings fills PanelTouchPanelSettings; CreateObject places
 // an object on the page shown; mProgrammedActionPaintBoxes and the
 // button-images window are made by their parts; paste, select all,
 // "Alignment", "Group items" and "Ungroup items" are enabled by the page
@@ -32,6 +36,7 @@
 //
 // Controls write to the document only from user signals and return while
 // IsUpdating. GUI thread.
+#include "designer/editors/PageDesignerWidgets.h"
 #include "designer/editors/QueuedDrop.h"
 #include "designer/editors/ResourceList.h"
 #include "designer/shell/ShellInterfaces.h"
@@ -48,7 +53,16 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QDrag;
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QRadioButton;
+class QScrollArea;
+class QSlider;
+class QSpinBox;
 class QMenuBar;
 class QMimeData;
 class QPainter;
@@ -59,8 +73,10 @@ class QToolButton;
 class TCommandObject;
 class TFrameMacroEditor;
 class IAppletPropertyEditor;
+class TTouchPanelApplet;
 class TTouchPanelButton;
 class TTouchPanelPageItem;
+class TTouchPanelVolumeCtrl;
 class TTouchPanelPage;
 
 namespace zdm {
@@ -87,7 +103,8 @@ class TfrmTouchPanel : public QWidget,
                        public IDockClient,
                        public IEditActionForm,
                        public ICloseQuery,
-                       public IResourceListHandler {
+                       public IResourceListHandler,
+                       public IPageDesignerHandler {
     Q_OBJECT
     Q_INTERFACES(IKeypadDesigner IDockClient IEditActionForm ICloseQuery)
 
@@ -126,10 +143,11 @@ public:
     // --- IEditActionForm
     bool CanProcessEditAction() override;
     bool CanProcessPasteAction() override { return false; }
-    // With the resources list focused the main window acts itself.
-    bool ProcessDeleteAction() override { return false; }
-    bool ProcessCutAction() override { return false; }
-    bool ProcessCopyAction() override { return false; }
+    // With the resources list focused the main window acts itself; in the
+    // page designer they act on the selected or focused items.
+    bool ProcessDeleteAction() override;
+    bool ProcessCutAction() override;
+    bool ProcessCopyAction() override;
     bool ProcessPasteAction() override { return false; }
     bool ProcessSelectAllAction() override { return false; }
     // --- ICloseQuery: the document asks whether to save.
@@ -138,7 +156,7 @@ public:
     // --- published operations
     void SelectImage(TTouchPanelImage* Image) { SelectObject(Image); }
     TTouchPanelImage* CreateNewImage();
-    // Places an object on the page shown (the page editing part fills it in).
+    // Places a copy of an object on the page shown, without a point.
     void CreateObject(TTouchPanelObject* Object);
 
     // --- operations of the designer's parts
@@ -215,6 +233,54 @@ public:
     void WarnPageSelectionAction(TZDMObject* Object, TTouchPanelButton* Button);
     // The clipboard's hex code as a new IR command, made the reference.
     void PasteHexCode(const TButtonReference& Reference);
+    // --- page designer surface (TouchPanelFrmPageDesigner.cpp)
+    int FindDesignerCtrl(const TTouchPanelPageItem* Item) const;
+    QWidget* GetDesignerControl(const TTouchPanelPageItem* Item) const;
+    TTouchPanelPageItem* GetPageItemOfControl(const QWidget* Control) const;
+    void RemoveDesignerControl(QWidget* Control);
+    // Gives the designer focus to a designer control, the page box or nothing.
+    void FocusDesignerControl(QWidget* Control);
+    TTouchPanelPageItem* GetFocusedItem() const;
+    TTouchPanelButton* GetFocusedButton() const;
+    TTouchPanelVolumeCtrl* GetFocusedVolumeCtrl() const;
+    // Places the focus frame around Control; true when it moved or appeared.
+    bool UpdateFocusShapes(QWidget* Control);
+    void ShowPropertyFrame(QWidget* Frame);
+    void ShowPageItemExtenderProperties(TTouchPanelPageItem* Item);
+    void ShowButtonProperties(TTouchPanelButton* Button);
+    void ShowVolumeCtrlProperties(TTouchPanelVolumeCtrl* VolumeCtrl);
+    // The selected items still on the page shown, in selection order.
+    QList<TTouchPanelPageItem*> SelectedItems() const;
+    bool IsItemSelected(const TTouchPanelPageItem* Item) const;
+    QWidget* AppletPropertyFrame() const { return mAppletPropertyFrame.data(); }
+    QWidget* PageItemExtenderProperties() const { return mPageItemExtenderProperties.data(); }
+    TFocusFrame* FocusFrame() const { return ShapeFocus; }
+    TPageHintStyle* PageHintStyle() const { return mPageHintStyle; }
+    // IPageDesignerHandler
+    void PageItemPaint(QWidget* Control, QPainter& Canvas) override;
+    void PageItemMouseDown(QWidget* Control, QMouseEvent* Event) override;
+    void PageItemMouseMove(QWidget* Control, QMouseEvent* Event) override;
+    void PageItemMouseUp(QWidget* Control, QMouseEvent* Event) override;
+    void PageItemDblClick(QWidget* Control) override;
+    void PageBoxMouseDown(QMouseEvent* Event) override;
+    void PageContextMenu(QPoint ScreenPos) override;
+
+    // --- page editing (TouchPanelFrmPageEditing.cpp)
+    int GetGridSize() const;
+    int SnapToGrid(int Value) const;
+    // ScreenPoint (−1, −1): no point, the item cascades off identical ones.
+    void PlaceNewItem(TTouchPanelPageItem* Item, QPoint ScreenPoint);
+    void AddApplet(TZDMObjectClass AppletClass);
+    // Moves every selected item by the offset the page accepts for all of them.
+    void MoveSelection(QPoint Delta);
+    void ActionMoveExecute(QAction* Action);
+    void ActionAbortDragExecute();
+    void mnuPopupCreateButtonClick();
+    void mnuPopupCreateVolumeCtrlClick();
+    void mnuPopupCreateTextImageClick();
+    void mnuPopupApplyPropertiesClick();
+    // The text image of a static image edited after a double click.
+    void EditStaticImageText(TTouchPanelPageItem* Item);
 
     // --- document events
     void ConfigurationCleared();
@@ -293,6 +359,78 @@ public:
     QMenu* PopupMenuActionDrop = nullptr;
     QAction* mnuActionDropMacro = nullptr;
     QAction* mnuActionDropOverwrite = nullptr;
+    // The page designer panel.
+    QToolBar* ToolBarPageDesigner = nullptr;
+    QToolButton* btnLock = nullptr;
+    QWidget* PanelGridSize = nullptr;
+    QLineEdit* txtGridSize = nullptr;
+    QScrollArea* PagePropertiesScrollBox = nullptr;
+    QWidget* PagePropertiesContent = nullptr;
+    TFocusFrame* ShapeFocus = nullptr;
+    QMenu* PopupMenuEdit = nullptr;
+    QAction* mnuPopupCreateApplet = nullptr;
+    QAction* mnuPopupCreateButton = nullptr;
+    QAction* mnuPopupCreateVolumeCtrl = nullptr;
+    QAction* mnuPopupCreateTextImage = nullptr;
+    QAction* mnuPopupApplyProperties = nullptr;
+    QAction* ActionMoveLeft = nullptr;
+    QAction* ActionMoveRight = nullptr;
+    QAction* ActionMoveUp = nullptr;
+    QAction* ActionMoveDown = nullptr;
+    QAction* ActionAbortDrag = nullptr;
+    // "Page Properties"
+    QWidget* PagePropertiesFrame = nullptr;
+    QComboBox* cmbPageZone = nullptr;
+    QRadioButton* optPageAmpZone = nullptr;
+    QRadioButton* optPagePreampZone = nullptr;
+    QCheckBox* optHomePage = nullptr;
+    QWidget* PanelLoadSound = nullptr;
+    QWidget* PaintBoxLoadSound = nullptr;
+    QWidget* PanelLoadAction = nullptr;
+    QWidget* PaintBoxLoadAction = nullptr;
+    // "Button Properties"
+    QWidget* ButtonFrame = nullptr;
+    QLineEdit* txtButtonClass = nullptr;
+    QToolButton* btnSelectButtonClass = nullptr;
+    QComboBox* cmbButtonZone = nullptr;
+    QRadioButton* optButtonAmpZone = nullptr;
+    QRadioButton* optButtonPreampZone = nullptr;
+    QSpinBox* txtButtonOverlayX = nullptr;
+    QSpinBox* txtButtonOverlayY = nullptr;
+    QCheckBox* optButtonAutoOverlayOffset = nullptr;
+    QComboBox* cmbButtonFont = nullptr;
+    QToolButton* btnButtonFont = nullptr;
+    QWidget* ShapeButtonTextColour = nullptr;
+    QWidget* ShapeButtonActiveTextColour = nullptr;
+    QCheckBox* optButtonGlobal = nullptr;
+    QToolButton* btnShowButtonImages = nullptr;
+    QWidget* PanelShortPress = nullptr;
+    QWidget* PaintBoxShortPress = nullptr;
+    QWidget* PanelLongPress = nullptr;
+    QWidget* PaintBoxLongPress = nullptr;
+    QWidget* PanelRelease = nullptr;
+    QWidget* PaintBoxRelease = nullptr;
+    QWidget* PanelButtonSound = nullptr;
+    QWidget* PaintBoxButtonSound = nullptr;
+    QLabel* lblLongPress = nullptr;
+    QSlider* LongPressTrackbar = nullptr;
+    QLabel* lblLongPressInfo = nullptr;
+    // "Volume Box Properties"
+    QWidget* VolumeBoxPropertiesFrame = nullptr;
+    QComboBox* cmbVolumeCtrlMode = nullptr;
+    QComboBox* cmbVolCtrlZone = nullptr;
+    QRadioButton* optVolCtrlAmpZone = nullptr;
+    QRadioButton* optVolCtrlPreampZone = nullptr;
+    QCheckBox* optVolumeCtrlGlobal = nullptr;
+    QWidget* PaintBoxCoolSeparator = nullptr;
+    QSpinBox* txtDispAreaX1 = nullptr;
+    QSpinBox* txtDispAreaY1 = nullptr;
+    QSpinBox* txtDispAreaX2 = nullptr;
+    QSpinBox* txtDispAreaY2 = nullptr;
+    QComboBox* cmbVolumeCtrlFont = nullptr;
+    QToolButton* btnVolumeCtrlFont = nullptr;
+    QWidget* ShapeVolumeTextColour = nullptr;
+    QComboBox* cmbVolumeCtrlLevelClass = nullptr;
 
 protected:
     // The concrete designers call it from their constructors, then Create.
@@ -303,6 +441,9 @@ protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // Runs the drag-and-drop of a page item that Lock or Ctrl starts (the
+    // one place a drag from the page starts).
+    virtual void ExecPageItemDrag(QDrag* Drag);
 
     // Fields named as the designer's parts use them; those of the page
     // surface, the action boxes and the button-images window are filled by
@@ -322,9 +463,14 @@ protected:
     QPointer<QWidget> mfrmButtonImages;
     TButtonReference mButtonReferencePopup;
     TButtonReference mButtonReferenceCut;
-    QList<TTouchPanelPageItem*> mSelectedItems;
+    // Held weakly: items leave the page (delete, cut, undo) before the
+    // surface drops their controls.
+    QList<QPointer<TTouchPanelPageItem>> mSelectedItems;
     std::vector<std::unique_ptr<TPageItemDesignerCtrl>> mDesignerCtrls;
     IAppletPropertyEditor* mAppletPropertyEditor = nullptr;
+    QPointer<QWidget> mAppletPropertyFrame;
+    // Where the page's context menu was opened (screen), for the items it adds.
+    QPoint mPopupMenuPoint{-1, -1};
     QPointer<QWidget> mPageItemExtenderProperties;
     bool mContextMenuPaste = false;
     QPointer<QWidget> mActionBoxUnderMouse;
@@ -348,6 +494,18 @@ private:
     // A new macro of those Commands the document takes (the first refusal
     // says why, the others are left out quietly); none when it takes none.
     TTouchPanelMacro* MacroOfCommands(const QList<TCommandObject*>& Commands);
+    void BuildPageDesignerPanel(QWidget* Panel);
+    void BuildPageMenus();
+    void BuildPagePropertiesFrame();
+    void BuildButtonFrame();
+    void BuildVolumeBoxFrame();
+    void FillPageProperties();
+    void UpdatePageLimits(TTouchPanelPage* Page);
+    void StartPageItemDrag(QWidget* Control);
+    void EndPendingPress();
+    // The page's other applet containers holding Applet, anywhere in the configuration.
+    bool AppletUsedElsewhere(const TTouchPanelApplet* Applet, const TTouchPanelPageItem* Container) const;
+    void ShowAppletSettingsInfo(const TTouchPanelApplet* Applet);
     void ReadAssistantSwitches();
     void WriteAssistantSwitches();
     // Whether the drag of Object from elsewhere may land on the list.
@@ -356,6 +514,7 @@ private:
     TMenuImgList mImageListObjects;
     TQueuedDrop* mQueuedDrop = nullptr;
     bool mMenuMerged = false;
+    TPageHintStyle* mPageHintStyle = nullptr;
 };
 
 } // namespace zdm

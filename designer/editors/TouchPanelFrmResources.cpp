@@ -178,7 +178,10 @@ QMimeData* TfrmTouchPanel::ResourceListStartDrag(TResourceList* List) {
 bool TfrmTouchPanel::ListTakesForeignObject(const TZDMObject* Object) const {
     if (IsListedKind(Object) || qobject_cast<const TTouchPanelSettings*>(Object)) return true;
     if (qobject_cast<const TModel*>(Object) || qobject_cast<const TTavexCommandGroup*>(Object)) return true;
-    // A full-screen page item becomes a page with the page editing; refused until then.
+    // A full-screen page item becomes a page of its own.
+    if (auto* item = qobject_cast<const TTouchPanelPageItem*>(Object))
+        return item->GetWidth() >= mTouchPanel->GetLogicalDisplayWidth() &&
+               item->GetHeight() >= mTouchPanel->GetLogicalDisplayHeight();
     return false;
 }
 
@@ -232,6 +235,13 @@ void TfrmTouchPanel::ResourceListDropEffect(TDropRecord& Drop) {
         device->SetName(model->GetFullName());
         device->AddModel(model);
         SelectObject(device);
+        return;
+    }
+    if (auto* item = qobject_cast<TTouchPanelPageItem*>(object)) {
+        auto* page = qobject_cast<TTouchPanelPage*>(mTouchPanel->AddNewPage(nullptr, false));
+        if (!page) return;
+        SelectObject(page);
+        PlaceNewItem(page->AddObject(item), QPoint(-1, -1));
         return;
     }
     // An amplifier command group is taken by the list, but makes nothing.
