@@ -6,11 +6,10 @@
 // applet's own frame) and the extender window; the page's limit warnings.
 #include "designer/editors/TouchPanelFrm.h"
 
-#include "model/Exceptions.h"
+#include "designer/shell/PaintGuard.h"
 #include "panelkit/TouchPanelPage.h"
 #include "panelkit/widgets/AppletPropertiesFrame.h"
 #include "panelkit/widgets/PageItemExtenderProperties.h"
-#include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -238,7 +237,8 @@ void TfrmTouchPanel::UpdatePageLimits(TTouchPanelPage* Page) {
 // --- painting ------------------------------------------------------------------------------------
 
 void TfrmTouchPanel::PageItemPaint(QWidget* Control, QPainter& Canvas) {
-    try {
+    // 4: an error is not shown to the user; the paint ends.
+    PaintGuarded("TfrmTouchPanel.PageItemPaint", [&] {
         TTouchPanelPageItem* item = GetPageItemOfControl(Control);
         if (!item) return;
         // 1
@@ -266,11 +266,7 @@ void TfrmTouchPanel::PageItemPaint(QWidget* Control, QPainter& Canvas) {
                 Canvas.drawRect(r.adjusted(0, 0, -1, -1));
             }
         }
-    } catch (const std::exception& e) {
-        // 4: not shown to the user.
-        platform::OutputDebugString(ExceptionClassName(e) + QStringLiteral(" in TfrmTouchPanel.PageItemPaint: ") +
-                                    ExceptionMessage(e));
-    }
+    });
 }
 
 // --- focus ---------------------------------------------------------------------------------------
