@@ -26,13 +26,14 @@
 // Seams for the parts that come later: ShowButtonProperties and
 // ShowVolumeCtrlProperties only show their frame (their controls are filled
 // by their parts; the action boxes are empty placeholder widgets named like
-// the boxes); drops on the page; ShowTouchPanelSettings fills PanelTouchPanelSettings; CreateObject places
-// an object on the page shown; mProgrammedActionPaintBoxes and the
-// button-images window are made by their parts; paste, select all,
-// "Alignment", "Group items" and "Ungroup items" are enabled by the page
-// editing part (CanProcessPasteAction, ProcessPasteAction and
-// ProcessSelectAllAction answer false until then). Every drop target of
-// the window queues its effect through mQueuedDrop.
+// the boxes, inside panels named Panel...); the frames' handlers, the rest
+// of the page's context menu and the action-list update; drops on the page
+// and its items; ShowTouchPanelSettings fills PanelTouchPanelSettings;
+// mProgrammedActionPaintBoxes and the button-images window are made by their
+// parts; paste, select all, "Alignment", "Group items" and "Ungroup items"
+// (CanProcessPasteAction, ProcessPasteAction and ProcessSelectAllAction
+// answer false until then). Every drop target of the window queues its
+// effect through mQueuedDrop.
 //
 // Controls write to the document only from user signals and return while
 // IsUpdating. GUI thread.
