@@ -7,6 +7,7 @@
 #include "designer/editors/MacroEditor.h"
 #include "designer/editors/PanelCommandRules.h"
 #include "designer/editors/PasswordDlg.h"
+#include "designer/editors/PNDSettingsPanel.h"
 #include "designer/shell/DesignerWindows.h"
 #include "designer/shell/DeviceProperties.h"
 #include "designer/shell/MainForm.h"
@@ -286,7 +287,8 @@ void TfrmPNDDesigner::BuildLayout() {
     PanelSettings->setObjectName(QStringLiteral("PanelSettings"));
     PaintBoxSettingsHeader = new THeaderPaintBox("PaintBoxSettingsHeader", QStringLiteral("Settings"), PanelSettings);
     PanelSettings->layout()->addWidget(PaintBoxSettingsHeader);
-    static_cast<QVBoxLayout*>(PanelSettings->layout())->addStretch(1);
+    SettingsPanel = new TPNDSettingsPanel(this, PanelSettings);
+    static_cast<QVBoxLayout*>(PanelSettings->layout())->addWidget(SettingsPanel, 1);
     PanelRight->layout()->addWidget(PanelSettings);
     Splitter1->setStretchFactor(1, 1);
 
@@ -493,6 +495,7 @@ QString TfrmPNDDesigner::PageHeaderCaption() const {
 
 void TfrmPNDDesigner::UpdateSettingsPanel() {
     ShowPropertiesPanel(Settings);
+    SettingsPanel->Fill();
 }
 
 void TfrmPNDDesigner::AssignBackgroundImage(TTouchPanelImage* Image) {
@@ -504,7 +507,9 @@ void TfrmPNDDesigner::AssignBackgroundImage(TTouchPanelImage* Image) {
         TTouchPanelImage copy;
         copy.Assign(Image);
         TfrmAdjustBackground adjust(this);
-        if (adjust.AdjustImage(&copy, width, height, false)) settings->SetBackgroundImage(settings->GetLocalCopyAs(&copy));
+        // The fitted picture is a new image of the document: the copy shares
+        // the GUID of its source, by which a local copy would find the source.
+        if (adjust.AdjustImage(&copy, width, height, false)) settings->SetBackgroundImage(mPND->AddNewImage(&copy));
     } else {
         // The settings keep the document's own copy.
         settings->SetBackgroundImage(settings->GetLocalCopyAs(Image));

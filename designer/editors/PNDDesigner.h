@@ -25,12 +25,11 @@
 //   tree branch) and BuildAddMenu for the macro editor's "Add" menu
 //   (OnManageAddMenuItem calls ManageMacroAddMenu); PopupMenuEdit and
 //   ActionRename exist already.
-// - settings panel: fill PanelSettings and implement UpdateSettingsPanel
-//   (it must show the panel through ShowPropertiesPanel(Settings)); the
-//   settings' background image opens PopupMenuEdit through
-//   PopupEditOnBackground, after which the Edit actions act on the
-//   background image; AssignBackgroundImage is the fitting rule used by a
-//   paste there.
+// - settings panel: PanelSettings holds SettingsPanel (PNDSettingsPanel.h),
+//   which UpdateSettingsPanel fills; the settings' background image opens
+//   PopupMenuEdit through PopupEditOnBackground, after which the Edit
+//   actions act on the background image; AssignBackgroundImage is the
+//   fitting rule used by a paste and a drop there.
 #include "designer/editors/PNDPropertyFrames.h"
 #include "designer/editors/ResourceList.h"
 #include "model/DesignerInterfaces.h"
@@ -65,6 +64,7 @@ class TFrameDeviceProperties;
 class TFrameImageProperties;
 class TPageItemNode;
 class TPageTreeView;
+class TPNDSettingsPanel;
 
 class TfrmPNDDesigner : public QWidget,
                         public IKeypadDesigner,
@@ -146,6 +146,10 @@ public:
     void ShowPageDesigner();
     void UpdateSettingsPanel();
     void AssignBackgroundImage(TTouchPanelImage* Image);
+    // The dim action (-1) and the programmed actions (0-31); none elsewhere.
+    TZDMObject* GetAction(int Index) const;
+    // Stores a stored object (as this document's own) or none; anything else is ignored.
+    void SetAction(int Index, TZDMObject* Object);
     // PopupMenuEdit opened on the settings' background image: the Edit
     // actions then act on it, until the page tree opens the menu.
     void PopupEditOnBackground(const QPoint& GlobalPos);
@@ -243,6 +247,7 @@ public:
     TFrameImageProperties* FrameImageProperties = nullptr;
     QWidget* PanelSettings = nullptr;
     QWidget* PaintBoxSettingsHeader = nullptr;
+    TPNDSettingsPanel* SettingsPanel = nullptr;
     QTimer* TimerUpdate = nullptr;
     QAction* ActionRename = nullptr;
     QMenu* PopupMenuResourceList = nullptr;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(ModelWidgets, DragObjectsCarryAndFreeModelObjects) {
@@ -251,4 +252,49 @@ TEST(ModelWidgets, ActionBoxFaces) {
     oneLine.Category = QStringLiteral("TV Living");
     EXPECT_EQ(PaintBox(twoLines), PaintBox(oneLine));
     EXPECT_NE(PaintBox(twoLines), PaintBox(held));
+}
+
+// ---------------------------------------------------------------------------
+// Luma steps of the designer's gradient boxes.
+
+namespace {
+
+// Lightness of a colour on the 0..240 scale of the hue-lightness-saturation model.
+double Luma240(const QColor& c) {
+    const int high = std::max({c.red(), c.green(), c.blue()});
+    const int low = std::min({c.red(), c.green(), c.blue()});
+    return (high + low) * 240.0 / (2 * 255.0);
+}
+
+} // namespace
+
+TEST(ModelWidgets, ColorAdjustLumaMovesLightnessAndKeepsHue) {
+    struct TCase {
+        const char* Name;
+        QColor Colour;
+        int Step;
+        double Luma;
+    };
+    const TCase cases[] = {
+        {"odd action box", QColor(0xF8, 0xF8, 0xFF), -20, -1},
+        {"even action box", QColor(0xFF, 0xFF, 0xF0), -20, -1},
+        {"red-brown", QColor(200, 40, 10), -20, -1},
+        {"blue", QColor(20, 90, 160), -20, -1},
+        {"grey", QColor(128, 128, 128), -20, -1},
+        {"lighter", QColor(20, 90, 160), 30, -1},
+        {"black stays black", QColor(0, 0, 0), -20, 0},
+        {"white", QColor(255, 255, 255), -20, 220},
+        {"white cannot get lighter", QColor(255, 255, 255), 20, 240},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QColor adjusted = ColorAdjustLuma(c.Colour, c.Step);
+        const double expected = c.Luma >= 0 ? c.Luma : Luma240(c.Colour) + c.Step;
+        EXPECT_NEAR(Luma240(adjusted), expected, 1.0) << "within one step of the scale";
+        if (c.Colour.hslHue() >= 0 && adjusted.hslHue() >= 0) {
+            EXPECT_NEAR(adjusted.hslHue(), c.Colour.hslHue(), 2);
+        }
+        EXPECT_EQ(adjusted.alpha(), 255);
+    }
+    EXPECT_EQ(ColorAdjustLuma(Qt::black, -20), QColor(Qt::black));
 }
