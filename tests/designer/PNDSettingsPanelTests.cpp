@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -421,6 +422,15 @@ TEST_F(PNDSettingsFixture, BackgroundImagesMustCoverTheDisplayAndLargerOnesAreFi
     EXPECT_TRUE(S()->GetEnableBackgroundImage());
     EXPECT_TRUE(P()->optBackgroundImage->isChecked());
     EXPECT_FALSE(P()->ImgBackground->pixmap().isNull());
+
+    // The right-click menu hands the Edit actions to the background image.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(4, 4), P()->ImgBackground->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(P()->ImgBackground, &menu);
+    EXPECT_TRUE(w->PopupMenuEdit->isVisible());
+    EXPECT_FALSE(w->mnuPopupEditAdd->menuAction()->isVisible());
+    EXPECT_TRUE(w->CanProcessEditAction());
+    w->PopupMenuEdit->close();
+    w->SetEditPopupOnBackground(false);
 
     // A larger one goes through the adjust window: declined leaves all as it was.
     for (bool accept : {false, true}) {
