@@ -1116,7 +1116,9 @@ void TTouchPanelPageItemGroup::Draw(QPainter& Painter, int X, int Y, bool Design
     for (int i = 0; i < GetItemCount(); ++i) {
         const TTouchPanelPageItem* item = GetItem(i);
         if (!item || mLeftOutOfDrawing.contains(const_cast<TTouchPanelPageItem*>(item))) continue;
-        item->Draw(Painter, X + item->GetLeft() - origin.x(), Y + item->GetTop() - origin.y(), Designer);
+        // GetPosition, not GetLeft/GetTop: a nested group stands where its items are.
+        const QPoint at = item->GetPosition();
+        item->Draw(Painter, X + at.x() - origin.x(), Y + at.y() - origin.y(), Designer);
     }
 }
 

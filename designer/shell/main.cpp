@@ -9,6 +9,7 @@
 #include "designer/shell/FindKeypadsForm.h"
 #include "designer/shell/ImageGalleryPane.h"
 #include "designer/shell/MainForm.h"
+#include "designer/shell/ThemeAssistantWidgets.h"
 #include "platform/Application.h"
 #include "platform/SingleInstance.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     zdm::RegisterPNDDesigner();
     // The shared dialogs of the panel image tools, in their places of the start-up order.
     zdm::RegisterTextImageDialog();
+    // The theme assistants of the touch-panel designers.
+    zdm::RegisterThemeAssistants();
     zdm::RegisterClipPolygonDialog();
     // The bus scan window.
     zdm::RegisterFindKeypadsWindow();

@@ -1,0 +1,355 @@
+#include "designer/shell/ThemeAssistantRules.h"
+
+#include "designer/shell/ImageGalleryPane.h"
+#include "designer/shell/MainForm.h"
+#include "model/CommandObjects.h"
+#include "model/IRDatabase.h"
+#include "platform/Resample.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QScopeGuard>
+#include <algorithm>
+#include <numeric>
+
+namespace zdm {
+
+// ---- themes
+
+namespace {
+
+TImageGallerySource& GallerySource() {
+    static TImageGallerySource source;
+    return source;
+}
+
+// The galleries of the main window's image-gallery pane.
+QList<TGallery*> MainWindowGalleries() {
+    QList<TGallery*> galleries;
+    if (!TfrmMain::frmMain) return galleries;
+    auto* pane = dynamic_cast<TImageGalleryPane*>(TfrmMain::frmMain->Galleries());
+    if (!pane) return galleries;
+    for (int i = 0; i < pane->GetImageGalleryCount(); ++i)
+        if (TGallery* gallery = pane->GetImageGallery(i)) galleries << gallery;
+    return galleries;
+}
+
+bool IsTavexClass(const TButtonClass& Class) { return Class.IsGroup(TavexClassGroup); }
+
+} // namespace
+
+void SetImageGallerySource(TImageGallerySource Source) { GallerySource() = std::move(Source); }
+
+QList<TGallery*> ImageGalleries() { return GallerySource() ? GallerySource()() : MainWindowGalleries(); }
+
+std::vector<std::unique_ptr<TTheme>> CollectThemes(TTouchPanel* Panel) {
+    std::vector<std::unique_ptr<TTheme>> themes;
+    const QList<TGallery*> galleries = ImageGalleries();
+    for (TGallery* gallery : galleries) gallery->CheckLoaded(false, true);
+    QCoreApplication::processEvents();
+    if (!Panel) return themes;
+    for (TGallery* gallery : galleries) {
+        if (!gallery->HasThemes(Panel)) continue;
+        const int count = gallery->ThemeCount(Panel);
+        for (int i = 0; i < count; ++i)
+            if (TTouchPanelImage* background = gallery->Themes(i, Panel))
+                themes.push_back(std::make_unique<TTheme>(gallery, background));
+    }
+    return themes;
+}
+
+// ---- matching
+
+QList<TTouchPanelButton*> AllButtons(const TTouchPanelPageItemGroup* Group) {
+    return Group ? Group->GetButtons() : QList<TTouchPanelButton*>();
+}
+
+bool GroupFits(const TTouchPanelPageItemGroup* Group, int DisplayWidth, int DisplayHeight) {
+    return Group && Group->GetWidth() <= DisplayWidth && Group->GetHeight() <= DisplayHeight;
+}
+
+TGroupMatches MatchGroups(const QList<TTouchPanelPageItemGroup*>& Groups, const TCommandObjectList* Commands,
+                          int DisplayWidth, int DisplayHeight) {
+    struct TCandidate {
+        TTouchPanelPageItemGroup* Group;
+        int Count;
+        QList<TTouchPanelButton*> Empty;
+    };
+    QList<TCandidate> candidates;
+    const int commandCount = Commands ? Commands->GetCommandCount() : 0;
+    for (TTouchPanelPageItemGroup* group : Groups) {
+        if (!GroupFits(group, DisplayWidth, DisplayHeight)) continue;
+        TCandidate candidate{group, 0, {}};
+        for (TTouchPanelButton* button : AllButtons(group)) {
+            const TButtonClass buttonClass = button->GetButtonClass();
+            bool noMatch = true;
+            for (int i = 0; i < commandCount; ++i) {
+                const TCommandObject* command = Commands->GetCommand(i);
+                if (command && command->HasButtonClass(buttonClass)) {
+                    ++candidate.Count;
+                    noMatch = false;
+                } else if (IsTavexClass(buttonClass)) {
+                    noMatch = false;
+                }
+            }
+            if (noMatch) candidate.Empty << button;
+        }
+        if (candidate.Count > 0) candidates << candidate;
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const TCandidate& a, const TCandidate& b) { return a.Count > b.Count; });
+    TGroupMatches matches;
+    for (const TCandidate& candidate : candidates) {
+        matches.Groups << candidate.Group;
+        matches.Counts << candidate.Count;
+        matches.EmptyButtons << candidate.Empty;
+    }
+    return matches;
+}
+
+QList<TTouchPanelPageItemGroup*> GalleryGroups(TGallery* Gallery) {
+    QList<TTouchPanelPageItemGroup*> groups;
+    if (!Gallery) return groups;
+    const int count = Gallery->GroupCount();
+    for (int i = 0; i < count; ++i) groups << Gallery->Groups(i);
+    return groups;
+}
+
+// ---- binding
+
+TTouchPanelCommandWrapper* OwningWrapper(TTouchPanel* Panel, const TCommandObject* Command) {
+    if (!Command) return nullptr;
+    if (auto* wrapper = qobject_cast<TTouchPanelCommandWrapper*>(Command->Owner())) return wrapper;
+    // The panel's wrappers hold their commands without making them owners.
+    if (Panel)
+        for (int i = 0; i < Panel->GetCommandCount(); ++i)
+            if (TTouchPanelCommandWrapper* wrapper = Panel->GetCommand(i); wrapper && wrapper->GetCommand() == Command)
+                return wrapper;
+    return nullptr;
+}
+
+int ZoneTypeOf(TTavexCommandType CommandType) {
+    return CommandType == PreampCommand || CommandType == DorodavPreampCommand ? int(PreampZone) : int(AmpZone);
+}
+
+TTouchPanelPageItemGroup* BindGroupToCommands(TTouchPanelPageItemGroup* Source, TTouchPanelPage* Page,
+                                              TTouchPanel* Panel, TCommandObjectList* Commands, bool RemoveUnused) {
+    if (!Source || !Page || !Panel || !Commands) return nullptr;
+    TTouchPanelPageItemGroup* group = Page->AddNewGroup(Source);
+    const bool builtInGroup = qobject_cast<TTavexGroup*>(Commands) != nullptr;
+    for (TTouchPanelButton* button : AllButtons(group)) {
+        const TButtonClass buttonClass = button->GetButtonClass();
+        if (buttonClass.IsNone()) continue;
+        if (IsTavexClass(buttonClass) && builtInGroup) continue;
+        TCommandObject* command = nullptr;
+        for (int i = 0; i < Commands->GetCommandCount() && !command; ++i)
+            if (TCommandObject* c = Commands->GetCommand(i); c && c->HasButtonClass(buttonClass)) command = c;
+        if (!command) continue;
+        TTouchPanelCommandWrapper* wrapper = OwningWrapper(Panel, command);
+        if (!wrapper) wrapper = Panel->AddCommandObject(command, false);
+        button->SetObjectReference(ort_ShortPress, wrapper);
+    }
+
+    if (RemoveUnused) {
+        const QList<TTouchPanelButton*> buttons = AllButtons(group);
+        for (auto it = buttons.crbegin(); it != buttons.crend(); ++it) {
+            TTouchPanelButton* button = *it;
+            if (!button->GetObjectReference(ort_ShortPress) && !IsTavexClass(button->GetButtonClass()))
+                button->Delete();
+        }
+        QList<TTouchPanelPageItem*> items;
+        group->Ungroup(items);
+        group = Page->AddNewGroup(nullptr);
+        for (TTouchPanelPageItem* item : items) group->Group(item, true);
+    }
+
+    if (auto* zoneGroup = qobject_cast<TTavexCommandGroup*>(Commands)) {
+        const int zoneType = ZoneTypeOf(zoneGroup->GetCommandType());
+        for (int i = 0; i < group->GetItemCount(); ++i)
+            if (auto* zoned = qobject_cast<TTouchPanelZonedPageItem*>(group->GetItem(i))) {
+                zoned->SetZone(zoneGroup->GetZone());
+                zoned->SetZoneType(zoneType);
+            }
+    }
+    return group;
+}
+
+// ---- pages and buttons
+
+bool BackgroundShows(const TTouchPanelPage* Page, const TTouchPanelImage* Picture) {
+    if (!Page || !Picture) return false;
+    const TTouchPanelStaticImage* background = Page->GetBackground();
+    return background && background->GetImage() && background->GetImage()->GetGUID() == Picture->GetGUID();
+}
+
+TTouchPanelStaticImage* AddBackground(TTouchPanelPage* Page, TTouchPanelImage* Picture) {
+    if (!Page || !Picture) return nullptr;
+    return Page->AddNewStaticImage(Page->GetLocalCopyAs(Picture));
+}
+
+QFont ThemeQFont(const TTouchPanel* Panel) {
+    const TTouchPanelFont* font = Panel ? Panel->GetThemeFont() : nullptr;
+    return font ? font->GetFont() : QFont();
+}
+
+void SetPanelThemeFont(TTouchPanel* Panel, const QFont& Font) {
+    if (!Panel) return;
+    for (int i = 0; i < Panel->GetFontCount(); ++i)
+        if (TTouchPanelFont* font = Panel->GetFont(i); font && font->GetFont() == Font) {
+            Panel->SetThemeFont(font);
+            return;
+        }
+    TUpdateScope scope(Panel);
+    const TTouchPanelFont* previous = Panel->GetThemeFont();
+    const uint16_t subsets = previous ? previous->GetCharSubsets() : uint16_t(0);
+    TTouchPanelFont* font = Panel->AddNewFont();
+    font->SetFont(Font);
+    font->SetCharSubsets(subsets);
+    font->SetName(Font.family());
+    Panel->SetThemeFont(font);
+}
+
+TTouchPanelTextImage* SetTextOverlay(TTouchPanel* Panel, TTouchPanelButton* Button, const QString& Text) {
+    if (!Panel || !Button) return nullptr;
+    TTouchPanelTextImage* overlay = Panel->AddNewTextImage(nullptr, false);
+    overlay->SetName(Text);
+    overlay->SetText(Text);
+    overlay->SetTransparencyMode(TTouchPanelImage::tmAlpha);
+    overlay->SetFont(ThemeQFont(Panel));
+    overlay->GenerateImage();
+    Button->SetImageReference(ort_OverlayImage, overlay);
+    Button->SetOverlayOffsetAuto(true);
+    return overlay;
+}
+
+TTouchPanelButton* AddAccessButton(TTouchPanelPage* AccessPage, TTouchPanelButton* Source, TTouchPanelPage* Target,
+                                   TTouchPanel* Panel, bool Overlay, const QString& Text) {
+    if (!AccessPage || !Source) return nullptr;
+    TTouchPanelButton* button = AccessPage->AddNewButton(Source);
+    button->SetObjectReference(ort_ShortPress, Target);
+    if (Overlay) SetTextOverlay(Panel, button, Text);
+    return button;
+}
+
+TTouchPanelButton* AddThemedButton(TTouchPanelPage* Page, TTouchPanel* Panel, const TTheme* Theme,
+                                   TTouchPanelButton* Source, TTouchPanelCommandWrapper* Wrapper) {
+    if (!Page || !Panel || !Source || !Wrapper) return nullptr;
+    TUpdateScope update(Page);
+    if (Theme && Theme->GetBackground() && !BackgroundShows(Page, Theme->GetBackground()))
+        AddBackground(Page, Theme->GetBackground());
+    TTouchPanelButton* button = Page->AddNewButton(Source);
+    const TCommandObject* command = Wrapper->GetCommand();
+    if (command && !command->GetButtonClasses().isEmpty()) button->SetButtonClass(command->GetButtonClasses().first());
+    if (!IsTavexClass(button->GetButtonClass())) button->SetObjectReference(ort_ShortPress, Wrapper);
+    if (auto* ir = qobject_cast<TTouchPanelIRStream*>(Wrapper)) {
+        button->SetZone(ir->GetZone());
+        button->SetZoneType(ZoneTypeOf(ir->GetZoneType()));
+    }
+    SetTextOverlay(Panel, button, command ? command->GetName() : Wrapper->GetName());
+    return button;
+}
+
+// ---- enabling
+
+TAddDeviceEnabling AddDeviceEnabling(const TAddDevicePageState& State) {
+    TAddDeviceEnabling e;
+    e.ReplaceBackground = State.AddToCurrentPage && State.PageHasBackground && !State.BackgroundIsTheme;
+    e.AddButton = !State.AddToCurrentPage;
+    e.ButtonSelect = !State.AddToCurrentPage && State.AddButtonChecked;
+    e.SetOverlay = e.ButtonSelect;
+    e.OverlayText = e.SetOverlay && State.OverlayChecked;
+    e.SetFont = e.OverlayText;
+    return e;
+}
+
+// ---- pictures
+
+QImage GroupPreview(const TTouchPanelImage* Background, TTouchPanelPageItemGroup* Group,
+                    const QList<TTouchPanelButton*>& LeftOut, QRgb ListColour) {
+    QImage icon(GroupIconSize, GroupIconSize, QImage::Format_RGB32);
+    icon.fill(ListColour);
+    if (!Group) return icon;
+    const int bw = Background ? Background->GetWidth() : 0;
+    const int bh = Background ? Background->GetHeight() : 0;
+    const int gw = Group->GetWidth();
+    const int gh = Group->GetHeight();
+    const int side = std::max({bw, bh, gw, gh});
+    if (side <= 0) return icon;
+    QImage square(side, side, QImage::Format_RGB32);
+    square.fill(ListColour);
+    {
+        // Every group of the tree passes over the listed buttons, nested ones included.
+        QList<TTouchPanelPageItem*> nested;
+        Group->GetAllItemsByClass(&TTouchPanelPageItemGroup::staticMetaObject, nested);
+        QList<TTouchPanelPageItemGroup*> groups{Group};
+        for (TTouchPanelPageItem* item : nested)
+            if (auto* inner = qobject_cast<TTouchPanelPageItemGroup*>(item); inner && inner != Group) groups << inner;
+        QList<QList<QPointer<TTouchPanelPageItem>>> before;
+        for (TTouchPanelPageItemGroup* group : groups) {
+            before << group->LeftOutOfDrawing();
+            group->LeftOutOfDrawing().clear();
+            for (TTouchPanelButton* button : LeftOut) group->LeftOutOfDrawing() << button;
+        }
+        const auto restore = qScopeGuard([&] {
+            for (int i = 0; i < groups.size(); ++i) groups[i]->LeftOutOfDrawing() = before[i];
+        });
+        QPainter painter(&square);
+        if (Background) Background->Draw(painter, (side - bw) / 2, (side - bh) / 2, false);
+        Group->Draw(painter, (side - gw) / 2, (side - gh) / 2, false);
+    }
+    const QImage resampled = platform::ResampleLanczos3(square, icon.size());
+    if (!resampled.isNull()) icon = resampled.convertToFormat(QImage::Format_RGB32);
+    return icon;
+}
+
+void DrawButtonEntry(QPainter& Painter, const QRect& Rect, const QColor& Fill, bool Enabled,
+                     const TTouchPanelImage* Background, const TTouchPanelButton* Button, bool Overlay,
+                     const QString& Text, const QFont& Font) {
+    Painter.fillRect(Rect, Fill);
+    if (!Enabled) return;
+    Painter.save();
+    const auto restore = qScopeGuard([&] { Painter.restore(); });
+    Painter.setClipRect(Rect.adjusted(5, 2, -4, -1));
+    if (Background) Background->Draw(Painter, Rect.left(), Rect.top(), false);
+    if (!Button) return;
+    const QPoint at(Rect.left() + (Rect.width() - Button->GetWidth()) / 2,
+                    Rect.top() + (Rect.height() - Button->GetHeight()) / 2);
+    if (Overlay) {
+        if (const TTouchPanelGraphic* picture = Button->GetFirstImage()) picture->Draw(Painter, at.x(), at.y(), false);
+        Painter.setFont(Font);
+        Painter.setBrush(Qt::NoBrush);
+        Painter.drawText(Rect, Qt::AlignCenter | Qt::TextSingleLine, Text);
+    } else {
+        Button->Draw(Painter, at.x(), at.y(), false);
+    }
+}
+
+QSize PreviewSize(QSize Box, QSize Bitmap) {
+    // A box not laid out yet, or a picture without pixels, shows nothing
+    // (and the scale is never divided by a zero side).
+    if (Box.width() <= 0 || Box.height() <= 0 || Bitmap.width() <= 0 || Bitmap.height() <= 0) return QSize(0, 0);
+    const double scale =
+        std::min(double(Box.width()) / double(Bitmap.width()), double(Box.height()) / double(Bitmap.height()));
+    return QSize(int(double(Bitmap.width()) * scale), int(double(Bitmap.height()) * scale));
+}
+
+QImage ConfigurationPreview(const TTheme* Theme, QSize Box) {
+    const TTouchPanelImage* background = Theme ? Theme->GetBackground() : nullptr;
+    if (!background) return {};
+    const QSize bitmapSize(background->GetWidth(), background->GetHeight());
+    const QSize size = PreviewSize(Box, bitmapSize);
+    if (size.isEmpty()) return {};
+    QImage bitmap(bitmapSize, QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    {
+        QPainter painter(&bitmap);
+        background->Draw(painter, 0, 0, false);
+        if (TGallery* gallery = Theme->GetGallery(); gallery && gallery->GroupCount() > 0)
+            if (TTouchPanelPageItemGroup* group = gallery->Groups(0))
+                group->Draw(painter, (bitmap.width() - group->GetWidth()) / 2,
+                            (bitmap.height() - group->GetHeight()) / 2, false);
+    }
+    return platform::ResampleLanczos3(bitmap, size);
+}
+
+} // namespace zdm

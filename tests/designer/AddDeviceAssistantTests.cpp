@@ -1,0 +1,424 @@
+// The add-device assistant: which gallery groups it offers, what Finish
+// places on the current page or on a new one, the access button, the
+// remembered choices and the case without themes.
+#include "designer/shell/AddDeviceFrm.h"
+#include "designer/shell/ThemeAssistantWidgets.h"
+#include "tests/designer/ThemeAssistantFixture.h"
+
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+using namespace assisttest;
+using zdm::TfrmAddDevice;
+
+namespace {
+
+class AddDeviceAssistant : public ThemeAssistantFixture {
+protected:
+    void SetUp() override {
+        ThemeAssistantFixture::SetUp();
+        TfrmAddDevice::PreviousAccessButton = 0;
+        mModel = std::make_unique<TModel>();
+        mModel->SetName(QStringLiteral("Player"));
+        mPlay = AddCommand(*mModel, "Play", PlayClass);
+        mPlay2 = AddCommand(*mModel, "Play again", PlayClass);
+        AddCommand(*mModel, "Menu", MenuClass);
+        mForm = std::make_unique<TfrmAddDevice>();
+    }
+    void TearDown() override {
+        mForm.reset();
+        ThemeAssistantFixture::TearDown();
+    }
+    // The group named Name among the page's items.
+    TTouchPanelPageItemGroup* PlacedGroup(TTouchPanelPage* Page) const {
+        const QList<TTouchPanelPageItemGroup*> groups = ItemsOf<TTouchPanelPageItemGroup>(Page);
+        return groups.size() == 1 ? groups.first() : nullptr;
+    }
+    static TTouchPanelButton* Named(const TTouchPanelPageItemGroup* Group, const QString& Name) {
+        for (TTouchPanelButton* button : zdm::AllButtons(Group))
+            if (button->GetName() == Name) return button;
+        return nullptr;
+    }
+    // Page 1 → "Next >" → (Page2 set-up) → Finish.
+    void FinishWith(std::function<void(TfrmAddDevice&)> Page2 = {}) {
+        Answer([Page2](QDialog& Dialog) {
+            auto& form = dynamic_cast<TfrmAddDevice&>(Dialog);
+            EXPECT_TRUE(form.btnNext->isEnabled());
+            form.btnNext->click();
+            EXPECT_EQ(form.Notebook->currentIndex(), 1);
+            if (Page2) Page2(form);
+            form.btnFinish->click();
+            return Dialog.result();
+        });
+    }
+
+    std::unique_ptr<TModel> mModel;
+    TCommandObject* mPlay = nullptr;
+    TCommandObject* mPlay2 = nullptr;
+    std::unique_ptr<TfrmAddDevice> mForm;
+};
+
+TEST_F(AddDeviceAssistant, OffersOnlyGroupsThatFitTheDisplayAndMatchACommand) {
+    const zdm::TGroupMatches matches = zdm::MatchGroups(zdm::GalleryGroups(mGallery.get()), mModel.get(),
+                                                        mPanel->GetLogicalDisplayWidth(),
+                                                        mPanel->GetLogicalDisplayHeight());
+    ASSERT_EQ(matches.Groups.size(), 1);
+    EXPECT_EQ(matches.Groups[0]->GetName(), QStringLiteral("Transport"));
+    // Play is carried by two commands; Stop by none; Vol Up is one of the maker's classes.
+    EXPECT_EQ(matches.Counts, QList<int>{2});
+    ASSERT_EQ(matches.EmptyButtons.size(), 1);
+    EXPECT_EQ(matches.EmptyButtons[0]->GetName(), QStringLiteral("Stop"));
+
+    // The dialog shows the one group selected, and Cancel changes nothing but the remembered theme.
+    const QByteArray before = SaveBytes(*mPanel);
+    Answer([](QDialog& Dialog) {
+        auto& form = dynamic_cast<TfrmAddDevice&>(Dialog);
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Add Device Assistant - Player"));
+        EXPECT_EQ(form.txtOverlayText->text(), QStringLiteral("Player"));
+        EXPECT_EQ(form.cmbTheme->count(), 2);
+        EXPECT_EQ(form.ListMatchingGroups->count(), 1);
+        EXPECT_EQ(form.ListMatchingGroups->selectedItems().size(), 1);
+        EXPECT_TRUE(form.btnNext->isEnabled());
+        EXPECT_FALSE(form.btnBackDummy->isEnabled());
+        testsupport::SaveScreenshot(&form, QStringLiteral("AddDeviceAssistantPage1"));
+        form.btnCancel1->click();
+        return Dialog.result();
+    });
+    EXPECT_FALSE(mForm->AddCommandList(mModel.get(), mPage, mPanel.get()));
+    EXPECT_EQ(mModalRuns, 1);
+    EXPECT_EQ(mPanel->GetThemeName(), QStringLiteral("Studio - Wood"));
+    mPanel->SetThemeName(QStringLiteral("Studio"));
+    EXPECT_EQ(SaveBytes(*mPanel).toStdString(), before.toStdString());
+}
+
+TEST_F(AddDeviceAssistant, EqualCountsKeepTheGalleryOrder) {
+    TGallery gallery(Path(QStringLiteral("Order.gallery")));
+    gallery.CheckLoaded();
+    TTouchPanelImage* face = AddPicture(gallery, "Face", 60, 40, FaceColour, true);
+    TTouchPanelPageItemGroup* one = AddGroup(gallery, "One", face, {{"Play", PlayClass, 0, 0}});
+    TTouchPanelPageItemGroup* two = AddGroup(gallery, "Two", face, {{"Play", PlayClass, 0, 0}});
+    TTouchPanelPageItemGroup* three =
+        AddGroup(gallery, "Three", face, {{"Play", PlayClass, 0, 0}, {"Menu", MenuClass, 70, 0}});
+    TTouchPanelPageItemGroup* none = AddGroup(gallery, "None", face, {{"Stop", StopClass, 0, 0}});
+    struct Case {
+        const char* Name;
+        QList<TTouchPanelPageItemGroup*> Groups;
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {"gallery order", {one, two, three, none}, {"Three", "One", "Two"}},
+        {"reversed", {none, three, two, one}, {"Three", "Two", "One"}},
+        {"only equals", {two, one}, {"Two", "One"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const zdm::TGroupMatches matches = zdm::MatchGroups(c.Groups, mModel.get(), 320, 240);
+        QStringList names;
+        for (TTouchPanelPageItemGroup* group : matches.Groups) names << group->GetName();
+        EXPECT_EQ(names, c.Expected);
+    }
+    gallery.Clear();
+}
+
+TEST_F(AddDeviceAssistant, RemoveUnusedButtonsLeavesStopOutOfThePreview) {
+    // The preview: a 320-pixel square (the background) scaled by 0.4, the
+    // 200 × 40 group centred on it: Stop's middle lands at (64, 64), Vol Up's at (92, 64).
+    const auto isFace = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 80; };
+    const auto isWood = [](QRgb c) { return qRed(c) > 120 && qBlue(c) < 80; };
+    Answer([&](QDialog& Dialog) {
+        auto& form = dynamic_cast<TfrmAddDevice&>(Dialog);
+        EXPECT_TRUE(form.optRemoveUnusedButtons->isChecked());
+        QImage preview = form.ListMatchingGroups->item(0)->data(TfrmAddDevice::PreviewRole).value<QImage>();
+        EXPECT_EQ(preview.size(), QSize(128, 128));
+        EXPECT_TRUE(isWood(preview.pixel(64, 64)));
+        EXPECT_TRUE(isFace(preview.pixel(92, 64)));
+        form.optRemoveUnusedButtons->click();
+        preview = form.ListMatchingGroups->item(0)->data(TfrmAddDevice::PreviewRole).value<QImage>();
+        EXPECT_TRUE(isFace(preview.pixel(64, 64)));
+        EXPECT_TRUE(isFace(preview.pixel(92, 64)));
+        form.optRemoveUnusedButtons->click();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(mForm->AddCommandList(mModel.get(), mPage, mPanel.get()));
+    // The gallery's group itself leaves nothing out afterwards.
+    EXPECT_TRUE(mGallery->Groups(0)->LeftOutOfDrawing().isEmpty());
+}
+
+TEST_F(AddDeviceAssistant, FinishOnTheCurrentPageBindsRemovesAndRegroups) {
+    // The command sits in the list as a library command, or inside a wrapper of the panel.
+    for (const bool wrapped : {false, true}) {
+        SCOPED_TRACE(wrapped ? "wrapped command" : "library command");
+        std::unique_ptr<TPNC_2_8> panel = MakeThemePanel();
+        auto* page = qobject_cast<TTouchPanelPage*>(panel->GetHomePage());
+        TTouchPanelCommandWrapper* expected = nullptr;
+        std::unique_ptr<TCommandObjectList> list;
+        TCommandObjectList* commands = mModel.get();
+        if (wrapped) {
+            expected = panel->AddNewCommand(mPlay);
+            list.reset(TCommandObjectList::CreateReferenceList(nullptr));
+            list->AddCommandObject(expected->GetCommand());
+            commands = list.get();
+        }
+        const int wrappersBefore = panel->GetCommandCount();
+        FinishWith();
+        ASSERT_TRUE(mForm->AddCommandList(commands, page, panel.get()));
+        EXPECT_EQ(mForm->mPage, page);
+        TTouchPanelPageItemGroup* group = PlacedGroup(page);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(mForm->mGroup, group);
+        EXPECT_EQ(ButtonNames(group), (QStringList{"Play", "Vol Up"}));
+        auto* shortPress = qobject_cast<TTouchPanelCommandWrapper*>(
+            Named(group, QStringLiteral("Play"))->GetObjectReference(ort_ShortPress));
+        ASSERT_NE(shortPress, nullptr);
+        if (wrapped) {
+            EXPECT_EQ(shortPress, expected);
+            EXPECT_EQ(panel->GetCommandCount(), wrappersBefore);
+        } else {
+            // The panel's wrapper of the first Play command.
+            EXPECT_EQ(shortPress->GetCommand()->GetGUID(), mPlay->GetGUID());
+            EXPECT_EQ(panel->GetCommandCount(), wrappersBefore + 1);
+        }
+        EXPECT_EQ(Named(group, QStringLiteral("Vol Up"))->GetObjectReference(ort_ShortPress), nullptr);
+        // The page had no background: the theme's came first.
+        ASSERT_NE(page->GetBackground(), nullptr);
+        EXPECT_EQ(page->GetBackground()->GetImage()->GetName(), QStringLiteral("Wood"));
+    }
+}
+
+TEST_F(AddDeviceAssistant, KeepingUnusedButtonsLeavesThemUnbound) {
+    FinishWith();
+    mForm->optRemoveUnusedButtons->setChecked(false);
+    ASSERT_TRUE(mForm->AddCommandList(mModel.get(), mPage, mPanel.get()));
+    TTouchPanelPageItemGroup* group = PlacedGroup(mPage);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(ButtonNames(group), (QStringList{"Play", "Stop", "Vol Up"}));
+    EXPECT_EQ(Named(group, QStringLiteral("Stop"))->GetObjectReference(ort_ShortPress), nullptr);
+    mForm->optRemoveUnusedButtons->setChecked(true);
+}
+
+TEST_F(AddDeviceAssistant, BuiltInZoneGroupSetsZonesAndUserModelLeavesThem) {
+    struct Case {
+        const char* Name;
+        bool BuiltIn;
+        TTavexCommandType Type;
+        int Zone;
+        int ZoneType;
+    };
+    const Case cases[] = {
+        {"preamplifier zone 3", true, PreampCommand, 3, PreampZone},
+        {"amplifier zone 7", true, AmpCommand, 7, AmpZone},
+        {"user model", false, AmpCommand, -1, AmpZone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TPNC_2_8> panel = MakeThemePanel();
+        auto* page = qobject_cast<TTouchPanelPage*>(panel->GetHomePage());
+        std::unique_ptr<TCommandObjectList> commands;
+        if (c.BuiltIn) {
+            commands = std::make_unique<TTavexCommandGroup>(nullptr, c.Zone, c.Type);
+        } else {
+            commands = std::make_unique<TModel>();
+            AddCommand(*commands, "Vol Up", VolUpClass);
+        }
+        FinishWith();
+        ASSERT_TRUE(mForm->AddCommandList(commands.get(), page, panel.get()));
+        TTouchPanelPageItemGroup* group = PlacedGroup(page);
+        ASSERT_NE(group, nullptr);
+        // Play and Stop have no command and go; the maker's Vol Up stays.
+        EXPECT_EQ(ButtonNames(group), QStringList{"Vol Up"});
+        for (int i = 0; i < group->GetItemCount(); ++i)
+            if (auto* zoned = qobject_cast<TTouchPanelZonedPageItem*>(group->GetItem(i))) {
+                EXPECT_EQ(zoned->GetZone(), c.Zone);
+                EXPECT_EQ(zoned->GetZoneType(), c.ZoneType);
+            }
+        // A built-in group leaves the maker's classes unbound; a user's command binds.
+        EXPECT_EQ(Named(group, QStringLiteral("Vol Up"))->GetObjectReference(ort_ShortPress) != nullptr, !c.BuiltIn);
+    }
+}
+
+TEST_F(AddDeviceAssistant, PageShowingTheThemeBackgroundGetsNoSecond) {
+    zdm::AddBackground(mPage, mGallery->Images(0));
+    const int staticImages = ItemsOf<TTouchPanelStaticImage>(mPage).size();
+    FinishWith([](TfrmAddDevice& form) {
+        EXPECT_FALSE(form.optReplaceBackground->isEnabled());
+        form.optReplaceBackground->setChecked(true);
+    });
+    ASSERT_TRUE(mForm->AddCommandList(mModel.get(), mPage, mPanel.get()));
+    EXPECT_EQ(ItemsOf<TTouchPanelStaticImage>(mPage).size(), staticImages);
+    mForm->optReplaceBackground->setChecked(false);
+}
+
+TEST_F(AddDeviceAssistant, ReplaceBackgroundSwapsAnotherBackgroundOnlyWhenAsked) {
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "keep");
+        std::unique_ptr<TPNC_2_8> panel = MakeThemePanel();
+        auto* page = qobject_cast<TTouchPanelPage*>(panel->GetHomePage());
+        zdm::AddBackground(page, mGallery->Images(1)); // Stone
+        FinishWith([replace](TfrmAddDevice& form) {
+            EXPECT_TRUE(form.optReplaceBackground->isEnabled());
+            form.optReplaceBackground->setChecked(replace);
+        });
+        ASSERT_TRUE(mForm->AddCommandList(mModel.get(), page, panel.get()));
+        EXPECT_EQ(page->GetBackground()->GetImage()->GetName(), replace ? QStringLiteral("Wood") : QStringLiteral("Stone"));
+        EXPECT_EQ(ItemsOf<TTouchPanelStaticImage>(page).size(), 1);
+    }
+    mForm->optReplaceBackground->setChecked(false);
+}
+
+TEST_F(AddDeviceAssistant, NewPageWithAccessButtonAndOverlay) {
+    const int pagesBefore = mPanel->GetPageCount();
+    FinishWith([](TfrmAddDevice& form) {
+        form.optNewPage->click();
+        EXPECT_FALSE(form.optReplaceBackground->isEnabled());
+        EXPECT_TRUE(form.optAddButtonToCurrPage->isEnabled());
+        EXPECT_TRUE(form.cmbButtonSelect->isEnabled());
+        EXPECT_TRUE(form.txtOverlayText->isEnabled());
+        EXPECT_TRUE(form.btnSetFont->isEnabled());
+        EXPECT_EQ(form.cmbButtonSelect->count(), 2);
+        EXPECT_EQ(form.cmbButtonSelect->MeasureItem(1), 54); // Square: 50 + 4
+        EXPECT_EQ(form.cmbButtonSelect->ItemHeight(), 50);
+        form.cmbButtonSelect->setCurrentIndex(1);
+        form.cmbButtonSelectSelect();
+        form.txtOverlayText->setText(QStringLiteral("CD player"));
+        testsupport::SaveScreenshot(&form, QStringLiteral("AddDeviceAssistantPage2"));
+    });
+    ASSERT_TRUE(mForm->AddCommandList(mModel.get(), mPage, mPanel.get()));
+    ASSERT_EQ(mPanel->GetPageCount(), pagesBefore + 1);
+    TTouchPanelPage* page = mForm->mPage;
+    ASSERT_NE(page, mPage);
+    EXPECT_EQ(page->GetName(), QStringLiteral("Player"));
+    ASSERT_NE(page->GetBackground(), nullptr);
+    EXPECT_EQ(page->GetBackground()->GetImage()->GetName(), QStringLiteral("Wood"));
+    EXPECT_EQ(ButtonNames(PlacedGroup(page)), (QStringList{"Play", "Vol Up"}));
+
+    const QList<TTouchPanelButton*> access = ItemsOf<TTouchPanelButton>(mPage);
+    ASSERT_EQ(access.size(), 1);
+    EXPECT_EQ(access[0]->GetName(), QStringLiteral("Square"));
+    EXPECT_EQ(access[0]->GetObjectReference(ort_ShortPress), page);
+    auto* overlay = qobject_cast<TTouchPanelTextImage*>(access[0]->GetImageReference(ort_OverlayImage));
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->GetText(), QStringLiteral("CD player"));
+    EXPECT_EQ(overlay->GetName(), QStringLiteral("CD player"));
+    EXPECT_EQ(overlay->GetTransparencyMode(), int(TTouchPanelImage::tmAlpha));
+    EXPECT_EQ(overlay->GetFont(), zdm::ThemeQFont(mPanel.get()));
+    EXPECT_GT(overlay->GetWidth(), 0);
+    EXPECT_TRUE(access[0]->GetOverlayOffsetAuto());
+    EXPECT_EQ(TfrmAddDevice::PreviousAccessButton, 1);
+    mForm->optCurrentPage->setChecked(true);
+}
+
+TEST_F(AddDeviceAssistant, ThemeChangeForgetsTheAccessButtonAndTheSameThemeRemembersIt) {
+    // Run 1 chooses the second access button.
+    Answer([](QDialog& Dialog) {
+        auto& form = dynamic_cast<TfrmAddDevice&>(Dialog);
+        form.btnNext->click();
+        form.cmbButtonSelect->setCurrentIndex(1);
+        form.cmbButtonSelectSelect();
+        return int(QDialog::Rejected);
+    });
+    mForm->AddCommandList(mModel.get(), mPage, mPanel.get());
+    EXPECT_EQ(TfrmAddDevice::PreviousAccessButton, 1);
+    // Run 2, same theme: the choice comes back; then another theme forgets it.
+    Answer([](QDialog& Dialog) {
+        auto& form = dynamic_cast<TfrmAddDevice&>(Dialog);
+        EXPECT_EQ(form.cmbTheme->currentText(), QStringLiteral("Studio - Wood"));
+        form.btnNext->click();
+        EXPECT_EQ(form.cmbButtonSelect->currentIndex(), 1);
+        form.btnBack->click();
+        form.cmbTheme->setCurrentIndex(1);
+        EXPECT_EQ(TfrmAddDevice::PreviousAccessButton, -1);
+        form.btnNext->click();
+        EXPECT_EQ(form.cmbButtonSelect->currentIndex(), 0);
+        return int(QDialog::Rejected);
+    });
+    mForm->AddCommandList(mModel.get(), mPage, mPanel.get());
+    EXPECT_EQ(mPanel->GetThemeName(), QStringLiteral("Studio - Stone"));
+    // Run 3 opens on the remembered theme.
+    Answer([](QDialog& Dialog) {
+        EXPECT_EQ(dynamic_cast<TfrmAddDevice&>(Dialog).cmbTheme->currentText(), QStringLiteral("Studio - Stone"));
+        return int(QDialog::Rejected);
+    });
+    mForm->AddCommandList(mModel.get(), mPage, mPanel.get());
+    EXPECT_EQ(mModalRuns, 3);
+}
+
+TEST_F(AddDeviceAssistant, NoThemeShowsTheBoxAndChangesNothing) {
+    mGalleries.clear();
+    const QByteArray before = SaveBytes(*mPanel);
+    EXPECT_FALSE(mForm->AddCommandList(mModel.get(), mPage, mPanel.get()));
+    EXPECT_EQ(mModalRuns, 0);
+    ASSERT_EQ(mBoxes->Boxes().size(), 1u);
+    EXPECT_EQ(mBoxes->Boxes()[0].text, QStringLiteral("No suitable themes are available"));
+    EXPECT_EQ(mBoxes->Boxes()[0].caption, QStringLiteral("Themes"));
+    EXPECT_EQ(mBoxes->Boxes()[0].icon, platform::MsgIcon::Warning);
+    EXPECT_EQ(SaveBytes(*mPanel).toStdString(), before.toStdString());
+}
+
+TEST_F(AddDeviceAssistant, NoMatchingGroupKeepsNextDisabled) {
+    TModel other;
+    AddCommand(other, "Eject", TButtonClass(TransportClassGroup, 10));
+    Answer([](QDialog& Dialog) {
+        auto& form = dynamic_cast<TfrmAddDevice&>(Dialog);
+        EXPECT_EQ(form.ListMatchingGroups->count(), 0);
+        EXPECT_FALSE(form.btnNext->isEnabled());
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(mForm->AddCommandList(&other, mPage, mPanel.get()));
+}
+
+TEST_F(AddDeviceAssistant, SetFontMakesTheChosenFontTheThemeFont) {
+    QFont chosen(QStringLiteral("Sans"), 23);
+    platform::SetModalRunner([&](QDialog& Dialog) {
+        auto* dialog = dynamic_cast<QFontDialog*>(&Dialog);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog) return int(QDialog::Rejected);
+        EXPECT_TRUE(dialog->testOption(QFontDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog->currentFont().family(), zdm::ThemeQFont(mPanel.get()).family());
+        dialog->setCurrentFont(chosen);
+        chosen = dialog->currentFont();
+        return int(QDialog::Accepted);
+    });
+    mForm->mTouchPanel = mPanel.get();
+    const int fonts = mPanel->GetFontCount();
+    mForm->btnSetFontClick();
+    ASSERT_NE(mPanel->GetThemeFont(), nullptr);
+    EXPECT_EQ(mPanel->GetThemeFont()->GetFont(), chosen);
+    EXPECT_EQ(mPanel->GetFontCount(), fonts + 1);
+    // The same font again is the panel's font already: no second one.
+    mForm->btnSetFontClick();
+    EXPECT_EQ(mPanel->GetFontCount(), fonts + 1);
+    mForm->mTouchPanel = nullptr;
+}
+
+TEST(AddDeviceAssistantRules, PageTwoEnabling) {
+    struct Case {
+        const char* Name;
+        zdm::TAddDevicePageState State;
+        bool Replace, AddButton, Select, Overlay, Text;
+    };
+    const Case cases[] = {
+        {"current page, other background", {true, true, false, true, true}, true, false, false, false, false},
+        {"current page, theme background", {true, true, true, true, true}, false, false, false, false, false},
+        {"current page, no background", {true, false, false, true, true}, false, false, false, false, false},
+        {"new page, button, overlay", {false, true, false, true, true}, false, true, true, true, true},
+        {"new page, button, no overlay", {false, true, false, true, false}, false, true, true, true, false},
+        {"new page, no button", {false, true, false, false, true}, false, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const zdm::TAddDeviceEnabling e = zdm::AddDeviceEnabling(c.State);
+        EXPECT_EQ(e.ReplaceBackground, c.Replace);
+        EXPECT_EQ(e.AddButton, c.AddButton);
+        EXPECT_EQ(e.ButtonSelect, c.Select);
+        EXPECT_EQ(e.SetOverlay, c.Select);
+        EXPECT_EQ(e.OverlayText, c.Text);
+        EXPECT_EQ(e.SetFont, c.Text);
+    }
+}
+
+} // namespace
