@@ -331,6 +331,12 @@ void TfrmAddDevice::ListMatchingGroupsAdvancedCustomDrawItem(QPainter* Canvas, c
         const QRect label(r.left() + 2, top + GroupIconSize + 6, r.width() - 4, r.bottom() - (top + GroupIconSize + 6));
         const QString caption =
             Option.fontMetrics.elidedText(Index.data(Qt::DisplayRole).toString(), Qt::ElideRight, label.width());
+        // A selected caption stands on the highlight, as text drawn with an opaque background.
+        if (selected)
+            Canvas->fillRect(
+                Option.fontMetrics.boundingRect(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, caption)
+                    .adjusted(-2, 0, 2, 0),
+                brush);
         Canvas->setPen(text);
         Canvas->drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, caption);
     });
