@@ -6,6 +6,7 @@
 
 #include "model/ZDMUndo.h"
 
+#include <QPainter>
 #include <QFile>
 
 namespace {
@@ -377,3 +378,31 @@ TEST_F(PanelGroup, ADeletedItemLeavesTheCarrierThatReferredToIt) {
 } // namespace
 
 #include "PanelPageTests.moc"
+
+TEST_F(PanelGroup, ANestedGroupDrawsWhereItsItemsStand) {
+    auto panel = MakePagedPanel();
+    TTouchPanelPage* home = Home(*panel);
+    auto* red = panel->AddNewImage();
+    red->SetGraphic(SolidImage(10, 10, qRgb(255, 0, 0)));
+    auto* blue = panel->AddNewImage();
+    blue->SetGraphic(SolidImage(10, 10, qRgb(0, 0, 255)));
+    TTouchPanelPageItemGroup* outer = home->AddNewGroup();
+    auto* left = qobject_cast<TTouchPanelButton*>(outer->AddNewItem(TTouchPanelButton::StaticClass()));
+    left->SetImageReference(ort_UnpressedImage, red);
+    left->SetPosition({100, 100});
+    auto* inner = qobject_cast<TTouchPanelPageItemGroup*>(outer->AddNewItem(TTouchPanelPageItemGroup::StaticClass()));
+    auto* right = qobject_cast<TTouchPanelButton*>(inner->AddNewItem(TTouchPanelButton::StaticClass()));
+    right->SetImageReference(ort_UnpressedImage, blue);
+    right->SetPosition({130, 100});
+    ASSERT_EQ(outer->GetBounds(), QRect(100, 100, 40, 10));
+
+    QImage canvas(40, 10, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        outer->Draw(painter, 0, 0, false);
+    }
+    EXPECT_EQ(canvas.pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(canvas.pixel(15, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas.pixel(35, 5), qRgb(0, 0, 255));
+}
