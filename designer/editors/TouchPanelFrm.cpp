@@ -80,6 +80,7 @@ TfrmTouchPanel::TfrmTouchPanel(QWidget* Owner) : QWidget(Owner) {
     mQueuedDrop = new TQueuedDrop(this);
     BuildImageListObjects();
     BuildLayout();
+    BuildSettingsPanel();
     BuildMenus();
     BuildActionBoxMenus();
 }
@@ -515,10 +516,6 @@ void TfrmTouchPanel::SetPropertiesPanel(TPropertiesPanel Panel) {
         if (mPageItemExtenderProperties) mPageItemExtenderProperties->hide();
     }
     EndUpdating();
-}
-
-void TfrmTouchPanel::ShowTouchPanelSettings() {
-    SetPropertiesPanel(TouchPanelSettings);
 }
 
 TTouchPanelSettings* TfrmTouchPanel::GetSettings() const { return mTouchPanel ? mTouchPanel->GetSettings() : nullptr; }

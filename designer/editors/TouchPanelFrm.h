@@ -22,18 +22,20 @@
 //   TouchPanelFrmPageFrames.cpp   the page designer panel's layout: tool bar, page box, property frames
 //   TouchPanelFrmPageDesigner.cpp the page surface: designer controls, painting, focus, property frames, limits
 //   TouchPanelFrmPageEditing.cpp  selecting, moving and resizing on the grid, placing, copying and deleting items
+//   TouchPanelFrmSettings.cpp  the settings panel and the font editing
 //
 // Seams for the parts that come later: ShowButtonProperties and
 // ShowVolumeCtrlProperties only show their frame (their controls are filled
-// by their parts; the action boxes are empty placeholder widgets named like
-// the boxes, inside panels named Panel...); the frames' handlers, the rest
-// of the page's context menu and the action-list update; drops on the page
-// and its items; ShowTouchPanelSettings fills PanelTouchPanelSettings;
-// mProgrammedActionPaintBoxes and the button-images window are made by their
-// parts; paste, select all, "Alignment", "Group items" and "Ungroup items"
-// (CanProcessPasteAction, ProcessPasteAction and ProcessSelectAllAction
-// answer false until then). Every drop target of the window queues its
-// effect through mQueuedDrop.
+// by their parts); the action boxes of the frames and of the settings panel
+// (dim, undim, standard sound and the 32 programmed-action boxes in
+// mProgrammedActionPaintBoxes) are empty placeholder widgets named like the
+// boxes, inside panels named Panel..., for TActionBox (TouchPanelActionBox.h)
+// to take their place; the frames' handlers, the rest of the page's context
+// menu and the action-list update; drops on the page and its items; the
+// button-images window is made by its part; paste, select all, "Alignment",
+// "Group items" and "Ungroup items" (CanProcessPasteAction,
+// ProcessPasteAction and ProcessSelectAllAction answer false until then).
+// Every drop target of the window queues its effect through mQueuedDrop.
 //
 // Controls write to the document only from user signals and return while
 // IsUpdating. GUI thread.
@@ -75,7 +77,12 @@ class TCommandObject;
 class TFrameMacroEditor;
 class IAppletPropertyEditor;
 class TTouchPanelApplet;
+class QComboBox;
+class QLineEdit;
+class QScrollArea;
+class QSpinBox;
 class TTouchPanelButton;
+class TTouchPanelFont;
 class TTouchPanelPageItem;
 class TTouchPanelVolumeCtrl;
 class TTouchPanelPage;
@@ -175,8 +182,16 @@ public:
     int GetObjectImageIndex(const TZDMObject* Obj) const;
     // Shows the page designer for the selected page: its header names the page.
     void ShowPageDesigner();
-    // Shows the settings panel.
+    // Shows the settings panel and fills it from a TPNCSettings (other
+    // settings leave its controls as they are). Writes nothing to the model.
     void ShowTouchPanelSettings();
+    // The position 0-31 of a programmed-action paint box; -1 for any other
+    // widget or when the settings are no TPNCSettings.
+    int GetProgrammedActionIndex(const QWidget* Box) const;
+    // Edits a panel font in the one font dialog (the extended-characters
+    // editor holding a font chooser), run modally as mExtendedChars. OK
+    // sets face and subsets; Cancel or no font changes nothing. True after OK.
+    bool EditFont(TTouchPanelFont* Font);
     TPropertiesPanel PropertiesPanel() const { return mPropertiesPanel; }
     TTouchPanel* TouchPanel() const { return mTouchPanel.get(); }
     TMenuImgList& ImageListObjects() { return mImageListObjects; }
@@ -432,6 +447,28 @@ public:
     QToolButton* btnVolumeCtrlFont = nullptr;
     QWidget* ShapeVolumeTextColour = nullptr;
     QComboBox* cmbVolumeCtrlLevelClass = nullptr;
+    // The settings panel (TouchPanelFrmSettings.cpp): each number edit takes
+    // any text and has its own up-down beside it.
+    QLineEdit* txtBrightness = nullptr;
+    QSpinBox* UpDownBrightness = nullptr;
+    QLineEdit* txtDimBrightness = nullptr;
+    QSpinBox* UpDownDimBrightness = nullptr;
+    QLineEdit* txtDimTime = nullptr;
+    QSpinBox* UpDownDimTime = nullptr;
+    QWidget* PanelDimAction = nullptr;
+    QWidget* PaintBoxDimAction = nullptr;
+    QWidget* PanelUndimAction = nullptr;
+    QWidget* PaintBoxUndimAction = nullptr;
+    QComboBox* cmbRotation = nullptr;
+    QComboBox* cmbSerialDevice = nullptr;
+    QComboBox* cmbBusID = nullptr;
+    QWidget* PanelStandardSound = nullptr;
+    QWidget* PaintBoxStandardSound = nullptr;
+    QScrollArea* ScrollBoxProgrammedActions = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QLineEdit* txtDefaultMacroItemRepeats = nullptr;
+    QSpinBox* UpDownDefaultMacroItemRepeats = nullptr;
+    QComboBox* cmbDefaultMacroItemDelay = nullptr;
 
 protected:
     // The concrete designers call it from their constructors, then Create.
@@ -483,6 +520,17 @@ protected:
 private:
     void BuildImageListObjects();
     void BuildLayout();
+    // The settings panel's controls and the 32 programmed-action boxes.
+    void BuildSettingsPanel();
+    // Settings panel handlers (user signals only; nothing while updating).
+    void txtDimSettingExit(QLineEdit* Edit);
+    void UpDownDimmingClick(QLineEdit* Edit, int Position);
+    void cmbRotationChange();
+    void cmbSerialDeviceChange();
+    void cmbBusIDChange();
+    void txtDefaultMacroItemRepeatsChange();
+    void cmbDefaultMacroItemDelayClick();
+    void txtPasswordExit();
     void BuildMenus();
     void BuildActionBoxMenus();
     // Whether Box takes Object now (drag over, drops, Paste): the box's kind
@@ -516,6 +564,9 @@ private:
     TQueuedDrop* mQueuedDrop = nullptr;
     bool mMenuMerged = false;
     TPageHintStyle* mPageHintStyle = nullptr;
+    // The user edited the password since the panel was last filled: only
+    // then is the edit's text a password (else it may be the placeholder).
+    bool mPasswordEdited = false;
 };
 
 } // namespace zdm

@@ -55,12 +55,17 @@ uint16_t TfrmExtendedChars::GetCharSubsets() const {
 bool TfrmExtendedChars::EditFont(TTouchPanelFont* Font, QWidget* Parent) {
     if (!Font) return false;
     TfrmExtendedChars dialog(Parent);
-    auto* fontDialog = new QFontDialog(Font->GetFont(), &dialog);
-    dialog.SetFontDialog(fontDialog);
-    dialog.SetCharSubsets(Font->GetCharSubsets());
-    if (platform::RunModal(dialog) != QDialog::Accepted) return false;
+    return EditFont(Font, dialog);
+}
+
+bool TfrmExtendedChars::EditFont(TTouchPanelFont* Font, TfrmExtendedChars& Dialog) {
+    if (!Font) return false;
+    auto* fontDialog = new QFontDialog(Font->GetFont(), &Dialog);
+    Dialog.SetFontDialog(fontDialog);
+    Dialog.SetCharSubsets(Font->GetCharSubsets());
+    if (platform::RunModal(Dialog) != QDialog::Accepted) return false;
     TUpdateScope scope(Font);
     Font->SetFont(fontDialog->currentFont());
-    Font->SetCharSubsets(dialog.GetCharSubsets());
+    Font->SetCharSubsets(Dialog.GetCharSubsets());
     return true;
 }

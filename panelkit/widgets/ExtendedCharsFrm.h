@@ -32,6 +32,9 @@ public:
     // Edits a panel font: face and subsets are set together when OK is
     // chosen (one undo step); Cancel changes nothing. True after OK.
     static bool EditFont(TTouchPanelFont* Font, QWidget* Parent = nullptr);
+    // The same in a dialog the caller made and owns (a window that keeps
+    // the running editor at hand).
+    static bool EditFont(TTouchPanelFont* Font, TfrmExtendedChars& Dialog);
 
 private:
     QVBoxLayout* mLayout;
