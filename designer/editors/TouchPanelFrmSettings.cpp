@@ -7,6 +7,7 @@
 #include "designer/editors/TouchPanelFrm.h"
 
 #include "designer/editors/TouchPanelSettingsRules.h"
+#include "designer/shell/MainForm.h"
 #include "panelkit/PanelSettings.h"
 #include "panelkit/widgets/ExtendedCharsFrm.h"
 #include "platform/MessageBox.h"
@@ -37,9 +38,9 @@ constexpr QRgb GhostWhite = 0xF8F8FF;
 constexpr QRgb Ivory = 0xFFFFF0;
 constexpr QRgb SoundColour = 0xFFF0E0;
 
-const QString ProgrammedActionHint =
-    QStringLiteral("Action executed when a specific command is received. Use \"Show Command\" from the context menu "
-                   "to view the commands.");
+const QString ProgrammedActionHint = QStringLiteral(
+    "Action executed when a specific command is received. Use \"Show Command\" from the context menu "
+    "to view the commands.");
 
 // The window's update bracket as a scope.
 class TUpdatingScope {
@@ -57,7 +58,8 @@ private:
 // shows its caption beneath the box.
 class TActionBoxPanel : public QFrame {
 public:
-    TActionBoxPanel(const QString& Name, const QString& Caption, QRgb Colour, const QString& Hint, QWidget* Parent)
+    TActionBoxPanel(const QString& Name, const QString& Caption, QRgb Colour, const QString& Hint,
+                    QWidget* Parent)
         : QFrame(Parent) {
         setObjectName(Name);
         setProperty("Caption", Caption);
@@ -93,7 +95,8 @@ protected:
 // Leaving an edit and Enter in it (the key is swallowed) run one handler.
 class TEditExitFilter : public QObject {
 public:
-    TEditExitFilter(QLineEdit* Edit, std::function<void()> OnExit) : QObject(Edit), mOnExit(std::move(OnExit)) {
+    TEditExitFilter(QLineEdit* Edit, std::function<void()> OnExit)
+        : QObject(Edit), mOnExit(std::move(OnExit)) {
         Edit->installEventFilter(this);
     }
 
@@ -155,8 +158,8 @@ void TfrmTouchPanel::BuildSettingsPanel() {
 
     // An edit that takes any text, with its own up-down buttons beside it.
     const auto numberEdit = [this](QGridLayout* Grid, int Row, const char* Name, const char* UpDownName,
-                                   const QString& Caption, const QString& Unit, const QString& Hint, int Minimum,
-                                   int Maximum, QLineEdit*& Edit, QSpinBox*& UpDown) {
+                                   const QString& Caption, const QString& Unit, const QString& Hint,
+                                   int Minimum, int Maximum, QLineEdit*& Edit, QSpinBox*& UpDown) {
         QWidget* parent = Grid->parentWidget();
         Edit = new QLineEdit(parent);
         Edit->setObjectName(QString::fromLatin1(Name));
@@ -176,7 +179,8 @@ void TfrmTouchPanel::BuildSettingsPanel() {
         if (!Unit.isEmpty()) Grid->addWidget(new QLabel(Unit, parent), Row, 3);
         // What the user types moves the up-down along, so that its arrows
         // step from the typed number.
-        connect(Edit, &QLineEdit::textEdited, this, platform::Guard([this, Edit, UpDown](const QString& Text) {
+        connect(Edit, &QLineEdit::textEdited, this,
+                platform::Guard([this, Edit, UpDown](const QString& Text) {
                     if (IsUpdating()) return;
                     bool ok = false;
                     const int typed = QLocale().toInt(Text.trimmed(), &ok);
@@ -197,14 +201,15 @@ void TfrmTouchPanel::BuildSettingsPanel() {
     auto* brightness = new QGroupBox(QStringLiteral("Brightness"), body);
     brightness->setObjectName(QStringLiteral("GroupBoxBrightness"));
     auto* grid = new QGridLayout(brightness);
-    numberEdit(grid, 0, "txtBrightness", "UpDownBrightness", QStringLiteral("Brightness"), QStringLiteral("%"),
-               QStringLiteral("Normal brightness in percent"), 0, 100, txtBrightness, UpDownBrightness);
+    numberEdit(grid, 0, "txtBrightness", "UpDownBrightness", QStringLiteral("Brightness"),
+               QStringLiteral("%"), QStringLiteral("Normal brightness in percent"), 0, 100, txtBrightness,
+               UpDownBrightness);
     numberEdit(grid, 1, "txtDimBrightness", "UpDownDimBrightness", QStringLiteral("Dimmed brightness"),
                QStringLiteral("%"), QStringLiteral("Dimmed brightness in percent"), 0, 100, txtDimBrightness,
                UpDownDimBrightness);
     numberEdit(grid, 2, "txtDimTime", "UpDownDimTime", QStringLiteral("Duration"), QStringLiteral("sec"),
-               QStringLiteral("Period in seconds to wait before switching to the \"dimmed brightness\""), 10, 999,
-               txtDimTime, UpDownDimTime);
+               QStringLiteral("Period in seconds to wait before switching to the \"dimmed brightness\""), 10,
+               999, txtDimTime, UpDownDimTime);
     actionBox("PanelDimAction", "PaintBoxDimAction", QStringLiteral("Dim action"), GhostWhite,
               QStringLiteral("Action executed when display is dimmed."), brightness, PanelDimAction,
               PaintBoxDimAction);
@@ -218,21 +223,24 @@ void TfrmTouchPanel::BuildSettingsPanel() {
 
     // Orientation, serial device, bus ID.
     auto* form = new QGridLayout;
-    const QString rotationHint = QStringLiteral(
-        "Touch panel orientation. Angles represent a clockwise rotation of the touch panel.");
-    cmbRotation = List("cmbRotation",
-                       {QStringLiteral("0°"), QStringLiteral("90°"), QStringLiteral("180°"), QStringLiteral("270°")},
-                       rotationHint, body);
+    const QString rotationHint =
+        QStringLiteral("Touch panel orientation. Angles represent a clockwise rotation of the touch panel.");
+    cmbRotation =
+        List("cmbRotation",
+             {QStringLiteral("0°"), QStringLiteral("90°"), QStringLiteral("180°"), QStringLiteral("270°")},
+             rotationHint, body);
     const QString serialHint = QStringLiteral("Type of serial device connected to the PNC.");
     cmbSerialDevice = List("cmbSerialDevice",
-                           {QStringLiteral("Tavex legacy"), QStringLiteral("VX-Q9 Router"), QStringLiteral("Auto detect"),
-                            QStringLiteral("Disable")},
+                           {QStringLiteral("Tavex legacy"), QStringLiteral("VX-Q9 Router"),
+                            QStringLiteral("Auto detect"), QStringLiteral("Disable")},
                            serialHint, body);
-    const QString busHint = QStringLiteral(
-        "Each keypad on a single bus run must have a unique ID. Note that Q9 firmware v2.0 or higher must be used "
-        "with this feature. Note that the VX-PNC 2.8 OLED always uses ID 1.");
+    const QString busHint =
+        QStringLiteral("Each keypad on a single bus run must have a unique ID. Note that Q9 firmware v2.0 or "
+                       "higher must be used "
+                       "with this feature. Note that the VX-PNC 2.8 OLED always uses ID 1.");
     cmbBusID = List("cmbBusID", {}, busHint, body);
-    for (int id = 1; id <= 7; ++id) cmbBusID->addItem(QString::number(id));
+    for (int id = 1; id <= 7; ++id)
+        cmbBusID->addItem(QString::number(id));
     form->addWidget(Label(QStringLiteral("Touch panel orientation"), rotationHint, body), 0, 0);
     form->addWidget(cmbRotation, 0, 1);
     form->addWidget(Label(QStringLiteral("Serial device"), serialHint, body), 1, 0);
@@ -242,9 +250,9 @@ void TfrmTouchPanel::BuildSettingsPanel() {
     form->setColumnStretch(2, 1);
     left->addLayout(form);
 
-    actionBox("PanelStandardSound", "PaintBoxStandardSound", QStringLiteral("Standard action sound"), SoundColour,
-              QStringLiteral("Standard sound played when buttons are pressed"), body, PanelStandardSound,
-              PaintBoxStandardSound);
+    actionBox("PanelStandardSound", "PaintBoxStandardSound", QStringLiteral("Standard action sound"),
+              SoundColour, QStringLiteral("Standard sound played when buttons are pressed"), body,
+              PanelStandardSound, PaintBoxStandardSound);
     left->addWidget(PanelStandardSound);
 
     // The password: shown as "*" for every character.
@@ -263,15 +271,15 @@ void TfrmTouchPanel::BuildSettingsPanel() {
     auto* macro = new QGroupBox(QStringLiteral("Macro defaults"), body);
     macro->setObjectName(QStringLiteral("GroupBoxMacroDefaults"));
     auto* macroGrid = new QGridLayout(macro);
-    numberEdit(macroGrid, 0, "txtDefaultMacroItemRepeats", "UpDownDefaultMacroItemRepeats", QStringLiteral("Repeat"),
-               {}, QStringLiteral("Default number of IR command repeats"), 0, 15, txtDefaultMacroItemRepeats,
-               UpDownDefaultMacroItemRepeats);
+    numberEdit(macroGrid, 0, "txtDefaultMacroItemRepeats", "UpDownDefaultMacroItemRepeats",
+               QStringLiteral("Repeat"), {}, QStringLiteral("Default number of IR command repeats"), 0, 15,
+               txtDefaultMacroItemRepeats, UpDownDefaultMacroItemRepeats);
     const QString delayHint = QStringLiteral("Default delay after each command");
     cmbDefaultMacroItemDelay =
         List("cmbDefaultMacroItemDelay",
-             {QStringLiteral("0 ms"), QStringLiteral("10 ms"), QStringLiteral("20 ms"), QStringLiteral("50 ms"),
-              QStringLiteral("100 ms"), QStringLiteral("200 ms"), QStringLiteral("500 ms"), QStringLiteral("1 s"),
-              QStringLiteral("2 s")},
+             {QStringLiteral("0 ms"), QStringLiteral("10 ms"), QStringLiteral("20 ms"),
+              QStringLiteral("50 ms"), QStringLiteral("100 ms"), QStringLiteral("200 ms"),
+              QStringLiteral("500 ms"), QStringLiteral("1 s"), QStringLiteral("2 s")},
              delayHint, macro);
     macroGrid->addWidget(Label(QStringLiteral("Delay"), delayHint, macro), 1, 0);
     macroGrid->addWidget(cmbDefaultMacroItemDelay, 1, 1, 1, 2);
@@ -298,8 +306,8 @@ void TfrmTouchPanel::BuildSettingsPanel() {
         QWidget* panel = nullptr;
         QWidget* box = nullptr;
         actionBox(QStringLiteral("PanelProgrammedAction%1").arg(i).toLatin1().constData(),
-                  QStringLiteral("PaintBoxProgrammedAction%1").arg(i).toLatin1().constData(), QString::number(i),
-                  i % 2 ? GhostWhite : Ivory, ProgrammedActionHint, boxes, panel, box);
+                  QStringLiteral("PaintBoxProgrammedAction%1").arg(i).toLatin1().constData(),
+                  QString::number(i), i % 2 ? GhostWhite : Ivory, ProgrammedActionHint, boxes, panel, box);
         box->setProperty("Tag", i - 1);
         stack->addWidget(panel);
         mProgrammedActionPaintBoxes[size_t(i - 1)] = box;
@@ -319,17 +327,20 @@ void TfrmTouchPanel::BuildSettingsPanel() {
     // Handlers: user signals only.
     for (QLineEdit* edit : {txtBrightness, txtDimBrightness, txtDimTime})
         new TEditExitFilter(edit, [this, edit] { txtDimSettingExit(edit); });
-    for (auto [edit, upDown] : {std::pair{txtBrightness, UpDownBrightness}, std::pair{txtDimBrightness, UpDownDimBrightness},
-                                std::pair{txtDimTime, UpDownDimTime}})
+    for (auto [edit, upDown] :
+         {std::pair{txtBrightness, UpDownBrightness}, std::pair{txtDimBrightness, UpDownDimBrightness},
+          std::pair{txtDimTime, UpDownDimTime}})
         connect(upDown, &QSpinBox::valueChanged, this,
                 platform::Guard([this, edit](int Position) { UpDownDimmingClick(edit, Position); }));
-    connect(cmbRotation, &QComboBox::activated, this, platform::Guard(this, &TfrmTouchPanel::cmbRotationChange));
+    connect(cmbRotation, &QComboBox::activated, this,
+            platform::Guard(this, &TfrmTouchPanel::cmbRotationChange));
     connect(cmbSerialDevice, &QComboBox::activated, this,
             platform::Guard(this, &TfrmTouchPanel::cmbSerialDeviceChange));
     connect(cmbBusID, &QComboBox::activated, this, platform::Guard(this, &TfrmTouchPanel::cmbBusIDChange));
     connect(txtDefaultMacroItemRepeats, &QLineEdit::textEdited, this,
             platform::Guard(this, &TfrmTouchPanel::txtDefaultMacroItemRepeatsChange));
-    connect(UpDownDefaultMacroItemRepeats, &QSpinBox::valueChanged, this, platform::Guard([this](int Position) {
+    connect(UpDownDefaultMacroItemRepeats, &QSpinBox::valueChanged, this,
+            platform::Guard([this](int Position) {
                 if (IsUpdating()) return;
                 txtDefaultMacroItemRepeats->setText(QLocale().toString(Position));
                 txtDefaultMacroItemRepeatsChange();
@@ -338,9 +349,14 @@ void TfrmTouchPanel::BuildSettingsPanel() {
             platform::Guard(this, &TfrmTouchPanel::cmbDefaultMacroItemDelayClick));
     connect(txtPassword, &QLineEdit::textEdited, this, platform::Guard([this] { mPasswordEdited = true; }));
     new TEditExitFilter(txtPassword, [this] { txtPasswordExit(); });
+    // The main window takes a typed value over before any of its actions
+    // (a save, an upload) runs.
+    for (QLineEdit* edit : {txtBrightness, txtDimBrightness, txtDimTime})
+        SetExitHandler(edit, [this, edit] { txtDimSettingExit(edit); });
+    SetExitHandler(txtPassword, [this] { txtPasswordExit(); });
 }
 
-// --- filling ------------------------------------------------------------------------------
+// --- filling ------------------------------------------------------------
 
 void TfrmTouchPanel::ShowTouchPanelSettings() {
     TUpdatingScope updating(*this);
@@ -348,7 +364,8 @@ void TfrmTouchPanel::ShowTouchPanelSettings() {
     if (auto* settings = qobject_cast<TPNCSettings*>(GetSettings())) {
         // Ranges before positions: a spin box clamps a value to the range it has.
         SetUpDownRange(UpDownBrightness, TKeypadSettings::GetDimLimits(0), TKeypadSettings::GetDimLimits(1));
-        SetUpDownRange(UpDownDimBrightness, TKeypadSettings::GetDimLimits(3), TKeypadSettings::GetDimLimits(4));
+        SetUpDownRange(UpDownDimBrightness, TKeypadSettings::GetDimLimits(3),
+                       TKeypadSettings::GetDimLimits(4));
         SetUpDownRange(UpDownDimTime, TKeypadSettings::GetDimLimits(6), TKeypadSettings::GetDimLimits(7));
         if (UpDownBrightness->value() != settings->GetBrightness())
             SetUpDownPosition(UpDownBrightness, txtBrightness, settings->GetBrightness());
@@ -368,8 +385,10 @@ void TfrmTouchPanel::ShowTouchPanelSettings() {
             txtPassword->setText(settings->GetPasswordHash().isEmpty() ? QString() : QStringLiteral("*****"));
     }
     mPasswordEdited = false;
-    for (QWidget* box : {PaintBoxStandardSound, PaintBoxDimAction, PaintBoxUndimAction}) box->update();
-    for (QWidget* box : mProgrammedActionPaintBoxes) box->update();
+    for (QWidget* box : {PaintBoxStandardSound, PaintBoxDimAction, PaintBoxUndimAction})
+        box->update();
+    for (QWidget* box : mProgrammedActionPaintBoxes)
+        box->update();
 }
 
 int TfrmTouchPanel::GetProgrammedActionIndex(const QWidget* Box) const {
@@ -378,7 +397,7 @@ int TfrmTouchPanel::GetProgrammedActionIndex(const QWidget* Box) const {
     return found == mProgrammedActionPaintBoxes.end() ? -1 : int(found - mProgrammedActionPaintBoxes.begin());
 }
 
-// --- handlers --------------------------------------------------------------------------------
+// --- handlers ------------------------------------------------------------
 
 void TfrmTouchPanel::txtDimSettingExit(QLineEdit* Edit) {
     if (IsUpdating()) return;
@@ -411,7 +430,8 @@ void TfrmTouchPanel::UpDownDimmingClick(QLineEdit* Edit, int Position) {
 
 void TfrmTouchPanel::cmbRotationChange() {
     if (IsUpdating()) return;
-    if (auto* settings = qobject_cast<TPNCSettings*>(GetSettings())) settings->SetRotation(cmbRotation->currentIndex());
+    if (auto* settings = qobject_cast<TPNCSettings*>(GetSettings()))
+        settings->SetRotation(cmbRotation->currentIndex());
 }
 
 void TfrmTouchPanel::cmbSerialDeviceChange() {
@@ -422,7 +442,8 @@ void TfrmTouchPanel::cmbSerialDeviceChange() {
 
 void TfrmTouchPanel::cmbBusIDChange() {
     if (IsUpdating()) return;
-    if (auto* settings = qobject_cast<TPNCSettings*>(GetSettings())) settings->SetBusID(cmbBusID->currentIndex() + 1);
+    if (auto* settings = qobject_cast<TPNCSettings*>(GetSettings()))
+        settings->SetBusID(cmbBusID->currentIndex() + 1);
 }
 
 void TfrmTouchPanel::txtDefaultMacroItemRepeatsChange() {
@@ -446,7 +467,7 @@ void TfrmTouchPanel::txtPasswordExit() {
     settings->SetPasswordHash(TTouchPanelSettings::CreatePasswordHash(txtPassword->text()));
 }
 
-// --- fonts ---------------------------------------------------------------------------------------
+// --- fonts ------------------------------------------------------------
 
 bool TfrmTouchPanel::EditFont(TTouchPanelFont* Font) {
     if (!Font) return false;

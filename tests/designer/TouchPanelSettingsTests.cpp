@@ -3,12 +3,15 @@
 // default, else clamped) on Enter, on leaving and from their up-downs; the
 // lists and the macro defaults; the 32 programmed-action boxes; the
 // password placeholder through a save and a reload; the one font dialog.
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/editors/PNCFrm.h"
 #include "designer/editors/TouchPanelAssistants.h"
+#include "designer/editors/TouchPanelFrm.h"
 #include "designer/editors/TouchPanelSettingsRules.h"
+#include "designer/shell/DesignerWindows.h"
 #include "panelkit/PanelSettings.h"
 #include "panelkit/widgets/ExtendedCharsFrm.h"
 #include "platform/ModalDialog.h"
+#include "tests/designer/ZdmTestSupport.h"
 #include "tests/panelkit/PanelFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetSupport.h"
@@ -29,7 +32,9 @@ namespace {
 // The designer on a document of the given class, its protected state at hand.
 class TTestTouchPanel : public TfrmTouchPanel {
 public:
-    TTestTouchPanel(QWidget* Owner, TZDMObjectClass Class) : TfrmTouchPanel(Owner), mClass(Class) { Create(); }
+    TTestTouchPanel(QWidget* Owner, TZDMObjectClass Class) : TfrmTouchPanel(Owner), mClass(Class) {
+        Create();
+    }
     void BuildButtonClassMenu(QMenu*) override {}
     QList<TZDMObjectClass> GetAppletClasses() override { return {}; }
     TZDMObjectClass GetKeypadDeviceClass() const override { return mClass; }
@@ -137,7 +142,7 @@ private:
 class SettingsPanel : public TouchPanelSettingsFixture {};
 class FontEdit : public TouchPanelSettingsFixture {};
 
-// --- the headless rules -------------------------------------------------------------------------
+// --- the headless rules ------------------------------------------------------------
 
 TEST(SettingsPanelRules, TextsThatAreNoNumberGiveTheDefaultAndNumbersAreClampedToTheRange) {
     using zdm::DimSettingValue;
@@ -167,7 +172,7 @@ TEST(SettingsPanelRules, TextsThatAreNoNumberGiveTheDefaultAndNumbersAreClampedT
     EXPECT_EQ(zdm::TypedInteger(QStringLiteral("99999999999"), 0), 0) << "too long for an int";
 }
 
-// --- filling ------------------------------------------------------------------------------------
+// --- filling ------------------------------------------------------------
 
 TEST_F(SettingsPanel, FillingShowsTheSettingsAndWritesNothing) {
     TPNCSettings* settings = Settings();
@@ -211,7 +216,7 @@ TEST_F(SettingsPanel, FillingShowsTheSettingsAndWritesNothing) {
     testsupport::SaveScreenshot(w, QStringLiteral("SettingsPanel"));
 }
 
-// --- the number edits -----------------------------------------------------------------------------
+// --- the number edits ------------------------------------------------------------
 
 TEST_F(SettingsPanel, NumberEditsStoreTheirTextOnEnterOnLeavingAndFromTheirUpDowns) {
     ShowSettings();
@@ -321,7 +326,7 @@ TEST_F(SettingsPanel, SettingsOfAnotherClassAreShownUnchangedAndNotEdited) {
     EXPECT_EQ(w->GetProgrammedActionIndex(w->mProgrammedActionPaintBoxes[31]), -1);
 }
 
-// --- the programmed-action boxes ---------------------------------------------------------------------
+// --- the programmed-action boxes ------------------------------------------------------------
 
 TEST_F(SettingsPanel, ProgrammedActionBoxesAlternateInColourAndStandOneBelowTheOther) {
     ShowSettings();
@@ -361,7 +366,7 @@ TEST_F(SettingsPanel, ProgrammedActionBoxesAlternateInColourAndStandOneBelowTheO
     }
 }
 
-// --- the password ------------------------------------------------------------------------------------------
+// --- the password ------------------------------------------------------------
 
 TEST_F(SettingsPanel, ThePlaceholderKeepsTheHashATypedPasswordIsAskedForAndAnEmptiedEditRemovesIt) {
     Doc()->AddNewMacro()->SetName(QStringLiteral("Lights"));
@@ -381,7 +386,8 @@ TEST_F(SettingsPanel, ThePlaceholderKeepsTheHashATypedPasswordIsAskedForAndAnEmp
     Type(w->txtPassword, QStringLiteral("abc"));
     QTest::keyClick(w->txtPassword, Qt::Key_Return);
     EXPECT_EQ(enters.Count, 0);
-    EXPECT_TRUE(TTouchPanelSettings::MatchesPasswordHash(QStringLiteral("abc"), Settings()->GetPasswordHash()));
+    EXPECT_TRUE(
+        TTouchPanelSettings::MatchesPasswordHash(QStringLiteral("abc"), Settings()->GetPasswordHash()));
     AnswerPassword(QStringLiteral("abc"));
     LoadBytes(*Doc(), SaveBytes(*Doc()));
     EXPECT_EQ(Prompts, 1);
@@ -399,7 +405,50 @@ TEST_F(SettingsPanel, ThePlaceholderKeepsTheHashATypedPasswordIsAskedForAndAnEmp
     EXPECT_EQ(Doc()->GetMacroCount(), 1);
 }
 
-// --- fonts ---------------------------------------------------------------------------------------------------
+// In the main window: a value typed but not yet taken over is taken over
+// before any of the main window's actions runs.
+TEST(SettingsPanelShell, TypedValuesAreTakenOverBeforeAnyActionOfTheMainWindow) {
+    zdm::RegisterShellGalleries([](zdm::TfrmMain*) { return std::make_unique<zdmtest::TNullGalleries>(); });
+    zdm::RegisterTouchPanelDesigners();
+    {
+        zdmtest::ShellScope scope;
+        std::unique_ptr<zdm::TfrmMain> main(zdmtest::StartMain());
+        auto* w = qobject_cast<TfrmTouchPanel*>(main->CurrentDesigner()->GetForm());
+        ASSERT_TRUE(w);
+        auto* settings = qobject_cast<TPNCSettings*>(w->TouchPanel()->GetSettings());
+        w->SelectObject(settings);
+        struct TCase {
+            QLineEdit* Edit;
+            const char* Text;
+            std::function<bool()> TakenOver;
+        };
+        const TCase cases[] = {
+            {w->txtBrightness, "60", [&] { return settings->GetBrightness() == 60; }},
+            {w->txtDimTime, "45", [&] { return settings->GetDimTime() == 45; }},
+            {w->txtPassword, "abc",
+             [&] {
+                 return TTouchPanelSettings::MatchesPasswordHash(QStringLiteral("abc"),
+                                                                 settings->GetPasswordHash());
+             }},
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Text);
+            c.Edit->setFocus();
+            ASSERT_TRUE(testsupport::WaitFor([&] { return c.Edit->hasFocus(); }));
+            c.Edit->selectAll();
+            QTest::keyClicks(c.Edit, QString::fromLatin1(c.Text));
+            EXPECT_FALSE(c.TakenOver()) << "not yet";
+            main->ActionListExecute();
+            EXPECT_TRUE(c.TakenOver());
+        }
+        w->TouchPanel()->SetNeedsSaving(false);
+    }
+    zdm::UnregisterDesignerWindowClass(TPNC_2_8::StaticClass());
+    zdm::UnregisterDesignerWindowClass(TVX_620MV_GUI::StaticClass());
+    zdm::RegisterShellGalleries({});
+}
+
+// --- fonts ------------------------------------------------------------
 
 TEST_F(FontEdit, OkTakesTheChosenFontAndSubsetsAndCancelOrNoFontChangesNothing) {
     TTouchPanelFont* font = Doc()->AddNewFont();
