@@ -185,8 +185,9 @@ public:
     // Shows the settings panel and fills it from a TPNCSettings (other
     // settings leave its controls as they are). Writes nothing to the model.
     void ShowTouchPanelSettings();
-    // The position 0-31 of a programmed-action paint box; -1 for any other
-    // widget or when the settings are no TPNCSettings.
+    // The position 0-31 of a programmed-action box (an action box of that kind,
+    // or a paint box of mProgrammedActionPaintBoxes); -1 for any other widget
+    // or when the settings are no TPNCSettings.
     int GetProgrammedActionIndex(const QWidget* Box) const;
     // Edits a panel font in the one font dialog (the extended-characters
     // editor holding a font chooser), run modally as mExtendedChars. OK
@@ -206,7 +207,6 @@ public:
     // The hint before "|" as tool tip, the object's name (and a wrapper's
     // category) as the status tip.
     void SetActionHint(TActionBox* Panel, const TZDMObject* Object);
-    int GetProgrammedActionIndex(const TActionBox* Box) const;
     // Link mode of the box under the mouse: the hand cursor and no automatic
     // drag, or the default cursor and automatic drag; each is set only when
     // it differs (a changed cursor repaints the box).

@@ -91,11 +91,6 @@ TActionBox* TfrmTouchPanel::ActionBoxUnderMouse() const {
     return qobject_cast<TActionBox*>(mActionBoxUnderMouse);
 }
 
-int TfrmTouchPanel::GetProgrammedActionIndex(const TActionBox* Box) const {
-    if (!Box || Box->Kind() != abProgrammedAction || !qobject_cast<TPNCSettings*>(GetSettings())) return -1;
-    return Box->ProgrammedActionIndex();
-}
-
 TTouchPanelStoredObject* TfrmTouchPanel::GetActionBoxObject(const TActionBox* Box) const {
     if (!Box || !mTouchPanel) return nullptr;
     auto* settings = qobject_cast<TPNCSettings*>(GetSettings());

@@ -5,6 +5,7 @@
 // and the class-wide defaults of new macro items; and the font editing the
 // designer's frames share.
 #include "designer/editors/TouchPanelFrm.h"
+#include "designer/editors/TouchPanelActionBox.h"
 
 #include "designer/editors/TouchPanelSettingsRules.h"
 #include "designer/shell/MainForm.h"
@@ -393,6 +394,8 @@ void TfrmTouchPanel::ShowTouchPanelSettings() {
 
 int TfrmTouchPanel::GetProgrammedActionIndex(const QWidget* Box) const {
     if (!Box || !qobject_cast<const TPNCSettings*>(GetSettings())) return -1;
+    if (const auto* actionBox = qobject_cast<const TActionBox*>(Box))
+        return actionBox->Kind() == abProgrammedAction ? actionBox->ProgrammedActionIndex() : -1;
     const auto found = std::find(mProgrammedActionPaintBoxes.begin(), mProgrammedActionPaintBoxes.end(), Box);
     return found == mProgrammedActionPaintBoxes.end() ? -1 : int(found - mProgrammedActionPaintBoxes.begin());
 }

@@ -45,12 +45,6 @@ private:
     TfrmAddDevice* mForm;
 };
 
-QPushButton* MakeButton(const char* Name, const QString& Caption) {
-    auto* button = new QPushButton(Caption);
-    button->setObjectName(QString::fromLatin1(Name));
-    return button;
-}
-
 template <class T> T* Named(T* Widget, const char* Name, const QString& Hint = {}) {
     Widget->setObjectName(QString::fromLatin1(Name));
     if (!Hint.isEmpty()) Widget->setToolTip(Hint);
@@ -87,18 +81,11 @@ TfrmAddDevice::TfrmAddDevice(QWidget* Owner) : QDialog(Owner) {
                                                   "buttons from the selected device."));
     optRemoveUnusedButtons->setChecked(true);
     grid1->addWidget(optRemoveUnusedButtons, 3, 0, 1, 4);
-    auto* buttons1 = new QHBoxLayout;
-    buttons1->addStretch();
-    btnBackDummy = MakeButton("btnBackDummy", QStringLiteral("< Back"));
-    btnBackDummy->setEnabled(false);
-    btnNext = MakeButton("btnNext", QStringLiteral("Next >"));
-    btnNext->setEnabled(false);
-    btnNext->setDefault(true);
-    btnCancel1 = MakeButton("btnCancel1", QStringLiteral("Cancel"));
-    buttons1->addWidget(btnBackDummy);
-    buttons1->addWidget(btnNext);
-    buttons1->addWidget(btnCancel1);
-    grid1->addLayout(buttons1, 4, 0, 1, 4);
+    const TAssistantButtonRow buttons1 = MakeAssistantButtonRow(true);
+    btnBackDummy = buttons1.Back;
+    btnNext = buttons1.Forward;
+    btnCancel1 = buttons1.Cancel;
+    grid1->addLayout(buttons1.Row, 4, 0, 1, 4);
     grid1->setColumnStretch(1, 1);
     Notebook->addWidget(page1);
 
@@ -131,7 +118,7 @@ TfrmAddDevice::TfrmAddDevice(QWidget* Owner) : QDialog(Owner) {
     optSetButtonOverlay->setEnabled(false);
     txtOverlayText = Named(new QLineEdit, "txtOverlayText");
     txtOverlayText->setEnabled(false);
-    btnSetFont = MakeButton("btnSetFont", QStringLiteral("Set Font"));
+    btnSetFont = MakeAssistantButton("btnSetFont", QStringLiteral("Set Font"));
     btnSetFont->setEnabled(false);
     grid2->addWidget(optCurrentPage, 0, 0, 1, 2);
     grid2->addWidget(optReplaceBackground, 1, 1);
@@ -146,15 +133,11 @@ TfrmAddDevice::TfrmAddDevice(QWidget* Owner) : QDialog(Owner) {
     grid2->setColumnMinimumWidth(0, 20);
     grid2->setColumnStretch(1, 1);
     grid2->setRowStretch(7, 1);
-    auto* buttons2 = new QHBoxLayout;
-    buttons2->addStretch();
-    btnBack = MakeButton("btnBack", QStringLiteral("< Back"));
-    btnFinish = MakeButton("btnFinish", QStringLiteral("Finish"));
-    btnCancel2 = MakeButton("btnCancel2", QStringLiteral("Cancel"));
-    buttons2->addWidget(btnBack);
-    buttons2->addWidget(btnFinish);
-    buttons2->addWidget(btnCancel2);
-    grid2->addLayout(buttons2, 8, 0, 1, 2);
+    const TAssistantButtonRow buttons2 = MakeAssistantButtonRow(false);
+    btnBack = buttons2.Back;
+    btnFinish = buttons2.Forward;
+    btnCancel2 = buttons2.Cancel;
+    grid2->addLayout(buttons2.Row, 8, 0, 1, 2);
     Notebook->addWidget(page2);
 
     using platform::Guard;
@@ -347,23 +330,7 @@ void TfrmAddDevice::optRemoveUnusedButtonsClick() { FillMatchingGroupsList(); }
 void TfrmAddDevice::btnNextClick() {
     Notebook->setCurrentIndex(1);
     cmbButtonSelect->clear();
-    int height = 16;
-    int selected = -1;
-    if (TGallery* gallery = GetThemeGallery()) {
-        const int count = gallery->ButtonCount();
-        for (int i = 0; i < count; ++i) {
-            TTouchPanelButton* button = gallery->Buttons(i);
-            cmbButtonSelect->AddButton(button);
-            if (i == PreviousAccessButton) selected = i;
-            height = std::max(height, button->GetHeight());
-        }
-    }
-    if (selected < 0 && cmbButtonSelect->count() > 0) selected = 0;
-    {
-        const QSignalBlocker blocker(cmbButtonSelect);
-        cmbButtonSelect->setCurrentIndex(selected);
-    }
-    cmbButtonSelect->SetItemHeight(std::min(height, 150));
+    cmbButtonSelect->AddGalleryButtons(GetThemeGallery(), PreviousAccessButton);
     optAddToPageClick();
 }
 

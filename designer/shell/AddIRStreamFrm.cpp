@@ -27,12 +27,6 @@ std::optional<Qt::KeyboardModifiers>& HeldModifiers() {
     static std::optional<Qt::KeyboardModifiers> held;
     return held;
 }
-
-QPushButton* MakeButton(const char* Name, const QString& Caption) {
-    auto* button = new QPushButton(Caption);
-    button->setObjectName(QString::fromLatin1(Name));
-    return button;
-}
 } // namespace
 
 TDropModifiersScope::TDropModifiersScope(Qt::KeyboardModifiers Modifiers)
@@ -83,25 +77,18 @@ TfrmAddIRStream::TfrmAddIRStream(QWidget* Owner) : QDialog(Owner) {
     hint->setObjectName(QStringLiteral("lblSelectButton"));
     hint->setWordWrap(true);
     grid1->addWidget(hint, 2, 0, 1, 2);
-    btnSetFont = MakeButton("btnSetFont", QStringLiteral("Set Font"));
+    btnSetFont = MakeAssistantButton("btnSetFont", QStringLiteral("Set Font"));
     auto* fontRow = new QHBoxLayout;
     fontRow->addWidget(btnSetFont);
     fontRow->addStretch();
     grid1->addLayout(fontRow, 3, 0, 1, 2);
     grid1->setRowStretch(4, 1);
     grid1->setColumnStretch(1, 1);
-    auto* buttons1 = new QHBoxLayout;
-    buttons1->addStretch();
-    btnBackDummy = MakeButton("btnBackDummy", QStringLiteral("< Back"));
-    btnBackDummy->setEnabled(false);
-    btnNext = MakeButton("btnNext", QStringLiteral("Next >"));
-    btnNext->setEnabled(false);
-    btnNext->setDefault(true);
-    btnCancel1 = MakeButton("btnCancel1", QStringLiteral("Cancel"));
-    buttons1->addWidget(btnBackDummy);
-    buttons1->addWidget(btnNext);
-    buttons1->addWidget(btnCancel1);
-    grid1->addLayout(buttons1, 5, 0, 1, 2);
+    const TAssistantButtonRow buttons1 = MakeAssistantButtonRow(true);
+    btnBackDummy = buttons1.Back;
+    btnNext = buttons1.Forward;
+    btnCancel1 = buttons1.Cancel;
+    grid1->addLayout(buttons1.Row, 5, 0, 1, 2);
     Notebook->addWidget(page1);
 
     auto* page2 = new QWidget;
@@ -114,15 +101,11 @@ TfrmAddIRStream::TfrmAddIRStream(QWidget* Owner) : QDialog(Owner) {
     finishText->setWordWrap(true);
     box2->addWidget(finishText);
     box2->addStretch();
-    auto* buttons2 = new QHBoxLayout;
-    buttons2->addStretch();
-    btnBack = MakeButton("btnBack", QStringLiteral("< Back"));
-    btnFinish = MakeButton("btnFinish", QStringLiteral("Finish"));
-    btnCancel2 = MakeButton("btnCancel2", QStringLiteral("Cancel"));
-    buttons2->addWidget(btnBack);
-    buttons2->addWidget(btnFinish);
-    buttons2->addWidget(btnCancel2);
-    box2->addLayout(buttons2);
+    const TAssistantButtonRow buttons2 = MakeAssistantButtonRow(false);
+    btnBack = buttons2.Back;
+    btnFinish = buttons2.Forward;
+    btnCancel2 = buttons2.Cancel;
+    box2->addLayout(buttons2.Row);
     Notebook->addWidget(page2);
 
     using platform::Guard;
@@ -202,21 +185,7 @@ void TfrmAddIRStream::FillButtons() {
     if (theme) {
         if (mTouchPanel) mTouchPanel->SetThemeName(theme->GetName());
         cmbButtonSelect->setEnabled(true);
-        int height = 16;
-        int selected = -1;
-        if (TGallery* gallery = theme->GetGallery()) {
-            const int count = gallery->ButtonCount();
-            for (int i = 0; i < count; ++i) {
-                TTouchPanelButton* button = gallery->Buttons(i);
-                cmbButtonSelect->AddButton(button);
-                if (i == mPreviousButton) selected = i;
-                height = std::max(height, button->GetHeight());
-            }
-        }
-        if (selected < 0 && cmbButtonSelect->count() > 0) selected = 0;
-        const QSignalBlocker blocker(cmbButtonSelect);
-        cmbButtonSelect->setCurrentIndex(selected);
-        cmbButtonSelect->SetItemHeight(std::min(height, 150));
+        cmbButtonSelect->AddGalleryButtons(theme->GetGallery(), mPreviousButton);
     } else {
         cmbButtonSelect->setEnabled(false);
     }

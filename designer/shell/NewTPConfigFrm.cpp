@@ -24,12 +24,6 @@ namespace zdm {
 
 namespace {
 
-QPushButton* MakeButton(const char* Name, const QString& Caption) {
-    auto* button = new QPushButton(Caption);
-    button->setObjectName(QString::fromLatin1(Name));
-    return button;
-}
-
 QLabel* BoldLabel(const char* Name, const QString& Text) {
     auto* label = new QLabel(Text);
     label->setObjectName(QString::fromLatin1(Name));
@@ -102,18 +96,11 @@ TfrmNewTPConfig::TfrmNewTPConfig(QWidget* Owner) : QDialog(Owner) {
     grid1->addLayout(themeBox, 1, 1);
     grid1->setColumnStretch(1, 1);
     grid1->setRowStretch(2, 1);
-    auto* buttons1 = new QHBoxLayout;
-    buttons1->addStretch();
-    btnBackDummy = MakeButton("btnBackDummy", QStringLiteral("< Back"));
-    btnBackDummy->setEnabled(false);
-    btnNext = MakeButton("btnNext", QStringLiteral("Next >"));
-    btnNext->setEnabled(false);
-    btnNext->setDefault(true);
-    btnCancel1 = MakeButton("btnCancel1", QStringLiteral("Cancel"));
-    buttons1->addWidget(btnBackDummy);
-    buttons1->addWidget(btnNext);
-    buttons1->addWidget(btnCancel1);
-    grid1->addLayout(buttons1, 3, 0, 1, 2);
+    const TAssistantButtonRow buttons1 = MakeAssistantButtonRow(true);
+    btnBackDummy = buttons1.Back;
+    btnNext = buttons1.Forward;
+    btnCancel1 = buttons1.Cancel;
+    grid1->addLayout(buttons1.Row, 3, 0, 1, 2);
     Notebook->addWidget(page1);
 
     auto* page2 = new QWidget;
@@ -124,15 +111,11 @@ TfrmNewTPConfig::TfrmNewTPConfig(QWidget* Owner) : QDialog(Owner) {
                                              "by dragging them from the database tree and dropping them into the "
                                              "designer.")));
     box2->addStretch();
-    auto* buttons2 = new QHBoxLayout;
-    buttons2->addStretch();
-    btnBack = MakeButton("btnBack", QStringLiteral("< Back"));
-    btnFinish = MakeButton("btnFinish", QStringLiteral("Finish"));
-    btnCancel2 = MakeButton("btnCancel2", QStringLiteral("Cancel"));
-    buttons2->addWidget(btnBack);
-    buttons2->addWidget(btnFinish);
-    buttons2->addWidget(btnCancel2);
-    box2->addLayout(buttons2);
+    const TAssistantButtonRow buttons2 = MakeAssistantButtonRow(false);
+    btnBack = buttons2.Back;
+    btnFinish = buttons2.Forward;
+    btnCancel2 = buttons2.Cancel;
+    box2->addLayout(buttons2.Row);
     Notebook->addWidget(page2);
 
     using platform::Guard;

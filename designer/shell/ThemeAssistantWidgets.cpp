@@ -12,8 +12,11 @@
 #include <QAbstractItemView>
 #include <QDialog>
 #include <QFontDialog>
+#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -92,6 +95,26 @@ void TButtonSelectCombo::SetItemHeight(int Height) {
     update();
 }
 
+void TButtonSelectCombo::AddGalleryButtons(TGallery* Gallery, int Previous) {
+    int height = 16;
+    int selected = -1;
+    if (Gallery) {
+        const int count = Gallery->ButtonCount();
+        for (int i = 0; i < count; ++i) {
+            TTouchPanelButton* button = Gallery->Buttons(i);
+            AddButton(button);
+            if (i == Previous) selected = i;
+            height = std::max(height, button->GetHeight());
+        }
+    }
+    if (selected < 0 && count() > 0) selected = 0;
+    {
+        const QSignalBlocker blocker(this);
+        setCurrentIndex(selected);
+    }
+    SetItemHeight(std::min(height, 150));
+}
+
 int TButtonSelectCombo::MeasureItem(int Index) const { return mMeasure ? mMeasure(Index) : 16; }
 
 void TButtonSelectCombo::DrawItem(QPainter& Painter, const QRect& Rect, int Index, bool Selected) const {
@@ -139,6 +162,34 @@ bool RunThemeFontDialog(QWidget* Parent, TTouchPanel* Panel) {
     if (platform::RunModal(dialog) != QDialog::Accepted) return false;
     SetPanelThemeFont(Panel, dialog.currentFont());
     return true;
+}
+
+QPushButton* MakeAssistantButton(const char* Name, const QString& Caption) {
+    auto* button = new QPushButton(Caption);
+    button->setObjectName(QString::fromLatin1(Name));
+    return button;
+}
+
+TAssistantButtonRow MakeAssistantButtonRow(bool FirstPage) {
+    TAssistantButtonRow row;
+    row.Row = new QHBoxLayout;
+    row.Row->addStretch();
+    if (FirstPage) {
+        row.Back = MakeAssistantButton("btnBackDummy", QStringLiteral("< Back"));
+        row.Back->setEnabled(false);
+        row.Forward = MakeAssistantButton("btnNext", QStringLiteral("Next >"));
+        row.Forward->setEnabled(false);
+        row.Forward->setDefault(true);
+        row.Cancel = MakeAssistantButton("btnCancel1", QStringLiteral("Cancel"));
+    } else {
+        row.Back = MakeAssistantButton("btnBack", QStringLiteral("< Back"));
+        row.Forward = MakeAssistantButton("btnFinish", QStringLiteral("Finish"));
+        row.Cancel = MakeAssistantButton("btnCancel2", QStringLiteral("Cancel"));
+    }
+    row.Row->addWidget(row.Back);
+    row.Row->addWidget(row.Forward);
+    row.Row->addWidget(row.Cancel);
+    return row;
 }
 
 void CentreOnMainWindow(QDialog* Dialog) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 class QDialog;
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 class TTouchPanel;
 class TTouchPanelButton;
@@ -56,6 +58,10 @@ public:
     // Height of the closed list's entry (16 at first).
     int ItemHeight() const { return mItemHeight; }
     void SetItemHeight(int Height);
+    // Appends the gallery's buttons (none without a gallery), selects the
+    // entry at Previous or else the first one (without a change signal), and
+    // sizes the closed list's entry to the tallest button, at most 150.
+    void AddGalleryButtons(TGallery* Gallery, int Previous);
     // What the owner draws and measures (the delegate asks through these).
     int MeasureItem(int Index) const;
     void DrawItem(QPainter& Painter, const QRect& Rect, int Index, bool Selected) const;
@@ -80,6 +86,20 @@ void PaintAssistantBackground(QWidget* Form, const char* Where);
 bool RunThemeFontDialog(QWidget* Parent, TTouchPanel* Panel);
 // Moves Dialog to the centre of the main window (of its owner without one).
 void CentreOnMainWindow(QDialog* Dialog);
+
+// A push button named Name.
+QPushButton* MakeAssistantButton(const char* Name, const QString& Caption);
+// The right-aligned button row of an assistant page: on the first page
+// "< Back" (btnBackDummy, dimmed), "Next >" (btnNext, dimmed, the default)
+// and "Cancel" (btnCancel1); on the last page "< Back" (btnBack), "Finish"
+// (btnFinish) and "Cancel" (btnCancel2).
+struct TAssistantButtonRow {
+    QHBoxLayout* Row = nullptr;
+    QPushButton* Back = nullptr;
+    QPushButton* Forward = nullptr;
+    QPushButton* Cancel = nullptr;
+};
+TAssistantButtonRow MakeAssistantButtonRow(bool FirstPage);
 
 // Registers the three assistants among the start-up's shared forms, in the
 // start-up order: add device, new configuration, add command.

@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace zdm;
@@ -79,15 +80,18 @@ public:
         if (!Button) return;
         auto ctrl = std::make_unique<TPageItemDesignerCtrl>();
         ctrl->PageItem = Button;
-        ctrl->DesignerControl = &mButtonCtrl;
+        // A control of the window, as the page surface makes them: the
+        // window frees the controls of its entries.
+        if (!mButtonCtrl) mButtonCtrl = new QWidget(this);
+        ctrl->DesignerControl = mButtonCtrl;
         mDesignerCtrls.push_back(std::move(ctrl));
-        mFocusedCtrl = &mButtonCtrl;
+        mFocusedCtrl = mButtonCtrl;
     }
     TZDMObject* DraggedObject() const { return mDraggedObject.data(); }
 
 private:
     TZDMObjectClass mClass;
-    QWidget mButtonCtrl;
+    QPointer<QWidget> mButtonCtrl;
 };
 
 // An applet whose answer on button-class relevance the test sets.
