@@ -323,10 +323,7 @@ void TfrmAmpWebAppDesigner::SelectObject(TZDMObject* Object) {
     }
     {
         TUpdating updating(this);
-        for (QListWidgetItem* entry : ListViewResources->ObjectItems())
-            entry->setSelected(stored && GetZDMObjectFromListItem(entry) == stored);
-        if (QListWidgetItem* entry = ListViewResources->FindItem(stored))
-            ListViewResources->setCurrentItem(entry, QItemSelectionModel::NoUpdate);
+        ListViewResources->SelectOnly(ListViewResources->FindItem(stored));
     }
     if (qobject_cast<TAmpWebAppPage*>(stored)) {
         SetPropertiesPanel(PageDesigner);

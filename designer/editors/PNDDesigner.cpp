@@ -397,10 +397,7 @@ void TfrmPNDDesigner::SelectObject(TZDMObject* Object) {
     }
     {
         TUpdating updating(this);
-        for (QListWidgetItem* entry : ListViewResources->ObjectItems())
-            entry->setSelected(stored && GetZDMObjectFromListItem(entry) == stored);
-        if (QListWidgetItem* entry = ListViewResources->FindItem(stored))
-            ListViewResources->setCurrentItem(entry, QItemSelectionModel::NoUpdate);
+        ListViewResources->SelectOnly(ListViewResources->FindItem(stored));
     }
     if (qobject_cast<TPNDPage*>(stored)) {
         ShowPropertiesPanel(PageDesigner);

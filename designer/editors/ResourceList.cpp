@@ -94,6 +94,11 @@ QList<QListWidgetItem*> TResourceList::ObjectItems() const {
     return result;
 }
 
+void TResourceList::SelectOnly(QListWidgetItem* Item) {
+    for (QListWidgetItem* entry : ObjectItems()) entry->setSelected(entry == Item);
+    if (Item) setCurrentItem(Item, QItemSelectionModel::NoUpdate);
+}
+
 void TResourceList::DeleteItem(QListWidgetItem* Item) {
     if (!Item || IsHeader(Item)) return;
     delete takeItem(row(Item));

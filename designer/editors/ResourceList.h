@@ -68,6 +68,9 @@ public:
     QListWidgetItem* AddItem(TZDMObject* Object, const QString& Caption, const QIcon& Icon, int Group);
     // Every entry that carries an object, in list order.
     QList<QListWidgetItem*> ObjectItems() const;
+    // Selects Item alone (none when null) and makes it the current entry
+    // without touching the selection again.
+    void SelectOnly(QListWidgetItem* Item);
     // Deletes an entry (not a header).
     void DeleteItem(QListWidgetItem* Item);
     // Deletes every entry; the headers stay.

@@ -29,8 +29,7 @@ bool IsListedKind(const TZDMObject* Object) {
 
 void TfrmTouchPanel::SelectListItem(QListWidgetItem* Item) {
     BeginUpdating();
-    for (QListWidgetItem* entry : ListViewResources->ObjectItems()) entry->setSelected(entry == Item);
-    if (Item) ListViewResources->setCurrentItem(Item, QItemSelectionModel::NoUpdate);
+    ListViewResources->SelectOnly(Item);
     EndUpdating();
 }
 
