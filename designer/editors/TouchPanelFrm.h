@@ -23,6 +23,7 @@
 //   TouchPanelFrmPageDesigner.cpp the page surface: designer controls, painting, focus, property frames, limits
 //   TouchPanelFrmPageEditing.cpp  selecting, moving and resizing on the grid, placing, copying and deleting items
 //   TouchPanelFrmSettings.cpp  the settings panel and the font editing
+//   TouchPanelFrmFonts.cpp     the frames' font lists
 //
 // Seams for the parts that come later: ShowButtonProperties and
 // ShowVolumeCtrlProperties only show their frame (their controls are filled
@@ -193,6 +194,14 @@ public:
     // editor holding a font chooser), run modally as mExtendedChars. OK
     // sets face and subsets; Cancel or no font changes nothing. True after OK.
     bool EditFont(TTouchPanelFont* Font);
+    // --- font lists of the frames (TouchPanelFrmFonts.cpp)
+    // One entry per configuration font (its name), Current selected, and a
+    // last entry "<New font>".
+    void FillFontList(QComboBox* List, const TTouchPanelFont* Current);
+    // The font chosen in List: one of the configuration's fonts, or for
+    // "<New font>" a new font added to the configuration (IsNew true). None
+    // when nothing is chosen or the entry's font has left the configuration.
+    TTouchPanelFont* FontListChoice(QComboBox* List, bool& IsNew);
     TPropertiesPanel PropertiesPanel() const { return mPropertiesPanel; }
     TTouchPanel* TouchPanel() const { return mTouchPanel.get(); }
     TMenuImgList& ImageListObjects() { return mImageListObjects; }

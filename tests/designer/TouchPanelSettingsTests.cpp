@@ -497,3 +497,37 @@ TEST_F(FontEdit, OkTakesTheChosenFontAndSubsetsAndCancelOrNoFontChangesNothing) 
     EXPECT_FALSE(w->EditFont(nullptr));
     EXPECT_EQ(runs, 0);
 }
+
+TEST_F(FontEdit, FontListShowsTheFontsAndMakesANewOneOnlyFromItsLastEntry) {
+    TTouchPanelFont* a = Doc()->AddNewFont();
+    TTouchPanelFont* b = Doc()->AddNewFont();
+    a->SetName(QStringLiteral("Small"));
+    b->SetName(QStringLiteral("Large"));
+    QComboBox list;
+    w->FillFontList(&list, b);
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.itemText(0), QStringLiteral("Small"));
+    EXPECT_EQ(list.itemText(2), QStringLiteral("<New font>"));
+    EXPECT_EQ(list.currentIndex(), 1);
+    bool isNew = true;
+    EXPECT_EQ(w->FontListChoice(&list, isNew), b);
+    EXPECT_FALSE(isNew);
+
+    w->FillFontList(&list, nullptr);
+    EXPECT_EQ(list.currentIndex(), -1) << "no font: nothing selected";
+    EXPECT_EQ(w->FontListChoice(&list, isNew), nullptr);
+    EXPECT_EQ(Doc()->GetFontCount(), 2);
+
+    list.setCurrentIndex(2);
+    TTouchPanelFont* made = w->FontListChoice(&list, isNew);
+    EXPECT_TRUE(isNew);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(Doc()->GetFontCount(), 3);
+    EXPECT_EQ(Doc()->GetFont(2), made);
+
+    // An entry whose font left the configuration chooses nothing.
+    w->FillFontList(&list, a);
+    Doc()->DeleteChild(a);
+    EXPECT_EQ(w->FontListChoice(&list, isNew), nullptr);
+    EXPECT_FALSE(isNew);
+}
