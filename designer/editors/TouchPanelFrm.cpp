@@ -300,6 +300,35 @@ void TfrmTouchPanel::BuildMenus() {
     mnuAlignment = mnuTools->addMenu(QStringLiteral("Alignment"));
     mnuAlignment->setObjectName(QStringLiteral("mnuAlignment"));
     mnuAlignment->setEnabled(false);
+    // The ten alignment actions; their effect is ActionAlignExecute's.
+    const auto align = [&](QAction*& Action, const char* Name, const QString& Caption, const QString& Hint) {
+        Action = mnuAlignment->addAction(Caption);
+        Action->setObjectName(QString::fromLatin1(Name));
+        Action->setToolTip(Hint);
+        Action->setStatusTip(Hint);
+        Action->setEnabled(false);
+    };
+    align(ActionAlignHorizLeft, "ActionAlignHorizLeft", QStringLiteral("Align left"),
+          QStringLiteral("Align the selected items with the left edge of the current item"));
+    align(ActionAlignHorizCenter, "ActionAlignHorizCenter", QStringLiteral("Align centre"),
+          QStringLiteral("Align the selected items with the centre of the current item"));
+    align(ActionAlignHorizRight, "ActionAlignHorizRight", QStringLiteral("Align right"),
+          QStringLiteral("Align the selected items with the right edge of the current item"));
+    align(ActionAlignHorizEqualSpace, "ActionAlignHorizEqualSpace", QStringLiteral("Space equally"),
+          QStringLiteral("Equally space the selected items between the leftmost and rightmost items"));
+    align(ActionAlignHorizPageCenter, "ActionAlignHorizPageCenter", QStringLiteral("Centre in page"),
+          QStringLiteral("Align the group of selected items with the centre of the page"));
+    mnuAlignment->addSeparator();
+    align(ActionAlignVertTop, "ActionAlignVertTop", QStringLiteral("Align top"),
+          QStringLiteral("Align the selected items with the top edge of the current item"));
+    align(ActionAlignVertCenter, "ActionAlignVertCenter", QStringLiteral("Align centre"),
+          QStringLiteral("Align the selected items with the centre of the current item"));
+    align(ActionAlignVertBottom, "ActionAlignVertBottom", QStringLiteral("Align bottom"),
+          QStringLiteral("Align the selected items with the bottom edge of the current item"));
+    align(ActionAlignVertEqualSpace, "ActionAlignVertEqualSpace", QStringLiteral("Space equally"),
+          QStringLiteral("Equally space the selected items between the topmost and bottommost items"));
+    align(ActionAlignVertPageCenter, "ActionAlignVertPageCenter", QStringLiteral("Centre in page"),
+          QStringLiteral("Align the group of selected items with the centre of the page"));
     ActionGroupItems = mnuTools->addAction(QStringLiteral("Group items"));
     ActionGroupItems->setObjectName(QStringLiteral("ActionGroupItems"));
     ActionGroupItems->setEnabled(false);

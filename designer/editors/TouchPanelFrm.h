@@ -346,6 +346,16 @@ public:
     QAction* mnuAddDeviceEnable = nullptr;
     QAction* mnuAddCommandEnable = nullptr;
     QMenu* mnuAlignment = nullptr;
+    QAction* ActionAlignHorizLeft = nullptr;
+    QAction* ActionAlignHorizCenter = nullptr;
+    QAction* ActionAlignHorizRight = nullptr;
+    QAction* ActionAlignHorizEqualSpace = nullptr;
+    QAction* ActionAlignHorizPageCenter = nullptr;
+    QAction* ActionAlignVertTop = nullptr;
+    QAction* ActionAlignVertCenter = nullptr;
+    QAction* ActionAlignVertBottom = nullptr;
+    QAction* ActionAlignVertEqualSpace = nullptr;
+    QAction* ActionAlignVertPageCenter = nullptr;
     QAction* ActionGroupItems = nullptr;
     QAction* ActionUngroupItems = nullptr;
     QMenu* mnuAddNewApplet = nullptr;
