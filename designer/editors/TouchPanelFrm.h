@@ -24,14 +24,13 @@
 //   TouchPanelFrmPageEditing.cpp  selecting, moving and resizing on the grid, placing, copying and deleting items
 //   TouchPanelFrmSettings.cpp  the settings panel and the font editing
 //   TouchPanelFrmFonts.cpp     the frames' font lists
+//   TouchPanelFrmVolumeProperties.cpp the volume box frame: its fill, handlers and separators
 //
-// Seams for the parts that come later: ShowButtonProperties and
-// ShowVolumeCtrlProperties only show their frame (their controls are filled
-// by their parts); the action boxes of the frames and of the settings panel
-// (dim, undim, standard sound and the 32 programmed-action boxes in
-// mProgrammedActionPaintBoxes) are empty placeholder widgets named like the
-// boxes, inside panels named Panel..., for TActionBox (TouchPanelActionBox.h)
-// to take their place; the frames' handlers, the rest of the page's context
+// Seams for the parts that come later: ShowButtonProperties only shows its
+// frame (its controls are filled by its part); the action boxes of the
+// frames are empty placeholder widgets named like the boxes, inside panels
+// named Panel..., for TActionBox (TouchPanelActionBox.h) to take their
+// place (the settings panel's boxes are action boxes already); the frames' handlers, the rest of the page's context
 // menu and the action-list update; drops on the page and its items; the
 // button-images window is made by its part; paste, select all, "Alignment",
 // "Group items" and "Ungroup items" (CanProcessPasteAction,
@@ -290,6 +289,19 @@ public:
     void PageBoxMouseDown(QMouseEvent* Event) override;
     void PageContextMenu(QPoint ScreenPos) override;
 
+    // --- the volume box frame (TouchPanelFrmVolumeProperties.cpp); its
+    // handlers act on user signals only, on the focused volume box
+    void btnVolumeCtrlFontClick();
+    // A font of the list becomes the box's; "<New font>" makes one and edits it.
+    void cmbVolumeCtrlFontChange();
+    void ShapeVolumeTextColourMouseDown();
+    void cmbVolumeCtrlModeChange();
+    void cmbVolumeCtrlLevelClassChange();
+    // The four display-area edits, X1, Y1, X2, Y2 in this order.
+    void txtDispAreaChange();
+    // The separators of the volume box frame and of the settings panel: a plain line.
+    void PaintBoxCoolSeparatorPaint(QWidget* Box, QPainter& Canvas);
+
     // --- page editing (TouchPanelFrmPageEditing.cpp)
     int GetGridSize() const;
     int SnapToGrid(int Value) const;
@@ -466,6 +478,10 @@ public:
     QToolButton* btnVolumeCtrlFont = nullptr;
     QWidget* ShapeVolumeTextColour = nullptr;
     QComboBox* cmbVolumeCtrlLevelClass = nullptr;
+    QLabel* lblVolumeCtrlZone = nullptr;
+    QLabel* lblVolumeCtrlFont = nullptr;
+    QLabel* lblVolumeTextColour = nullptr;
+    QLabel* lblVolumeCtrlLevelClass = nullptr;
     // The settings panel (TouchPanelFrmSettings.cpp): each number edit takes
     // any text and has its own up-down beside it.
     QLineEdit* txtBrightness = nullptr;
@@ -488,6 +504,7 @@ public:
     QLineEdit* txtDefaultMacroItemRepeats = nullptr;
     QSpinBox* UpDownDefaultMacroItemRepeats = nullptr;
     QComboBox* cmbDefaultMacroItemDelay = nullptr;
+    QWidget* PaintBoxCoolSeparator2 = nullptr;
 
 protected:
     // The concrete designers call it from their constructors, then Create.
@@ -567,6 +584,9 @@ private:
     void BuildPagePropertiesFrame();
     void BuildButtonFrame();
     void BuildVolumeBoxFrame();
+    // The volume box frame's handlers and the fill of its display area.
+    void ConnectVolumeBoxFrame();
+    void ShowDisplayArea(const TTouchPanelVolumeCtrl* VolumeCtrl);
     void FillPageProperties();
     void UpdatePageLimits(TTouchPanelPage* Page);
     void StartPageItemDrag(QWidget* Control);

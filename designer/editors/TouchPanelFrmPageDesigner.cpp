@@ -384,11 +384,4 @@ void TfrmTouchPanel::ShowButtonProperties(TTouchPanelButton* Button) {
     ShowPageItemExtenderProperties(Button);
 }
 
-void TfrmTouchPanel::ShowVolumeCtrlProperties(TTouchPanelVolumeCtrl* VolumeCtrl) {
-    // The frame's controls are filled by the volume box properties.
-    TUpdatingScope updating(this);
-    ShowPropertyFrame(VolumeBoxPropertiesFrame);
-    ShowPageItemExtenderProperties(VolumeCtrl);
-}
-
 } // namespace zdm

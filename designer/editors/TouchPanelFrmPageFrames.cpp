@@ -6,6 +6,7 @@
 #include "designer/editors/TouchPanelFrm.h"
 
 #include "designer/editors/ColourSwatch.h"
+#include "designer/editors/PropertyFrameWidgets.h"
 #include "platform/MessageBox.h"
 
 #include <QAction>
@@ -70,6 +71,14 @@ QComboBox* ZoneList(const char* Name, const QString& First, const QString& Hint,
 
 QSpinBox* UpDown(const char* Name, int Min, int Max, const QString& Hint, QWidget* Parent) {
     auto* edit = Named(new QSpinBox(Parent), Name);
+    edit->setRange(Min, Max);
+    edit->setToolTip(Hint);
+    return edit;
+}
+
+// An up-down whose edit takes any text.
+QSpinBox* TypedUpDown(const char* Name, int Min, int Max, const QString& Hint, QWidget* Parent) {
+    auto* edit = Named(new TTypedSpinBox(Parent), Name);
     edit->setRange(Min, Max);
     edit->setToolTip(Hint);
     return edit;
@@ -328,7 +337,8 @@ void TfrmTouchPanel::BuildVolumeBoxFrame() {
     f->layout()->addWidget(cmbVolumeCtrlMode);
 
     QHBoxLayout* zone = Row(f);
-    zone->addWidget(new QLabel(QStringLiteral("Zone"), f));
+    lblVolumeCtrlZone = Named(new QLabel(QStringLiteral("Zone"), f), "lblVolumeCtrlZone");
+    zone->addWidget(lblVolumeCtrlZone);
     cmbVolCtrlZone = ZoneList("cmbVolCtrlZone", QStringLiteral("(page)"),
                               QStringLiteral("The volume control's zone. Used in combination with the class. If "
                                              "\"page\" is selected, the page zone selection is used."),
@@ -343,37 +353,42 @@ void TfrmTouchPanel::BuildVolumeBoxFrame() {
     optVolumeCtrlGlobal = Named(new QCheckBox(QStringLiteral("Global"), f), "optVolumeCtrlGlobal");
     optVolumeCtrlGlobal->setToolTip(QStringLiteral("Select to make the volume box appear on all pages"));
     f->layout()->addWidget(optVolumeCtrlGlobal);
-    PaintBoxCoolSeparator = Named(new QFrame(f), "PaintBoxCoolSeparator");
-    static_cast<QFrame*>(PaintBoxCoolSeparator)->setFrameShape(QFrame::HLine);
+    PaintBoxCoolSeparator = Named(new TPaintBox(f), "PaintBoxCoolSeparator");
+    PaintBoxCoolSeparator->setFixedHeight(6);
     f->layout()->addWidget(PaintBoxCoolSeparator);
 
     auto* area = new QFormLayout;
     static_cast<QVBoxLayout*>(f->layout())->addLayout(area);
-    txtDispAreaX1 = UpDown("txtDispAreaX1", 0, 255, QStringLiteral("Left edge of the volume bar / read-out"), f);
-    txtDispAreaY1 = UpDown("txtDispAreaY1", 0, 255, QStringLiteral("Top edge of the volume bar / read-out"), f);
-    txtDispAreaX2 = UpDown("txtDispAreaX2", 0, 255, QStringLiteral("Right edge of the volume bar / read-out"), f);
-    txtDispAreaY2 = UpDown("txtDispAreaY2", 0, 255, QStringLiteral("Bottom edge of the volume bar / read-out"), f);
+    txtDispAreaX1 = TypedUpDown("txtDispAreaX1", 0, 255, QStringLiteral("Left edge of the volume bar / read-out"), f);
+    txtDispAreaY1 = TypedUpDown("txtDispAreaY1", 0, 255, QStringLiteral("Top edge of the volume bar / read-out"), f);
+    txtDispAreaX2 = TypedUpDown("txtDispAreaX2", 0, 255, QStringLiteral("Right edge of the volume bar / read-out"), f);
+    txtDispAreaY2 = TypedUpDown("txtDispAreaY2", 0, 255, QStringLiteral("Bottom edge of the volume bar / read-out"), f);
     area->addRow(QStringLiteral("X1"), txtDispAreaX1);
     area->addRow(QStringLiteral("Y1"), txtDispAreaY1);
     area->addRow(QStringLiteral("X2"), txtDispAreaX2);
     area->addRow(QStringLiteral("Y2"), txtDispAreaY2);
 
     QHBoxLayout* font = Row(f);
-    font->addWidget(new QLabel(QStringLiteral("Font"), f));
+    lblVolumeCtrlFont = Named(new QLabel(QStringLiteral("Font"), f), "lblVolumeCtrlFont");
+    font->addWidget(lblVolumeCtrlFont);
     cmbVolumeCtrlFont = Named(new QComboBox(f), "cmbVolumeCtrlFont");
+    cmbVolumeCtrlFont->setToolTip(QStringLiteral("Font selection for volume readout"));
     font->addWidget(cmbVolumeCtrlFont, 1);
     btnVolumeCtrlFont = Named(new QToolButton(f), "btnVolumeCtrlFont");
     btnVolumeCtrlFont->setText(QStringLiteral("..."));
+    btnVolumeCtrlFont->setToolTip(QStringLiteral("Modify font properties for volume readout"));
     font->addWidget(btnVolumeCtrlFont);
     QHBoxLayout* colour = Row(f);
-    colour->addWidget(new QLabel(QStringLiteral("Text colour"), f));
+    lblVolumeTextColour = Named(new QLabel(QStringLiteral("Text colour"), f), "lblVolumeTextColour");
+    colour->addWidget(lblVolumeTextColour);
     ShapeVolumeTextColour = Named(new TColourSwatch(f), "ShapeVolumeTextColour");
     ShapeVolumeTextColour->setToolTip(QStringLiteral("Click to select colour of volume readout text."));
     colour->addWidget(ShapeVolumeTextColour);
     colour->addStretch(1);
 
     QHBoxLayout* level = Row(f);
-    level->addWidget(new QLabel(QStringLiteral("Class"), f));
+    lblVolumeCtrlLevelClass = Named(new QLabel(QStringLiteral("Class"), f), "lblVolumeCtrlLevelClass");
+    level->addWidget(lblVolumeCtrlLevelClass);
     cmbVolumeCtrlLevelClass = Named(new QComboBox(f), "cmbVolumeCtrlLevelClass");
     cmbVolumeCtrlLevelClass->addItems({QStringLiteral("Volume"), QStringLiteral("Bass"), QStringLiteral("Treble"),
                                        QStringLiteral("Balance"), QStringLiteral("Max. Volume"),
@@ -381,6 +396,7 @@ void TfrmTouchPanel::BuildVolumeBoxFrame() {
                                        QStringLiteral("Source gain"), QStringLiteral("Zone gain")});
     cmbVolumeCtrlLevelClass->setToolTip(QStringLiteral("Class of the volume control"));
     level->addWidget(cmbVolumeCtrlLevelClass, 1);
+    ConnectVolumeBoxFrame();
 }
 
 } // namespace zdm

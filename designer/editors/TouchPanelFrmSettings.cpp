@@ -5,6 +5,7 @@
 // and the class-wide defaults of new macro items; and the font editing the
 // designer's frames share.
 #include "designer/editors/TouchPanelFrm.h"
+#include "designer/editors/PropertyFrameWidgets.h"
 #include "designer/editors/TouchPanelActionBox.h"
 
 #include "designer/editors/TouchPanelSettingsRules.h"
@@ -35,14 +36,6 @@ namespace zdm {
 
 namespace {
 
-constexpr QRgb GhostWhite = 0xF8F8FF;
-constexpr QRgb Ivory = 0xFFFFF0;
-constexpr QRgb SoundColour = 0xFFF0E0;
-
-const QString ProgrammedActionHint = QStringLiteral(
-    "Action executed when a specific command is received. Use \"Show Command\" from the context menu "
-    "to view the commands.");
-
 // The window's update bracket as a scope.
 class TUpdatingScope {
 public:
@@ -55,8 +48,8 @@ private:
     TfrmTouchPanel& mWindow;
 };
 
-// A coloured panel that holds one action box (a paint box filling it) and
-// shows its caption beneath the box.
+// A coloured panel that holds one action box filling it (the box paints
+// the panel's caption while it is empty).
 class TActionBoxPanel : public QFrame {
 public:
     TActionBoxPanel(const QString& Name, const QString& Caption, QRgb Colour, const QString& Hint,
@@ -74,22 +67,15 @@ public:
         setFixedHeight(2 * fontMetrics().height() + 6);
     }
 
-    // The paint box: a plain widget filling the panel.
-    QWidget* AddPaintBox(const QString& Name) {
-        auto* box = new QWidget(this);
-        box->setObjectName(Name);
+    // The action box filling the panel; Index: a programmed action's.
+    TActionBox* AddActionBox(TfrmTouchPanel* Designer, TActionBoxKind Kind, int Index = 0) {
+        auto* box = new TActionBox(Designer, Kind, this, Index);
+        box->setMinimumHeight(0);
         // The layout keeps inside the frame by itself.
         auto* fill = new QVBoxLayout(this);
         fill->setContentsMargins(0, 0, 0, 0);
         fill->addWidget(box);
         return box;
-    }
-
-protected:
-    void paintEvent(QPaintEvent* Event) override {
-        QFrame::paintEvent(Event);
-        QPainter painter(this);
-        painter.drawText(contentsRect(), Qt::AlignCenter, property("Caption").toString());
     }
 };
 
@@ -191,11 +177,13 @@ void TfrmTouchPanel::BuildSettingsPanel() {
                     }
                 }));
     };
-    const auto actionBox = [](const char* PanelName, const char* BoxName, const QString& Caption, QRgb Colour,
-                              const QString& Hint, QWidget* Parent, QWidget*& Panel, QWidget*& Box) {
-        auto* panel = new TActionBoxPanel(QString::fromLatin1(PanelName), Caption, Colour, Hint, Parent);
+    const auto actionBox = [this](const char* PanelName, TActionBoxKind Kind, int Index, QWidget* Parent,
+                                  QWidget*& Panel, QWidget*& Box) {
+        const TActionBoxStyle style = ActionBoxStyle(Kind, Index);
+        auto* panel = new TActionBoxPanel(QString::fromLatin1(PanelName), style.Caption, style.Colour.rgb(),
+                                          style.Hint, Parent);
         Panel = panel;
-        Box = panel->AddPaintBox(QString::fromLatin1(BoxName));
+        Box = panel->AddActionBox(this, Kind, Index);
     };
 
     // Brightness and dimming.
@@ -211,12 +199,8 @@ void TfrmTouchPanel::BuildSettingsPanel() {
     numberEdit(grid, 2, "txtDimTime", "UpDownDimTime", QStringLiteral("Duration"), QStringLiteral("sec"),
                QStringLiteral("Period in seconds to wait before switching to the \"dimmed brightness\""), 10,
                999, txtDimTime, UpDownDimTime);
-    actionBox("PanelDimAction", "PaintBoxDimAction", QStringLiteral("Dim action"), GhostWhite,
-              QStringLiteral("Action executed when display is dimmed."), brightness, PanelDimAction,
-              PaintBoxDimAction);
-    actionBox("PanelUndimAction", "PaintBoxUndimAction", QStringLiteral("Undim action"), Ivory,
-              QStringLiteral("Action executed when display returns to full brightness."), brightness,
-              PanelUndimAction, PaintBoxUndimAction);
+    actionBox("PanelDimAction", abDimAction, 0, brightness, PanelDimAction, PaintBoxDimAction);
+    actionBox("PanelUndimAction", abUndimAction, 0, brightness, PanelUndimAction, PaintBoxUndimAction);
     grid->addWidget(PanelDimAction, 3, 0, 1, 4);
     grid->addWidget(PanelUndimAction, 4, 0, 1, 4);
     grid->setColumnStretch(3, 1);
@@ -251,10 +235,14 @@ void TfrmTouchPanel::BuildSettingsPanel() {
     form->setColumnStretch(2, 1);
     left->addLayout(form);
 
-    actionBox("PanelStandardSound", "PaintBoxStandardSound", QStringLiteral("Standard action sound"),
-              SoundColour, QStringLiteral("Standard sound played when buttons are pressed"), body,
-              PanelStandardSound, PaintBoxStandardSound);
+    actionBox("PanelStandardSound", abStandardSound, 0, body, PanelStandardSound, PaintBoxStandardSound);
     left->addWidget(PanelStandardSound);
+    auto* separator = new TPaintBox(body);
+    separator->setObjectName(QStringLiteral("PaintBoxCoolSeparator2"));
+    separator->setFixedHeight(6);
+    separator->OnPaint = [this, separator](QPainter& Canvas) { PaintBoxCoolSeparatorPaint(separator, Canvas); };
+    PaintBoxCoolSeparator2 = separator;
+    left->addWidget(PaintBoxCoolSeparator2);
 
     // The password: shown as "*" for every character.
     const QString passwordHint =
@@ -306,9 +294,8 @@ void TfrmTouchPanel::BuildSettingsPanel() {
     for (int i = 1; i <= TKeypadSettings::ProgrammedActionCount; ++i) {
         QWidget* panel = nullptr;
         QWidget* box = nullptr;
-        actionBox(QStringLiteral("PanelProgrammedAction%1").arg(i).toLatin1().constData(),
-                  QStringLiteral("PaintBoxProgrammedAction%1").arg(i).toLatin1().constData(),
-                  QString::number(i), i % 2 ? GhostWhite : Ivory, ProgrammedActionHint, boxes, panel, box);
+        actionBox(QStringLiteral("PanelProgrammedAction%1").arg(i).toLatin1().constData(), abProgrammedAction,
+                  i - 1, boxes, panel, box);
         box->setProperty("Tag", i - 1);
         stack->addWidget(panel);
         mProgrammedActionPaintBoxes[size_t(i - 1)] = box;
@@ -380,6 +367,9 @@ void TfrmTouchPanel::ShowTouchPanelSettings() {
         SetUpDownPosition(UpDownDefaultMacroItemRepeats, txtDefaultMacroItemRepeats,
                           TTouchPanel::mDefaultMacroItemRepeats);
         cmbDefaultMacroItemDelay->setCurrentIndex(TTouchPanel::mDefaultMacroItemDelay);
+        SetActionHint(static_cast<TActionBox*>(PaintBoxDimAction), settings->GetOnDimAction());
+        SetActionHint(static_cast<TActionBox*>(PaintBoxUndimAction), settings->GetOnUndimAction());
+        SetActionHint(static_cast<TActionBox*>(PaintBoxStandardSound), settings->GetStandardButtonSound());
         // The placeholder stands for a stored hash; an edit the user filled
         // while the hash was also set keeps its text.
         if (settings->GetPasswordHash().isEmpty() != txtPassword->text().isEmpty())

@@ -3,12 +3,17 @@
 // default, else clamped) on Enter, on leaving and from their up-downs; the
 // lists and the macro defaults; the 32 programmed-action boxes; the
 // password placeholder through a save and a reload; the one font dialog.
+#include "designer/editors/ActionCommandForm.h"
 #include "designer/editors/PNCFrm.h"
+#include "designer/editors/TouchPanelActionBox.h"
 #include "designer/editors/TouchPanelAssistants.h"
 #include "designer/editors/TouchPanelFrm.h"
 #include "designer/editors/TouchPanelSettingsRules.h"
 #include "designer/shell/DesignerWindows.h"
+#include "model/widgets/ZDMDrag.h"
+#include "panelkit/PanelMacros.h"
 #include "panelkit/PanelSettings.h"
+#include "panelkit/PanelSound.h"
 #include "panelkit/widgets/ExtendedCharsFrm.h"
 #include "platform/ModalDialog.h"
 #include "tests/designer/ZdmTestSupport.h"
@@ -17,6 +22,9 @@
 #include "tests/support/WidgetSupport.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QMenu>
 #include <QDialog>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -364,6 +372,108 @@ TEST_F(SettingsPanel, ProgrammedActionBoxesAlternateInColourAndStandOneBelowTheO
         EXPECT_EQ(b.Box->parentWidget()->property("Caption").toString(), QString::fromLatin1(b.Caption));
         EXPECT_EQ(b.Box->parentWidget()->palette().color(QPalette::Window), QColor(b.Colour));
     }
+}
+
+TEST_F(SettingsPanel, TheBoxesAreActionBoxesShowingTheirSettingsWithHints) {
+    using namespace zdm;
+    TTouchPanelMacro* evening = Doc()->AddNewMacro();
+    evening->SetName(QStringLiteral("Evening"));
+    TTouchPanelSound* beep = Doc()->AddNewSound();
+    beep->SetName(QStringLiteral("Beep"));
+    Settings()->SetOnDimAction(evening);
+    Settings()->SetStandardButtonSound(beep);
+    Settings()->SetProgrammedAction(31, evening);
+    ShowSettings();
+    struct TCase {
+        const char* Name;
+        QWidget* Box;
+        TActionBoxKind Kind;
+        QRgb Colour;
+        TTouchPanelStoredObject* Object;
+    };
+    const TCase cases[] = {
+        {"dim", w->PaintBoxDimAction, abDimAction, 0xF8F8FF, evening},
+        {"undim", w->PaintBoxUndimAction, abUndimAction, 0xFFFFF0, nullptr},
+        {"standard sound", w->PaintBoxStandardSound, abStandardSound, 0xFFF0E0, beep},
+        {"box 2", w->mProgrammedActionPaintBoxes[1], abProgrammedAction, 0xFFFFF0, nullptr},
+        {"box 3", w->mProgrammedActionPaintBoxes[2], abProgrammedAction, 0xF8F8FF, nullptr},
+        {"box 32", w->mProgrammedActionPaintBoxes[31], abProgrammedAction, 0xFFFFF0, evening},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* box = qobject_cast<TActionBox*>(c.Box);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->Kind(), c.Kind);
+        EXPECT_EQ(box->Colour(), QColor(c.Colour));
+        EXPECT_EQ(box->Caption(), c.Box->parentWidget()->property("Caption").toString());
+        EXPECT_EQ(w->GetActionBoxObject(box), c.Object);
+    }
+    EXPECT_EQ(w->GetProgrammedActionIndex(w->mProgrammedActionPaintBoxes[31]), 31);
+    // The hint names the object after "|": the status tip.
+    EXPECT_EQ(w->PaintBoxDimAction->toolTip(), QStringLiteral("Action executed when display is dimmed."));
+    EXPECT_EQ(w->PaintBoxDimAction->statusTip(), QStringLiteral("Evening"));
+    EXPECT_EQ(w->PaintBoxStandardSound->statusTip(), QStringLiteral("Beep"));
+    EXPECT_EQ(w->PaintBoxUndimAction->statusTip(), QString());
+    Settings()->SetOnDimAction(nullptr);
+    EXPECT_EQ(w->PaintBoxDimAction->statusTip(), QString()) << "the refresh renews the hints";
+    // A filled box paints its object over the caption.
+    const QImage filled = w->mProgrammedActionPaintBoxes[31]->grab().toImage();
+    const QImage empty = w->mProgrammedActionPaintBoxes[29]->grab().toImage();
+    EXPECT_EQ(filled.size(), empty.size());
+    EXPECT_NE(filled, empty);
+}
+
+TEST_F(SettingsPanel, BoxMenuClearsDropsFillAndShowCommandNamesTheBox) {
+    TTouchPanelSound* beep = Doc()->AddNewSound();
+    Settings()->SetStandardButtonSound(beep);
+    TTouchPanelMacro* lights = Doc()->AddNewMacro();
+    lights->SetName(QStringLiteral("Lights"));
+    ShowSettings();
+    // Opens a box's context menu as a right click does.
+    const auto openMenu = [&](QWidget* Box) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), Box->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(Box, &event);
+        EXPECT_TRUE(w->PopupMenuAction->isVisible());
+    };
+
+    // "Clear" on the standard sound box removes the standard sound.
+    openMenu(w->PaintBoxStandardSound);
+    EXPECT_TRUE(w->mnuActionPlay->isVisible());
+    EXPECT_FALSE(w->mnuActionShowCommand->isVisible());
+    ASSERT_TRUE(w->mnuActionClear->isEnabled());
+    w->mnuActionClear->trigger();
+    w->PopupMenuAction->close();
+    EXPECT_EQ(Settings()->GetStandardButtonSound(), nullptr);
+
+    // A macro dropped on box 5 becomes programmed action 4.
+    QWidget* box5 = w->mProgrammedActionPaintBoxes[4];
+    TZDMDragObject drag(w->ListViewResources);
+    drag.SetZDMObject(lights);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box5, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box5, &drop);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w->QueuedDrop()->Pending() == 0; }, 5000));
+    EXPECT_EQ(Settings()->GetProgrammedAction(4), lights);
+    for (int i = 0; i < 32; ++i) {
+        if (i == 4) continue;
+        EXPECT_EQ(Settings()->GetProgrammedAction(i), nullptr) << i;
+    }
+
+    // "Show Command" opens the command of the box's programmed action.
+    int shown = -1;
+    platform::SetModalRunner([&](QDialog& Dialog) {
+        if (auto* form = qobject_cast<TfrmActionCommand*>(&Dialog))
+            shown = form->cmbActionNumber->currentIndex();
+        return int(QDialog::Rejected);
+    });
+    openMenu(box5);
+    ASSERT_TRUE(w->mnuActionShowCommand->isVisible());
+    EXPECT_TRUE(w->mnuActionCut->isEnabled());
+    w->mnuActionShowCommand->trigger();
+    w->PopupMenuAction->close();
+    EXPECT_EQ(shown, 4);
 }
 
 // --- the password ------------------------------------------------------------
