@@ -30,8 +30,9 @@
 // frame (its controls are filled by its part); the action boxes of the
 // frames are empty placeholder widgets named like the boxes, inside panels
 // named Panel..., for TActionBox (TouchPanelActionBox.h) to take their
-// place (the settings panel's boxes are action boxes already); the frames' handlers, the rest of the page's context
-// menu and the action-list update; drops on the page and its items; the
+// place (the settings panel's boxes are action boxes already); the button
+// and page frames' handlers and every frame's zone and "Global" handlers,
+// the rest of the page's context menu and the action-list update; drops on the page and its items; the
 // button-images window is made by its part; paste, select all, "Alignment",
 // "Group items" and "Ungroup items" (CanProcessPasteAction,
 // ProcessPasteAction and ProcessSelectAllAction answer false until then).

@@ -240,7 +240,9 @@ void TfrmTouchPanel::BuildSettingsPanel() {
     auto* separator = new TPaintBox(body);
     separator->setObjectName(QStringLiteral("PaintBoxCoolSeparator2"));
     separator->setFixedHeight(6);
-    separator->OnPaint = [this, separator](QPainter& Canvas) { PaintBoxCoolSeparatorPaint(separator, Canvas); };
+    separator->OnPaint = [this, separator](QPainter& Canvas) {
+        PaintBoxCoolSeparatorPaint(separator, Canvas);
+    };
     PaintBoxCoolSeparator2 = separator;
     left->addWidget(PaintBoxCoolSeparator2);
 

@@ -66,10 +66,13 @@ void TfrmTouchPanel::ConnectVolumeBoxFrame() {
         if (auto* typed = dynamic_cast<TTypedSpinBox*>(edit))
             connect(typed->Editor(), &QLineEdit::textEdited, this,
                     platform::Guard(this, &TfrmTouchPanel::txtDispAreaChange));
-        connect(edit, &QSpinBox::valueChanged, this, platform::Guard(this, &TfrmTouchPanel::txtDispAreaChange));
+        connect(edit, &QSpinBox::valueChanged, this,
+                platform::Guard(this, &TfrmTouchPanel::txtDispAreaChange));
     }
     if (auto* separator = dynamic_cast<TPaintBox*>(PaintBoxCoolSeparator))
-        separator->OnPaint = [this, separator](QPainter& Canvas) { PaintBoxCoolSeparatorPaint(separator, Canvas); };
+        separator->OnPaint = [this, separator](QPainter& Canvas) {
+            PaintBoxCoolSeparatorPaint(separator, Canvas);
+        };
 }
 
 // --- filling ---------------------------------------------------------------------------------
@@ -85,9 +88,10 @@ void TfrmTouchPanel::ShowVolumeCtrlProperties(TTouchPanelVolumeCtrl* VolumeCtrl)
 
     // Font and colour apply to the read-out only.
     const bool readOut = VolumeCtrl->GetMode() == TTouchPanelVolumeCtrl::vcmReadOut;
-    for (QWidget* control : {static_cast<QWidget*>(cmbVolumeCtrlFont), static_cast<QWidget*>(lblVolumeCtrlFont),
-                             static_cast<QWidget*>(btnVolumeCtrlFont), ShapeVolumeTextColour,
-                             static_cast<QWidget*>(lblVolumeTextColour)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(cmbVolumeCtrlFont), static_cast<QWidget*>(lblVolumeCtrlFont),
+          static_cast<QWidget*>(btnVolumeCtrlFont), ShapeVolumeTextColour,
+          static_cast<QWidget*>(lblVolumeTextColour)})
         control->setEnabled(readOut);
 
     // The level class is a choice of the digital amplifier's display only.
@@ -143,7 +147,8 @@ void TfrmTouchPanel::ShowDisplayArea(const TTouchPanelVolumeCtrl* VolumeCtrl) {
 
 void TfrmTouchPanel::cmbVolumeCtrlModeChange() {
     if (IsUpdating()) return;
-    if (TTouchPanelVolumeCtrl* volume = GetFocusedVolumeCtrl()) volume->SetMode(cmbVolumeCtrlMode->currentIndex());
+    if (TTouchPanelVolumeCtrl* volume = GetFocusedVolumeCtrl())
+        volume->SetMode(cmbVolumeCtrlMode->currentIndex());
 }
 
 void TfrmTouchPanel::cmbVolumeCtrlLevelClassChange() {

@@ -449,7 +449,8 @@ TEST_F(SettingsPanel, BoxMenuClearsDropsFillAndShowCommandNamesTheBox) {
     QWidget* box5 = w->mProgrammedActionPaintBoxes[4];
     TZDMDragObject drag(w->ListViewResources);
     drag.SetZDMObject(lights);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton,
+                          Qt::NoModifier);
     QApplication::sendEvent(box5, &enter);
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);

@@ -54,8 +54,8 @@ protected:
     void Focus(TTouchPanelVolumeCtrl* Volume) { w->FocusDesignerControl(Ctrl(Volume)); }
     // Left … Bottom as the four edits show them.
     QList<int> ShownArea() const {
-        return {w->txtDispAreaX1->text().toInt(), w->txtDispAreaY1->text().toInt(), w->txtDispAreaX2->text().toInt(),
-                w->txtDispAreaY2->text().toInt()};
+        return {w->txtDispAreaX1->text().toInt(), w->txtDispAreaY1->text().toInt(),
+                w->txtDispAreaX2->text().toInt(), w->txtDispAreaY2->text().toInt()};
     }
     static QList<int> StoredArea(const TTouchPanelVolumeCtrl* Volume) {
         return {Volume->GetDisplayAreaLeft(), Volume->GetDisplayAreaTop(), Volume->GetDisplayAreaRight(),
@@ -97,7 +97,8 @@ TEST_F(VolumeBox, FocusingFillsTheFrameAndWritesNothing) {
     EXPECT_EQ(w->cmbVolumeCtrlFont->currentText(), QStringLiteral("Large"));
     EXPECT_EQ(w->cmbVolumeCtrlFont->itemText(2), QStringLiteral("<New font>"));
     EXPECT_EQ(static_cast<zdm::TColourSwatch*>(w->ShapeVolumeTextColour)->Colour(), TColor(0x0000FF));
-    for (QWidget* control : ReadOutControls()) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    for (QWidget* control : ReadOutControls())
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_EQ(w->lblVolumeCtrlZone->text(), QStringLiteral("Zone"));
     EXPECT_TRUE(w->cmbVolCtrlZone->isVisibleTo(w));
     EXPECT_EQ(w->cmbVolCtrlZone->currentText(), QStringLiteral("40"));
@@ -272,8 +273,9 @@ TEST_F(VolumeBox, AnExtendingAppletsNameTakesThePlaceOfTheZoneControls) {
     ASSERT_TRUE(extended->GetExtendingApplet());
     Focus(extended);
     EXPECT_EQ(w->lblVolumeCtrlZone->text(), QStringLiteral("Tuner"));
-    for (QWidget* control : {static_cast<QWidget*>(w->cmbVolCtrlZone), static_cast<QWidget*>(w->optVolCtrlAmpZone),
-                             static_cast<QWidget*>(w->optVolCtrlPreampZone)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(w->cmbVolCtrlZone), static_cast<QWidget*>(w->optVolCtrlAmpZone),
+          static_cast<QWidget*>(w->optVolCtrlPreampZone)})
         EXPECT_FALSE(control->isVisibleTo(w)) << control->objectName().toStdString();
     EXPECT_TRUE(w->lblVolumeCtrlZone->isVisibleTo(w));
 
