@@ -4,6 +4,8 @@
 #include "platform/MessageBox.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -53,10 +55,41 @@ int GetZOrderRank(const TTouchPanelPageItem* Item) {
 
 // --- page box -----------------------------------------------------------------------------------
 
+namespace {
+// Whether the handler takes a drag moving over Control (none: the page box).
+void DecideDragMove(IPageDesignerHandler* Handler, QWidget* Control, QDragMoveEvent* Event) {
+    bool accept = false;
+    platform::Guarded([&] { accept = Handler->PageDragOver(Control, Event->mimeData()); });
+    if (accept)
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void HandDrop(IPageDesignerHandler* Handler, QWidget* Control, QWidget* Widget, QDropEvent* Event) {
+    const QPoint screen = Widget->mapToGlobal(Event->position().toPoint());
+    platform::Guarded([&] {
+        if (!Handler->PageDragOver(Control, Event->mimeData())) {
+            Event->ignore();
+            return;
+        }
+        Handler->PageDragDrop(Control, Event->mimeData(), screen, Event->modifiers());
+        Event->acceptProposedAction();
+    });
+}
+} // namespace
+
 TPageBox::TPageBox(IPageDesignerHandler* Handler, QWidget* Parent) : QWidget(Parent), mHandler(Handler) {
     setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(true);
+    setAcceptDrops(true);
 }
+
+void TPageBox::dragEnterEvent(QDragEnterEvent* Event) { DecideDragMove(mHandler, nullptr, Event); }
+
+void TPageBox::dragMoveEvent(QDragMoveEvent* Event) { DecideDragMove(mHandler, nullptr, Event); }
+
+void TPageBox::dropEvent(QDropEvent* Event) { HandDrop(mHandler, nullptr, this, Event); }
 
 void TPageBox::mousePressEvent(QMouseEvent* Event) {
     platform::Guarded([&] { mHandler->PageBoxMouseDown(Event); });
@@ -76,7 +109,21 @@ TPageItemControl::TPageItemControl(IPageDesignerHandler* Handler, QWidget* PageB
     : QWidget(PageBox), mHandler(Handler) {
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
 }
+
+void TPageItemControl::dragEnterEvent(QDragEnterEvent* Event) {
+    DecideDragMove(mHandler, this, Event);
+    Event->accept();
+}
+
+void TPageItemControl::dragMoveEvent(QDragMoveEvent* Event) { DecideDragMove(mHandler, this, Event); }
+
+void TPageItemControl::dragLeaveEvent(QDragLeaveEvent*) {
+    platform::Guarded([&] { mHandler->PageDragLeave(this); });
+}
+
+void TPageItemControl::dropEvent(QDropEvent* Event) { HandDrop(mHandler, this, this, Event); }
 
 void TPageItemControl::paintEvent(QPaintEvent*) {
     QPainter canvas(this);

@@ -13,6 +13,11 @@
 #include <QString>
 #include <QWidget>
 
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QMouseEvent;
 class QPainter;
 class TTouchPanelPageItem;
@@ -51,6 +56,22 @@ public:
     virtual void PageBoxMouseDown(QMouseEvent* Event) = 0;
     // The page's context menu at a screen point.
     virtual void PageContextMenu(QPoint ScreenPos) = 0;
+    // Drags over the page box (Control none) and the item controls: whether
+    // the drop is taken there, the drag leaving a control, and the drop at
+    // a screen point with the modifiers held then. Nothing is taken by default.
+    virtual bool PageDragOver(QWidget* Control, const QMimeData* Data) {
+        (void)Control;
+        (void)Data;
+        return false;
+    }
+    virtual void PageDragLeave(QWidget* Control) { (void)Control; }
+    virtual void PageDragDrop(QWidget* Control, const QMimeData* Data, QPoint ScreenPoint,
+                              Qt::KeyboardModifiers Modifiers) {
+        (void)Control;
+        (void)Data;
+        (void)ScreenPoint;
+        (void)Modifiers;
+    }
 };
 
 // The page box: the page's surface, takes the keyboard focus on a click.
@@ -63,6 +84,9 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     IPageDesignerHandler* mHandler;
@@ -81,6 +105,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override;
+    // A drag entering a control stays with it (its acceptance is decided on
+    // every move), so a refusal here never falls through to the page box.
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dragLeaveEvent(QDragLeaveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     IPageDesignerHandler* mHandler;

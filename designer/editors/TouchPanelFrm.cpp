@@ -365,6 +365,7 @@ void TfrmTouchPanel::BuildMenus() {
     connect(ListViewResources, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& Pos) { PopupMenuResourceList->popup(ListViewResources->viewport()->mapToGlobal(Pos)); });
     BuildPageMenus();
+    BuildPageDropMenus();
 }
 
 void TfrmTouchPanel::ReadAssistantSwitches() {

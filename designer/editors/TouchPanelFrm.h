@@ -17,8 +17,10 @@
 //   TouchPanelFrmResources.cpp the resources list: selection, renaming, new objects, drag and drop
 //   TouchPanelFrmActionBoxes.cpp the action boxes (TouchPanelActionBox.h): their objects, menus,
 //                              dragging, drops and link mode; the button-class menu's preparation
-//   TouchPanelFrmDropRules.cpp which objects the boxes accept, the page-selection warning, the
-//                              hex code pasted on a button (the page drops replace it)
+//   TouchPanelFrmDropRules.cpp which objects the page, its items and the boxes accept, the
+//                              page-selection warning, the hex code pasted on a button
+//   TouchPanelFrmPageDrops.cpp drags over and drops on the page and its items, the drop menus,
+//                              the assistants' calls
 //   TouchPanelFrmPageFrames.cpp   the page designer panel's layout: tool bar, page box, property frames
 //   TouchPanelFrmPageDesigner.cpp the page surface: designer controls, painting, focus, property frames, limits
 //   TouchPanelFrmPageEditing.cpp  selecting, moving and resizing on the grid, placing, copying and deleting items
@@ -32,7 +34,7 @@
 // named Panel..., for TActionBox (TouchPanelActionBox.h) to take their
 // place (the settings panel's boxes are action boxes already); the button
 // and page frames' handlers and every frame's zone and "Global" handlers,
-// the rest of the page's context menu and the action-list update; drops on the page and its items; the
+// the rest of the page's context menu and the action-list update; the
 // button-images window is made by its part; paste, select all, "Alignment",
 // "Group items" and "Ungroup items" (CanProcessPasteAction,
 // ProcessPasteAction and ProcessSelectAllAction answer false until then).
@@ -75,6 +77,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TCommandObject;
+class TCommandObjectList;
 class TFrameMacroEditor;
 class IAppletPropertyEditor;
 class TTouchPanelApplet;
@@ -83,7 +86,9 @@ class QLineEdit;
 class QScrollArea;
 class QSpinBox;
 class TTouchPanelButton;
+class TTouchPanelDevice;
 class TTouchPanelFont;
+class TTouchPanelGraphic;
 class TTouchPanelPageItem;
 class TTouchPanelVolumeCtrl;
 class TTouchPanelPage;
@@ -258,6 +263,33 @@ public:
     void WarnPageSelectionAction(TZDMObject* Object, TTouchPanelButton* Button);
     // The clipboard's hex code as a new IR command, made the reference.
     void PasteHexCode(const TButtonReference& Reference);
+    // --- page drops (TouchPanelFrmPageDrops.cpp)
+    // IPageDesignerHandler: drags over and drops on the page box (Control
+    // none) and the item controls; the effect runs queued (PageDropEffect).
+    bool PageDragOver(QWidget* Control, const QMimeData* Data) override;
+    void PageDragLeave(QWidget* Control) override;
+    void PageDragDrop(QWidget* Control, const QMimeData* Data, QPoint ScreenPoint,
+                      Qt::KeyboardModifiers Modifiers) override;
+    // The effect of a drop recorded on the page (OnItem false) or on an item.
+    void PageDropEffect(TDropRecord& Drop, bool OnItem);
+    // The drop menus, opened (popup) at a screen point; the dropped object
+    // and its target are held weakly until an item is chosen. Object none on
+    // the button menu: the items paste the clipboard's hex code.
+    void ShowDropOnButtonMenu(TTouchPanelStoredObject* Object, TTouchPanelButton* Button, QPoint ScreenPoint);
+    void ShowButtonImageMenu(TTouchPanelGraphic* Graphic, TTouchPanelButton* Button, QPoint ScreenPoint);
+    void ShowVolCtrlImageMenu(TTouchPanelGraphic* Graphic, TTouchPanelVolumeCtrl* VolumeCtrl, QPoint ScreenPoint);
+    // Their items: a button image (0-4) or action reference (5-7) set to the
+    // dropped object; the dropped object appended to the reference's macro
+    // (made from the reference first when it is none); frame (0) or slider (1) image.
+    void mnuButtonReferenceClick(int Reference);
+    void mnuDropAddToMacroClick(int Reference);
+    void mnuVolCtrlImageClick(int Tag);
+    // The add-device assistant on a command list, or on the commands of a device.
+    void AddCommandListAssistant(TCommandObjectList* List);
+    void AddDeviceCommands(TTouchPanelDevice* Device);
+    QMenu* PopupMenuButtonImage = nullptr;
+    QMenu* PopupMenuButtonCommand = nullptr;
+    QMenu* PopupMenuVolCtrlImage = nullptr;
     // --- page designer surface (TouchPanelFrmPageDesigner.cpp)
     int FindDesignerCtrl(const TTouchPanelPageItem* Item) const;
     QWidget* GetDesignerControl(const TTouchPanelPageItem* Item) const;
@@ -570,6 +602,8 @@ private:
     void txtPasswordExit();
     void BuildMenus();
     void BuildActionBoxMenus();
+    // The page's drop menus (TouchPanelFrmPageDrops.cpp).
+    void BuildPageDropMenus();
     // Whether Box takes Object now (drag over, drops, Paste): the box's kind
     // and, for page and button boxes, CanDrop.
     bool ActionBoxTakes(TActionBox* Box, TZDMObject* Object);
@@ -607,6 +641,10 @@ private:
     // The user edited the password since the panel was last filled: only
     // then is the edit's text a password (else it may be the placeholder).
     bool mPasswordEdited = false;
+    // The open drop-on-button menu pastes the clipboard's hex code (it was
+    // opened without an object), so a dropped object freed meanwhile is not
+    // taken for a paste.
+    bool mDropHexCode = false;
 };
 
 } // namespace zdm

@@ -1,44 +1,69 @@
-// Which objects the touch-panel designer's action boxes accept as an action,
+// Which objects the page, its items and the action boxes accept as a drop,
 // the warning for an action that selects another page under an applet's
-// button class, and the hex code pasted onto a button. Only what the action
-// boxes need: pages, macros, sounds, command wrappers, library commands and
-// command lists onto a button. The drops onto the page and its items
-// (pictures, page items, devices, the assistants) extend these rules.
+// button class, and the hex code pasted onto a button.
 #include "designer/editors/ButtonClassMenu.h"
 #include "designer/editors/TouchPanelFrm.h"
 #include "model/CommandObjects.h"
+#include "model/IRDatabase.h"
 #include "model/IRStream.h"
 #include "panelkit/CommandWrappers.h"
+#include "panelkit/PanelGraphics.h"
 #include "panelkit/PanelMacros.h"
 #include "panelkit/PanelPageItems.h"
 #include "panelkit/PanelSound.h"
 #include "panelkit/TouchPanelPage.h"
 #include "platform/MessageBox.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <algorithm>
 
 namespace zdm {
 
+namespace {
+// The page whose load action a drop on Target sets: the page itself, or the
+// page holding the item (through its groups).
+TZDMObject* LoadingPageOf(TZDMObject* Target) {
+    for (TZDMObject* o = Target; o; o = o->Owner())
+        if (qobject_cast<TTouchPanelPageBase*>(o)) return o;
+    return nullptr;
+}
+} // namespace
+
 bool TfrmTouchPanel::CanDrop(TZDMObject* Object, TZDMObject* Target, bool ForPage) {
     if (!Target && mPropertiesPanel == PageDesigner) Target = GetSelectedPage();
     if (!Object || !Target) return false;
+    const bool ontoPage = qobject_cast<TTouchPanelPageBase*>(Target) != nullptr;
     const bool ontoButton = qobject_cast<TTouchPanelButton*>(Target) != nullptr;
-    if (qobject_cast<TTouchPanelPageBase*>(Object))
-        // A page that loads itself would load again and again.
-        return ontoButton || (ForPage && Object != Target && qobject_cast<TTouchPanelPageBase*>(Target));
-    if (qobject_cast<TCommandObject*>(Object) || qobject_cast<TTouchPanelCommandWrapper*>(Object))
+    const bool isList = qobject_cast<TCommandObjectList*>(Object) != nullptr;
+    // A page's load action is neither an item nor a list of commands.
+    if (ontoPage && ForPage && (qobject_cast<TTouchPanelPageItem*>(Object) || isList)) return false;
+    if (qobject_cast<TTouchPanelGraphic*>(Object)) {
+        auto* container = qobject_cast<TTouchPanelAppletContainer*>(Target);
+        return !container || !container->GetApplet() || container->AcceptDrop(Object);
+    }
+    // Away from a button a page or a macro becomes a page's load action: the
+    // page must not load itself, nor a macro that leads back to it.
+    TZDMObject* loading = ForPage ? Target : ontoButton ? nullptr : LoadingPageOf(Target);
+    if (!ForPage && !ontoButton && !loading && mPropertiesPanel == PageDesigner) loading = GetSelectedPage();
+    if (qobject_cast<TTouchPanelPageBase*>(Object)) return ontoButton || (loading && Object != loading);
+    if (qobject_cast<TTouchPanelPageItem*>(Object) || qobject_cast<TCommandObject*>(Object) ||
+        qobject_cast<TTouchPanelCommandWrapper*>(Object))
         return true;
     if (auto* macro = qobject_cast<TTouchPanelMacro*>(Object)) {
-        if (!ForPage) return true;
-        // A page cannot load a macro that leads back to it.
+        if (!loading) return true;
         QList<TTouchPanelObject*> reached;
         macro->LoadReferencedObjects(reached);
-        return !reached.contains(Target);
+        return !reached.contains(loading);
     }
     if (qobject_cast<TTouchPanelSound*>(Object)) return !qobject_cast<TTouchPanelVolumeCtrl*>(Target);
-    if (qobject_cast<TCommandObjectList*>(Object)) return ontoButton;
+    // Devices and whole models or command groups go to the add-device assistant.
+    if (qobject_cast<TModel*>(Object) || qobject_cast<TTavexCommandGroup*>(Object) ||
+        qobject_cast<TTouchPanelDevice*>(Object))
+        return (ontoPage || qobject_cast<TTouchPanelStaticImage*>(Target)) && mnuAddDeviceEnable &&
+               mnuAddDeviceEnable->isChecked();
+    if (isList) return ontoButton;
     return false;
 }
 
