@@ -16,6 +16,7 @@
 #include "tests/designer/PageDesignerFixture.h"
 
 #include <QClipboard>
+#include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -233,6 +234,19 @@ TEST_F(PageDrops, PicturesOnAButtonFillTheUnpressedThenTheOverlayImageAndTheRigh
     TTouchPanelImage* first = Picture(30, 20);
     TTouchPanelImage* second = Picture(30, 20);
     TTouchPanelImage* pressed = Picture(30, 20);
+    // Over an item the focus frame shows where the drop lands, and goes back
+    // when the drag leaves; an item dragged over a button lands on the page.
+    TTouchPanelButton* focused = AddButton(QRect(200, 100, 60, 40));
+    w->FocusDesignerControl(Ctrl(focused));
+    ASSERT_TRUE(Over(Ctrl(button), first));
+    EXPECT_EQ(w->FocusFrame()->FrameRect(), Ctrl(button)->geometry());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(Ctrl(button), &leave);
+    EXPECT_EQ(w->FocusFrame()->FrameRect(), Ctrl(focused)->geometry());
+    TTouchPanelButton* itemElsewhere = OtherPage(QStringLiteral("Other"))->AddNewButton();
+    EXPECT_TRUE(Over(Ctrl(button), itemElsewhere));
+    EXPECT_EQ(w->FocusFrame()->FrameRect(), Ctrl(focused)->geometry());
+
     ASSERT_TRUE(Drop(Ctrl(button), first));
     EXPECT_EQ(button->GetImageReference(ort_UnpressedImage), first);
     ASSERT_TRUE(Drop(Ctrl(button), second));
