@@ -222,6 +222,12 @@ TEST_F(PageDrops, CanDropDecidesForEveryKindOfObjectAndTarget) {
             EXPECT_EQ(text.toStdString(), expected);
         }
     }
+    // A picture on a container goes to its applet, when the applet takes it.
+    TTouchPanelImage* picture = Picture(20, 20);
+    ASSERT_TRUE(Drop(Ctrl(accepting), picture));
+    EXPECT_EQ(static_cast<TDropTestApplet*>(accepting->GetApplet())->Performed, QList<TZDMObject*>{picture});
+    EXPECT_FALSE(Drop(Ctrl(refusing), picture));
+    EXPECT_TRUE(static_cast<TDropTestApplet*>(refusing->GetApplet())->Performed.isEmpty());
     // Without the page designer there is no page to drop on.
     w->SelectObject(plain);
     EXPECT_FALSE(w->CanDrop(other, nullptr, false));
