@@ -1,7 +1,10 @@
 // The add-command assistant: the themed button it places for a command
 // wrapper, its zone and overlay, the maker's own classes, the Shift repeat
 // of the last finished choice and Cancel.
+#include "designer/editors/TouchPanelAssistants.h"
 #include "designer/shell/AddIRStreamFrm.h"
+#include "designer/shell/MainForm.h"
+#include "designer/shell/ShellInterfaces.h"
 #include "designer/shell/ThemeAssistantWidgets.h"
 #include "tests/designer/ThemeAssistantFixture.h"
 
@@ -185,3 +188,26 @@ TEST_F(AddCommandAssistant, DropModifiersScopesNest) {
 }
 
 } // namespace
+
+TEST_F(AddCommandAssistant, DesignerHookHoldsTheDropsShiftForTheSharedDialog) {
+    zdm::RegisterThemeAssistants();
+    QWidget owner;
+    zdm::CreateSharedForms(&owner);
+    ASSERT_NE(qobject_cast<TfrmAddIRStream*>(zdm::FindSharedForm(QStringLiteral("frmAddIRStream"))), nullptr);
+    TTouchPanelIRStream* wrapper = ZoneCommand("Play", 2, AmpCommand, PlayClass);
+    TTouchPanelButton* button = nullptr;
+    FinishWithButton(1);
+    ASSERT_TRUE(zdm::AddCommand(wrapper, mPage, mPanel.get(), button, Qt::NoModifier));
+    EXPECT_EQ(mModalRuns, 1);
+    // The drop's Shift, recorded with it, repeats the choice: no dialog.
+    Answer([](QDialog&) -> int {
+        ADD_FAILURE() << "no dialog with Shift";
+        return QDialog::Rejected;
+    });
+    mModalRuns = 0;
+    button = nullptr;
+    ASSERT_TRUE(zdm::AddCommand(wrapper, mPage, mPanel.get(), button, Qt::ShiftModifier));
+    EXPECT_EQ(mModalRuns, 0);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetName(), QStringLiteral("Square"));
+}

@@ -1,7 +1,10 @@
 // The add-device assistant: which gallery groups it offers, what Finish
 // places on the current page or on a new one, the access button, the
 // remembered choices and the case without themes.
+#include "designer/editors/TouchPanelAssistants.h"
 #include "designer/shell/AddDeviceFrm.h"
+#include "designer/shell/MainForm.h"
+#include "designer/shell/ShellInterfaces.h"
 #include "designer/shell/ThemeAssistantWidgets.h"
 #include "tests/designer/ThemeAssistantFixture.h"
 
@@ -422,3 +425,16 @@ TEST(AddDeviceAssistantRules, PageTwoEnabling) {
 }
 
 } // namespace
+
+TEST_F(AddDeviceAssistant, DesignerHookRunsTheSharedDialogAndHandsBackItsPageAndGroup) {
+    zdm::RegisterThemeAssistants();
+    QWidget owner;
+    zdm::CreateSharedForms(&owner);
+    ASSERT_NE(qobject_cast<TfrmAddDevice*>(zdm::FindSharedForm(QStringLiteral("frmAddDevice"))), nullptr);
+    FinishWith();
+    zdm::TAddCommandListResult result;
+    ASSERT_TRUE(zdm::AddCommandList(mModel.get(), mPage, mPanel.get(), result));
+    EXPECT_EQ(result.Page, mPage);
+    ASSERT_NE(result.Group, nullptr);
+    EXPECT_EQ(result.Group, PlacedGroup(mPage));
+}
