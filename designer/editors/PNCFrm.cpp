@@ -1,28 +1,54 @@
 #include "designer/editors/PNCFrm.h"
 
 #include "designer/shell/DesignerWindows.h"
+#include "plugins/core/AppletClasses.h"
+#include "plugins/core/DigiAmpApplets.h"
+
+#include <QComboBox>
+#include <QLayout>
 
 namespace zdm {
+
+namespace {
+
+// Shows or hides the volume frame's "Class" row (its label and list).
+void SetLevelClassRowVisible(TfrmTouchPanel* Window, bool Visible) {
+    QWidget* list = Window->cmbVolumeCtrlLevelClass;
+    QLayout* frame = Window->VolumeBoxPropertiesFrame->layout();
+    for (int i = 0; frame && i < frame->count(); ++i) {
+        QLayout* row = frame->itemAt(i)->layout();
+        if (!row || row->indexOf(list) < 0) continue;
+        for (int j = 0; j < row->count(); ++j)
+            if (QWidget* w = row->itemAt(j)->widget()) w->setVisible(Visible);
+        return;
+    }
+    list->setVisible(Visible);
+}
+
+} // namespace
 
 TfrmPNC::TfrmPNC(QWidget* Owner) : TfrmTouchPanel(Owner) {
     setObjectName(QStringLiteral("frmPNC"));
     Create();
+    // The volume boxes of this panel have no level class.
+    SetLevelClassRowVisible(this, false);
 }
 
-void TfrmPNC::BuildButtonClassMenu(QMenu*) {}
-
-QList<TZDMObjectClass> TfrmPNC::GetAppletClasses() { return {}; }
+QList<TZDMObjectClass> TfrmPNC::GetAppletClasses() {
+    return ::GetAppletClasses(TPNCApplet::StaticClass(), TAppletListing::All);
+}
 
 TZDMObjectClass TfrmPNC::GetKeypadDeviceClass() const { return TPNC_2_8::StaticClass(); }
 
 TfrmVX_620MV_GUI::TfrmVX_620MV_GUI(QWidget* Owner) : TfrmTouchPanel(Owner) {
     setObjectName(QStringLiteral("frmVX_620MV_GUI"));
     Create();
+    SetLevelClassRowVisible(this, true);
 }
 
-void TfrmVX_620MV_GUI::BuildButtonClassMenu(QMenu*) {}
-
-QList<TZDMObjectClass> TfrmVX_620MV_GUI::GetAppletClasses() { return {}; }
+QList<TZDMObjectClass> TfrmVX_620MV_GUI::GetAppletClasses() {
+    return ::GetAppletClasses(TVX620MVApplet::StaticClass(), TAppletListing::All);
+}
 
 TZDMObjectClass TfrmVX_620MV_GUI::GetKeypadDeviceClass() const { return TVX_620MV_GUI::StaticClass(); }
 

@@ -2,8 +2,10 @@
 // The two touch-panel designers: TfrmPNC edits colour touch-keypad
 // configurations (TPNC_2_8), TfrmVX_620MV_GUI those of the digital
 // amplifier's own display (TVX_620MV_GUI). Each makes its own document of
-// its class; their applet lists and button-class menus are still empty.
-// GUI thread.
+// its class, offers the applet classes derived from its applet base
+// (TPNCApplet, TVX620MVApplet) and builds its own button-class menus
+// (PNCButtonClasses.cpp); only the GUI window shows the volume boxes' level
+// class. GUI thread.
 #include "designer/editors/TouchPanelFrm.h"
 
 namespace zdm {

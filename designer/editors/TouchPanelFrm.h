@@ -352,6 +352,32 @@ public:
     // The text image of a static image edited after a double click.
     void EditStaticImageText(TTouchPanelPageItem* Item);
 
+    // --- page context menu, action enabling, paste marker (TouchPanelFrmContextMenu.cpp)
+    // Puts the context menu's entries in their order and starts the action
+    // update (every 100 ms while shown, at once on focus, mouse and Ctrl changes).
+    void BuildPageContextMenu();
+    // Shows, enables and checks the entries for the focused item or the page.
+    void PopupMenuEditPopup();
+    // Enables the alignment, grouping and move actions; link mode of the
+    // action box under the mouse while Ctrl is held over a page or macro.
+    void ActionListUpdate();
+    void mnuPopupClearButtonClick(QAction* Sender);
+    void mnuPopupClearVolumeCtrlClick(QAction* Sender);
+    void mnuPopupMenuLoadActionClearClick();
+    void mnuPopupClearLoadSoundClick();
+    void mnuPopupShowButtonImagesClick();
+    void mnuPopupEditButtonOverlayTextClick(QAction* Sender);
+    void mnuPopupEditTextImageClick();
+    void mnuPopupConvertAppletNewInstanceClick();
+    // Tags: -1 home page class, -2 previous page class, -3 a new page, else a page index.
+    void mnuJumpToPageClick(QAction* Sender);
+    // The paste pending was chosen in the context menu (the paste clears it).
+    bool ContextMenuPaste() const { return mContextMenuPaste; }
+    void SetContextMenuPaste(bool Value) { mContextMenuPaste = Value; }
+    QPoint PopupMenuPoint() const { return mPopupMenuPoint; }
+    // --- button classes (PNCButtonClasses.cpp): a class entry chosen for the focused button.
+    void mnuButtonClassClick(QAction* Sender);
+
     // --- document events
     void ConfigurationCleared();
     void ConfigurationLoaded();
@@ -458,6 +484,24 @@ public:
     QAction* ActionMoveUp = nullptr;
     QAction* ActionMoveDown = nullptr;
     QAction* ActionAbortDrag = nullptr;
+    // The context menu's own entries (TouchPanelFrmContextMenu.cpp); Cut,
+    // Copy, Paste and Delete are the main window's actions (none without it).
+    QAction* mnuPopupCut = nullptr;
+    QAction* mnuPopupCopy = nullptr;
+    QAction* mnuPopupPaste = nullptr;
+    QAction* mnuPopupDelete = nullptr;
+    QMenu* mnuPopupMenuButtonClear = nullptr;
+    QMenu* mnuPopupMenuVolumeCtrlClear = nullptr;
+    QMenu* mnuPopupMenuPageClear = nullptr;
+    QAction* mnuPopupMenuLoadActionClear = nullptr;
+    QAction* mnuPopupClearLoadSound = nullptr;
+    QAction* mnuPopupEditButtonOverlayText = nullptr;
+    QAction* mnuPopupEditButtonOverlayActiveText = nullptr;
+    QAction* mnuPopupShowButtonImages = nullptr;
+    QAction* mnuPopupEditTextImage = nullptr;
+    QAction* mnuPopupConvertAppletNewInstance = nullptr;
+    QMenu* mnuPopupButtonJumpTo = nullptr;
+    QTimer* TimerActionListUpdate = nullptr;
     // "Page Properties"
     QWidget* PagePropertiesFrame = nullptr;
     QComboBox* cmbPageZone = nullptr;

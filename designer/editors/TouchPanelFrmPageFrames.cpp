@@ -194,6 +194,8 @@ void TfrmTouchPanel::BuildPageMenus() {
     ActionAbortDrag->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(ActionAbortDrag);
     connect(ActionAbortDrag, &QAction::triggered, this, platform::Guard(this, &TfrmTouchPanel::ActionAbortDragExecute));
+    // The context menu's other entries and the action update.
+    BuildPageContextMenu();
 }
 
 void TfrmTouchPanel::BuildPagePropertiesFrame() {
