@@ -129,6 +129,7 @@ void TfrmTouchPanel::Create() {
 }
 
 TfrmTouchPanel::~TfrmTouchPanel() {
+    EndActionListUpdate();
     TimerUpdate->stop();
     if (mTouchPanel) platform::Guarded([this] { mTouchPanel->CanClose(true); });
     if (IDesignerHost* host = Host(); host && mMenuMerged) UnmergeMenus(host->DesignerMenuBar(), MainMenu);

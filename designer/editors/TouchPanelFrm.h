@@ -27,14 +27,16 @@
 //   TouchPanelFrmSettings.cpp  the settings panel and the font editing
 //   TouchPanelFrmFonts.cpp     the frames' font lists
 //   TouchPanelFrmVolumeProperties.cpp the volume box frame: its fill, handlers and separators
+//   TouchPanelFrmContextMenu.cpp the page's context menu and its handlers, the action
+//                              update (alignment, grouping, moves, the hand cursor), the paste marker
+//   PNCButtonClasses.cpp       the concrete designers' button-class menus and the class assignment
 //
 // Seams for the parts that come later: ShowButtonProperties only shows its
 // frame (its controls are filled by its part); the action boxes of the
 // frames are empty placeholder widgets named like the boxes, inside panels
 // named Panel..., for TActionBox (TouchPanelActionBox.h) to take their
 // place (the settings panel's boxes are action boxes already); the button
-// and page frames' handlers and every frame's zone and "Global" handlers,
-// the rest of the page's context menu and the action-list update; the
+// and page frames' handlers and every frame's zone and "Global" handlers; the
 // button-images window is made by its part; paste, select all, "Alignment",
 // "Group items" and "Ungroup items" (CanProcessPasteAction,
 // ProcessPasteAction and ProcessSelectAllAction answer false until then).
@@ -356,6 +358,8 @@ public:
     // Puts the context menu's entries in their order and starts the action
     // update (every 100 ms while shown, at once on focus, mouse and Ctrl changes).
     void BuildPageContextMenu();
+    // Ends the action update and its hooks (the destructor's first step).
+    void EndActionListUpdate();
     // Shows, enables and checks the entries for the focused item or the page.
     void PopupMenuEditPopup();
     // Enables the alignment, grouping and move actions; link mode of the

@@ -173,11 +173,12 @@ void TfrmTouchPanel::BuildPageContextMenu() {
 
     // The window's own events: showing starts the update, hiding stops it;
     // the popup forwarding names the entry chosen before it runs.
+    InstallPopupListEx();
     TimerActionListUpdate = new QTimer(this);
     TimerActionListUpdate->setObjectName(QStringLiteral("TimerActionListUpdate"));
     TimerActionListUpdate->setInterval(100);
     connect(TimerActionListUpdate, &QTimer::timeout, this, platform::Guard(this, &TfrmTouchPanel::ActionListUpdate));
-    installEventFilter(new TEventHook(this, [this](QObject* Watched, QEvent* Event) {
+    auto* windowHook = new TEventHook(this, [this](QObject* Watched, QEvent* Event) {
         if (Watched != this) return false;
         switch (int(Event->type())) {
         case QEvent::Show:
@@ -196,7 +197,9 @@ void TfrmTouchPanel::BuildPageContextMenu() {
             break;
         }
         return false;
-    }));
+    });
+    windowHook->setObjectName(QStringLiteral("ActionListWindowHook"));
+    installEventFilter(windowHook);
     // Focus, selection (mouse) and Ctrl changes update at once: a key about
     // to be matched against the short cuts first, the others right after
     // the event has done its work.
@@ -212,7 +215,7 @@ void TfrmTouchPanel::BuildPageContextMenu() {
             },
             Qt::QueuedConnection);
     };
-    qApp->installEventFilter(new TEventHook(this, [this, later](QObject* Watched, QEvent* Event) {
+    auto* applicationHook = new TEventHook(this, [this, later](QObject* Watched, QEvent* Event) {
         switch (Event->type()) {
         case QEvent::ShortcutOverride:
             if (Watched == PageBox && isVisible()) platform::Guarded([this] { ActionListUpdate(); });
@@ -229,7 +232,17 @@ void TfrmTouchPanel::BuildPageContextMenu() {
             break;
         }
         return false;
-    }));
+    });
+    applicationHook->setObjectName(QStringLiteral("ActionListApplicationHook"));
+    qApp->installEventFilter(applicationHook);
+}
+
+void TfrmTouchPanel::EndActionListUpdate() {
+    // Nothing may call into the window while its parts go.
+    if (TimerActionListUpdate) TimerActionListUpdate->stop();
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    for (const char* name : {"ActionListWindowHook", "ActionListApplicationHook"})
+        delete findChild<QObject*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
 // --- opening ---------------------------------------------------------------------------------------

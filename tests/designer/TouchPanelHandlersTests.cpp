@@ -520,7 +520,6 @@ TEST_F(TouchPanelHandlersActions, CtrlOverABoxHoldingAPageShowsTheHand) {
 }
 
 TEST_F(TouchPanelHandlersActions, OnlyTheContextMenusPasteSetsThePasteMarker) {
-    InstallPopupListEx();
     // A main window with the edit actions the context menu shows.
     TPageTestHost main;
     QAction* actions[4];
