@@ -5,7 +5,7 @@
 #include "plugins/core/DigiAmpApplets.h"
 
 #include <QComboBox>
-#include <QLayout>
+#include <QLabel>
 
 namespace zdm {
 
@@ -13,16 +13,8 @@ namespace {
 
 // Shows or hides the volume frame's "Class" row (its label and list).
 void SetLevelClassRowVisible(TfrmTouchPanel* Window, bool Visible) {
-    QWidget* list = Window->cmbVolumeCtrlLevelClass;
-    QLayout* frame = Window->VolumeBoxPropertiesFrame->layout();
-    for (int i = 0; frame && i < frame->count(); ++i) {
-        QLayout* row = frame->itemAt(i)->layout();
-        if (!row || row->indexOf(list) < 0) continue;
-        for (int j = 0; j < row->count(); ++j)
-            if (QWidget* w = row->itemAt(j)->widget()) w->setVisible(Visible);
-        return;
-    }
-    list->setVisible(Visible);
+    Window->lblVolumeCtrlLevelClass->setVisible(Visible);
+    Window->cmbVolumeCtrlLevelClass->setVisible(Visible);
 }
 
 } // namespace
