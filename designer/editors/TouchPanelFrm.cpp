@@ -83,6 +83,8 @@ TfrmTouchPanel::TfrmTouchPanel(QWidget* Owner) : QWidget(Owner) {
     BuildSettingsPanel();
     BuildMenus();
     BuildActionBoxMenus();
+    BuildArrangeActions();
+    BuildButtonImagesWindow();
 }
 
 void TfrmTouchPanel::Create() {

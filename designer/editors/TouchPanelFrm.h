@@ -101,6 +101,7 @@ class TFrameImageProperties;
 class TFrameDeviceProperties;
 class TfrmDevicesToolWindow;
 class TActionBox;
+class TfrmButtonImages;
 
 // A page item and the control that shows it on the page surface.
 struct TPageItemDesignerCtrl {
@@ -165,7 +166,8 @@ public:
     bool ProcessCutAction() override;
     bool ProcessCopyAction() override;
     bool ProcessPasteAction() override { return false; }
-    bool ProcessSelectAllAction() override { return false; }
+    // Page designer: every shown item joins the selection (once).
+    bool ProcessSelectAllAction() override;
     // --- ICloseQuery: the document asks whether to save.
     void FormCloseQuery(QObject* Sender, bool& CanClose) override;
 
@@ -381,6 +383,14 @@ public:
     QPoint PopupMenuPoint() const { return mPopupMenuPoint; }
     // --- button classes (PNCButtonClasses.cpp): a class entry chosen for the focused button.
     void mnuButtonClassClick(QAction* Sender);
+    // --- alignment, grouping (TouchPanelFrmArrange.cpp; arithmetic in AlignmentRules.h)
+    // The ten alignment actions; the sender decides. Nothing without a focused item.
+    void ActionAlignExecute(QAction* Sender);
+    void ActionGroupItemsExecute();
+    void ActionUngroupItemsExecute();
+    // --- the button images window (TouchPanelFrmButtonImages.cpp, ButtonImagesFrm.h)
+    TfrmButtonImages* ButtonImagesWindow() const;
+    void btnShowButtonImagesClick();
 
     // --- document events
     void ConfigurationCleared();
@@ -636,6 +646,8 @@ protected:
 
 private:
     void BuildImageListObjects();
+    void BuildArrangeActions();
+    void BuildButtonImagesWindow();
     void BuildLayout();
     // The settings panel's controls and the 32 programmed-action boxes.
     void BuildSettingsPanel();

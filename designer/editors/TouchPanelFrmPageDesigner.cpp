@@ -5,6 +5,7 @@
 // property frame of the focused object (page, button, volume box, the
 // applet's own frame) and the extender window; the page's limit warnings.
 #include "designer/editors/TouchPanelFrm.h"
+#include "designer/editors/ButtonImagesFrm.h"
 
 #include "designer/shell/PaintGuard.h"
 #include "panelkit/TouchPanelPage.h"
@@ -83,6 +84,8 @@ void TfrmTouchPanel::RemoveDesignerControl(QWidget* Control) {
     if (it != mDesignerCtrls.end()) {
         // The item leaves the selection with its control.
         TTouchPanelPageItem* item = (*it)->PageItem;
+        // The button images window lets go of a button leaving the page.
+        if (ButtonImagesWindow() && item && ButtonImagesWindow()->Button() == item) ButtonImagesWindow()->ClearButton();
         mSelectedItems.removeIf([&](const QPointer<TTouchPanelPageItem>& p) { return !p || p.data() == item; });
         mDesignerCtrls.erase(it);
     }
@@ -382,6 +385,7 @@ void TfrmTouchPanel::ShowButtonProperties(TTouchPanelButton* Button) {
     TUpdatingScope updating(this);
     ShowPropertyFrame(ButtonFrame);
     ShowPageItemExtenderProperties(Button);
+    if (btnShowButtonImages->isChecked() && ButtonImagesWindow() && Button) ButtonImagesWindow()->ShowButtonImages(Button);
 }
 
 } // namespace zdm

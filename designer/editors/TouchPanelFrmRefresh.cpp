@@ -3,6 +3,7 @@
 // clearing and loading (the password check, the new-configuration assistant).
 #include "designer/editors/TouchPanelFrm.h"
 
+#include "designer/editors/ButtonImagesFrm.h"
 #include "designer/editors/ImageProperties.h"
 #include "designer/editors/MacroEditor.h"
 #include "designer/editors/PasswordDlg.h"
@@ -164,6 +165,7 @@ void TfrmTouchPanel::TimerUpdateTimer() {
 }
 
 void TfrmTouchPanel::ConfigurationCleared() {
+    if (ButtonImagesWindow()) ButtonImagesWindow()->ClearButton();
     SelectObject(nullptr);
     BeginUpdating();
     ListViewResources->ClearItems();

@@ -2,6 +2,7 @@
 #include "designer/editors/AmpWebAppDesigner.h"
 #include "designer/editors/ButtonKeypad.h"
 #include "designer/editors/DefineClipPolygon.h"
+#include "designer/editors/GraphicArrayEdit.h"
 #include "designer/editors/PNCFrm.h"
 #include "designer/editors/PNBFrm.h"
 #include "designer/editors/PNDDesigner.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     zdm::RegisterPNDDesigner();
     // The shared dialogs of the panel image tools, in their places of the start-up order.
     zdm::RegisterTextImageDialog();
+    zdm::RegisterGraphicArrayDialog();
     // The theme assistants of the touch-panel designers.
     zdm::RegisterThemeAssistants();
     zdm::RegisterClipPolygonDialog();

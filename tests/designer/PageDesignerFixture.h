@@ -120,6 +120,8 @@ public:
     QPoint PageClickPos() const { return mPageClickPos; }
     QWidget* FocusedCtrl() const { return mFocusedCtrl.data(); }
     int ControlCount() const { return int(mDesignerCtrls.size()); }
+    // Entries of the selection list, duplicates counted.
+    int SelectionEntries() const { return int(mSelectedItems.size()); }
     QList<TZDMObject*> Dragged;
 };
 

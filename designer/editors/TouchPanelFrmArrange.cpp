@@ -1,0 +1,133 @@
+// The touch-panel designer window's arranging commands on the page shown:
+// the ten alignment actions (the arithmetic is AlignmentRules.h), select all,
+// and grouping and ungrouping the selected items.
+#include "designer/editors/AlignmentRules.h"
+#include "designer/editors/TouchPanelFrm.h"
+
+#include "panelkit/TouchPanelPage.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+
+namespace zdm {
+
+void TfrmTouchPanel::BuildArrangeActions() {
+    for (QAction* action : {ActionAlignHorizLeft, ActionAlignHorizCenter, ActionAlignHorizRight,
+                            ActionAlignHorizEqualSpace, ActionAlignHorizPageCenter, ActionAlignVertTop,
+                            ActionAlignVertCenter, ActionAlignVertBottom, ActionAlignVertEqualSpace,
+                            ActionAlignVertPageCenter}) {
+        action->setProperty("Category", QStringLiteral("Alignment"));
+        connect(action, &QAction::triggered, this, platform::Guard([this, action] { ActionAlignExecute(action); }));
+    }
+    for (QAction* action : {ActionGroupItems, ActionUngroupItems}) action->setProperty("Category", QStringLiteral("Grouping"));
+    ActionGroupItems->setToolTip(QStringLiteral("Group the selected items"));
+    ActionGroupItems->setStatusTip(ActionGroupItems->toolTip());
+    ActionUngroupItems->setToolTip(QStringLiteral("Ungroup the items in the selected group"));
+    ActionUngroupItems->setStatusTip(ActionUngroupItems->toolTip());
+    connect(ActionGroupItems, &QAction::triggered, this, platform::Guard(this, &TfrmTouchPanel::ActionGroupItemsExecute));
+    connect(ActionUngroupItems, &QAction::triggered, this,
+            platform::Guard(this, &TfrmTouchPanel::ActionUngroupItemsExecute));
+}
+
+// --- alignment ----------------------------------------------------------------------------------
+
+void TfrmTouchPanel::ActionAlignExecute(QAction* Sender) {
+    if (!mFocusedCtrl || !mTouchPanel) return;
+    const QList<TTouchPanelPageItem*> selected = SelectedItems();
+    QList<QRect> bounds;
+    for (TTouchPanelPageItem* item : selected) bounds << item->GetBounds();
+
+    // Equal spacing.
+    if (Sender == ActionAlignHorizEqualSpace || Sender == ActionAlignVertEqualSpace) {
+        const Qt::Orientation o = Sender == ActionAlignHorizEqualSpace ? Qt::Horizontal : Qt::Vertical;
+        const TSpacingResult spacing = EqualSpacing(bounds, o);
+        if (!spacing.Ok()) {
+            platform::ShowMessageBox(spacing.Warning, EqualSpacingCaption(), platform::MsgIcon::Warning,
+                                     platform::MB_OK);
+            return;
+        }
+        const QList<QPointer<TTouchPanelPageItem>> items(selected.begin(), selected.end());
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i]) items[i]->SetPosition(spacing.Positions[i]);
+        return;
+    }
+
+    // Centre in page.
+    if (Sender == ActionAlignHorizPageCenter || Sender == ActionAlignVertPageCenter) {
+        const bool horizontal = Sender == ActionAlignHorizPageCenter;
+        const int display = horizontal ? mTouchPanel->GetLogicalDisplayWidth() : mTouchPanel->GetLogicalDisplayHeight();
+        if (selected.isEmpty()) {
+            TTouchPanelPageItem* item = GetFocusedItem();
+            if (!item) return;
+            const QRect r = item->GetBounds();
+            item->SetPosition(horizontal ? QPoint(CentredStart(r.width(), display), r.top())
+                                         : QPoint(r.left(), CentredStart(r.height(), display)));
+            return;
+        }
+        const int offset = PageCentreOffset(bounds, horizontal ? Qt::Horizontal : Qt::Vertical, display);
+        const QPoint delta = horizontal ? QPoint(offset, 0) : QPoint(0, offset);
+        const QList<QPointer<TTouchPanelPageItem>> items(selected.begin(), selected.end());
+        for (const QPointer<TTouchPanelPageItem>& item : items)
+            if (item) item->SetPosition(item->GetPosition() + delta);
+        return;
+    }
+
+    // Edges against the focused item.
+    TAlignEdge edge;
+    if (Sender == ActionAlignHorizLeft) edge = TAlignEdge::Left;
+    else if (Sender == ActionAlignHorizCenter) edge = TAlignEdge::HorizCenter;
+    else if (Sender == ActionAlignHorizRight) edge = TAlignEdge::Right;
+    else if (Sender == ActionAlignVertTop) edge = TAlignEdge::Top;
+    else if (Sender == ActionAlignVertCenter) edge = TAlignEdge::VertCenter;
+    else if (Sender == ActionAlignVertBottom) edge = TAlignEdge::Bottom;
+    else return;
+    TTouchPanelPageItem* reference = GetFocusedItem();
+    if (!reference) return;
+    // The reference's bounds as they were, even when it moves among the selection.
+    const QRect r = reference->GetBounds();
+    const QList<QPointer<TTouchPanelPageItem>> items(selected.begin(), selected.end());
+    for (const QPointer<TTouchPanelPageItem>& item : items)
+        if (item) item->SetPosition(AlignedPosition(edge, r, item->GetBounds()));
+}
+
+// --- select all ---------------------------------------------------------------------------------
+
+bool TfrmTouchPanel::ProcessSelectAllAction() {
+    if (mPropertiesPanel != PageDesigner) return false;
+    for (const auto& entry : mDesignerCtrls)
+        if (entry->PageItem && entry->DesignerControl && !IsItemSelected(entry->PageItem))
+            mSelectedItems << entry->PageItem;
+    PageBox->update();
+    for (const auto& entry : mDesignerCtrls)
+        if (entry->DesignerControl) entry->DesignerControl->update();
+    return true;
+}
+
+// --- grouping -----------------------------------------------------------------------------------
+
+void TfrmTouchPanel::ActionGroupItemsExecute() {
+    TTouchPanelPage* page = GetSelectedPage();
+    if (!page) return;
+    const QList<TTouchPanelPageItem*> items = SelectedItems();
+    mSelectedItems.clear();
+    TTouchPanelPageItemGroup* group = page->AddNewGroup(nullptr);
+    for (TTouchPanelPageItem* item : items) group->Group(item, true);
+    PageBox->update();
+}
+
+void TfrmTouchPanel::ActionUngroupItemsExecute() {
+    auto* group = qobject_cast<TTouchPanelPageItemGroup*>(GetFocusedItem());
+    if (!group) return;
+    QList<TTouchPanelPageItem*> items;
+    group->Ungroup(items);
+    mSelectedItems.clear();
+    for (TTouchPanelPageItem* item : items) mSelectedItems << item;
+    PageBox->update();
+    const QList<QPointer<TTouchPanelPageItem>> guarded(items.begin(), items.end());
+    for (const QPointer<TTouchPanelPageItem>& item : guarded) {
+        auto* container = qobject_cast<TTouchPanelAppletContainer*>(item.data());
+        if (TTouchPanelApplet* applet = container ? container->GetApplet() : nullptr) ShowAppletSettingsInfo(applet);
+    }
+}
+
+} // namespace zdm
