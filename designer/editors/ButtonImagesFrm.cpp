@@ -202,6 +202,12 @@ void TfrmButtonImages::SetIconSpacing() {
 }
 
 void TfrmButtonImages::showEvent(QShowEvent* Event) {
+    // First shown at the centre of the main window.
+    if (!mPlaced) {
+        mPlaced = true;
+        if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
+            move(main->geometry().center() - rect().center());
+    }
     SetIconSpacing();
     QWidget::showEvent(Event);
 }

@@ -101,6 +101,7 @@ private:
     QPointer<QObject> mOwner;
     QPointer<TTouchPanelButton> mButton;
     QSize mImageListSize{16, 16};
+    bool mPlaced = false;
     std::vector<QImage> mImageList;
 };
 

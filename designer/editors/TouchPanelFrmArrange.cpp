@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 
 #include <QAction>
+#include <algorithm>
 
 namespace zdm {
 
@@ -33,6 +34,16 @@ void TfrmTouchPanel::BuildArrangeActions() {
 
 void TfrmTouchPanel::ActionAlignExecute(QAction* Sender) {
     if (!mFocusedCtrl || !mTouchPanel) return;
+    if (Sender == ActionAlignHorizEqualSpace || Sender == ActionAlignVertEqualSpace) {
+        // The selection itself goes into order by left edge (top edge), stably.
+        const bool horizontal = Sender == ActionAlignHorizEqualSpace;
+        std::stable_sort(mSelectedItems.begin(), mSelectedItems.end(),
+                         [horizontal](const QPointer<TTouchPanelPageItem>& A, const QPointer<TTouchPanelPageItem>& B) {
+                             if (!A || !B) return A && !B;
+                             return horizontal ? A->GetBounds().left() < B->GetBounds().left()
+                                               : A->GetBounds().top() < B->GetBounds().top();
+                         });
+    }
     const QList<TTouchPanelPageItem*> selected = SelectedItems();
     QList<QRect> bounds;
     for (TTouchPanelPageItem* item : selected) bounds << item->GetBounds();

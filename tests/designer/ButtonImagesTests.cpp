@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QToolButton>
 
 using zdm::TfrmButtonImages;
@@ -297,6 +298,22 @@ TEST_F(ButtonImages, EditTextRunsTheTextImageDialogOnlyForTheOverlays) {
         window->mnuPopupEditText->trigger();
         EXPECT_EQ(mScript.Runs - runs, r >= 3 ? 2 : 0);
     }
+}
+
+TEST_F(ButtonImages, EditTextMakesTheOverlayATextImage) {
+    TTouchPanelButton* button = ShowButton(QRect(10, 10, 40, 30));
+    mScript.Text = [](zdm::TfrmTextImage& d) {
+        testsupport::FindControl<QTextEdit>(&d, "txtImageText")->setPlainText(QStringLiteral("Mute"));
+        Click(&d, "btnOK");
+    };
+    Select(3);
+    window->mnuPopupEditText->trigger();
+    MaintainUndo();
+    auto* text = qobject_cast<TTouchPanelTextImage*>(button->GetImageReference(3));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), QStringLiteral("Mute"));
+    EXPECT_EQ(window->ItemImageIndex(3), 0);
+    EXPECT_EQ(button->GetImageReference(4), nullptr);
 }
 
 TEST_F(ButtonImages, AButtonThatGoesLeavesEveryActionDoingNothing) {

@@ -41,6 +41,7 @@ TEST_F(AlignmentWindow, EqualSpacingMovesTheSelectionAndOneUndoRestoresIt) {
     const uint64_t mark = UndoMark();
     Run(w->ActionAlignHorizEqualSpace);
     EXPECT_EQ(Positions(b), (QList<QPoint>{{0, 40}, {50, 80}, {100, 120}}));
+    EXPECT_EQ(w->SelectedItems(), (QList<TTouchPanelPageItem*>{b[0], b[1], b[2]}));
     EXPECT_NE(UndoMark(), mark);
     EXPECT_TRUE(mBoxes->Boxes().empty());
     Undo->Revert();
@@ -50,6 +51,15 @@ TEST_F(AlignmentWindow, EqualSpacingMovesTheSelectionAndOneUndoRestoresIt) {
     MaintainUndo();
     Run(w->ActionAlignVertEqualSpace);
     EXPECT_EQ(Positions(b), (QList<QPoint>{{0, 40}, {10, 85}, {100, 130}}));
+}
+
+TEST_F(AlignmentWindow, EqualSpacingPutsTheSelectionInOrderOfItsEdges) {
+    // Selected right to left; two sharing a left edge keep their order.
+    QList<TTouchPanelButton*> b =
+        Buttons({QRect(100, 10, 20, 20), QRect(0, 50, 20, 20), QRect(0, 90, 10, 20), QRect(60, 130, 20, 20)});
+    Run(w->ActionAlignHorizEqualSpace);
+    EXPECT_EQ(w->SelectedItems(), (QList<TTouchPanelPageItem*>{b[1], b[2], b[3], b[0]}));
+    EXPECT_EQ(Positions(b), (QList<QPoint>{{100, 10}, {0, 50}, {37, 90}, {63, 130}}));
 }
 
 TEST_F(AlignmentWindow, EqualSpacingWarnsAndMovesNothing) {
