@@ -30,16 +30,16 @@
 //   TouchPanelFrmContextMenu.cpp the page's context menu and its handlers, the action
 //                              update (alignment, grouping, moves, the hand cursor), the paste marker
 //   PNCButtonClasses.cpp       the concrete designers' button-class menus and the class assignment
+//   TouchPanelFrmArrange.cpp   alignment (AlignmentRules.h), select all, grouping and ungrouping
+//   TouchPanelFrmButtonImages.cpp the "Button Image Components" window's side (ButtonImagesFrm.h)
 //
 // Seams for the parts that come later: ShowButtonProperties only shows its
 // frame (its controls are filled by its part); the action boxes of the
 // frames are empty placeholder widgets named like the boxes, inside panels
 // named Panel..., for TActionBox (TouchPanelActionBox.h) to take their
 // place (the settings panel's boxes are action boxes already); the button
-// and page frames' handlers and every frame's zone and "Global" handlers; the
-// button-images window is made by its part; paste, select all, "Alignment",
-// "Group items" and "Ungroup items" (CanProcessPasteAction,
-// ProcessPasteAction and ProcessSelectAllAction answer false until then).
+// and page frames' handlers and every frame's zone and "Global" handlers;
+// paste (CanProcessPasteAction and ProcessPasteAction answer false until then).
 // Every drop target of the window queues its effect through mQueuedDrop.
 //
 // Controls write to the document only from user signals and return while
