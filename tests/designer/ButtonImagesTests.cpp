@@ -359,6 +359,29 @@ TEST_F(ButtonImages, AButtonThatGoesLeavesEveryActionDoingNothing) {
     EXPECT_EQ(window->ListViewButtonImages->count(), 0);
 }
 
+TEST_F(ButtonImages, WithoutADesignerOwnerTheActionsDoNothing) {
+    TTouchPanelImage* image = Image(8, 6, qRgb(10, 20, 30));
+    TTouchPanelButton* button = AddButton(QRect(10, 10, 40, 30));
+    button->SetImageReference(0, image);
+    MaintainUndo();
+    QWidget owner;
+    TfrmButtonImages plain(&owner);
+    platform::RecordingFileDialogAnswerer files;
+    plain.ShowButtonImages(button);
+    ASSERT_EQ(plain.ListViewButtonImages->count(), 5);
+    plain.ListViewButtonImages->setCurrentRow(0);
+    for (QAction* a : plain.PopupMenu->actions()) a->trigger();
+    auto drag = DragOf(image);
+    plain.ListViewButtonImagesDragDrop(drag.get(), plain.ListViewButtonImages->item(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button->GetImageReference(0), image);
+    EXPECT_EQ(button->GetImageReference(1), nullptr);
+    EXPECT_TRUE(files.Requests().empty());
+    EXPECT_EQ(mScript.Runs, 0);
+    // Closing it touches no designer.
+    plain.close();
+}
+
 TEST_F(ButtonImages, ShowImagesButtonShowsAndHidesAndClosingReleasesIt) {
     TTouchPanelButton* button = ShowButton(QRect(10, 10, 40, 30));
     ASSERT_TRUE(w->btnShowButtonImages->isChecked());
