@@ -104,6 +104,8 @@ TEST_F(AlignmentWindow, CentreInPageTakesTheFocusedItemAloneOrMovesTheSelectionB
     }
     Run(w->ActionAlignVertPageCenter);
     EXPECT_EQ(one[0]->GetPosition(), QPoint((width - 101) / 2, (height - 30) / 2));
+    // The focus frame follows the item.
+    EXPECT_EQ(w->FocusFrame()->FrameRect(), one[0]->GetBounds());
     one[0]->Delete();
     MaintainUndo();
 
