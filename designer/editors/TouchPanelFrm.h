@@ -32,14 +32,11 @@
 //   PNCButtonClasses.cpp       the concrete designers' button-class menus and the class assignment
 //   TouchPanelFrmArrange.cpp   alignment (AlignmentRules.h), select all, grouping and ungrouping
 //   TouchPanelFrmButtonImages.cpp the "Button Image Components" window's side (ButtonImagesFrm.h)
+//   TouchPanelFrmButtonProperties.cpp the button frame's fill, the page and button frames'
+//                              handlers, every frame's zone and "Global" handlers
 //
-// Seams for the parts that come later: ShowButtonProperties only shows its
-// frame (its controls are filled by its part); the action boxes of the
-// frames are empty placeholder widgets named like the boxes, inside panels
-// named Panel..., for TActionBox (TouchPanelActionBox.h) to take their
-// place (the settings panel's boxes are action boxes already); the button
-// and page frames' handlers and every frame's zone and "Global" handlers;
-// paste (CanProcessPasteAction and ProcessPasteAction answer false until then).
+// Seams for the parts that come later: paste (CanProcessPasteAction and
+// ProcessPasteAction answer false until then).
 // Every drop target of the window queues its effect through mQueuedDrop.
 //
 // Controls write to the document only from user signals and return while
@@ -302,6 +299,8 @@ public:
     // Gives the designer focus to a designer control, the page box or nothing.
     void FocusDesignerControl(QWidget* Control);
     TTouchPanelPageItem* GetFocusedItem() const;
+    // The focused button while the page designer is shown (the one the
+    // button frame and its action boxes edit), or none.
     TTouchPanelButton* GetFocusedButton() const;
     TTouchPanelVolumeCtrl* GetFocusedVolumeCtrl() const;
     // Places the focus frame around Control; true when it moved or appeared.
@@ -309,6 +308,26 @@ public:
     void ShowPropertyFrame(QWidget* Frame);
     void ShowPageItemExtenderProperties(TTouchPanelPageItem* Item);
     void ShowButtonProperties(TTouchPanelButton* Button);
+    // --- page and button frame handlers (TouchPanelFrmButtonProperties.cpp);
+    // the zone and "Global" handlers serve the volume box frame as well.
+    void cmbPageZoneChange();
+    void optPageZoneTypeClick();
+    void optHomePageClick();
+    void optPageItemGlobalClick(QCheckBox* Sender);
+    void cmbPageItemZoneChange(QComboBox* Sender);
+    void optPageItemZoneTypeClick(QRadioButton* Sender);
+    void optButtonAutoOverlayOffsetClick();
+    void txtButtonOverlayXChange();
+    void txtButtonOverlayYChange();
+    // The label follows every position; the model only user changes.
+    void LongPressTrackbarChange();
+    // "(P + 2) / 10" seconds, or "(P + 1) x 6 x 0.052" in the digital-amp
+    // GUI designer, one decimal in the user's locale and "s".
+    QString LongPressCaption(int Position) const;
+    void cmbButtonFontChange();
+    void btnButtonFontClick();
+    void ShapeButtonTextColourMouseDown();
+    void ShapeButtonActiveTextColourMouseDown();
     void ShowVolumeCtrlProperties(TTouchPanelVolumeCtrl* VolumeCtrl);
     // The selected items still on the page shown, in selection order.
     QList<TTouchPanelPageItem*> SelectedItems() const;
@@ -523,9 +542,9 @@ public:
     QRadioButton* optPagePreampZone = nullptr;
     QCheckBox* optHomePage = nullptr;
     QWidget* PanelLoadSound = nullptr;
-    QWidget* PaintBoxLoadSound = nullptr;
+    TActionBox* PaintBoxLoadSound = nullptr;
     QWidget* PanelLoadAction = nullptr;
-    QWidget* PaintBoxLoadAction = nullptr;
+    TActionBox* PaintBoxLoadAction = nullptr;
     // "Button Properties"
     QWidget* ButtonFrame = nullptr;
     QLineEdit* txtButtonClass = nullptr;
@@ -533,8 +552,11 @@ public:
     QComboBox* cmbButtonZone = nullptr;
     QRadioButton* optButtonAmpZone = nullptr;
     QRadioButton* optButtonPreampZone = nullptr;
-    QSpinBox* txtButtonOverlayX = nullptr;
-    QSpinBox* txtButtonOverlayY = nullptr;
+    // Each overlay edit takes any text and has its own up-down beside it.
+    QLineEdit* txtButtonOverlayX = nullptr;
+    QSpinBox* UpDownButtonOverlayX = nullptr;
+    QLineEdit* txtButtonOverlayY = nullptr;
+    QSpinBox* UpDownButtonOverlayY = nullptr;
     QCheckBox* optButtonAutoOverlayOffset = nullptr;
     QComboBox* cmbButtonFont = nullptr;
     QToolButton* btnButtonFont = nullptr;
@@ -543,13 +565,13 @@ public:
     QCheckBox* optButtonGlobal = nullptr;
     QToolButton* btnShowButtonImages = nullptr;
     QWidget* PanelShortPress = nullptr;
-    QWidget* PaintBoxShortPress = nullptr;
+    TActionBox* PaintBoxShortPress = nullptr;
     QWidget* PanelLongPress = nullptr;
-    QWidget* PaintBoxLongPress = nullptr;
+    TActionBox* PaintBoxLongPress = nullptr;
     QWidget* PanelRelease = nullptr;
-    QWidget* PaintBoxRelease = nullptr;
+    TActionBox* PaintBoxRelease = nullptr;
     QWidget* PanelButtonSound = nullptr;
-    QWidget* PaintBoxButtonSound = nullptr;
+    TActionBox* PaintBoxButtonSound = nullptr;
     QLabel* lblLongPress = nullptr;
     QSlider* LongPressTrackbar = nullptr;
     QLabel* lblLongPressInfo = nullptr;
@@ -667,8 +689,6 @@ private:
     // Whether Box takes Object now (drag over, drops, Paste): the box's kind
     // and, for page and button boxes, CanDrop.
     bool ActionBoxTakes(TActionBox* Box, TZDMObject* Object);
-    // The focused button the button boxes act on, or none.
-    TTouchPanelButton* ActionBoxButton() const;
     // Object as an object of this document (a copy of one from elsewhere).
     TZDMObject* LocalActionObject(TZDMObject* Object);
     // A new macro of those Commands the document takes (the first refusal
@@ -683,6 +703,8 @@ private:
     void ConnectVolumeBoxFrame();
     void ShowDisplayArea(const TTouchPanelVolumeCtrl* VolumeCtrl);
     void FillPageProperties();
+    // Connects the page and button frames' controls to their handlers.
+    void ConnectPropertyHandlers();
     void UpdatePageLimits(TTouchPanelPage* Page);
     void StartPageItemDrag(QWidget* Control);
     void EndPendingPress();

@@ -79,14 +79,6 @@ void TfrmTouchPanel::BuildActionBoxMenus() {
 
 // --- objects of the boxes -----------------------------------------------------------------
 
-TTouchPanelButton* TfrmTouchPanel::ActionBoxButton() const {
-    if (mPropertiesPanel != PageDesigner || !mFocusedCtrl) return nullptr;
-    for (const auto& ctrl : mDesignerCtrls)
-        if (ctrl && ctrl->DesignerControl == mFocusedCtrl)
-            return qobject_cast<TTouchPanelButton*>(ctrl->PageItem);
-    return nullptr;
-}
-
 TActionBox* TfrmTouchPanel::ActionBoxUnderMouse() const {
     return qobject_cast<TActionBox*>(mActionBoxUnderMouse);
 }
@@ -115,7 +107,7 @@ TTouchPanelStoredObject* TfrmTouchPanel::GetActionBoxObject(const TActionBox* Bo
                                                                     : nullptr;
     }
     default: {
-        TTouchPanelButton* button = ActionBoxButton();
+        TTouchPanelButton* button = GetFocusedButton();
         return button ? button->GetObjectReference(ActionBoxReference(Box->Kind())) : nullptr;
     }
     }
@@ -130,7 +122,7 @@ bool TfrmTouchPanel::ActionBoxTakes(TActionBox* Box, TZDMObject* Object) {
         TTouchPanelPage* page = GetSelectedPage();
         return page && CanDrop(Object, page, true);
     }
-    TTouchPanelButton* button = ActionBoxButton();
+    TTouchPanelButton* button = GetFocusedButton();
     return button && CanDrop(Object, button, false);
 }
 
@@ -179,7 +171,7 @@ void TfrmTouchPanel::SetActionBoxObject(TActionBox* Box, TZDMObject* Object) {
     }
     if (mPropertiesPanel != PageDesigner) return;
     if (IsButtonActionBox(kind)) {
-        TTouchPanelButton* button = ActionBoxButton();
+        TTouchPanelButton* button = GetFocusedButton();
         if (!button) return;
         button->SetObjectReference(ActionBoxReference(kind), stored);
         if (stored) WarnPageSelectionAction(stored, button);
@@ -255,7 +247,7 @@ void TfrmTouchPanel::PopupMenuActionPopup(TActionBox* Box) {
             mnuActionPlay->setVisible(true);
         } else if (kind == abLoadAction) {
             filled = page && page->GetOnLoadAction();
-        } else if (TTouchPanelButton* button = IsButtonActionBox(kind) ? ActionBoxButton() : nullptr) {
+        } else if (TTouchPanelButton* button = IsButtonActionBox(kind) ? GetFocusedButton() : nullptr) {
             mButtonReferencePopup = {button, TObjectReferenceType(ActionBoxReference(kind))};
             TTouchPanelStoredObject* reference = button->GetObjectReference(ActionBoxReference(kind));
             filled = reference != nullptr;
@@ -281,7 +273,7 @@ void TfrmTouchPanel::PopupMenuActionPopup(TActionBox* Box) {
     if (TZDMObject* clip = GetClipboardObject())
         mnuActionPaste->setEnabled(!qobject_cast<TCommandObjectList*>(clip) && ActionBoxTakes(Box, clip));
     else
-        mnuActionPaste->setEnabled(kind != abButtonSound && IsButtonActionBox(kind) && ActionBoxButton() &&
+        mnuActionPaste->setEnabled(kind != abButtonSound && IsButtonActionBox(kind) && GetFocusedButton() &&
                                    irtiming::HexCodeInClipboard());
 }
 
@@ -307,7 +299,7 @@ void TfrmTouchPanel::mnuActionPasteClick() {
     } else if (IsButtonActionBox(box->Kind()) && box->Kind() != abButtonSound &&
                irtiming::HexCodeInClipboard()) {
         // The button focused now: the one the menu opened on may be gone.
-        if (TTouchPanelButton* button = ActionBoxButton(); button && button == mButtonReferencePopup.Button)
+        if (TTouchPanelButton* button = GetFocusedButton(); button && button == mButtonReferencePopup.Button)
             PasteHexCode(mButtonReferencePopup);
     }
 }
@@ -320,7 +312,7 @@ void TfrmTouchPanel::mnuActionPlayClick() {
 
 void TfrmTouchPanel::mnuActionHomePageClick() {
     auto* box = qobject_cast<TActionBox*>(mActionBoxPopup);
-    TTouchPanelButton* button = ActionBoxButton();
+    TTouchPanelButton* button = GetFocusedButton();
     TTouchPanelPageBase* home = mTouchPanel->GetHomePage();
     if (!box || !button || !home || !IsButtonActionBox(box->Kind()) || box->Kind() == abButtonSound) return;
     button->SetObjectReference(ActionBoxReference(box->Kind()), home);
@@ -355,7 +347,7 @@ bool TfrmTouchPanel::ActionDragOver(TActionBox* Box, const QMimeData* Data) {
     if (auto* list = qobject_cast<const TZDMDragList*>(Data)) {
         // Library commands only, made into a macro of a button's action.
         if (Box->Kind() == abButtonSound || !IsButtonActionBox(Box->Kind())) return false;
-        if (!ActionBoxButton() || !list->ZDMObjects() || list->ZDMObjects()->Count() == 0) return false;
+        if (!GetFocusedButton() || !list->ZDMObjects() || list->ZDMObjects()->Count() == 0) return false;
         for (int i = 0; i < list->ZDMObjects()->Count(); ++i)
             if (!qobject_cast<TCommandObject*>(list->ZDMObjects()->Get(i))) return false;
         return true;
@@ -396,7 +388,7 @@ void TfrmTouchPanel::ActionDropEffect(TActionBox* Box, TDropRecord& Drop) {
     const TActionBoxKind kind = Box->Kind();
     const int reference = ActionBoxReference(kind);
     if (Drop.IsList) {
-        TTouchPanelButton* button = ActionBoxButton();
+        TTouchPanelButton* button = GetFocusedButton();
         if (!button || !IsButtonActionBox(kind) || kind == abButtonSound) return;
         QList<TCommandObject*> commands;
         for (const QPointer<TZDMObject>& o : Drop.Objects)
@@ -429,7 +421,7 @@ void TfrmTouchPanel::ActionDropEffect(TActionBox* Box, TDropRecord& Drop) {
             page->SetOnLoadAction(stored);
         return;
     }
-    TTouchPanelButton* button = ActionBoxButton();
+    TTouchPanelButton* button = GetFocusedButton();
     if (auto* list = qobject_cast<TCommandObjectList*>(object)) {
         QList<TCommandObject*> commands;
         for (int i = 0; i < list->GetCommandCount(); ++i)
@@ -519,7 +511,7 @@ void TfrmTouchPanel::ActionMouseDown(TActionBox* Box) {
 // --- button classes ------------------------------------------------------------------------------------
 
 void TfrmTouchPanel::ShowButtonClassMenu(QWidget* Under) {
-    if (TTouchPanelButton* button = ActionBoxButton()) {
+    if (TTouchPanelButton* button = GetFocusedButton()) {
         MarkButtonClassDefault(PopupMenuButtonClass, button);
         UpdateButtonClassCaptions(PopupMenuButtonClass, mTouchPanel.get());
         HideIrrelevantButtonClasses(PopupMenuButtonClass, GetSelectedPage());

@@ -7,6 +7,7 @@
 #include "designer/editors/TouchPanelFrm.h"
 #include "designer/editors/ButtonImagesFrm.h"
 
+#include "designer/editors/TouchPanelActionBox.h"
 #include "designer/shell/PaintGuard.h"
 #include "panelkit/TouchPanelPage.h"
 #include "panelkit/widgets/AppletPropertiesFrame.h"
@@ -60,7 +61,10 @@ TTouchPanelPageItem* TfrmTouchPanel::GetPageItemOfControl(const QWidget* Control
 
 TTouchPanelPageItem* TfrmTouchPanel::GetFocusedItem() const { return GetPageItemOfControl(mFocusedCtrl.data()); }
 
-TTouchPanelButton* TfrmTouchPanel::GetFocusedButton() const { return qobject_cast<TTouchPanelButton*>(GetFocusedItem()); }
+TTouchPanelButton* TfrmTouchPanel::GetFocusedButton() const {
+    // The button frame and the button's action boxes act only in the page designer.
+    return mPropertiesPanel == PageDesigner ? qobject_cast<TTouchPanelButton*>(GetFocusedItem()) : nullptr;
+}
 
 TTouchPanelVolumeCtrl* TfrmTouchPanel::GetFocusedVolumeCtrl() const {
     return qobject_cast<TTouchPanelVolumeCtrl*>(GetFocusedItem());
@@ -378,14 +382,6 @@ void TfrmTouchPanel::ShowPageItemExtenderProperties(TTouchPanelPageItem* Item) {
     if (auto* window = qobject_cast<TPageItemExtenderProperties*>(mPageItemExtenderProperties.data()))
         window->SetPageItem(Item);
     mPageItemExtenderProperties->show();
-}
-
-void TfrmTouchPanel::ShowButtonProperties(TTouchPanelButton* Button) {
-    // The frame's controls are filled by the button properties.
-    TUpdatingScope updating(this);
-    ShowPropertyFrame(ButtonFrame);
-    ShowPageItemExtenderProperties(Button);
-    if (btnShowButtonImages->isChecked() && ButtonImagesWindow() && Button) ButtonImagesWindow()->ShowButtonImages(Button);
 }
 
 } // namespace zdm

@@ -1,12 +1,13 @@
 // The touch-panel designer window: the layout of the page designer panel
 // (its tool bar, the scroll box with the page box and the property frames of
 // the page, a button and a volume box), the page's context menu and the
-// move and abort actions. The frames' handlers belong to the property
-// handlers; their action boxes are placeholders the action-box widget fills.
+// move and abort actions. The page and button frames' handlers are in
+// TouchPanelFrmButtonProperties.cpp; their action boxes are TActionBox.
 #include "designer/editors/TouchPanelFrm.h"
 
 #include "designer/editors/ColourSwatch.h"
 #include "designer/editors/PropertyFrameWidgets.h"
+#include "designer/editors/TouchPanelActionBox.h"
 #include "platform/MessageBox.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,23 +43,39 @@ QGroupBox* MakeFrame(const char* Name, const QString& Caption, QWidget* Parent) 
     return frame;
 }
 
-// The coloured panel of an action box, its caption the text of the empty
-// box, with the box's placeholder inside.
-QWidget* MakeActionPanel(const char* PanelName, const char* BoxName, const QString& Caption, const QString& Hint,
-                         QRgb Colour, QWidget* Parent, QWidget*& Box) {
+// The coloured panel of an action box (its caption the text of the empty
+// box) with the box filling it.
+QWidget* MakeActionPanel(TfrmTouchPanel* Designer, const char* PanelName, TActionBoxKind Kind, QWidget* Parent,
+                         TActionBox*& Box) {
+    const TActionBoxStyle style = ActionBoxStyle(Kind);
     auto* panel = Named(new QFrame(Parent), PanelName);
-    panel->setToolTip(Hint);
-    panel->setAccessibleName(Caption);
+    panel->setToolTip(style.Hint);
+    panel->setAccessibleName(style.Caption);
     panel->setMinimumHeight(32);
     QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, QColor(Colour));
+    palette.setColor(QPalette::Window, style.Colour);
     panel->setPalette(palette);
     panel->setAutoFillBackground(true);
     auto* box = new QVBoxLayout(panel);
     box->setContentsMargins(1, 1, 1, 1);
-    Box = Named(new QWidget(panel), BoxName);
+    Box = new TActionBox(Designer, Kind, panel);
     box->addWidget(Box);
     return panel;
+}
+
+// An edit that takes any text, with its own up-down beside it (arrows only).
+QLineEdit* NumberEdit(const char* Name, const char* UpDownName, int Min, int Max, const QString& Hint,
+                      QWidget* Parent, QSpinBox*& UpDown) {
+    auto* edit = Named(new QLineEdit(Parent), Name);
+    edit->setToolTip(Hint);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-0000")) + 12);
+    UpDown = Named(new QSpinBox(Parent), UpDownName);
+    UpDown->setRange(Min, Max);
+    UpDown->setToolTip(Hint);
+    UpDown->setFocusPolicy(Qt::NoFocus);
+    UpDown->setFixedWidth(UpDown->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6);
+    edit->setText(QLocale().toString(UpDown->value()));
+    return edit;
 }
 
 QComboBox* ZoneList(const char* Name, const QString& First, const QString& Hint, QWidget* Parent) {
@@ -140,6 +158,7 @@ void TfrmTouchPanel::BuildPageDesignerPanel(QWidget* Panel) {
     panelBox->addWidget(PagePropertiesScrollBox, 1);
     ButtonFrame->hide();
     VolumeBoxPropertiesFrame->hide();
+    ConnectPropertyHandlers();
 }
 
 void TfrmTouchPanel::BuildPageMenus() {
@@ -220,12 +239,8 @@ void TfrmTouchPanel::BuildPagePropertiesFrame() {
     optHomePage->setToolTip(QStringLiteral("Select for the top-most page that appears on start-up"));
     PagePropertiesFrame->layout()->addWidget(optHomePage);
     QHBoxLayout* boxes = Row(PagePropertiesFrame);
-    PanelLoadSound = MakeActionPanel("PanelLoadSound", "PaintBoxLoadSound", QStringLiteral("Page load sound"),
-                                     QStringLiteral("Sound played when page is loaded"), 0xFFF0E0, PagePropertiesFrame,
-                                     PaintBoxLoadSound);
-    PanelLoadAction = MakeActionPanel("PanelLoadAction", "PaintBoxLoadAction", QStringLiteral("Page load action"),
-                                      QStringLiteral("Action executed when page is loaded"), 0xF8F8FF,
-                                      PagePropertiesFrame, PaintBoxLoadAction);
+    PanelLoadSound = MakeActionPanel(this, "PanelLoadSound", abLoadSound, PagePropertiesFrame, PaintBoxLoadSound);
+    PanelLoadAction = MakeActionPanel(this, "PanelLoadAction", abLoadAction, PagePropertiesFrame, PaintBoxLoadAction);
     boxes->addWidget(PanelLoadSound, 1);
     boxes->addWidget(PanelLoadAction, 1);
 }
@@ -243,13 +258,17 @@ void TfrmTouchPanel::BuildButtonFrame() {
 
     QHBoxLayout* overlay = Row(ButtonFrame);
     overlay->addWidget(new QLabel(QStringLiteral("Overlay X"), ButtonFrame));
-    txtButtonOverlayX = UpDown("txtButtonOverlayX", -99, 99, QStringLiteral("X offset of the button overlay image"),
-                               ButtonFrame);
+    txtButtonOverlayX = NumberEdit("txtButtonOverlayX", "UpDownButtonOverlayX", -99, 99,
+                                   QStringLiteral("X offset of the button overlay image"), ButtonFrame,
+                                   UpDownButtonOverlayX);
     overlay->addWidget(txtButtonOverlayX);
+    overlay->addWidget(UpDownButtonOverlayX);
     overlay->addWidget(new QLabel(QStringLiteral("Y"), ButtonFrame));
-    txtButtonOverlayY = UpDown("txtButtonOverlayY", -99, 99, QStringLiteral("Y offset of the button overlay image"),
-                               ButtonFrame);
+    txtButtonOverlayY = NumberEdit("txtButtonOverlayY", "UpDownButtonOverlayY", -99, 99,
+                                   QStringLiteral("Y offset of the button overlay image"), ButtonFrame,
+                                   UpDownButtonOverlayY);
     overlay->addWidget(txtButtonOverlayY);
+    overlay->addWidget(UpDownButtonOverlayY);
     optButtonAutoOverlayOffset = Named(new QCheckBox(QStringLiteral("Auto"), ButtonFrame), "optButtonAutoOverlayOffset");
     optButtonAutoOverlayOffset->setToolTip(QStringLiteral("Automatically center the overlay"));
     overlay->addWidget(optButtonAutoOverlayOffset);
@@ -291,18 +310,12 @@ void TfrmTouchPanel::BuildButtonFrame() {
     global->addStretch(1);
 
     ButtonFrame->layout()->addWidget(new QLabel(QStringLiteral("Actions"), ButtonFrame));
-    PanelShortPress = MakeActionPanel("PanelShortPress", "PaintBoxShortPress", QStringLiteral("Primary / short press action"),
-                                      QStringLiteral("Primary / short press action"), 0xF8F8FF, ButtonFrame,
-                                      PaintBoxShortPress);
-    PanelLongPress = MakeActionPanel("PanelLongPress", "PaintBoxLongPress", QStringLiteral("Long press action"),
-                                     QStringLiteral("Long press action"), 0xFFFFF0, ButtonFrame, PaintBoxLongPress);
-    PanelRelease = MakeActionPanel("PanelRelease", "PaintBoxRelease", QStringLiteral("Release action"),
-                                   QStringLiteral("Release action"), 0xF8F8FF, ButtonFrame, PaintBoxRelease);
+    PanelShortPress = MakeActionPanel(this, "PanelShortPress", abShortPress, ButtonFrame, PaintBoxShortPress);
+    PanelLongPress = MakeActionPanel(this, "PanelLongPress", abLongPress, ButtonFrame, PaintBoxLongPress);
+    PanelRelease = MakeActionPanel(this, "PanelRelease", abRelease, ButtonFrame, PaintBoxRelease);
     for (QWidget* panel : {PanelShortPress, PanelLongPress, PanelRelease}) ButtonFrame->layout()->addWidget(panel);
     ButtonFrame->layout()->addWidget(new QLabel(QStringLiteral("Sound"), ButtonFrame));
-    PanelButtonSound = MakeActionPanel("PanelButtonSound", "PaintBoxButtonSound", QStringLiteral("Button sound"),
-                                       QStringLiteral("Sound played when the button is pressed"), 0xFFF0E0, ButtonFrame,
-                                       PaintBoxButtonSound);
+    PanelButtonSound = MakeActionPanel(this, "PanelButtonSound", abButtonSound, ButtonFrame, PaintBoxButtonSound);
     ButtonFrame->layout()->addWidget(PanelButtonSound);
 
     QHBoxLayout* font = Row(ButtonFrame);
