@@ -538,6 +538,32 @@ TEST_F(ActionBoxFrames, DropsOnTheFrameBoxesReachTheButtonAndThePage) {
     // The sound box takes sounds only; pictures act nowhere.
     EXPECT_FALSE(Drop(w->PaintBoxButtonSound, macro));
     EXPECT_FALSE(Drop(w->PaintBoxShortPress, Doc()->AddNewImage()));
+    // A second command on the filled short-press box: a new macro of both,
+    // then a third added to that macro.
+    const auto commandsOf = [](TTouchPanelMacro* Macro) {
+        QList<TTouchPanelStoredObject*> result;
+        for (int i = 0; i < Macro->GetItemCount(); ++i)
+            if (auto* command = qobject_cast<TTouchPanelMacroCommand*>(Macro->GetItem(i)))
+                result << command->GetCommand();
+        return result;
+    };
+    TTouchPanelCommandWrapper* b = Wrapper(QStringLiteral("B"));
+    TTouchPanelCommandWrapper* c = Wrapper(QStringLiteral("C"));
+    ASSERT_TRUE(Drop(w->PaintBoxShortPress, b));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w->PopupMenuActionDrop->isVisible(); }, 5000));
+    EXPECT_EQ(w->mnuActionDropMacro->text(), QStringLiteral("Create new macro"));
+    w->PopupMenuActionDrop->hide();
+    w->mnuActionDropMacro->trigger();
+    auto* made = qobject_cast<TTouchPanelMacro*>(button->GetObjectReference(ort_ShortPress));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(commandsOf(made), (QList<TTouchPanelStoredObject*>{a, b}));
+    ASSERT_TRUE(Drop(w->PaintBoxShortPress, c));
+    EXPECT_EQ(w->mnuActionDropMacro->text(), QStringLiteral("Add to macro"));
+    w->PopupMenuActionDrop->hide();
+    w->mnuActionDropMacro->trigger();
+    EXPECT_EQ(button->GetObjectReference(ort_ShortPress), made);
+    EXPECT_EQ(commandsOf(made), (QList<TTouchPanelStoredObject*>{a, b, c}));
+
     ASSERT_TRUE(Drop(w->PaintBoxLoadAction, macro));
     EXPECT_EQ(page->GetOnLoadAction(), macro);
     ASSERT_TRUE(Drop(w->PaintBoxLoadSound, sound));
