@@ -87,13 +87,6 @@ QComboBox* ZoneList(const char* Name, const QString& First, const QString& Hint,
     return list;
 }
 
-QSpinBox* UpDown(const char* Name, int Min, int Max, const QString& Hint, QWidget* Parent) {
-    auto* edit = Named(new QSpinBox(Parent), Name);
-    edit->setRange(Min, Max);
-    edit->setToolTip(Hint);
-    return edit;
-}
-
 // An up-down whose edit takes any text.
 QSpinBox* TypedUpDown(const char* Name, int Min, int Max, const QString& Hint, QWidget* Parent) {
     auto* edit = Named(new TTypedSpinBox(Parent), Name);
