@@ -178,6 +178,18 @@ public:
     void SetPropertiesPanel(TPropertiesPanel Panel);
     void BeginUpdating() { ++mUpdating; }
     void EndUpdating() { --mUpdating; }
+    // BeginUpdating ... EndUpdating as a scope: every fill of the window's
+    // controls runs inside one.
+    class TUpdating {
+    public:
+        explicit TUpdating(TfrmTouchPanel* Window) : mWindow(Window) { mWindow->BeginUpdating(); }
+        ~TUpdating() { mWindow->EndUpdating(); }
+        TUpdating(const TUpdating&) = delete;
+        TUpdating& operator=(const TUpdating&) = delete;
+
+    private:
+        TfrmTouchPanel* mWindow;
+    };
     bool IsUpdating() const { return mUpdating > 0; }
     void RefreshFromModel(TZDMObject* Source);
     TTouchPanelSettings* GetSettings() const;
@@ -261,6 +273,10 @@ public:
     // Whether Object may become an action of Target (a button, or the shown
     // page for ForPage).
     bool CanDrop(TZDMObject* Object, TZDMObject* Target, bool ForPage);
+    // Object added to the macro of the button's Reference, or to a new macro
+    // made of the present action and Object; none when the macro would reach
+    // itself through Object.
+    TTouchPanelMacro* AddToButtonMacro(TTouchPanelButton* Button, int Reference, TTouchPanelStoredObject* Object);
     void WarnPageSelectionAction(TZDMObject* Object, TTouchPanelButton* Button);
     // The clipboard's hex code as a new IR command, made the reference.
     void PasteHexCode(const TButtonReference& Reference);

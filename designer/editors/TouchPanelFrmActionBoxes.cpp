@@ -456,20 +456,7 @@ void TfrmTouchPanel::mnuActionDropMacroClick() {
     mDraggedObject = nullptr;
     const int reference = mnuActionDropMacro->data().toInt();
     if (!button || !object) return;
-    TTouchPanelStoredObject* existing = button->GetObjectReference(reference);
-    auto* macro = qobject_cast<TTouchPanelMacro*>(existing);
-    if (macro) {
-        // A macro that ran itself would never end.
-        QList<TTouchPanelObject*> reached;
-        object->LoadReferencedObjects(reached);
-        if (reached.contains(macro)) return;
-    } else {
-        macro = mTouchPanel->AddNewMacro(nullptr, false);
-        if (existing) macro->AddNewMacroCommand(existing, -1, -1);
-        button->SetObjectReference(reference, macro);
-    }
-    macro->AddNewMacroCommand(object, -1, -1);
-    WarnPageSelectionAction(macro, button);
+    if (TTouchPanelMacro* macro = AddToButtonMacro(button, reference, object)) WarnPageSelectionAction(macro, button);
 }
 
 void TfrmTouchPanel::mnuActionDropOverwriteClick() {

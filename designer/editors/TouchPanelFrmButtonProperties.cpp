@@ -34,17 +34,6 @@ namespace zdm {
 
 namespace {
 
-// BeginUpdating … EndUpdating as a scope.
-class TFillScope {
-public:
-    explicit TFillScope(TfrmTouchPanel* Window) : mWindow(Window) { mWindow->BeginUpdating(); }
-    ~TFillScope() { mWindow->EndUpdating(); }
-    TFillScope(const TFillScope&) = delete;
-    TFillScope& operator=(const TFillScope&) = delete;
-
-private:
-    TfrmTouchPanel* mWindow;
-};
 
 // Runs Handler when Watched gets the keyboard focus.
 class TFocusInFilter : public QObject {
@@ -162,7 +151,7 @@ void TfrmTouchPanel::ConnectPropertyHandlers() {
 // --- the button frame ----------------------------------------------------------------------
 
 void TfrmTouchPanel::ShowButtonProperties(TTouchPanelButton* Button) {
-    TFillScope updating(this);
+    TUpdating updating(this);
     ShowPropertyFrame(ButtonFrame);
     if (!Button) {
         ShowPageItemExtenderProperties(nullptr);

@@ -23,22 +23,6 @@
 
 namespace zdm {
 
-namespace {
-
-// BeginUpdating … EndUpdating as a scope.
-class TUpdatingScope {
-public:
-    explicit TUpdatingScope(TfrmTouchPanel* Window) : mWindow(Window) { mWindow->BeginUpdating(); }
-    ~TUpdatingScope() { mWindow->EndUpdating(); }
-    TUpdatingScope(const TUpdatingScope&) = delete;
-    TUpdatingScope& operator=(const TUpdatingScope&) = delete;
-
-private:
-    TfrmTouchPanel* mWindow;
-};
-
-} // namespace
-
 // --- finders -----------------------------------------------------------------------------------
 
 int TfrmTouchPanel::FindDesignerCtrl(const TTouchPanelPageItem* Item) const {
@@ -102,7 +86,7 @@ void TfrmTouchPanel::RemoveDesignerControl(QWidget* Control) {
 void TfrmTouchPanel::ShowPageDesigner() {
     // 1
     SetPropertiesPanel(PageDesigner);
-    TUpdatingScope updating(this);
+    TUpdating updating(this);
     TTouchPanelPage* page = GetSelectedPage();
     QList<TTouchPanelPageItem*> items;
     if (page)
@@ -202,7 +186,7 @@ void TfrmTouchPanel::ShowPageDesigner() {
 void TfrmTouchPanel::FillPageProperties() {
     TTouchPanelPage* page = GetSelectedPage();
     if (!page) return;
-    TUpdatingScope updating(this);
+    TUpdating updating(this);
     const QSignalBlocker b1(cmbPageZone), b2(optPageAmpZone), b3(optPagePreampZone), b4(optHomePage);
     cmbPageZone->setCurrentIndex(page->GetZone() + 1);
     const bool ampZone = page->GetZone() >= 0 && page->GetZone() <= 31;

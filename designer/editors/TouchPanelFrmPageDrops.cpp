@@ -325,20 +325,25 @@ void TfrmTouchPanel::mnuDropAddToMacroClick(int Reference) {
     mDraggedObject = nullptr;
     mDropHexCode = false;
     if (!StillOnPage(GetSelectedPage(), button) || !object || !StillStored(mTouchPanel.get(), object)) return;
-    TTouchPanelStoredObject* existing = button->GetObjectReference(Reference);
+    if (AddToButtonMacro(button, Reference, object)) WarnPageSelectionAction(object, button);
+}
+
+TTouchPanelMacro* TfrmTouchPanel::AddToButtonMacro(TTouchPanelButton* Button, int Reference,
+                                                   TTouchPanelStoredObject* Object) {
+    TTouchPanelStoredObject* existing = Button->GetObjectReference(Reference);
     auto* macro = qobject_cast<TTouchPanelMacro*>(existing);
     if (macro) {
         // A macro that ran itself would never end.
         QList<TTouchPanelObject*> reached;
-        object->LoadReferencedObjects(reached);
-        if (reached.contains(macro)) return;
+        Object->LoadReferencedObjects(reached);
+        if (reached.contains(macro)) return nullptr;
     } else {
         macro = mTouchPanel->AddNewMacro(nullptr, false);
         if (existing) macro->AddNewMacroCommand(existing, -1, -1);
-        button->SetObjectReference(Reference, macro);
+        Button->SetObjectReference(Reference, macro);
     }
-    macro->AddNewMacroCommand(object, -1, -1);
-    WarnPageSelectionAction(object, button);
+    macro->AddNewMacroCommand(Object, -1, -1);
+    return macro;
 }
 
 void TfrmTouchPanel::mnuVolCtrlImageClick(int Tag) {

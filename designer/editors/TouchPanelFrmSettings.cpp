@@ -36,17 +36,6 @@ namespace zdm {
 
 namespace {
 
-// The window's update bracket as a scope.
-class TUpdatingScope {
-public:
-    explicit TUpdatingScope(TfrmTouchPanel& Window) : mWindow(Window) { mWindow.BeginUpdating(); }
-    ~TUpdatingScope() { mWindow.EndUpdating(); }
-    TUpdatingScope(const TUpdatingScope&) = delete;
-    TUpdatingScope& operator=(const TUpdatingScope&) = delete;
-
-private:
-    TfrmTouchPanel& mWindow;
-};
 
 // A coloured panel that holds one action box filling it (the box paints
 // the panel's caption while it is empty).
@@ -349,7 +338,7 @@ void TfrmTouchPanel::BuildSettingsPanel() {
 // --- filling ------------------------------------------------------------
 
 void TfrmTouchPanel::ShowTouchPanelSettings() {
-    TUpdatingScope updating(*this);
+    TUpdating updating(this);
     SetPropertiesPanel(TouchPanelSettings);
     if (auto* settings = qobject_cast<TPNCSettings*>(GetSettings())) {
         // Ranges before positions: a spin box clamps a value to the range it has.
@@ -402,15 +391,15 @@ void TfrmTouchPanel::txtDimSettingExit(QLineEdit* Edit) {
     // shows what was stored.
     if (Edit == txtBrightness) {
         settings->SetBrightness(DimSettingValue(Edit->text(), BrightnessSetting));
-        TUpdatingScope updating(*this);
+        TUpdating updating(this);
         SetUpDownPosition(UpDownBrightness, txtBrightness, settings->GetBrightness());
     } else if (Edit == txtDimBrightness) {
         settings->SetDimBrightness(DimSettingValue(Edit->text(), DimBrightnessSetting));
-        TUpdatingScope updating(*this);
+        TUpdating updating(this);
         SetUpDownPosition(UpDownDimBrightness, txtDimBrightness, settings->GetDimBrightness());
     } else if (Edit == txtDimTime) {
         settings->SetDimTime(DimSettingValue(Edit->text(), DimTimeSetting));
-        TUpdatingScope updating(*this);
+        TUpdating updating(this);
         SetUpDownPosition(UpDownDimTime, txtDimTime, settings->GetDimTime());
     }
 }

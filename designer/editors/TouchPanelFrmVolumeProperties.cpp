@@ -31,17 +31,6 @@ namespace zdm {
 
 namespace {
 
-// BeginUpdating … EndUpdating as a scope.
-class TUpdatingScope {
-public:
-    explicit TUpdatingScope(TfrmTouchPanel& Window) : mWindow(Window) { mWindow.BeginUpdating(); }
-    ~TUpdatingScope() { mWindow.EndUpdating(); }
-    TUpdatingScope(const TUpdatingScope&) = delete;
-    TUpdatingScope& operator=(const TUpdatingScope&) = delete;
-
-private:
-    TfrmTouchPanel& mWindow;
-};
 
 // The zones whose amplifier or preamplifier side can be chosen.
 constexpr int LastZoneWithType = 31;
@@ -78,7 +67,7 @@ void TfrmTouchPanel::ConnectVolumeBoxFrame() {
 // --- filling ---------------------------------------------------------------------------------
 
 void TfrmTouchPanel::ShowVolumeCtrlProperties(TTouchPanelVolumeCtrl* VolumeCtrl) {
-    TUpdatingScope updating(*this);
+    TUpdating updating(this);
     ShowPropertyFrame(VolumeBoxPropertiesFrame);
     if (!VolumeCtrl) return;
     cmbVolumeCtrlMode->setCurrentIndex(VolumeCtrl->GetMode());
@@ -120,7 +109,7 @@ void TfrmTouchPanel::ShowVolumeCtrlProperties(TTouchPanelVolumeCtrl* VolumeCtrl)
 }
 
 void TfrmTouchPanel::ShowDisplayArea(const TTouchPanelVolumeCtrl* VolumeCtrl) {
-    TUpdatingScope updating(*this);
+    TUpdating updating(this);
     const int left = VolumeCtrl->GetDisplayAreaLeft();
     const int top = VolumeCtrl->GetDisplayAreaTop();
     const int right = VolumeCtrl->GetDisplayAreaRight();
