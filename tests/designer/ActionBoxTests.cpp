@@ -25,6 +25,7 @@
 #include "platform/ModalDialog.h"
 #include "tests/panelkit/PanelFixture.h"
 #include "tests/panelkit/TestApplet.h"
+#include "tests/support/IRTestCodes.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
@@ -44,11 +45,7 @@ using namespace zdm;
 
 namespace {
 
-const char* const NecHexCode =
-    "0000 006D 0022 0002 0157 00AC 0015 0016 0015 0016 0015 0041 0015 0016 0015 0016 0015 0016 0015 "
-    "0016 0015 0016 0015 0041 0015 0041 0015 0016 0015 0041 0015 0041 0015 0041 0015 0041 0015 0041 "
-    "0015 0016 0015 0016 0015 0016 0015 0041 0015 0016 0015 0016 0015 0016 0015 0016 0015 0041 0015 "
-    "0041 0015 0041 0015 0016 0015 0041 0015 0041 0015 0041 0015 0041 0015 0689 0157 0056 0015 0E94";
+using testsupport::NecHexCode;
 
 class TFakeHost : public QWidget, public IDesignerHost {
     Q_OBJECT

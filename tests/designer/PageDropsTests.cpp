@@ -14,6 +14,7 @@
 #include "panelkit/PanelMacros.h"
 #include "panelkit/PanelSound.h"
 #include "tests/designer/PageDesignerFixture.h"
+#include "tests/support/IRTestCodes.h"
 
 #include <QClipboard>
 #include <QDragLeaveEvent>
@@ -25,11 +26,7 @@ using namespace zdm;
 
 namespace {
 
-const char* const NecHexCode =
-    "0000 006D 0022 0002 0157 00AC 0015 0016 0015 0016 0015 0041 0015 0016 0015 0016 0015 0016 0015 "
-    "0016 0015 0016 0015 0041 0015 0041 0015 0016 0015 0041 0015 0041 0015 0041 0015 0041 0015 0041 "
-    "0015 0016 0015 0016 0015 0016 0015 0041 0015 0016 0015 0016 0015 0016 0015 0016 0015 0041 0015 "
-    "0041 0015 0041 0015 0016 0015 0041 0015 0041 0015 0041 0015 0041 0015 0689 0157 0056 0015 0E94";
+using testsupport::NecHexCode;
 
 } // namespace
 

@@ -3,18 +3,14 @@
 #include "model/CommandObjects.h"
 #include "model/CommandValues.h"
 #include "model/IRStream.h"
+#include "tests/support/IRTestCodes.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 
 namespace {
 
-const char* kNec =
-    "0000 006D 0022 0002 0157 00AC 0015 0016 0015 0016 0015 0041 0015 0016 0015 0016 0015 0016 "
-    "0015 0016 0015 0016 0015 0041 0015 0041 0015 0016 0015 0041 0015 0041 0015 0041 0015 0041 "
-    "0015 0041 0015 0016 0015 0016 0015 0016 0015 0041 0015 0016 0015 0016 0015 0016 0015 0016 "
-    "0015 0041 0015 0041 0015 0041 0015 0016 0015 0041 0015 0041 0015 0041 0015 0041 0015 0689 "
-    "0157 0056 0015 0E94";
+const char* const kNec = testsupport::NecHexCode;
 
 QString SaveList(const TCommandObjectList& list) {
     pugi::xml_document doc;

@@ -284,7 +284,7 @@ TEST_F(Q9ManagerTest, ObjectsListUploadDownloadDelete) {
     EXPECT_EQ(list->topLevelItem(0)->text(0), "3 - settings");
     EXPECT_EQ(list->topLevelItem(0)->text(3), "invalid");
 
-    // Upload: the Part's example object, byte for byte.
+    // Upload: the sample object, byte for byte.
     QByteArray hundred(99, char(0x2F));
     hundred.append(char(0x07));
     files.QueueAnswer(WriteFile("obj.bin", hundred));
