@@ -79,10 +79,13 @@ void LearntCode(const QByteArray& data) {
     }
     TIRDB reopened(path, false);
     if (reopened.LoadFailed()) Fail("a library with a learnt code does not open");
+    // A code without timing is undefined, and the library stores no
+    // undefined command; every other code is stored and opens unchanged.
+    const int expected = code->IsEmpty() ? 0 : 1;
     if (reopened.GetMakeCount() != 1 || reopened.GetMake(0)->GetModelCount() != 1 ||
-        reopened.GetMake(0)->GetModel(0)->GetCommandCount() != 1)
-        Fail("the learnt code was not saved");
-    if (!reopened.GetMake(0)->GetModel(0)->GetCommand(0)->Match(code))
+        reopened.GetMake(0)->GetModel(0)->GetCommandCount() != expected)
+        Fail(expected ? "the learnt code was not saved" : "an undefined learnt code was stored");
+    if (expected && !reopened.GetMake(0)->GetModel(0)->GetCommand(0)->Match(code))
         Fail("the learnt code opens again changed");
 }
 
