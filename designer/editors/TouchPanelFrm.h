@@ -34,9 +34,9 @@
 //   TouchPanelFrmButtonImages.cpp the "Button Image Components" window's side (ButtonImagesFrm.h)
 //   TouchPanelFrmButtonProperties.cpp the button frame's fill, the page and button frames'
 //                              handlers, every frame's zone and "Global" handlers
+//   TouchPanelFrmPaste.cpp     the paste: copies in the resources list, the clipboard's object
+//                              or IR hex code on the page shown
 //
-// Seams for the parts that come later: paste (CanProcessPasteAction and
-// ProcessPasteAction answer false until then).
 // Every drop target of the window queues its effect through mQueuedDrop.
 //
 // Controls write to the document only from user signals and return while
@@ -156,13 +156,19 @@ public:
     void BeforeUndock(bool& Accept) override;
     // --- IEditActionForm
     bool CanProcessEditAction() override;
-    bool CanProcessPasteAction() override { return false; }
+    // A page or a macro on the clipboard; else, in the page designer, what
+    // the focused item (or the page) would take as a drop, or an IR hex code
+    // when a button is focused.
+    bool CanProcessPasteAction() override;
     // With the resources list focused the main window acts itself; in the
     // page designer they act on the selected or focused items.
     bool ProcessDeleteAction() override;
     bool ProcessCutAction() override;
     bool ProcessCopyAction() override;
-    bool ProcessPasteAction() override { return false; }
+    // In the resources list a page or macro becomes a copy; on the page the
+    // clipboard's object acts as its drop would (at the context menu's point
+    // when the paste came from there). Clears the context-menu marker.
+    bool ProcessPasteAction() override;
     // Page designer: every shown item joins the selection (once).
     bool ProcessSelectAllAction() override;
     // --- ICloseQuery: the document asks whether to save.
@@ -278,7 +284,10 @@ public:
     // itself through Object.
     TTouchPanelMacro* AddToButtonMacro(TTouchPanelButton* Button, int Reference, TTouchPanelStoredObject* Object);
     void WarnPageSelectionAction(TZDMObject* Object, TTouchPanelButton* Button);
-    // The clipboard's hex code as a new IR command, made the reference.
+    // The clipboard's hex code as a new IR command of the document ("IR
+    // command", "(Hex code from clipboard)"); none when it is refused.
+    TTouchPanelCommandWrapper* HexCodeCommand();
+    // That command made the reference.
     void PasteHexCode(const TButtonReference& Reference);
     // --- page drops (TouchPanelFrmPageDrops.cpp)
     // IPageDesignerHandler: drags over and drops on the page box (Control
@@ -290,8 +299,7 @@ public:
     // The effect of a drop recorded on the page (OnItem false) or on an item.
     void PageDropEffect(TDropRecord& Drop, bool OnItem);
     // The drop menus, opened (popup) at a screen point; the dropped object
-    // and its target are held weakly until an item is chosen. Object none on
-    // the button menu: the items paste the clipboard's hex code.
+    // and its target are held weakly until an item is chosen.
     void ShowDropOnButtonMenu(TTouchPanelStoredObject* Object, TTouchPanelButton* Button, QPoint ScreenPoint);
     void ShowButtonImageMenu(TTouchPanelGraphic* Graphic, TTouchPanelButton* Button, QPoint ScreenPoint);
     void ShowVolCtrlImageMenu(TTouchPanelGraphic* Graphic, TTouchPanelVolumeCtrl* VolumeCtrl, QPoint ScreenPoint);
@@ -707,6 +715,12 @@ private:
     bool ActionBoxTakes(TActionBox* Box, TZDMObject* Object);
     // Object as an object of this document (a copy of one from elsewhere).
     TZDMObject* LocalActionObject(TZDMObject* Object);
+    // Whether a stored object of the document is still in its list (one
+    // deleted or cut stays alive for undo); objects of elsewhere count as stored.
+    bool StoredInDocument(const TZDMObject* Object) const;
+    // The clipboard's stored object as this document's own: a copy of one
+    // from elsewhere or of one cut from this document. Others as they are.
+    TZDMObject* PastedObject(TZDMObject* Object);
     // A new macro of those Commands the document takes (the first refusal
     // says why, the others are left out quietly); none when it takes none.
     TTouchPanelMacro* MacroOfCommands(const QList<TCommandObject*>& Commands);
@@ -739,10 +753,6 @@ private:
     // The user edited the password since the panel was last filled: only
     // then is the edit's text a password (else it may be the placeholder).
     bool mPasswordEdited = false;
-    // The open drop-on-button menu pastes the clipboard's hex code (it was
-    // opened without an object), so a dropped object freed meanwhile is not
-    // taken for a paste.
-    bool mDropHexCode = false;
 };
 
 } // namespace zdm

@@ -295,7 +295,7 @@ void TfrmTouchPanel::mnuActionPasteClick() {
     auto* box = qobject_cast<TActionBox*>(mActionBoxPopup);
     if (!box) return;
     if (TZDMObject* clip = GetClipboardObject()) {
-        SetActionBoxObject(box, clip);
+        SetActionBoxObject(box, PastedObject(clip));
     } else if (IsButtonActionBox(box->Kind()) && box->Kind() != abButtonSound &&
                irtiming::HexCodeInClipboard()) {
         // The button focused now: the one the menu opened on may be gone.

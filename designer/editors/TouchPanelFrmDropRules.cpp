@@ -1,6 +1,7 @@
 // Which objects the page, its items and the action boxes accept as a drop,
 // the warning for an action that selects another page under an applet's
-// button class, and the hex code pasted onto a button.
+// button class, the hex code pasted onto a button, and whether a dropped or
+// pasted object is still one of the document's.
 #include "designer/editors/ButtonClassMenu.h"
 #include "designer/editors/TouchPanelFrm.h"
 #include "model/CommandObjects.h"
@@ -84,15 +85,25 @@ void TfrmTouchPanel::WarnPageSelectionAction(TZDMObject* Object, TTouchPanelButt
         QStringLiteral("Page selection action"), platform::MsgIcon::Information, platform::MB_OK);
 }
 
-void TfrmTouchPanel::PasteHexCode(const TButtonReference& Reference) {
-    if (!Reference.Button) return;
+TTouchPanelCommandWrapper* TfrmTouchPanel::HexCodeCommand() {
     TIRStream stream(nullptr);
     stream.SetHexCode(QGuiApplication::clipboard()->text());
     stream.SetName(QStringLiteral("IR command"));
     stream.SetCategory(QStringLiteral("(Hex code from clipboard)"));
-    if (!CanAddCommand(&stream)) return;
-    if (TTouchPanelCommandWrapper* wrapper = mTouchPanel->AddCommandObject(&stream, false))
+    if (!CanAddCommand(&stream)) return nullptr;
+    return mTouchPanel->AddCommandObject(&stream, false);
+}
+
+void TfrmTouchPanel::PasteHexCode(const TButtonReference& Reference) {
+    if (!Reference.Button) return;
+    if (TTouchPanelCommandWrapper* wrapper = HexCodeCommand())
         Reference.Button->SetObjectReference(Reference.Reference, wrapper);
+}
+
+bool TfrmTouchPanel::StoredInDocument(const TZDMObject* Object) const {
+    if (!Object || Object->Owner() != mTouchPanel.get()) return true; // not owned by the document: taken as a copy
+    const TZDMObjectList* list = mTouchPanel->GetChildList(Object);
+    return list && list->IndexOf(Object) >= 0;
 }
 
 } // namespace zdm

@@ -6,7 +6,6 @@
 #include "designer/editors/TouchPanelAssistants.h"
 #include "designer/editors/TouchPanelFrm.h"
 #include "model/CommandObjects.h"
-#include "model/IRHexCode.h"
 #include "model/IRStream.h"
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/CommandWrappers.h"
@@ -32,14 +31,6 @@ QAction* AddDropItem(QMenu* Menu, const char* Name, const QString& Caption, int 
     item->setObjectName(QString::fromLatin1(Name));
     item->setData(Tag);
     return item;
-}
-
-// Whether a stored object of Panel is still one of its objects: one deleted
-// meanwhile stays alive for undo, but has left its list.
-bool StillStored(const TTouchPanel* Panel, const TZDMObject* Object) {
-    if (!Object || Object->Owner() != Panel) return true; // not owned by the document: taken as a copy
-    const TZDMObjectList* list = Panel->GetChildList(Object);
-    return list && list->IndexOf(Object) >= 0;
 }
 
 // Whether Item still stands on Page (directly or in a group).
@@ -140,7 +131,7 @@ void TfrmTouchPanel::PageDropEffect(TDropRecord& Drop, bool OnItem) {
     auto* target = qobject_cast<TTouchPanelPageItem*>(Drop.Target.data());
     if (OnItem && !StillOnPage(page, target)) return;
     // The dragged object went meanwhile.
-    if (!Drop.IsList && (!Drop.Object || !StillStored(mTouchPanel.get(), Drop.Object))) return;
+    if (!Drop.IsList && (!Drop.Object || !StoredInDocument(Drop.Object))) return;
     // The designer may have changed since the drag passed over the target.
     if (!Drop.IsList && !CanDrop(Drop.Object, target, false)) return;
     // The target takes the designer focus, the page box the keyboard focus.
@@ -252,10 +243,9 @@ void TfrmTouchPanel::PageDropEffect(TDropRecord& Drop, bool OnItem) {
 
 void TfrmTouchPanel::ShowDropOnButtonMenu(TTouchPanelStoredObject* Object, TTouchPanelButton* Button,
                                           QPoint ScreenPoint) {
-    if (!Button) return;
+    if (!Object || !Button) return;
     mDraggedObject = Object;
     mDropTarget = Button;
-    mDropHexCode = Object == nullptr;
     for (QAction* item : PopupMenuButtonCommand->actions()) {
         const int reference = item->data().toInt();
         // Earlier sub-items go.
@@ -271,8 +261,6 @@ void TfrmTouchPanel::ShowDropOnButtonMenu(TTouchPanelStoredObject* Object, TTouc
                                        qobject_cast<TTouchPanelMacro*>(existing) ? QStringLiteral("Add to macro")
                                                                                  : QStringLiteral("Create new macro"),
                                        reference);
-        // A pasted hex code is no stored object yet: it can only overwrite.
-        toMacro->setEnabled(!mDropHexCode);
         connect(toMacro, &QAction::triggered, this,
                 platform::Guard([this, reference] { mnuDropAddToMacroClick(reference); }));
         QAction* overwrite = AddDropItem(sub, "mnuDropOverwrite", QStringLiteral("Overwrite"), reference);
@@ -287,7 +275,6 @@ void TfrmTouchPanel::ShowButtonImageMenu(TTouchPanelGraphic* Graphic, TTouchPane
     if (!Graphic || !Button) return;
     mDraggedObject = Graphic;
     mDropTarget = Button;
-    mDropHexCode = false;
     PopupMenuButtonImage->popup(ScreenPoint);
 }
 
@@ -296,17 +283,14 @@ void TfrmTouchPanel::ShowVolCtrlImageMenu(TTouchPanelGraphic* Graphic, TTouchPan
     if (!Graphic || !VolumeCtrl) return;
     mDraggedObject = Graphic;
     mDropTarget = VolumeCtrl;
-    mDropHexCode = false;
     PopupMenuVolCtrlImage->popup(ScreenPoint);
 }
 
 void TfrmTouchPanel::mnuButtonReferenceClick(int Reference) {
     auto* button = qobject_cast<TTouchPanelButton*>(mDropTarget.data());
     auto* object = qobject_cast<TTouchPanelStoredObject*>(mDraggedObject.data());
-    const bool hexCode = mDropHexCode;
     mDraggedObject = nullptr;
-    mDropHexCode = false;
-    if (!StillOnPage(GetSelectedPage(), button) || !StillStored(mTouchPanel.get(), object)) return;
+    if (!StillOnPage(GetSelectedPage(), button) || !StoredInDocument(object)) return;
     if (Reference >= ort_UnpressedImage && Reference <= ort_OverlayActiveImage) {
         if (auto* graphic = qobject_cast<TTouchPanelGraphic*>(object)) button->SetImageReference(Reference, graphic);
         return;
@@ -314,8 +298,6 @@ void TfrmTouchPanel::mnuButtonReferenceClick(int Reference) {
     if (object) {
         button->SetObjectReference(Reference, object);
         WarnPageSelectionAction(object, button);
-    } else if (hexCode && irtiming::HexCodeInClipboard()) {
-        PasteHexCode({button, TObjectReferenceType(Reference)});
     }
 }
 
@@ -323,8 +305,7 @@ void TfrmTouchPanel::mnuDropAddToMacroClick(int Reference) {
     auto* button = qobject_cast<TTouchPanelButton*>(mDropTarget.data());
     auto* object = qobject_cast<TTouchPanelStoredObject*>(mDraggedObject.data());
     mDraggedObject = nullptr;
-    mDropHexCode = false;
-    if (!StillOnPage(GetSelectedPage(), button) || !object || !StillStored(mTouchPanel.get(), object)) return;
+    if (!StillOnPage(GetSelectedPage(), button) || !object || !StoredInDocument(object)) return;
     if (AddToButtonMacro(button, Reference, object)) WarnPageSelectionAction(object, button);
 }
 
@@ -351,8 +332,7 @@ void TfrmTouchPanel::mnuVolCtrlImageClick(int Tag) {
     // Only a picture can be a frame or a slider (no image array).
     auto* image = qobject_cast<TTouchPanelImage*>(mDraggedObject.data());
     mDraggedObject = nullptr;
-    mDropHexCode = false;
-    if (!StillOnPage(GetSelectedPage(), volume) || !image || !StillStored(mTouchPanel.get(), image)) return;
+    if (!StillOnPage(GetSelectedPage(), volume) || !image || !StoredInDocument(image)) return;
     if (Tag == 0)
         volume->SetFrameImage(image);
     else

@@ -570,6 +570,15 @@ TEST_F(ActionBox, CutCopyClearAndPasteMoveTheReference) {
     ASSERT_TRUE(w->mnuActionPaste->isEnabled());
     w->mnuActionPaste->trigger();
     EXPECT_EQ(button->GetObjectReference(ort_Release), macro);
+    // A macro cut from the document comes back as its copy, not as a reference to the removed one.
+    macro->CutToClipboard();
+    ASSERT_EQ(button->GetObjectReference(ort_Release), nullptr);
+    Popup(boxes[abRelease]);
+    w->mnuActionPaste->trigger();
+    auto* pasted = qobject_cast<TTouchPanelMacro*>(button->GetObjectReference(ort_Release));
+    ASSERT_TRUE(pasted);
+    EXPECT_GE(Doc()->GetChildList(pasted)->IndexOf(pasted), 0);
+    EXPECT_EQ(pasted->GetName(), QStringLiteral("Evening"));
     // Settings: "Clear" on the standard sound box removes the standard sound.
     Settings()->SetStandardButtonSound(Sound(QStringLiteral("Beep")));
     w->SelectObject(Doc()->GetSettings());

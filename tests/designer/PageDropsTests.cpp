@@ -4,23 +4,8 @@
 // target, the drop menus (answered by triggering their items), the volume
 // box's frame and slider images, and the assistants reached through their
 // hooks. Screenshots of a page after drops and of the open drop menu.
-#include "designer/editors/TouchPanelAssistants.h"
-#include "model/CommandObjects.h"
-#include "model/IRDatabase.h"
-#include "model/IRStream.h"
 #include "model/RS232Commands.h"
-#include "panelkit/CommandWrappers.h"
-#include "panelkit/PanelGraphics.h"
-#include "panelkit/PanelMacros.h"
-#include "panelkit/PanelSound.h"
-#include "tests/designer/PageDesignerFixture.h"
-#include "tests/support/IRTestCodes.h"
-
-#include <QClipboard>
-#include <QDragLeaveEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
-#include <QMenu>
+#include "tests/designer/PageDropsFixture.h"
 
 using namespace zdm;
 
@@ -29,122 +14,6 @@ namespace {
 using testsupport::NecHexCode;
 
 } // namespace
-
-// An applet whose answer to a dropped picture the test sets.
-class TDropTestApplet : public TTouchPanelApplet {
-    Q_OBJECT
-    Q_CLASSINFO("ClassGUID", "{3B9F6A12-7E4C-4D58-A1B0-C2E3F4D5A6B7}")
-    Q_CLASSINFO("SubComponent", "false")
-    TAVEX_MODEL_OBJECT(TDropTestApplet)
-public:
-    static QString ClassDisplayName() { return QStringLiteral("Drop test applet"); }
-    explicit TDropTestApplet(TZDMObject* Owner = nullptr) : TTouchPanelApplet(Owner) {}
-    bool AcceptDrop(TZDMObject*) const override { return Accepts; }
-    TZDMObject* PerformDrop(TZDMObject* DraggedObject) override {
-        Performed << DraggedObject;
-        return nullptr;
-    }
-    bool Accepts = true;
-    QList<TZDMObject*> Performed;
-};
-
-class PageDropsFixture : public PageDesignerFixture {
-protected:
-    void SetUp() override {
-        PageDesignerFixture::SetUp();
-        static const bool registered = [] {
-            RegisterZDMObjectClass<TDropTestApplet>();
-            return true;
-        }();
-        (void)registered;
-        w->mnuAddDeviceEnable->setChecked(false);
-        w->mnuAddCommandEnable->setChecked(false);
-    }
-    void TearDown() override {
-        SetAddCommandListHook({});
-        SetAddCommandHook({});
-        QGuiApplication::clipboard()->clear();
-        PageDesignerFixture::TearDown();
-    }
-
-    // A drag-move of Data over Control (a point of its own); whether it is taken.
-    static bool Over(QWidget* Control, const QMimeData* Data, QPoint At = QPoint(5, 5)) {
-        // The drag enters first: it makes the control the drag's target.
-        QDragEnterEvent enter(At, Qt::CopyAction | Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Control, &enter);
-        QDragMoveEvent move(At, Qt::CopyAction | Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
-        move.ignore();
-        QApplication::sendEvent(Control, &move);
-        return move.isAccepted();
-    }
-    std::unique_ptr<TZDMDragObject> DragOf(TZDMObject* Object, bool RightButton = false) {
-        auto drag = std::make_unique<TZDMDragObject>(w->ListViewResources);
-        drag->SetZDMObject(Object);
-        drag->SetRightButtonDrag(RightButton);
-        return drag;
-    }
-    bool Over(QWidget* Control, TZDMObject* Object) { return Over(Control, DragOf(Object).get()); }
-    // Moves Data over Control and drops it at At; false when it was refused
-    // (nothing dropped). Without Settle the queued effect has not run yet.
-    bool DropData(QWidget* Control, const QMimeData* Data, QPoint At, Qt::KeyboardModifiers Modifiers = {},
-                  bool Wait = true) {
-        if (!Over(Control, Data, At)) return false;
-        QDropEvent drop(QPointF(At), Qt::CopyAction | Qt::MoveAction, Data, Qt::LeftButton, Modifiers);
-        drop.ignore();
-        QApplication::sendEvent(Control, &drop);
-        if (Wait) {
-            EXPECT_TRUE(testsupport::WaitFor([&] { return w->QueuedDrop()->Pending() == 0; }, 5000));
-        }
-        return drop.isAccepted();
-    }
-    bool Drop(QWidget* Control, TZDMObject* Object, QPoint At = QPoint(5, 5), bool RightButton = false,
-              Qt::KeyboardModifiers Modifiers = {}) {
-        return DropData(Control, DragOf(Object, RightButton).get(), At, Modifiers);
-    }
-    // The visible top-level menu of the window, or none.
-    QMenu* OpenMenu() const {
-        for (QMenu* menu : {w->PopupMenuButtonImage, w->PopupMenuButtonCommand, w->PopupMenuVolCtrlImage})
-            if (menu->isVisible()) return menu;
-        return nullptr;
-    }
-    static QAction* Item(QMenu* Menu, const QString& Text) {
-        if (!Menu) return nullptr;
-        for (QAction* a : Menu->actions())
-            if (a->text() == Text) return a;
-        return nullptr;
-    }
-    static QStringList Texts(QMenu* Menu) {
-        QStringList result;
-        if (!Menu) return result;
-        for (QAction* a : Menu->actions()) result << a->text();
-        return result;
-    }
-    TTouchPanelCommandWrapper* Wrapper(const QString& Name) {
-        TIRStream stream;
-        stream.SetHexCode(QString::fromLatin1(NecHexCode));
-        stream.SetName(Name);
-        return Doc()->AddNewCommand(&stream);
-    }
-    TTouchPanelImage* Picture(int Width, int Height) {
-        TTouchPanelImage* image = Doc()->AddNewImage();
-        image->SetGraphic(SolidImage(Width, Height, qRgb(40, 120, 200)));
-        return image;
-    }
-    TTouchPanelPage* OtherPage(const QString& Name) {
-        auto* other = qobject_cast<TTouchPanelPage*>(Doc()->AddNewPage());
-        other->SetName(Name);
-        return other;
-    }
-    static QList<TTouchPanelStoredObject*> MacroCommands(TTouchPanelMacro* Macro) {
-        QList<TTouchPanelStoredObject*> result;
-        for (int i = 0; Macro && i < Macro->GetItemCount(); ++i)
-            if (auto* command = qobject_cast<TTouchPanelMacroCommand*>(Macro->GetItem(i)))
-                result << command->GetCommand();
-        return result;
-    }
-    int MacroCount() const { return Doc()->GetMacroCount(); }
-    const std::vector<platform::MessageBoxRequest>& Boxes() const { return mBoxes->Boxes(); }
-};
 
 using PageDrops = PageDropsFixture;
 
@@ -396,7 +265,7 @@ TEST_F(PageDrops, AMacroOnAButtonWithAnActionOffersANewMacroOrOverwriteAndAddsTo
     EXPECT_EQ(MacroCommands(made).size(), 3);
 }
 
-TEST_F(PageDrops, TheButtonMenuWithoutObjectPastesTheHexCodeAndAFreedObjectPastesNothing) {
+TEST_F(PageDrops, AnObjectFreedWhileTheButtonMenuIsOpenChangesNothingNotEvenWithAHexCodeOnTheClipboard) {
     TTouchPanelButton* button = AddButton(QRect(10, 10, 60, 40));
     TTouchPanelCommandWrapper* command = Wrapper(QStringLiteral("Power"));
     button->SetObjectReference(ort_ShortPress, command);
@@ -417,19 +286,9 @@ TEST_F(PageDrops, TheButtonMenuWithoutObjectPastesTheHexCodeAndAFreedObjectPaste
     EXPECT_EQ(button->GetObjectReference(ort_LongPress), nullptr);
     EXPECT_EQ(Doc()->GetCommandCount(), commands);
 
-    // Opened for a paste: the items fill the reference with the clipboard's code.
+    // A menu needs an object: a pasted hex code comes as the document's command.
     w->ShowDropOnButtonMenu(nullptr, button, Ctrl(button)->mapToGlobal(QPoint(5, 5)));
-    menu = OpenMenu();
-    ASSERT_TRUE(menu);
-    QMenu* sub = Item(menu, QStringLiteral("Short press / primary action"))->menu();
-    ASSERT_TRUE(sub);
-    EXPECT_FALSE(Item(sub, QStringLiteral("Create new macro"))->isEnabled());
-    Item(menu, QStringLiteral("Long press action"))->trigger();
-    menu->hide();
-    auto* pasted = qobject_cast<TTouchPanelIRStream*>(button->GetObjectReference(ort_LongPress));
-    ASSERT_TRUE(pasted);
-    EXPECT_EQ(pasted->GetName(), QStringLiteral("IR command"));
-    EXPECT_EQ(pasted->GetCategory(), QStringLiteral("(Hex code from clipboard)"));
+    EXPECT_FALSE(OpenMenu());
 }
 
 // --- sounds ------------------------------------------------------------------------------------------
@@ -714,4 +573,3 @@ TEST_F(PageDrops, ADropActsOnlyAfterTheEventLoopAndNotForAnObjectFreedMeanwhile)
     EXPECT_EQ(OpenMenu(), nullptr);
 }
 
-#include "PageDropsTests.moc"
