@@ -8,11 +8,67 @@
 #include "platform/MessageBox.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QTransform>
 #include <algorithm>
 
 namespace zdm {
 
+namespace {
+// The glyph of an alignment action, drawn for the horizontal direction and
+// turned a quarter for the vertical one: 0 left, 1 centre, 2 right edge,
+// 3 equal spacing, 4 centre in page.
+QIcon AlignmentGlyph(int Kind, bool Vertical) {
+    QPixmap image(16, 16);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        const QColor item(0x3060B0), guide(0xC04040);
+        switch (Kind) {
+        case 0:
+        case 1:
+        case 2: {
+            // Two bars of different lengths against the reference line.
+            const int x = Kind == 0 ? 2 : Kind == 1 ? 8 : 13;
+            const auto bar = [&](int Top, int Width) {
+                const int left = Kind == 0 ? x + 1 : Kind == 1 ? x - Width / 2 : x - Width;
+                p.fillRect(QRect(left, Top, Width, 4), item);
+            };
+            bar(3, 10);
+            bar(9, 6);
+            p.fillRect(QRect(x, 1, 1, 14), guide);
+            break;
+        }
+        case 3:
+            // Three items with equal gaps between two end lines.
+            p.fillRect(QRect(0, 2, 1, 12), guide);
+            p.fillRect(QRect(15, 2, 1, 12), guide);
+            for (int left : {2, 7, 12}) p.fillRect(QRect(left, 4, 2, 8), item);
+            break;
+        default:
+            // An item in the middle of the page's frame.
+            p.setPen(guide);
+            p.drawRect(QRect(0, 2, 15, 11));
+            p.fillRect(QRect(5, 5, 6, 6), item);
+            break;
+        }
+    }
+    if (Vertical) image = image.transformed(QTransform().rotate(90));
+    return QIcon(image);
+}
+} // namespace
+
 void TfrmTouchPanel::BuildArrangeActions() {
+    QAction* const horizontal[] = {ActionAlignHorizLeft, ActionAlignHorizCenter, ActionAlignHorizRight,
+                                   ActionAlignHorizEqualSpace, ActionAlignHorizPageCenter};
+    QAction* const vertical[] = {ActionAlignVertTop, ActionAlignVertCenter, ActionAlignVertBottom,
+                                 ActionAlignVertEqualSpace, ActionAlignVertPageCenter};
+    for (int kind = 0; kind < 5; ++kind) {
+        horizontal[kind]->setIcon(AlignmentGlyph(kind, false));
+        vertical[kind]->setIcon(AlignmentGlyph(kind, true));
+    }
     for (QAction* action : {ActionAlignHorizLeft, ActionAlignHorizCenter, ActionAlignHorizRight,
                             ActionAlignHorizEqualSpace, ActionAlignHorizPageCenter, ActionAlignVertTop,
                             ActionAlignVertCenter, ActionAlignVertBottom, ActionAlignVertEqualSpace,

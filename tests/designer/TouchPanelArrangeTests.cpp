@@ -166,14 +166,23 @@ TEST_F(AlignmentWindow, AnUnselectedReferenceStaysAndNothingMovesWithoutAFocused
     EXPECT_TRUE(mBoxes->Boxes().empty());
 }
 
-TEST_F(AlignmentWindow, TheTenActionsCarryTheirCategory) {
+TEST_F(AlignmentWindow, TheTenActionsCarryTheirCategoryAndAGlyphEach) {
     int count = 0;
+    QList<QImage> glyphs;
     for (QAction* a : w->mnuAlignment->actions()) {
         if (a->isSeparator()) continue;
         ++count;
         EXPECT_EQ(a->property("Category").toString(), QStringLiteral("Alignment")) << a->objectName().toStdString();
+        const QImage glyph = a->icon().pixmap(16, 16).toImage();
+        EXPECT_FALSE(glyph.isNull()) << a->objectName().toStdString();
+        EXPECT_FALSE(glyphs.contains(glyph)) << a->objectName().toStdString();
+        glyphs << glyph;
     }
     EXPECT_EQ(count, 10);
+    w->mnuAlignment->setEnabled(true);
+    w->mnuAlignment->popup(w->mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(testsupport::SaveScreenshot(w->mnuAlignment, QStringLiteral("alignment-menu")));
+    w->mnuAlignment->hide();
     EXPECT_EQ(w->ActionGroupItems->toolTip(), QStringLiteral("Group the selected items"));
     EXPECT_EQ(w->ActionUngroupItems->toolTip(), QStringLiteral("Ungroup the items in the selected group"));
 }
