@@ -170,9 +170,10 @@ void TGraphicContainer::LoadFromFile(const QString& FileName) {
     const QByteArray bytes = file.readAll();
     TGraphicClass cls = ClassFromFormat(QFileInfo(FileName).suffix().toLatin1());
     if (cls == gcNone) {
+        // The reader sniffs only an open device.
         QBuffer buffer;
         buffer.setData(bytes);
-        cls = ClassFromFormat(QImageReader::imageFormat(&buffer));
+        if (buffer.open(QIODevice::ReadOnly)) cls = ClassFromFormat(QImageReader::imageFormat(&buffer));
     }
     if (cls == gcNone) throw ETavexError(QStringLiteral("Unknown picture file extension: ") + FileName);
     QImage image = QImage::fromData(bytes, FormatOf(cls));

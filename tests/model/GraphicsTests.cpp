@@ -144,6 +144,24 @@ TEST(GraphicContainer, FilesKeepTheirBytes) {
     b.close();
     EXPECT_THROW(c.LoadFromFile(bad), std::exception);
     EXPECT_EQ(c.GraphicClass(), gcJPEG) << "a failed load changes nothing";
+
+    // Without a known extension the content names the format.
+    const QByteArray png = Encode(Sample(), "PNG");
+    const QString bare = dir.filePath(QStringLiteral("picture"));
+    QFile p(bare);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write(png);
+    p.close();
+    c.LoadFromFile(bare);
+    EXPECT_EQ(c.GraphicClass(), gcPNG);
+    EXPECT_EQ(c.SaveToBytes(), png);
+    const QString unknown = dir.filePath(QStringLiteral("notes.txt"));
+    QFile u(unknown);
+    ASSERT_TRUE(u.open(QIODevice::WriteOnly));
+    u.write("not a picture");
+    u.close();
+    EXPECT_THROW(c.LoadFromFile(unknown), std::exception);
+    EXPECT_EQ(c.GraphicClass(), gcPNG);
 }
 
 // ---------------------------------------------------------------------------
