@@ -23,6 +23,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "tests/designer/DesignerTestHost.h"
 #include "tests/panelkit/PanelFixture.h"
 #include "tests/panelkit/TestApplet.h"
 #include "tests/support/IRTestCodes.h"
@@ -46,18 +47,6 @@ using namespace zdm;
 namespace {
 
 using testsupport::NecHexCode;
-
-class TFakeHost : public QWidget, public IDesignerHost {
-    Q_OBJECT
-    Q_INTERFACES(IDesignerHost)
-public:
-    void ProjectImagesUpdate() override {}
-    void ShowMemoryUsage(int) override {}
-    IKeypadDesigner* CurrentDesigner() const override { return nullptr; }
-    QMenuBar* DesignerMenuBar() override { return &Bar; }
-    void ShowFloatingDesigner(QWidget* Form) override { Form->show(); }
-    QMenuBar Bar;
-};
 
 // The designer on a document of the given class, with a focusable button.
 class TBoxDesigner : public TfrmTouchPanel {
@@ -128,7 +117,7 @@ protected:
     }
     void MakeWindow(TZDMObjectClass DocumentClass) {
         FreeWindow();
-        host = std::make_unique<TFakeHost>();
+        host = std::make_unique<TDesignerTestHost>();
         host->resize(900, 600);
         w = new TBoxDesigner(host.get(), DocumentClass);
         w->setGeometry(0, 0, 900, 600);
@@ -212,7 +201,7 @@ protected:
         return result;
     }
 
-    std::unique_ptr<TFakeHost> host;
+    std::unique_ptr<TDesignerTestHost> host;
     TBoxDesigner* w = nullptr;
     QWidget* strip = nullptr;
     QMap<TActionBoxKind, TActionBox*> boxes;
@@ -1032,4 +1021,3 @@ TEST_F(ButtonProperties, ClassMenuOpensRightAlignedUnderTheButton) {
     w->PopupMenuButtonClass->hide();
 }
 
-#include "ActionBoxTests.moc"

@@ -146,7 +146,7 @@ protected:
         ImageToolsFixture::TearDown();
     }
     template <class Form> Form* Make() {
-        host = std::make_unique<TPageTestHost>();
+        host = std::make_unique<TDesignerTestHost>();
         host->resize(1000, 900);
         auto* form = new Form(host.get());
         w = form;
@@ -195,7 +195,7 @@ protected:
         }
     }
 
-    std::unique_ptr<TPageTestHost> host;
+    std::unique_ptr<TDesignerTestHost> host;
     TfrmTouchPanel* w = nullptr;
     TTouchPanelPage* page = nullptr;
 };

@@ -205,7 +205,7 @@ TEST_F(ButtonProperties, ClassTextNamesGroupAndCaptionWithTheWholeTextAsHintWhen
 }
 
 TEST_F(ButtonProperties, LongPressLabelInBothDesignersAndLocales) {
-    auto vxHost = std::make_unique<TPageTestHost>();
+    auto vxHost = std::make_unique<TDesignerTestHost>();
     auto* vx = new TfrmVX_620MV_GUI(vxHost.get());
     vx->TouchPanel()->Clear();
     auto* vxPage = qobject_cast<TTouchPanelPage*>(vx->TouchPanel()->GetPage(0));

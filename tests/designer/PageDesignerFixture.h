@@ -11,6 +11,7 @@
 #include "panelkit/TouchPanelPage.h"
 #include "panelkit/widgets/AppletPropertiesFrame.h"
 #include "panelkit/widgets/PageItemExtenderProperties.h"
+#include "tests/designer/DesignerTestHost.h"
 #include "tests/designer/ImageToolsFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -91,18 +92,6 @@ public:
 
 // --- the window ---------------------------------------------------------------------------------
 
-class TPageTestHost : public QWidget, public IDesignerHost {
-    Q_OBJECT
-    Q_INTERFACES(IDesignerHost)
-public:
-    void ProjectImagesUpdate() override {}
-    void ShowMemoryUsage(int) override {}
-    IKeypadDesigner* CurrentDesigner() const override { return nullptr; }
-    QMenuBar* DesignerMenuBar() override { return &Bar; }
-    void ShowFloatingDesigner(QWidget* Form) override { Form->show(); }
-    QMenuBar Bar;
-};
-
 class TPageTestWindow : public zdm::TfrmTouchPanel {
 public:
     explicit TPageTestWindow(QWidget* Owner) : TfrmTouchPanel(Owner) { Create(); }
@@ -138,7 +127,7 @@ protected:
         }();
         (void)registered;
         zdm::SetSetupConfigurationHook([](TTouchPanel*) {});
-        host = std::make_unique<TPageTestHost>();
+        host = std::make_unique<TDesignerTestHost>();
         host->resize(1000, 760);
         w = new TPageTestWindow(host.get());
         w->setGeometry(0, 0, 1000, 760);
@@ -197,7 +186,7 @@ protected:
     }
     uint64_t UndoMark() const { return UndoPosition(Doc()); }
 
-    std::unique_ptr<TPageTestHost> host;
+    std::unique_ptr<TDesignerTestHost> host;
     TPageTestWindow* w = nullptr;
     TTouchPanelPage* page = nullptr;
 };

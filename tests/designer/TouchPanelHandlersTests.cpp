@@ -521,7 +521,7 @@ TEST_F(TouchPanelHandlersActions, CtrlOverABoxHoldingAPageShowsTheHand) {
 
 TEST_F(TouchPanelHandlersActions, OnlyTheContextMenusPasteSetsThePasteMarker) {
     // A main window with the edit actions the context menu shows.
-    TPageTestHost main;
+    TDesignerTestHost main;
     QAction* actions[4];
     const char* names[] = {"ActionEditCut", "ActionEditCopy", "ActionEditPaste", "ActionEditDelete"};
     const char* captions[] = {"Cut", "Copy", "Paste", "Delete"};

@@ -22,6 +22,7 @@
 #include "panelkit/TouchPanelPage.h"
 #include "platform/ModalDialog.h"
 #include "platform/Settings.h"
+#include "tests/designer/DesignerTestHost.h"
 #include "tests/panelkit/PanelFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetSupport.h"
@@ -39,22 +40,10 @@ using zdm::TfrmTouchPanel;
 
 namespace {
 
-// The window's services, recorded.
-class TFakeHost : public QWidget, public IDesignerHost {
-    Q_OBJECT
-    Q_INTERFACES(IDesignerHost)
+// The window's services, recorded, with a Tools menu for the docked window's to join.
+class TFakeHost : public TDesignerTestHost {
 public:
     TFakeHost() { Tools = Bar.addMenu(QStringLiteral("&Tools")); }
-    void ProjectImagesUpdate() override { ++ImagesUpdates; }
-    void ShowMemoryUsage(int Percent) override { Memory << Percent; }
-    IKeypadDesigner* CurrentDesigner() const override { return Current; }
-    QMenuBar* DesignerMenuBar() override { return &Bar; }
-    void ShowFloatingDesigner(QWidget* Form) override { Form->show(); }
-
-    int ImagesUpdates = 0;
-    QList<int> Memory;
-    IKeypadDesigner* Current = nullptr;
-    QMenuBar Bar;
     QMenu* Tools = nullptr;
 };
 
@@ -631,4 +620,3 @@ TEST_F(ResourcesList, ScreenshotWithPagesMacrosDevicesAndSettings) {
     EXPECT_TRUE(testsupport::SaveScreenshot(host.get(), QStringLiteral("touch_panel_window")));
 }
 
-#include "TouchPanelWindowTests.moc"

@@ -317,7 +317,7 @@ TEST_F(VolumeBoxClassRow, ShowsOnlyInTheDigitalAmpDesigner) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TPageTestHost host;
+        TDesignerTestHost host;
         host.resize(1000, 760);
         zdm::TfrmTouchPanel* w = c.Make(&host);
         w->setGeometry(0, 0, 1000, 760);
