@@ -91,6 +91,7 @@ class TTouchPanelGraphic;
 class TTouchPanelPageItem;
 class TTouchPanelVolumeCtrl;
 class TTouchPanelPage;
+class TTouchPanelSound;
 
 namespace zdm {
 
@@ -309,6 +310,8 @@ public:
     void mnuButtonReferenceClick(int Reference);
     void mnuDropAddToMacroClick(int Reference);
     void mnuVolCtrlImageClick(int Tag);
+    // A dropped or pasted sound: a button's, every button's of a group, else the shown page's load sound.
+    void GiveSound(TTouchPanelSound* Sound, TTouchPanelPageItem* Target);
     // The add-device assistant on a command list, or on the commands of a device.
     void AddCommandListAssistant(TCommandObjectList* List);
     void AddDeviceCommands(TTouchPanelDevice* Device);

@@ -211,13 +211,7 @@ void TfrmTouchPanel::PageDropEffect(TDropRecord& Drop, bool OnItem) {
         return;
     }
     if (auto* sound = qobject_cast<TTouchPanelSound*>(object)) {
-        if (button) {
-            button->SetObjectReference(ort_Sound, sound);
-        } else if (auto* group = qobject_cast<TTouchPanelPageItemGroup*>(target)) {
-            for (TTouchPanelButton* member : group->GetButtons()) member->SetObjectReference(ort_Sound, sound);
-        } else {
-            page->SetOnLoadSound(sound);
-        }
+        GiveSound(sound, target);
         return;
     }
     if (auto* device = qobject_cast<TTouchPanelDevice*>(object)) {
@@ -236,6 +230,18 @@ void TfrmTouchPanel::PageDropEffect(TDropRecord& Drop, bool OnItem) {
             button->SetObjectReference(ort_ShortPress, made);
             WarnPageSelectionAction(made, button);
         }
+    }
+}
+
+void TfrmTouchPanel::GiveSound(TTouchPanelSound* Sound, TTouchPanelPageItem* Target) {
+    TTouchPanelPage* page = GetSelectedPage();
+    if (!Sound || !page) return;
+    if (auto* button = qobject_cast<TTouchPanelButton*>(Target)) {
+        button->SetObjectReference(ort_Sound, Sound);
+    } else if (auto* group = qobject_cast<TTouchPanelPageItemGroup*>(Target)) {
+        for (TTouchPanelButton* member : group->GetButtons()) member->SetObjectReference(ort_Sound, Sound);
+    } else {
+        page->SetOnLoadSound(Sound);
     }
 }
 

@@ -130,15 +130,7 @@ bool TfrmTouchPanel::ProcessPasteAction() {
         return true;
     }
     if (qobject_cast<TTouchPanelSound*>(object)) {
-        auto* sound = qobject_cast<TTouchPanelSound*>(PastedObject(object));
-        if (!sound) return true;
-        if (button) {
-            button->SetObjectReference(ort_Sound, sound);
-        } else if (auto* group = qobject_cast<TTouchPanelPageItemGroup*>(target)) {
-            for (TTouchPanelButton* member : group->GetButtons()) member->SetObjectReference(ort_Sound, sound);
-        } else {
-            page->SetOnLoadSound(sound);
-        }
+        GiveSound(qobject_cast<TTouchPanelSound*>(PastedObject(object)), target);
         return true;
     }
     if (auto* list = qobject_cast<TCommandObjectList*>(object)) {

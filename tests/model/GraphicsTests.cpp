@@ -122,14 +122,15 @@ TEST(GraphicContainer, LivePicturesDormantAndAssign) {
 
 TEST(GraphicContainer, FilesKeepTheirBytes) {
     QTemporaryDir dir;
+    const auto write = [&](const char* Name, const QByteArray& Bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(Name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size());
+        return path;
+    };
     const QByteArray jpeg = Encode(Sample(), "JPEG");
-    const QString in = dir.filePath(QStringLiteral("photo.jpg"));
-    QFile f(in);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(jpeg);
-    f.close();
     TGraphicContainer c;
-    c.LoadFromFile(in);
+    c.LoadFromFile(write("photo.jpg", jpeg));
     EXPECT_EQ(c.GraphicClass(), gcJPEG);
     const QString out = dir.filePath(QStringLiteral("copy.jpg"));
     c.SaveToFile(out);
@@ -137,30 +138,15 @@ TEST(GraphicContainer, FilesKeepTheirBytes) {
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     EXPECT_EQ(g.readAll(), jpeg);
 
-    const QString bad = dir.filePath(QStringLiteral("bad.png"));
-    QFile b(bad);
-    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
-    b.write("not a picture");
-    b.close();
-    EXPECT_THROW(c.LoadFromFile(bad), std::exception);
+    EXPECT_THROW(c.LoadFromFile(write("bad.png", "not a picture")), std::exception);
     EXPECT_EQ(c.GraphicClass(), gcJPEG) << "a failed load changes nothing";
 
     // Without a known extension the content names the format.
     const QByteArray png = Encode(Sample(), "PNG");
-    const QString bare = dir.filePath(QStringLiteral("picture"));
-    QFile p(bare);
-    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
-    p.write(png);
-    p.close();
-    c.LoadFromFile(bare);
+    c.LoadFromFile(write("picture", png));
     EXPECT_EQ(c.GraphicClass(), gcPNG);
     EXPECT_EQ(c.SaveToBytes(), png);
-    const QString unknown = dir.filePath(QStringLiteral("notes.txt"));
-    QFile u(unknown);
-    ASSERT_TRUE(u.open(QIODevice::WriteOnly));
-    u.write("not a picture");
-    u.close();
-    EXPECT_THROW(c.LoadFromFile(unknown), std::exception);
+    EXPECT_THROW(c.LoadFromFile(write("notes.txt", "not a picture")), std::exception);
     EXPECT_EQ(c.GraphicClass(), gcPNG);
 }
 
