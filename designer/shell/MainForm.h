@@ -241,6 +241,9 @@ public:
     // False when it has one already. With BeginUpdate the tree's update is
     // begun first and the caller ends it (EndTreeUpdate).
     bool AddTreeNode(TZDMObject* Object, bool BeginUpdate);
+    // The object's node, made and known to the lookup but in no tree yet;
+    // nil when it has one already.
+    QTreeWidgetItem* MakeTreeNode(TZDMObject* Object);
     // The library, make or model a node lies in (the node itself included).
     static TIRDB* GetNodeDatabase(const QTreeWidgetItem* Node);
     static TMake* GetNodeMake(const QTreeWidgetItem* Node);

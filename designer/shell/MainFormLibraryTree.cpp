@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zdm {
 
@@ -163,9 +164,8 @@ TTavexTreeNode* TfrmMain::FindTreeNode(const TZDMObject* Object) const {
     return nullptr;
 }
 
-bool TfrmMain::AddTreeNode(TZDMObject* Object, bool BeginUpdate) {
-    if (!Object || !ctrlDBTree || FindTreeNode(Object)) return false;
-    if (BeginUpdate) BeginTreeUpdate();
+QTreeWidgetItem* TfrmMain::MakeTreeNode(TZDMObject* Object) {
+    if (!Object || !ctrlDBTree || FindTreeNode(Object)) return nullptr;
     auto* node = new TDBTreeNode;
     node->SetKey(Object);
     auto* library = qobject_cast<TIRDB*>(Object);
@@ -178,11 +178,18 @@ bool TfrmMain::AddTreeNode(TZDMObject* Object, bool BeginUpdate) {
         Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (!readOnly && !library) flags |= Qt::ItemIsEditable;
     node->setFlags(flags);
+    (readOnly ? mReadOnlyTreeNodes : mTreeNodes).insert(Object, node);
+    return node;
+}
+
+bool TfrmMain::AddTreeNode(TZDMObject* Object, bool BeginUpdate) {
+    if (!Object || !ctrlDBTree || FindTreeNode(Object)) return false;
+    if (BeginUpdate) BeginTreeUpdate();
+    QTreeWidgetItem* node = MakeTreeNode(Object);
     QTreeWidgetItem* parent = FindTreeNode(Object->Owner());
     if (!parent) parent = ctrlDBTree->invisibleRootItem();
     parent->addChild(node);
     mUnsortedNodes.insert(parent);
-    (readOnly ? mReadOnlyTreeNodes : mTreeNodes).insert(Object, node);
     return true;
 }
 
@@ -366,19 +373,25 @@ void TfrmMain::ctrlDBTreeExpanded(QTreeWidgetItem* Node) {
             ~TEnd() { self->EndTreeUpdate(); }
         } end{this};
         TZDMObject* object = NodeObject(Node);
-        QTreeWidgetItem* placeholder = Node->child(0);
+        // The children are made and put in order first, then join the tree
+        // in one insertion (one change for the view instead of one per child).
+        QList<QTreeWidgetItem*> children;
         if (auto* make = qobject_cast<TMake*>(object)) {
             for (int i = 0; i < make->GetModelCount(); ++i) {
                 TModel* model = make->GetModel(i);
-                AddTreeNode(model, false);
-                if (model->GetCommandCount() > 0) AddPlaceholder(FindTreeNode(model));
+                if (QTreeWidgetItem* node = MakeTreeNode(model)) {
+                    if (model->GetCommandCount() > 0) AddPlaceholder(node);
+                    children << node;
+                }
             }
         } else if (auto* model = qobject_cast<TModel*>(object)) {
             for (int i = 0; i < model->GetCommandCount(); ++i)
-                AddTreeNode(model->GetCommand(i), false);
+                if (QTreeWidgetItem* node = MakeTreeNode(model->GetCommand(i))) children << node;
         }
-        delete placeholder;
-        Node->sortChildren(0, Qt::AscendingOrder);
+        std::stable_sort(children.begin(), children.end(),
+                         [](const QTreeWidgetItem* A, const QTreeWidgetItem* B) { return *A < *B; });
+        delete Node->child(0);
+        Node->addChildren(children);
         mUnsortedNodes.remove(Node);
     } else if (Node->childCount() != 1) {
         Node->sortChildren(0, Qt::AscendingOrder);
