@@ -179,10 +179,16 @@ struct TModelSearch {
         // A command's child elements are walked once: checked, then searched.
         const auto eachChild = [](void* context, const pugi::xml_node& child) {
             auto* found = static_cast<std::vector<pugi::xml_node>*>(context);
-            if (IsModelElement(child))
+            if (IsModelElement(child)) {
                 found->push_back(child);
-            else
-                FindOuter(child, *found);
+                return;
+            }
+            // A value element holds only its text: nothing to search below it.
+            for (pugi::xml_node below = child.first_child(); below; below = below.next_sibling())
+                if (below.type() == pugi::node_element) {
+                    FindOuter(child, *found);
+                    return;
+                }
         };
         for (pugi::xml_node child = model.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;

@@ -3,26 +3,21 @@
 namespace platform {
 
 pugi::xml_node FindXMLNestingFault(pugi::xml_node node, int maxDepth) {
-    // The walk of ForEachXMLDescendant, counting the depth as it goes.
-    int depth = 1;
-    pugi::xml_node n = node.first_child();
-    while (n) {
-        if (n.type() == pugi::node_element) {
-            if (depth > maxDepth) return n;
-            if (n.first_child()) {
-                n = n.first_child();
-                ++depth;
-                continue;
-            }
+    // pugixml's own walk (without recursion) visits every node in document
+    // order with its depth, at one call per node; the first element deeper
+    // than maxDepth stops it. Its depth counts node's children as 0.
+    struct TDepthWalker : pugi::xml_tree_walker {
+        int Limit = 0;
+        pugi::xml_node Fault;
+        bool for_each(pugi::xml_node& n) override {
+            if (depth() < Limit || n.type() != pugi::node_element) return true;
+            Fault = n;
+            return false;
         }
-        while (n != node && !n.next_sibling()) {
-            n = n.parent();
-            --depth;
-        }
-        if (n == node) break;
-        n = n.next_sibling();
-    }
-    return {};
+    } walker;
+    walker.Limit = maxDepth;
+    node.traverse(walker);
+    return walker.Fault;
 }
 
 QString XMLNestingErrorText() {
