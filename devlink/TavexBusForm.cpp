@@ -73,15 +73,25 @@ void TTavexBusForm::PostRecheckConnection() {
 void TTavexBusForm::WMThreadCrash(int errorCode) {
     // The re-check pumps events: this form may leave its link, or die, meanwhile.
     QPointer<QObject> alive(mAnchor.get());
+    // What a receive thread read before the failure (a device that restarts
+    // right after its last answer, while another pipe's thread reports the
+    // loss first) may be queued behind this event. An inner event loop does
+    // not deliver events that were already queued when this one was
+    // dispatched, and closing the link drops them: hand them over first.
+    const auto deliverReceived = [&] {
+        if (mBusComms) QCoreApplication::sendPostedEvents(mBusComms->EventReceiver(), BusEvent_Receive);
+        return !alive.isNull();
+    };
     const uint32_t start = platform::GetTickCount();
     while (mBusComms && platform::TicksSince(start, platform::GetTickCount()) <= 1500) {
         platform::SleepPumping(50);
-        if (!alive) return;
+        if (!deliverReceived()) return;
         if (!mBusComms) break;
         mBusComms->CheckConnections();
         if (!GetConnected()) break;
     }
     if (!alive || !GetConnected()) return; // the device went away: nothing to report
+    if (!deliverReceived() || !GetConnected()) return;
     SetConnected(false);
     PostRecheckConnection();
     const QString text = SystemErrorText(errorCode);

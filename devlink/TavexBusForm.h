@@ -92,8 +92,9 @@ public:
 
     // Receive event: hands the pipe's data to the link when connected.
     void WMRXEvent(int pipeId);
-    // Worker failure: re-checks for up to 1.5 s; when the device is still there,
-    // disconnects, posts a re-check and reports the error.
+    // Worker failure: re-checks for up to 1.5 s, handing over the bytes already
+    // received before each check; when the device is still there, disconnects,
+    // posts a re-check and reports the error.
     void WMThreadCrash(int errorCode);
     // Posts the re-check event to this form.
     void PostRecheckConnection();

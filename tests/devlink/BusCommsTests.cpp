@@ -7,6 +7,7 @@
 #include "tests/devlink/MemoryTransport.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -530,6 +531,37 @@ TEST_F(BusComms, UsbConnectionSearchAndReconnect) {
         link->SetConnectedDeviceType(c.type);
         EXPECT_EQ(link->mConnectedDeviceType, c.allowed ? c.type : NoCommsDevice)
             << int(c.itf) << " " << int(c.type);
+    }
+}
+
+TEST_F(BusComms, BytesReadBeforeAThreadFailureReachTheUsersBeforeTheLinkCloses) {
+    // A device that restarts right after its last answer: one receive thread
+    // reports the loss before the other has handed over the answer it read.
+    platform::ManualClock clock(5000);
+    platform::SetSleepHook([&](int ms) { clock.Advance(uint32_t(ms)); });
+    struct Case {
+        const char* what;
+        bool stillListed; // the device stays in the list: forced disconnect and a box
+    };
+    const Case cases[] = {{"the device left the bus", false}, {"the device is still listed", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TUSBDeviceList present = {{"/dev/usb/a", TavexPNC}};
+        TTavexBusComms::SetUSBDeviceSearch([&](const TCommsDeviceTypes&) { return present; });
+        owner = std::make_unique<RecordingForm>();
+        auto* link = new TTavexBusComms(TCommsDeviceTypes{TavexPNC}, owner.get());
+        ASSERT_TRUE(link->GetConnected());
+        boxes.Clear();
+        if (!c.stillListed) present.clear();
+        PostBusEvent(link->EventReceiver(), BusEvent_ThreadCrash, ENODEV, link->TransportGeneration());
+        mem.state->pending[PipeUSBData] = QByteArray("\xFF\xFE\x64\x00", 4);
+        PostBusEvent(link->EventReceiver(), BusEvent_Receive, PipeUSBData, link->TransportGeneration());
+        platform::PumpEvents();
+        ASSERT_EQ(owner->raw.size(), 1u);
+        EXPECT_EQ(owner->raw[0], QByteArray("\xFF\xFE\x64\x00", 4));
+        EXPECT_FALSE(link->GetConnected());
+        EXPECT_EQ(boxes.Boxes().size(), c.stillListed ? 1u : 0u);
+        owner.reset();
     }
 }
 
