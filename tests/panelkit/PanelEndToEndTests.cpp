@@ -243,7 +243,7 @@ TEST_F(PanelTransferEndToEnd, CancelStopsTheUploadAndLossOrSilenceFailsWithoutHa
     EXPECT_LE(panel->Requests().count(SimPanel::SendObject), 3);
     EXPECT_FALSE(panel->Has(panelkit::kNamesObjectID));
     client->onProgress = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return device->Pending(0x82) == 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return device->Pending(0x82) == 0; }));
     platform::PumpEvents();
 
     {
@@ -330,7 +330,7 @@ TEST_F(PanelTransferEndToEnd, FirmwareFileForTheModelRestartsThePanelAndVersions
     EXPECT_EQ(doc->FirmwareUpload(wrong), USBCommand_Failure);
     EXPECT_EQ(panel->Requests().size(), before);
     EXPECT_EQ(doc->FirmwareUpload(right), USBCommand_Success);
-    ASSERT_TRUE(WaitFor([&] { return panel->Restarted(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return panel->Restarted(); }));
     EXPECT_EQ(panel->FirmwareImage().size(), 5004);
 }
 

@@ -1,7 +1,6 @@
 #include "tests/peers/SimAmpUsbSide.h"
 #include "devlink/UsbGuardValues.h"
 
-#include <QThread>
 #include <QtEndian>
 
 namespace peers {
@@ -135,6 +134,12 @@ void SimAmpUsbSide::Reply(const QByteArray& bytes) {
     mDevice->SendData(bytes);
 }
 
+void SimAmpUsbSide::WaitSent() {
+    // The host always has a read waiting on the data pipe; the bound only
+    // keeps a host that stopped reading from holding its transfer thread.
+    mDevice->WaitUntilRead(kDataIn, 30000);
+}
+
 void SimAmpUsbSide::SendProgress(int percent) {
     bool split;
     {
@@ -147,8 +152,7 @@ void SimAmpUsbSide::SendProgress(int percent) {
     }
     // The first byte alone, read by the host before the rest arrives.
     Reply(QByteArray("\xFF", 1));
-    for (int i = 0; i < 2000 && mDevice->Pending(kDataIn) > 0 && !mDevice->Gone(); ++i)
-        QThread::usleep(500);
+    WaitSent();
     Reply(QByteArray("\xFE", 1) + char(percent));
 }
 
@@ -212,8 +216,7 @@ void SimAmpUsbSide::OnRequest(const SimVendorRequest& req) {
         lock.unlock();
         if (cut >= 0 && cut < out.size()) {
             Reply(out.left(cut));
-            for (int i = 0; i < 2000 && mDevice->Pending(kDataIn) > 0; ++i)
-                QThread::usleep(500);
+            WaitSent();
             mDevice->Disappear();
             return;
         }
@@ -329,8 +332,7 @@ void SimAmpUsbSide::FinishUpload() {
     SendProgress(100);
     SendStatus(ok ? 0 : 2);
     if (restart) {
-        for (int i = 0; i < 2000 && mDevice->Pending(kDataIn) > 0; ++i)
-            QThread::usleep(500);
+        WaitSent();
         lock.lock();
         mRestarted = true;
         lock.unlock();

@@ -84,6 +84,8 @@ private:
     void SendStatus(uint8_t code);
     void SendProgress(int percent);
     void Reply(const QByteArray& bytes);
+    // Until the host has read what was sent on the data pipe.
+    void WaitSent();
     void FinishUpload();
 
     std::shared_ptr<SimUsbDevice> mDevice;

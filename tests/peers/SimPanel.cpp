@@ -1,6 +1,5 @@
 #include "tests/peers/SimPanel.h"
 
-#include <QThread>
 #include <utility>
 
 namespace peers {
@@ -177,8 +176,9 @@ void SimPanel::Reply(const QByteArray& bytes) {
 }
 
 void SimPanel::WaitSent() {
-    for (int i = 0; i < 4000 && mDevice->Pending(kDataIn) > 0 && !mDevice->Gone(); ++i)
-        QThread::usleep(500);
+    // The host always has a read waiting on the data pipe; the bound only
+    // keeps a host that stopped reading from holding its transfer thread.
+    mDevice->WaitUntilRead(kDataIn, 30000);
 }
 
 void SimPanel::SendStatus(uint8_t code) {

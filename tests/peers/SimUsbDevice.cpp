@@ -169,6 +169,10 @@ bool SimUsbDevice::WaitForVendorRequests(int count, int timeoutMs) {
     return WaitUntil([&] { return mRequests.size() >= count; }, timeoutMs);
 }
 
+bool SimUsbDevice::WaitUntilRead(uint8_t endpoint, int timeoutMs) {
+    return WaitUntil([&] { return mGone || mIn[endpoint].empty(); }, timeoutMs);
+}
+
 // ---- device to host and faults
 
 void SimUsbDevice::Send(uint8_t endpoint, const QByteArray& bytes) {
@@ -312,6 +316,8 @@ UsbResult SimUsbDevice::Read(uint8_t endpoint, char* buffer, int length, unsigne
         r.status = UsbStatus::Timeout;
         r.errorCode = ETIMEDOUT;
     }
+    lock.unlock();
+    mChanged.notify_all(); // the bytes have left the device (WaitUntilRead)
     return r;
 }
 

@@ -60,6 +60,9 @@ public:
     std::function<void(uint8_t endpoint, const QByteArray& bytes)> onBulkWrite;
     // Bytes queued on an IN endpoint that the host has not read yet.
     int Pending(uint8_t endpoint) const;
+    // Waits (without pumping events) until the host has read every byte queued
+    // on the IN endpoint or the device is gone; false after `timeoutMs`.
+    bool WaitUntilRead(uint8_t endpoint, int timeoutMs);
 
     // ---- device to host
     void Send(uint8_t endpoint, const QByteArray& bytes); // queued for the host's reads
