@@ -184,7 +184,7 @@ TEST_F(PanelTransferClient, EveryWaitEndsOnErrorSilenceLossAndCancel) {
     EXPECT_EQ(int(panel->Requests().size()), before);
     client->documentRawData = [this](QByteArray& d) { return xfer.ProcessRawData(d); };
     // The rest of the cancelled reply comes while no request runs: nobody takes it.
-    ASSERT_TRUE(WaitFor([&] { return device->Pending(0x82) == 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return device->Pending(0x82) == 0; }));
     platform::PumpEvents();
     xfer.BeginSession();
     EXPECT_EQ(xfer.ReceiveObject(2, header, data, panelkit::kTransferInactivityMs), USBCommand_Success);

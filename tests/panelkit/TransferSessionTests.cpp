@@ -152,7 +152,7 @@ TEST_F(PanelTransferSession, CancelStopsSendingAndLossOrSilenceFailsWithoutHangi
     EXPECT_FALSE(panel->Has(0x0003));
     xfer.OnProgress = nullptr;
     // The rest of the cancelled reply arrives with no request running, and is not taken.
-    ASSERT_TRUE(testsupport::WaitFor([&] { return device->Pending(0x82) == 0; }, 5000));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return device->Pending(0x82) == 0; }));
     platform::PumpEvents();
 
     // Silence: the test clock runs fast once the panel holds the unanswered request.
