@@ -312,6 +312,9 @@ public:
     void mnuVolCtrlImageClick(int Tag);
     // A dropped or pasted sound: a button's, every button's of a group, else the shown page's load sound.
     void GiveSound(TTouchPanelSound* Sound, TTouchPanelPageItem* Target);
+    // A dropped or pasted action on a button: its short press when that is
+    // empty, else the command-drop menu at MenuPoint asks where it goes.
+    void GiveButtonAction(TTouchPanelStoredObject* Action, TTouchPanelButton* Button, QPoint MenuPoint);
     // The add-device assistant on a command list, or on the commands of a device.
     void AddCommandListAssistant(TCommandObjectList* List);
     void AddDeviceCommands(TTouchPanelDevice* Device);
@@ -716,14 +719,12 @@ private:
     // Whether Box takes Object now (drag over, drops, Paste): the box's kind
     // and, for page and button boxes, CanDrop.
     bool ActionBoxTakes(TActionBox* Box, TZDMObject* Object);
-    // Object as an object of this document (a copy of one from elsewhere).
+    // Object as a live object of this document: a copy of one from
+    // elsewhere, or of one cut from this document.
     TZDMObject* LocalActionObject(TZDMObject* Object);
     // Whether a stored object of the document is still in its list (one
     // deleted or cut stays alive for undo); objects of elsewhere count as stored.
     bool StoredInDocument(const TZDMObject* Object) const;
-    // The clipboard's stored object as this document's own: a copy of one
-    // from elsewhere or of one cut from this document. Others as they are.
-    TZDMObject* PastedObject(TZDMObject* Object);
     // A new macro of those Commands the document takes (the first refusal
     // says why, the others are left out quietly); none when it takes none.
     TTouchPanelMacro* MacroOfCommands(const QList<TCommandObject*>& Commands);

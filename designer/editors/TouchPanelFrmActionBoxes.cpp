@@ -130,9 +130,13 @@ TZDMObject* TfrmTouchPanel::LocalActionObject(TZDMObject* Object) {
     // A reference must stay within the document: objects of other
     // configurations, galleries or drags are taken as the document's copy.
     auto* object = qobject_cast<TTouchPanelObject*>(Object);
-    if (!object || object->GetContainer() == static_cast<ITouchPanelObjectContainer*>(mTouchPanel.get()))
-        return Object;
-    return mTouchPanel->ImportObject(object);
+    if (!object) return Object;
+    if (object->GetContainer() != static_cast<ITouchPanelObjectContainer*>(mTouchPanel.get()))
+        return mTouchPanel->ImportObject(object);
+    // One cut from this document has left its list and lives on only for
+    // undo: a reference to it would be lost, so the document takes a copy.
+    auto* stored = qobject_cast<TTouchPanelStoredObject*>(object);
+    return stored && !StoredInDocument(stored) ? mTouchPanel->CopyObject(stored) : Object;
 }
 
 void TfrmTouchPanel::SetActionBoxObject(TActionBox* Box, TZDMObject* Object) {
@@ -295,7 +299,7 @@ void TfrmTouchPanel::mnuActionPasteClick() {
     auto* box = qobject_cast<TActionBox*>(mActionBoxPopup);
     if (!box) return;
     if (TZDMObject* clip = GetClipboardObject()) {
-        SetActionBoxObject(box, PastedObject(clip));
+        SetActionBoxObject(box, clip);
     } else if (IsButtonActionBox(box->Kind()) && box->Kind() != abButtonSound &&
                irtiming::HexCodeInClipboard()) {
         // The button focused now: the one the menu opened on may be gone.

@@ -184,13 +184,7 @@ void TfrmTouchPanel::PageDropEffect(TDropRecord& Drop, bool OnItem) {
     auto* macro = qobject_cast<TTouchPanelMacro*>(object);
     auto* shownPage = qobject_cast<TTouchPanelPageBase*>(object);
     if (button && (wrapper || macro || shownPage)) {
-        auto* stored = static_cast<TTouchPanelStoredObject*>(object);
-        if (button->GetObjectReference(ort_ShortPress)) {
-            ShowDropOnButtonMenu(stored, button, point);
-        } else {
-            button->SetObjectReference(ort_ShortPress, stored);
-            WarnPageSelectionAction(stored, button);
-        }
+        GiveButtonAction(static_cast<TTouchPanelStoredObject*>(object), button, point);
         return;
     }
     if (wrapper) {
@@ -243,6 +237,16 @@ void TfrmTouchPanel::GiveSound(TTouchPanelSound* Sound, TTouchPanelPageItem* Tar
     } else {
         page->SetOnLoadSound(Sound);
     }
+}
+
+void TfrmTouchPanel::GiveButtonAction(TTouchPanelStoredObject* Action, TTouchPanelButton* Button, QPoint MenuPoint) {
+    if (!Action || !Button) return;
+    if (Button->GetObjectReference(ort_ShortPress)) {
+        ShowDropOnButtonMenu(Action, Button, MenuPoint);
+        return;
+    }
+    Button->SetObjectReference(ort_ShortPress, Action);
+    WarnPageSelectionAction(Action, Button);
 }
 
 // --- the drop menus ---------------------------------------------------------------------------------

@@ -32,15 +32,6 @@ bool TfrmTouchPanel::CanProcessPasteAction() {
     return qobject_cast<TTouchPanelButton*>(target) && irtiming::HexCodeInClipboard();
 }
 
-TZDMObject* TfrmTouchPanel::PastedObject(TZDMObject* Object) {
-    // An object cut from this document has left its list and lives on only
-    // for undo: a reference to it would be lost, so the document takes a copy.
-    auto* stored = qobject_cast<TTouchPanelStoredObject*>(Object);
-    if (stored && stored->Owner() == mTouchPanel.get() && !StoredInDocument(stored))
-        return mTouchPanel->CopyObject(stored);
-    return qobject_cast<TTouchPanelStoredObject*>(Object) ? LocalActionObject(Object) : Object;
-}
-
 bool TfrmTouchPanel::ProcessPasteAction() {
     const bool fromContextMenu = mContextMenuPaste;
     mContextMenuPaste = false;
@@ -96,28 +87,23 @@ bool TfrmTouchPanel::ProcessPasteAction() {
     if (!object) return true;
 
     if (auto* image = qobject_cast<TTouchPanelImage*>(object); image && button) {
-        if (auto* local = qobject_cast<TTouchPanelGraphic*>(PastedObject(image)))
+        if (auto* local = qobject_cast<TTouchPanelGraphic*>(LocalActionObject(image)))
             ShowButtonImageMenu(local, button, QCursor::pos());
         return true;
     }
     if (qobject_cast<TTouchPanelPageItem*>(object) || qobject_cast<TTouchPanelImage*>(object)) {
         // The page makes its own copy of an item; a picture becomes a static image.
-        if (qobject_cast<TTouchPanelImage*>(object)) object = PastedObject(object);
+        if (qobject_cast<TTouchPanelImage*>(object)) object = LocalActionObject(object);
         if (auto* source = qobject_cast<TTouchPanelObject*>(object)) PlaceNewItem(page->AddObject(source), point);
         return true;
     }
     auto* wrapper = qobject_cast<TTouchPanelCommandWrapper*>(object);
     if (wrapper || qobject_cast<TTouchPanelMacro*>(object) || qobject_cast<TTouchPanelPageBase*>(object)) {
-        auto* stored = qobject_cast<TTouchPanelStoredObject*>(PastedObject(object));
+        auto* stored = qobject_cast<TTouchPanelStoredObject*>(LocalActionObject(object));
         if (!stored) return true;
         wrapper = qobject_cast<TTouchPanelCommandWrapper*>(stored);
         if (button) {
-            if (button->GetObjectReference(ort_ShortPress)) {
-                ShowDropOnButtonMenu(stored, button, buttonCentre(button));
-            } else {
-                button->SetObjectReference(ort_ShortPress, stored);
-                WarnPageSelectionAction(stored, button);
-            }
+            GiveButtonAction(stored, button, buttonCentre(button));
         } else if (!wrapper) {
             page->SetOnLoadAction(stored);
         } else if (mnuAddCommandEnable->isChecked()) {
@@ -130,7 +116,7 @@ bool TfrmTouchPanel::ProcessPasteAction() {
         return true;
     }
     if (qobject_cast<TTouchPanelSound*>(object)) {
-        GiveSound(qobject_cast<TTouchPanelSound*>(PastedObject(object)), target);
+        GiveSound(qobject_cast<TTouchPanelSound*>(LocalActionObject(object)), target);
         return true;
     }
     if (auto* list = qobject_cast<TCommandObjectList*>(object)) {
