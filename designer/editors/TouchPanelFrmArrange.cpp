@@ -65,17 +65,13 @@ void TfrmTouchPanel::BuildArrangeActions() {
                                    ActionAlignHorizEqualSpace, ActionAlignHorizPageCenter};
     QAction* const vertical[] = {ActionAlignVertTop, ActionAlignVertCenter, ActionAlignVertBottom,
                                  ActionAlignVertEqualSpace, ActionAlignVertPageCenter};
-    for (int kind = 0; kind < 5; ++kind) {
-        horizontal[kind]->setIcon(AlignmentGlyph(kind, false));
-        vertical[kind]->setIcon(AlignmentGlyph(kind, true));
-    }
-    for (QAction* action : {ActionAlignHorizLeft, ActionAlignHorizCenter, ActionAlignHorizRight,
-                            ActionAlignHorizEqualSpace, ActionAlignHorizPageCenter, ActionAlignVertTop,
-                            ActionAlignVertCenter, ActionAlignVertBottom, ActionAlignVertEqualSpace,
-                            ActionAlignVertPageCenter}) {
-        action->setProperty("Category", QStringLiteral("Alignment"));
-        connect(action, &QAction::triggered, this, platform::Guard([this, action] { ActionAlignExecute(action); }));
-    }
+    for (int kind = 0; kind < 5; ++kind)
+        for (const bool turned : {false, true}) {
+            QAction* action = (turned ? vertical : horizontal)[kind];
+            action->setIcon(AlignmentGlyph(kind, turned));
+            action->setProperty("Category", QStringLiteral("Alignment"));
+            connect(action, &QAction::triggered, this, platform::Guard([this, action] { ActionAlignExecute(action); }));
+        }
     for (QAction* action : {ActionGroupItems, ActionUngroupItems}) action->setProperty("Category", QStringLiteral("Grouping"));
     ActionGroupItems->setToolTip(QStringLiteral("Group the selected items"));
     ActionGroupItems->setStatusTip(ActionGroupItems->toolTip());
@@ -103,6 +99,8 @@ void TfrmTouchPanel::ActionAlignExecute(QAction* Sender) {
     const QList<TTouchPanelPageItem*> selected = SelectedItems();
     QList<QRect> bounds;
     for (TTouchPanelPageItem* item : selected) bounds << item->GetBounds();
+    // Held weakly while they move: a move may report changes that reach the page.
+    const QList<QPointer<TTouchPanelPageItem>> items(selected.begin(), selected.end());
 
     // Equal spacing.
     if (Sender == ActionAlignHorizEqualSpace || Sender == ActionAlignVertEqualSpace) {
@@ -113,7 +111,6 @@ void TfrmTouchPanel::ActionAlignExecute(QAction* Sender) {
                                      platform::MB_OK);
             return;
         }
-        const QList<QPointer<TTouchPanelPageItem>> items(selected.begin(), selected.end());
         for (qsizetype i = 0; i < items.size(); ++i)
             if (items[i]) items[i]->SetPosition(spacing.Positions[i]);
         return;
@@ -133,7 +130,6 @@ void TfrmTouchPanel::ActionAlignExecute(QAction* Sender) {
         }
         const int offset = PageCentreOffset(bounds, horizontal ? Qt::Horizontal : Qt::Vertical, display);
         const QPoint delta = horizontal ? QPoint(offset, 0) : QPoint(0, offset);
-        const QList<QPointer<TTouchPanelPageItem>> items(selected.begin(), selected.end());
         for (const QPointer<TTouchPanelPageItem>& item : items)
             if (item) item->SetPosition(item->GetPosition() + delta);
         return;
@@ -152,7 +148,6 @@ void TfrmTouchPanel::ActionAlignExecute(QAction* Sender) {
     if (!reference) return;
     // The reference's bounds as they were, even when it moves among the selection.
     const QRect r = reference->GetBounds();
-    const QList<QPointer<TTouchPanelPageItem>> items(selected.begin(), selected.end());
     for (const QPointer<TTouchPanelPageItem>& item : items)
         if (item) item->SetPosition(AlignedPosition(edge, r, item->GetBounds()));
 }

@@ -7,11 +7,12 @@
 // Handlers listen to user signals only (activated, clicked, textEdited, an
 // up-down's step), so that filling the frames never writes back.
 #include "designer/editors/ButtonClassMenu.h"
+#include "designer/editors/ButtonImagesFrm.h"
 #include "designer/editors/ColourSwatch.h"
 #include "designer/editors/PNCFrm.h"
 #include "designer/editors/TouchPanelActionBox.h"
 #include "designer/editors/TouchPanelFrm.h"
-#include "designer/editors/ButtonImagesFrm.h"
+#include "designer/editors/TouchPanelSettingsRules.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanelPage.h"
@@ -34,7 +35,6 @@ namespace zdm {
 
 namespace {
 
-
 // Runs Handler when Watched gets the keyboard focus.
 class TFocusInFilter : public QObject {
 public:
@@ -52,13 +52,6 @@ protected:
 private:
     std::function<void()> mHandler;
 };
-
-// A typed whole number; anything else is 0.
-int TypedNumber(const QString& Text) {
-    bool ok = false;
-    const int value = QLocale().toInt(Text.trimmed(), &ok);
-    return ok ? value : 0;
-}
 
 // Shows Value in a number edit and its up-down. While the user types in the
 // edit, text that is no number yet ("-") or the same number stays as typed.
@@ -116,7 +109,7 @@ void TfrmTouchPanel::ConnectPropertyHandlers() {
                     if (IsUpdating()) return;
                     // The arrows step on from the typed number.
                     const QSignalBlocker blocker(upDown);
-                    upDown->setValue(TypedNumber(Text));
+                    upDown->setValue(TypedInteger(Text, 0));
                     (this->*change)();
                 }));
         connect(upDown, &QSpinBox::valueChanged, this, platform::Guard([this, edit, change](int Position) {
@@ -277,7 +270,7 @@ void TfrmTouchPanel::txtButtonOverlayXChange() {
     TTouchPanelButton* button = GetFocusedButton();
     if (IsUpdating() || !button) return;
     // The button clamps the offset; the edit shows what it stored.
-    button->SetOverlayLeft(TypedNumber(txtButtonOverlayX->text()));
+    button->SetOverlayLeft(TypedInteger(txtButtonOverlayX->text(), 0));
     ShowNumber(txtButtonOverlayX, UpDownButtonOverlayX, button->GetOverlayLeft());
     optButtonAutoOverlayOffset->setChecked(button->GetOverlayOffsetAuto());
 }
@@ -285,7 +278,7 @@ void TfrmTouchPanel::txtButtonOverlayXChange() {
 void TfrmTouchPanel::txtButtonOverlayYChange() {
     TTouchPanelButton* button = GetFocusedButton();
     if (IsUpdating() || !button) return;
-    button->SetOverlayTop(TypedNumber(txtButtonOverlayY->text()));
+    button->SetOverlayTop(TypedInteger(txtButtonOverlayY->text(), 0));
     ShowNumber(txtButtonOverlayY, UpDownButtonOverlayY, button->GetOverlayTop());
     optButtonAutoOverlayOffset->setChecked(button->GetOverlayOffsetAuto());
 }

@@ -5,8 +5,8 @@
 // property frame of the focused object (page, button, volume box, the
 // applet's own frame) and the extender window; the page's limit warnings.
 #include "designer/editors/TouchPanelFrm.h"
-#include "designer/editors/ButtonImagesFrm.h"
 
+#include "designer/editors/ButtonImagesFrm.h"
 #include "designer/editors/TouchPanelActionBox.h"
 #include "designer/shell/PaintGuard.h"
 #include "panelkit/TouchPanelPage.h"
