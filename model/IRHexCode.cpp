@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <vector>
@@ -152,15 +154,40 @@ bool LooksLikeHexCode(const QString& text) {
     return s.size() >= 4 && HasHexCodeShape(s);
 }
 
-bool HexCodeInClipboard() {
+namespace {
+
+bool ReadHexCodeInClipboard() {
     try {
-        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            return false;
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         return data && data->hasText() && LooksLikeHexCode(data->text());
     } catch (...) {
         return false;
     }
+}
+
+} // namespace
+
+bool HexCodeInClipboard() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return false;
+    if (QThread::currentThread() != app->thread()) return ReadHexCodeInClipboard();
+    // The action updates ask after every event, and reading another
+    // program's clipboard can be slow: the answer is kept until the
+    // clipboard changes (GUI thread only).
+    static QPointer<QClipboard> watched;
+    static bool known = false;
+    static bool value = false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (watched != clipboard) {
+        watched = clipboard;
+        known = false;
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { known = false; });
+    }
+    if (!known) {
+        value = ReadHexCodeInClipboard();
+        known = true;
+    }
+    return value;
 }
 
 QString GetHexCode(const TIRTiming& t) {

@@ -45,7 +45,8 @@ HexCodeResult SetHexCode(TIRTiming& t, const QString& text);
 // True when `text` has the shape of a hex code (the clipboard test).
 bool LooksLikeHexCode(const QString& text);
 
-// True when the clipboard offers plain text that looks like a hex code.
+// True when the clipboard offers plain text that looks like a hex code. On
+// the GUI thread the answer is kept until the clipboard changes.
 bool HexCodeInClipboard();
 
 // `text` without leading and trailing blanks and control characters.

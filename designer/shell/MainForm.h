@@ -621,8 +621,6 @@ private:
     QObject* mCloseRefuser = nullptr;
     // Tools > Simulate's window, made at its first use.
     TfrmSimulator* mSimulator = nullptr;
-    // The clipboard holds a hex code (refreshed when the clipboard changes).
-    bool mHexCodeInClipboard = false;
 };
 
 // Registers an edit field's exit handler: called before any action of the

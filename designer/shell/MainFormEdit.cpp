@@ -24,7 +24,6 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QTabWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -166,10 +165,6 @@ void TfrmMain::ConnectEditActions() {
             platform::Guard(this, &TfrmMain::ActionFormatBackgroundExecute));
     connect(ActionSimulate, &QAction::triggered, this, platform::Guard(this, &TfrmMain::ActionSimulateExecute));
     qApp->installEventFilter(new TActionListWatcher(this));
-    // Idle never reads another program's clipboard: the hex-code state is kept from its changes.
-    mHexCodeInClipboard = irtiming::HexCodeInClipboard();
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            platform::Guard([this] { mHexCodeInClipboard = irtiming::HexCodeInClipboard(); }));
 }
 
 QAction* TfrmMain::FindAction(const char* Name) const {
@@ -502,7 +497,8 @@ TActionSnapshot TfrmMain::TakeActionSnapshot() const {
     s.AdvancedConfigurationType = type == QLatin1String(ColourKeypadClassName) || type == QLatin1String(DisplayKeypadClassName);
     const TCommsDeviceType connected = mBusComms ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice;
     s.KeypadForTestConnected = connected == TavexPNC || connected == TavexPND;
-    s.HexCodeInClipboard = mHexCodeInClipboard;
+    // Kept from the clipboard's changes: idle never reads another program's clipboard.
+    s.HexCodeInClipboard = irtiming::HexCodeInClipboard();
     s.UndoCanRevert = Undo->CanRevert();
     s.RedoCanRevert = Redo->CanRevert();
     if (IEditActionForm* form = GetActiveEditActionForm()) {
