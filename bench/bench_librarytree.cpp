@@ -4,8 +4,8 @@
 // items with the same texts (goal: at most 2) and (2) one refresh after
 // renaming one command against that first fill (goal: at most 0.2).
 #include "bench/RatioReporter.h"
-#include "designer/shell/LibraryTree.h"
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/LibraryTree.h"
+#include "designer/mainwindow/MainForm.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
 #include "platform/Settings.h"

@@ -5,8 +5,8 @@
 // NUL and no more than the record; a learnt code put into a command library
 // saves and opens again unchanged.
 #include "FuzzSupport.h"
-#include "designer/shell/KeypadReplies.h"
-#include "designer/shell/LogForm.h"
+#include "designer/bustools/KeypadReplies.h"
+#include "designer/bustools/LogForm.h"
 #include "model/Exceptions.h"
 #include "model/IRDatabase.h"
 #include "model/IRStream.h"

@@ -4,8 +4,8 @@
 // into an open keypad document. No crash; whatever the download ends with,
 // the document saves, and what it saved loads back and saves the same.
 #include "FuzzSupport.h"
-#include "designer/editors/ButtonKeypad.h"
-#include "designer/editors/ButtonKeypadBus.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
+#include "designer/seams/ButtonKeypadBus.h"
 #include "model/Exceptions.h"
 #include "model/KeypadDevice.h"
 #include "model/XMLHelpers.h"

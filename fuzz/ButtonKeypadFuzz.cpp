@@ -3,7 +3,7 @@
 // open document (name and content) as it was; a loaded one saves, and after
 // one more load saves the same bytes again.
 #include "FuzzSupport.h"
-#include "designer/editors/ButtonKeypad.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
 #include "model/Exceptions.h"
 #include "model/XMLHelpers.h"
 

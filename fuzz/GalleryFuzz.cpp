@@ -3,7 +3,7 @@
 // or the read stopped) is never written, even after a change; a file read
 // completely saves a file that reads back to the same objects.
 #include "FuzzSupport.h"
-#include "designer/shell/ImageGallery.h"
+#include "designer/galleries/ImageGallery.h"
 #include "model/Exceptions.h"
 
 using namespace fuzzsupport;

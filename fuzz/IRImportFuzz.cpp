@@ -2,7 +2,7 @@
 // library as the designer imports a text file: no crash; the imported codes
 // export to CSV; the library saves, opens again and exports the same lines.
 #include "FuzzSupport.h"
-#include "designer/shell/IRCodeExchange.h"
+#include "designer/library/IRCodeExchange.h"
 #include "model/Exceptions.h"
 #include "model/IRDatabase.h"
 

@@ -10,7 +10,7 @@
 #include "ampcontrol/settings/UnitSettings.h"
 #include "ampcontrol/settings/ZoneLabels.h"
 #include "ampcontrol/settings/ZoneSettings.h"
-#include "designer/shell/AboutForm.h"
+#include "model/widgets/AboutForm.h"
 #include "platform/DebugOutput.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/FileDialog.h"

@@ -1,8 +1,8 @@
-#include "designer/shell/AddDeviceFrm.h"
+#include "designer/assistants/AddDeviceFrm.h"
 
-#include "designer/shell/PaintGuard.h"
-#include "designer/shell/ShellInterfaces.h"
-#include "designer/shell/ThemeAssistantWidgets.h"
+#include "designer/seams/PaintGuard.h"
+#include "designer/seams/ShellInterfaces.h"
+#include "designer/assistants/ThemeAssistantWidgets.h"
 #include "model/CommandObjects.h"
 #include "model/WaitCursor.h"
 #include "platform/MessageBox.h"

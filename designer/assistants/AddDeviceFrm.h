@@ -7,7 +7,7 @@
 // commands (ThemeAssistantRules.h). One dialog serves the run (made among the
 // shared forms, object name "frmAddDevice"); the touch-panel designer calls
 // AddCommandList. GUI thread.
-#include "designer/shell/ThemeAssistantRules.h"
+#include "designer/assistants/ThemeAssistantRules.h"
 
 #include <QDialog>
 

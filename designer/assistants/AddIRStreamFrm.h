@@ -5,7 +5,7 @@
 // with Shift held repeats the last finished choice without the dialog.
 // One dialog serves the run (made among the shared forms, object name
 // "frmAddIRStream"); the touch-panel designer calls AddCommand. GUI thread.
-#include "designer/shell/ThemeAssistantRules.h"
+#include "designer/assistants/ThemeAssistantRules.h"
 
 #include <QDialog>
 

@@ -8,7 +8,7 @@
 // One dialog serves the run (made among the shared forms, object name
 // "frmNewTPConfig"); the touch-panel designer calls SetupConfiguration
 // through its assistant hook. GUI thread.
-#include "designer/shell/ThemeAssistantRules.h"
+#include "designer/assistants/ThemeAssistantRules.h"
 
 #include <QDialog>
 #include <memory>

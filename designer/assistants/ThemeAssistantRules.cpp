@@ -1,7 +1,7 @@
-#include "designer/shell/ThemeAssistantRules.h"
+#include "designer/assistants/ThemeAssistantRules.h"
 
-#include "designer/shell/ImageGalleryPane.h"
-#include "designer/shell/MainForm.h"
+#include "designer/galleries/ImageGalleryPane.h"
+#include "designer/mainwindow/MainForm.h"
 #include "model/CommandObjects.h"
 #include "model/IRDatabase.h"
 #include "platform/Resample.h"

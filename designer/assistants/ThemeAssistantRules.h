@@ -7,7 +7,7 @@
 // add-device dialog's second page, and the pictures the dialogs preview.
 // The dialogs (AddDeviceFrm.h, AddIRStreamFrm.h, NewTPConfigFrm.h) call
 // these; tests reach them without a dialog. GUI thread.
-#include "designer/shell/ImageGallery.h"
+#include "designer/galleries/ImageGallery.h"
 #include "panelkit/TouchPanel.h"
 
 #include <QFont>

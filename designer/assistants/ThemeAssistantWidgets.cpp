@@ -1,11 +1,11 @@
-#include "designer/shell/ThemeAssistantWidgets.h"
+#include "designer/assistants/ThemeAssistantWidgets.h"
 
-#include "designer/shell/AddDeviceFrm.h"
-#include "designer/shell/AddIRStreamFrm.h"
-#include "designer/shell/MainForm.h"
-#include "designer/shell/NewTPConfigFrm.h"
-#include "designer/shell/PaintGuard.h"
-#include "designer/shell/ThemeAssistantRules.h"
+#include "designer/assistants/AddDeviceFrm.h"
+#include "designer/assistants/AddIRStreamFrm.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/assistants/NewTPConfigFrm.h"
+#include "designer/seams/PaintGuard.h"
+#include "designer/assistants/ThemeAssistantRules.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/ModalDialog.h"
 

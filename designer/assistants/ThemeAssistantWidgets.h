@@ -3,7 +3,7 @@
 // whose entries own their themes, the owner-drawn list of gallery buttons,
 // the dialogs' gradient background, the theme-font dialog and the placing
 // of a dialog over the main window. GUI thread.
-#include "designer/shell/ImageGallery.h"
+#include "designer/galleries/ImageGallery.h"
 
 #include <QComboBox>
 #include <QPointer>

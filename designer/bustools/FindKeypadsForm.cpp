@@ -1,7 +1,6 @@
-#include "designer/shell/FindKeypadsForm.h"
+#include "designer/bustools/FindKeypadsForm.h"
 
-#include "designer/shell/MainForm.h"
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
@@ -32,7 +31,14 @@ private:
 
 int SerialOf(const QTreeWidgetItem* node) { return node ? node->data(0, SerialRole).toInt() : 0; }
 
+TFindKeypadsHost& FindKeypadsHost() {
+    static TFindKeypadsHost host;
+    return host;
+}
+
 } // namespace
+
+void SetFindKeypadsHost(TFindKeypadsHost Host) { FindKeypadsHost() = std::move(Host); }
 
 TfrmFindKeypads::TfrmFindKeypads(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setObjectName(QStringLiteral("frmFindKeypads"));
@@ -70,8 +76,8 @@ QTreeWidgetItem* TfrmFindKeypads::AddNode(QTreeWidgetItem* Parent, const QString
 }
 
 void TfrmFindKeypads::FindKeypads() {
-    if (TfrmMain::frmMain)
-        TfrmMain::frmMain->ShowDockable(this);
+    if (FindKeypadsHost().ShowDockable)
+        FindKeypadsHost().ShowDockable(this);
     else
         show();
     if (mUpdating != 0) return;
@@ -257,7 +263,8 @@ void TfrmFindKeypads::ShowSelection(int SerialNumber) {
 void TfrmFindKeypads::CheckConnections(int SerialNumber) {
     for (const TKeypadInfo& info : mKeypadInfos)
         if (info.SerialNumber == SerialNumber) {
-            if (TfrmMain::frmMain) TfrmMain::frmMain->ChangeConnection(info.USBDeviceType, info.DevicePath, SerialNumber);
+            if (FindKeypadsHost().ChangeConnection)
+                FindKeypadsHost().ChangeConnection(info.USBDeviceType, info.DevicePath, SerialNumber);
             return;
         }
 }

@@ -8,16 +8,26 @@
 // length; the main window closes its link meanwhile (RefreshFindKeypads),
 // since one USB device takes one link at a time. GUI thread; the scan pumps
 // events while it waits for replies.
-#include "designer/shell/KeypadReplies.h"
+#include "designer/bustools/KeypadReplies.h"
 #include "devlink/TavexBusForm.h"
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace zdm {
+
+// What the scan window asks of the designer's main window: to show it at the
+// dock site, and to make a found device the connection. The main window sets
+// it while it exists; without it the window shows itself and connects nothing.
+struct TFindKeypadsHost {
+    std::function<void(QWidget* Window)> ShowDockable;
+    std::function<void(TCommsDeviceType DeviceType, const QString& DevicePath, int SerialNumber)> ChangeConnection;
+};
+void SetFindKeypadsHost(TFindKeypadsHost Host);
 
 class TfrmFindKeypads : public QWidget, public TTavexBusForm {
     Q_OBJECT

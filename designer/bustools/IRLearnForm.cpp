@@ -1,4 +1,4 @@
-#include "designer/shell/IRLearnForm.h"
+#include "designer/bustools/IRLearnForm.h"
 
 #include "model/IRStream.h"
 #include "panelkit/CommandWrappers.h"

@@ -1,4 +1,4 @@
-#include "designer/shell/KeypadReplies.h"
+#include "designer/bustools/KeypadReplies.h"
 
 namespace zdm {
 

@@ -1,4 +1,4 @@
-#include "designer/shell/LogForm.h"
+#include "designer/bustools/LogForm.h"
 
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"

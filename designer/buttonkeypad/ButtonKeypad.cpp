@@ -1,4 +1,4 @@
-#include "designer/editors/ButtonKeypad.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
 
 #include "model/CommandValues.h"
 #include "model/XMLHelpers.h"

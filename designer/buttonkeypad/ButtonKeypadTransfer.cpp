@@ -9,8 +9,8 @@
 //   3..4 modulation period, 5 format, 6 repeats (bits 4..7), first (bit 0),
 //   more follow (bit 1), alternating (bit 2), 7..38 the 16 period lengths,
 //   39..118 at most 80 ID pairs (on ID high nibble, off ID low nibble).
-#include "designer/editors/ButtonKeypad.h"
-#include "designer/editors/ButtonKeypadBus.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
+#include "designer/seams/ButtonKeypadBus.h"
 
 #include "model/IRDatabase.h"
 #include "model/ZDMUndo.h"

@@ -1,8 +1,8 @@
-#include "designer/editors/KeyFrm.h"
+#include "designer/buttonkeypad/KeyFrm.h"
 
-#include "designer/editors/PNBDesignerRules.h"
-#include "designer/editors/PNBFrm.h"
-#include "designer/shell/MainForm.h"
+#include "designer/buttonkeypad/PNBDesignerRules.h"
+#include "designer/buttonkeypad/PNBFrm.h"
+#include "designer/mainwindow/MainForm.h"
 #include "model/widgets/KeypadArt.h"
 #include "model/widgets/ZDMDrag.h"
 #include "platform/MessageBox.h"

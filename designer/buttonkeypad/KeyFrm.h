@@ -4,7 +4,7 @@
 // alternating switch of two-stream macros and the long-press time. It keeps
 // no state beyond the key shown; every change of the document reaches it
 // through the designer's KeypadChanged. GUI thread.
-#include "designer/editors/ButtonKeypad.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
 #include "panelkit/widgets/MenuImgList.h"
 
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "designer/editors/PNBDesignerRules.h"
+#include "designer/buttonkeypad/PNBDesignerRules.h"
 
 #include <QFontMetrics>
 #include <QLocale>

@@ -4,7 +4,7 @@
 // accepts, which pop-up commands are offered, the repeat warnings, the layout
 // of a bank key's label, and the additions to keys with their memory check.
 // The windows call these; tests reach them without pixels. GUI thread.
-#include "designer/editors/ButtonKeypad.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
 
 #include <QColor>
 #include <QPixmap>

@@ -5,8 +5,8 @@
 // it (and, for a bank key, its bank); IR streams and keys come onto keys by
 // drag and drop, the clipboard or pasted hex codes, each addition checked
 // against the keypad's memory first. GUI thread.
-#include "designer/editors/ButtonKeypad.h"
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "devlink/TavexBusForm.h"
 #include "model/KeypadDevice.h"
 

@@ -1,7 +1,7 @@
-#include "designer/editors/TavexSettingsFrm.h"
+#include "designer/buttonkeypad/TavexSettingsFrm.h"
 
-#include "designer/editors/PNBDesignerRules.h"
-#include "designer/shell/MainForm.h"
+#include "designer/buttonkeypad/PNBDesignerRules.h"
+#include "designer/mainwindow/MainForm.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 // through the document's setters and fills or clears the keys that carry
 // generated amplifier commands; Cancel writes nothing. One instance is made
 // at start-up among the shared forms. GUI thread.
-#include "designer/editors/ButtonKeypad.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
 
 #include <QDialog>
 #include <QPointer>

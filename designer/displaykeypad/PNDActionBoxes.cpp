@@ -1,10 +1,10 @@
 // The display-keypad settings panel's action boxes: the dim action (tag -1)
 // and the 32 programmed actions (tags 0-31), their painting, drag and drop,
 // and the action menu.
-#include "designer/editors/ActionCommandForm.h"
-#include "designer/editors/ColourSwatch.h"
-#include "designer/editors/PNDDesigner.h"
-#include "designer/editors/PNDSettingsPanel.h"
+#include "designer/macroeditor/ActionCommandForm.h"
+#include "designer/imagetools/ColourSwatch.h"
+#include "designer/displaykeypad/PNDDesigner.h"
+#include "designer/displaykeypad/PNDSettingsPanel.h"
 #include "model/CommandObjects.h"
 #include "model/Exceptions.h"
 #include "model/widgets/ActionBoxPaint.h"

@@ -1,16 +1,16 @@
 // The display-keypad designer window: creation and layout, the designer
 // interfaces, selection and panels, the applet property frame, the password
 // check and the refresh timer. The resource list is PNDDesignerResources.cpp.
-#include "designer/editors/PNDDesigner.h"
+#include "designer/displaykeypad/PNDDesigner.h"
 
-#include "designer/editors/ImageProperties.h"
-#include "designer/editors/MacroEditor.h"
-#include "designer/editors/PanelCommandRules.h"
-#include "designer/editors/PasswordDlg.h"
-#include "designer/editors/PNDSettingsPanel.h"
-#include "designer/shell/DesignerWindows.h"
-#include "designer/shell/DeviceProperties.h"
-#include "designer/shell/MainForm.h"
+#include "designer/imagetools/ImageProperties.h"
+#include "designer/macroeditor/MacroEditor.h"
+#include "designer/panelwidgets/PanelCommandRules.h"
+#include "designer/macroeditor/PasswordDlg.h"
+#include "designer/displaykeypad/PNDSettingsPanel.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/mainwindow/DeviceProperties.h"
+#include "designer/mainwindow/MainForm.h"
 #include "model/CommandObjects.h"
 #include "model/Exceptions.h"
 #include "model/RS232Commands.h"

@@ -30,8 +30,8 @@
 //   PopupMenuEdit through PopupEditOnBackground, after which the Edit
 //   actions act on the background image; AssignBackgroundImage is the
 //   fitting rule used by a paste and a drop there.
-#include "designer/editors/PNDPropertyFrames.h"
-#include "designer/editors/ResourceList.h"
+#include "designer/displaykeypad/PNDPropertyFrames.h"
+#include "designer/panelwidgets/ResourceList.h"
 #include "model/DesignerInterfaces.h"
 #include "model/KeypadDevice.h"
 #include "panelkit/PndModel.h"
@@ -219,9 +219,6 @@ public:
     QMimeData* ResourceListStartDrag(TResourceList* List) override;
     bool ResourceListDragOver(TResourceList* List, const QMimeData* Source, QListWidgetItem* Target) override;
     void ResourceListDragDrop(TResourceList* List, const QMimeData* Source, QListWidgetItem* Target) override;
-    void ResourceListMouseDown(TResourceList* List, QPoint Pos) override;
-    void ResourceListMouseMove(TResourceList* List, QPoint Pos, Qt::MouseButtons Buttons) override;
-    void ResourceListMouseUp(TResourceList* List) override;
 
     // --- controls (object names are the control names)
     QToolBar* ToolBar = nullptr;
@@ -298,8 +295,6 @@ private:
 
     std::unique_ptr<TPND> mPND;
     int mUpdating = 0;
-    QPoint mListClickPos{-1, -1};
-    bool mBeginningDrag = false;
     QPointer<TTouchPanelStoredObject> mSelectedObject;
     bool mSelectedObjectChange = true;
     TPropertiesPanel mPropertiesPanel = NoProperties;

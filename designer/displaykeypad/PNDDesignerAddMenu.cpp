@@ -1,10 +1,10 @@
 // The "Add" menu of the display-keypad designer: the maker's bus commands,
 // zone selections and new pages, for the page tree (placed at the selected
 // node) and for the macro editor (pasted into the macro).
-#include "designer/editors/PNDDesigner.h"
+#include "designer/displaykeypad/PNDDesigner.h"
 
-#include "designer/editors/MacroEditor.h"
-#include "designer/editors/PNDPageTree.h"
+#include "designer/macroeditor/MacroEditor.h"
+#include "designer/displaykeypad/PNDPageTree.h"
 #include "platform/MessageBox.h"
 #include "plugins/core/AppletClasses.h"
 

@@ -3,9 +3,9 @@
 // their own items and keys; the incremental refresh, selection and frames,
 // renaming of items, deleting at a node, the placement of objects, moving
 // and dropping in the tree, and the tree's context menu.
-#include "designer/editors/PNDDesigner.h"
+#include "designer/displaykeypad/PNDDesigner.h"
 
-#include "designer/editors/PNDPageTree.h"
+#include "designer/displaykeypad/PNDPageTree.h"
 #include "model/CommandObjects.h"
 #include "model/IRStream.h"
 #include "model/widgets/ZDMDrag.h"

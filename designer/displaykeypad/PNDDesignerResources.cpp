@@ -1,13 +1,13 @@
 // The display-keypad designer's resource list: keeping it in step with the
 // document's change reports, the mouse, drag and drop, new resources, and the
 // Edit actions.
-#include "designer/editors/PNDDesigner.h"
+#include "designer/displaykeypad/PNDDesigner.h"
 
-#include "designer/editors/ImageProperties.h"
-#include "designer/editors/MacroEditor.h"
-#include "designer/editors/PNDPageTree.h"
-#include "designer/shell/DeviceProperties.h"
-#include "designer/shell/MainForm.h"
+#include "designer/imagetools/ImageProperties.h"
+#include "designer/macroeditor/MacroEditor.h"
+#include "designer/displaykeypad/PNDPageTree.h"
+#include "designer/mainwindow/DeviceProperties.h"
+#include "designer/mainwindow/MainForm.h"
 #include "model/IRDatabase.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
@@ -19,7 +19,6 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <QMenu>
-#include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
 
@@ -233,7 +232,7 @@ void TfrmPNDDesigner::UpdateColumnWidth() {
 // --- mouse and keyboard ---------------------------------------------------------------
 
 void TfrmPNDDesigner::ListViewResourcesClick() {
-    if (mBeginningDrag) return;
+    if (ListViewResources->BeginningDrag()) return;
     QListWidgetItem* entry = ListViewResources->currentItem();
     if (!entry || !entry->isSelected()) return;
     TZDMObject* object = GetZDMObjectFromListItem(entry);
@@ -247,11 +246,11 @@ void TfrmPNDDesigner::ListViewResourcesClick() {
 
 void TfrmPNDDesigner::ListViewResourcesSelectItem() {
     if (IsUpdating()) return;
-    if (mListClickPos == QPoint(-1, -1) && !ListViewResources->Dragging()) ListViewResourcesClick();
+    if (!ListViewResources->PressPending() && !ListViewResources->Dragging()) ListViewResourcesClick();
 }
 
 void TfrmPNDDesigner::ListViewResourcesDblClick() {
-    if (mBeginningDrag) return;
+    if (ListViewResources->BeginningDrag()) return;
     auto* device = qobject_cast<TTouchPanelDevice*>(GetZDMObjectFromListItem(ListViewResources->currentItem()));
     if (!device) return;
     for (TfrmDevicesToolWindow* window : TfrmDevicesToolWindow::WindowsOf(this))
@@ -273,26 +272,6 @@ void TfrmPNDDesigner::ListViewResourcesEdited(QListWidgetItem* Item) {
     // The item shows the name as the document keeps it.
     TUpdating updating(this);
     if (ListViewResources->row(Item) >= 0) Item->setText(object->GetName());
-}
-
-void TfrmPNDDesigner::ResourceListMouseDown(TResourceList* List, QPoint Pos) {
-    if (!List->Editing() && List->ObjectItemAt(Pos)) mListClickPos = Pos;
-}
-
-void TfrmPNDDesigner::ResourceListMouseUp(TResourceList*) {
-    mListClickPos = QPoint(-1, -1);
-}
-
-void TfrmPNDDesigner::ResourceListMouseMove(TResourceList* List, QPoint Pos, Qt::MouseButtons Buttons) {
-    if (List->Dragging() || List->Editing() || !(Buttons & Qt::LeftButton)) return;
-    if (mListClickPos == QPoint(-1, -1) || !GetZDMObjectFromListItem(List->ObjectItemAt(mListClickPos))) return;
-    const QPoint d = Pos - mListClickPos;
-    const int threshold = QGuiApplication::styleHints()->startDragDistance();
-    if (d.x() * d.x() + d.y() * d.y() <= threshold * threshold) return;
-    mBeginningDrag = true;
-    List->BeginDrag();
-    mBeginningDrag = false;
-    mListClickPos = QPoint(-1, -1);
 }
 
 // --- drag and drop ---------------------------------------------------------------------

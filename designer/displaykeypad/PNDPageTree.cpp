@@ -1,6 +1,6 @@
-#include "designer/editors/PNDPageTree.h"
+#include "designer/displaykeypad/PNDPageTree.h"
 
-#include "designer/editors/PNDDesigner.h"
+#include "designer/displaykeypad/PNDDesigner.h"
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/PndModel.h"
 #include "platform/MessageBox.h"

@@ -1,8 +1,8 @@
 // The display-keypad command frames: base frame with the icon box, zone,
 // bus-command and page-item frames.
-#include "designer/editors/PNDPropertyFrames.h"
+#include "designer/displaykeypad/PNDPropertyFrames.h"
 
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/CommandWrappers.h"
 #include "panelkit/PndModel.h"

@@ -7,7 +7,7 @@
 // items (IMacroItemPropertyEditor). The frames change the command and the
 // page item only through their setters, and only from user signals; every
 // fill runs with mUpdateCount raised. GUI thread.
-#include "designer/editors/MacroEditor.h"
+#include "designer/macroeditor/MacroEditor.h"
 #include "model/DesignerInterfaces.h"
 #include "model/TavexIRCodes.h"
 

@@ -1,10 +1,10 @@
 // The display-keypad settings panel: controls, filling from the settings,
 // and the handlers that write the settings back. The action boxes are
 // PNDActionBoxes.cpp.
-#include "designer/editors/PNDSettingsPanel.h"
+#include "designer/displaykeypad/PNDSettingsPanel.h"
 
-#include "designer/editors/ColourSwatch.h"
-#include "designer/editors/PNDDesigner.h"
+#include "designer/imagetools/ColourSwatch.h"
+#include "designer/displaykeypad/PNDDesigner.h"
 #include "model/TavexIRCodes.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"

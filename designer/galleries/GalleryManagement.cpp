@@ -1,7 +1,7 @@
-#include "designer/shell/GalleryManagement.h"
+#include "designer/galleries/GalleryManagement.h"
 
-#include "designer/shell/ImageGallery.h"
-#include "designer/shell/ShellFiles.h"
+#include "designer/galleries/ImageGallery.h"
+#include "designer/mainwindow/ShellFiles.h"
 #include "model/Exceptions.h"
 #include "model/Utils.h"
 #include "platform/InputBox.h"

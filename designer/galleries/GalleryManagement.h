@@ -8,7 +8,7 @@
 // that would leave that folder, hide the file, or land on a file that exists
 // or belongs to a listed gallery is refused: two galleries on one file would
 // overwrite each other's saves.
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/ShellInterfaces.h"
 
 #include <QList>
 #include <QString>

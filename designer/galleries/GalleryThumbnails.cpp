@@ -1,4 +1,4 @@
-#include "designer/shell/GalleryThumbnails.h"
+#include "designer/galleries/GalleryThumbnails.h"
 
 #include "panelkit/PanelGraphics.h"
 #include "panelkit/PanelPageItems.h"

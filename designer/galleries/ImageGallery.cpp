@@ -1,4 +1,4 @@
-#include "designer/shell/ImageGallery.h"
+#include "designer/galleries/ImageGallery.h"
 
 #include "model/ObjectThread.h"
 #include "model/WaitCursor.h"

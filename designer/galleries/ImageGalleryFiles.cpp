@@ -1,10 +1,10 @@
 // The image tab's files: pictures dropped from the desktop or chosen with
 // "Add new image...", and the New, Rename and Delete of image galleries.
-#include "designer/shell/GalleryManagement.h"
-#include "designer/shell/ImageGallery.h"
-#include "designer/shell/ImageGalleryPane.h"
-#include "designer/shell/MainForm.h"
-#include "designer/shell/SoundGalleryPane.h"
+#include "designer/galleries/GalleryManagement.h"
+#include "designer/galleries/ImageGallery.h"
+#include "designer/galleries/ImageGalleryPane.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/galleries/SoundGalleryPane.h"
 #include "model/KeypadDevice.h"
 #include "panelkit/PanelGraphics.h"
 #include "panelkit/TouchPanel.h"

@@ -1,12 +1,11 @@
-#include "designer/shell/ImageGalleryPane.h"
+#include "designer/galleries/ImageGalleryPane.h"
 
-#include "designer/editors/DefineClipPolygon.h"
-#include "designer/shell/GalleryManagement.h"
-#include "designer/shell/GalleryThumbnails.h"
-#include "designer/shell/ImageGallery.h"
-#include "designer/shell/MainForm.h"
-#include "designer/shell/ShellFiles.h"
-#include "designer/shell/SoundGalleryPane.h"
+#include "designer/galleries/GalleryManagement.h"
+#include "designer/galleries/GalleryThumbnails.h"
+#include "designer/galleries/ImageGallery.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/mainwindow/ShellFiles.h"
+#include "designer/galleries/SoundGalleryPane.h"
 #include "model/Exceptions.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
@@ -657,11 +656,11 @@ void TImageGalleryPane::ActionApplyClipRegionExecute() {
 }
 
 void TImageGalleryPane::ActionEditClipRegionExecute() {
-    TfrmDefineClipPolygon* editor = frmDefineClipPolygon;
+    const TClipPolygonEditor editor = ClipPolygonEditor();
     if (!editor) return;
     TZDMObject* selected = SelectedObject();
     if (auto* picture = qobject_cast<TTouchPanelImage*>(selected)) {
-        if (IsProjectImagesSelected() || GetCurrentImageGallery()) editor->DefineClipPolygon(picture);
+        if (IsProjectImagesSelected() || GetCurrentImageGallery()) editor(picture);
         return;
     }
     TGallery* gallery = GetCurrentImageGallery();
@@ -671,7 +670,7 @@ void TImageGalleryPane::ActionEditClipRegionExecute() {
     TUpdateScope update(gallery);
     TTouchPanelImage* first = nullptr;
     for (int i = 0; i <= 2 && !first; ++i) first = qobject_cast<TTouchPanelImage*>(button->GetImageReference(i));
-    if (!first || !editor->DefineClipPolygon(first)) return;
+    if (!first || !editor(first)) return;
     const TPolygon polygon = first->GetClippingPolygon();
     for (int i = 0; i <= 2; ++i)
         if (auto* other = qobject_cast<TTouchPanelImage*>(button->GetImageReference(i)); other && other != first)

@@ -16,7 +16,7 @@
 // window's gallery services for both tabs. Files dropped from the desktop,
 // "Add new image..." and the New, Rename and Delete of image galleries are
 // in ImageGalleryFiles.cpp. GUI thread.
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "panelkit/PanelGraphics.h"
 
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "designer/editors/ColourSwatch.h"
+#include "designer/imagetools/ColourSwatch.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "designer/editors/DefineClipPolygon.h"
+#include "designer/imagetools/DefineClipPolygon.h"
 
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
@@ -17,6 +17,20 @@
 namespace zdm {
 
 TfrmDefineClipPolygon* frmDefineClipPolygon = nullptr;
+
+namespace {
+// The galleries reach the run's dialog through the designer's seam.
+const bool ClipPolygonEditorRegistered = [] {
+    RegisterClipPolygonEditor([]() -> TClipPolygonEditor {
+        if (!frmDefineClipPolygon) return {};
+        return [](TZDMObject* Picture) {
+            auto* image = qobject_cast<TTouchPanelImage*>(Picture);
+            return frmDefineClipPolygon && image && frmDefineClipPolygon->DefineClipPolygon(image);
+        };
+    });
+    return true;
+}();
+} // namespace
 
 namespace {
 

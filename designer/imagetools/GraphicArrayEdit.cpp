@@ -1,6 +1,6 @@
-#include "designer/editors/GraphicArrayEdit.h"
+#include "designer/imagetools/GraphicArrayEdit.h"
 
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "panelkit/PanelGraphics.h"
 #include "platform/ModalDialog.h"
 

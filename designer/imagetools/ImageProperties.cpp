@@ -1,8 +1,8 @@
-#include "designer/editors/ImageProperties.h"
+#include "designer/imagetools/ImageProperties.h"
 
-#include "designer/editors/ColourSwatch.h"
-#include "designer/editors/DefineClipPolygon.h"
-#include "designer/editors/TextImageFrm.h"
+#include "designer/imagetools/ColourSwatch.h"
+#include "designer/imagetools/DefineClipPolygon.h"
+#include "designer/imagetools/TextImageFrm.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "platform/FileDialog.h"
 #include "platform/InputBox.h"

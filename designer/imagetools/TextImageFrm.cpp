@@ -1,7 +1,7 @@
-#include "designer/editors/TextImageFrm.h"
+#include "designer/imagetools/TextImageFrm.h"
 
-#include "designer/editors/ColourSwatch.h"
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/imagetools/ColourSwatch.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "model/ZDMUndo.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,6 @@
-#include "designer/shell/CommandDataEdit.h"
+#include "designer/library/CommandDataEdit.h"
 
-#include "designer/shell/CommandEditRules.h"
+#include "designer/library/CommandEditRules.h"
 #include "model/widgets/CaptionedDock.h"
 #include "model/IRDatabase.h"
 #include "platform/InputBox.h"

@@ -4,7 +4,7 @@
 // bytes show as ASCII text with C-style escapes or as hexadecimal (the
 // command's own Binary flag). Changes reach the library only through Apply
 // or a Yes to "Apply changes?". GUI thread.
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "model/RS232Commands.h"
 
 #include <QPointer>

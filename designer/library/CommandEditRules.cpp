@@ -1,4 +1,4 @@
-#include "designer/shell/CommandEditRules.h"
+#include "designer/library/CommandEditRules.h"
 
 #include "model/Exceptions.h"
 

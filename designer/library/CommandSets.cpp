@@ -1,5 +1,5 @@
 // The ready-made command sets of the library editing actions.
-#include "designer/shell/CommandSets.h"
+#include "designer/library/CommandSets.h"
 
 #include <utility>
 #include <vector>

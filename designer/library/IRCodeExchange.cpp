@@ -1,5 +1,5 @@
 // IR commands as text: the CSV export and the import of decoded listings.
-#include "designer/shell/IRCodeExchange.h"
+#include "designer/library/IRCodeExchange.h"
 
 #include "model/Exceptions.h"
 #include "model/IRDatabase.h"

@@ -1,7 +1,7 @@
-#include "designer/shell/IRStreamEdit.h"
+#include "designer/library/IRStreamEdit.h"
 
-#include "designer/shell/CommandEditRules.h"
-#include "designer/shell/PaintGuard.h"
+#include "designer/library/CommandEditRules.h"
+#include "designer/seams/PaintGuard.h"
 #include "model/widgets/CaptionedDock.h"
 #include "model/ButtonClasses.h"
 #include "model/IRDatabase.h"

@@ -4,7 +4,7 @@
 // (carrier, format, period lengths and ID pairs), Hex Code and Waveform.
 // Changes reach the library only through Apply or a Yes to "Apply changes?".
 // GUI thread.
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "model/IRStream.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "designer/editors/ActionCommandForm.h"
+#include "designer/macroeditor/ActionCommandForm.h"
 
 #include "devlink/TavexGlobal.h"
 #include "platform/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "designer/editors/MacroEditor.h"
+#include "designer/macroeditor/MacroEditor.h"
 
 #include "model/KeypadDevice.h"
 #include "model/widgets/ZDMDrag.h"

@@ -5,7 +5,7 @@
 // and takes library commands, pages, sounds, macros, items and graphics by
 // drag and drop or paste. The tree's rebuild and the insertion rules live in
 // TMacroTreeModel (MacroTreeModel.h). GUI thread only.
-#include "designer/editors/MacroTreeModel.h"
+#include "designer/macroeditor/MacroTreeModel.h"
 #include "model/DesignerInterfaces.h"
 
 #include <QFrame>

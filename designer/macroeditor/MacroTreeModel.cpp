@@ -1,4 +1,4 @@
-#include "designer/editors/MacroTreeModel.h"
+#include "designer/macroeditor/MacroTreeModel.h"
 
 #include "model/CommandObjects.h"
 #include "model/KeypadDevice.h"

@@ -1,4 +1,4 @@
-#include "designer/editors/PasswordDlg.h"
+#include "designer/macroeditor/PasswordDlg.h"
 
 #include "platform/ModalDialog.h"
 

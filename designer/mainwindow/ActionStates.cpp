@@ -1,4 +1,4 @@
-#include "designer/shell/ActionStates.h"
+#include "designer/mainwindow/ActionStates.h"
 
 #include <QVariant>
 

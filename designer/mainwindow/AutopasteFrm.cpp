@@ -1,9 +1,9 @@
 // The auto-paste dialog.
-#include "designer/shell/AutopasteFrm.h"
+#include "designer/mainwindow/AutopasteFrm.h"
 #include "ui_AutopasteFrm.h"
 
-#include "designer/shell/LibraryTree.h"
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/LibraryTree.h"
+#include "designer/mainwindow/MainForm.h"
 #include "model/IRDatabase.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"

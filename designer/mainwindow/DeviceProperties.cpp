@@ -1,7 +1,7 @@
-#include "designer/shell/DeviceProperties.h"
+#include "designer/mainwindow/DeviceProperties.h"
 
-#include "designer/shell/LibraryTree.h"
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/LibraryTree.h"
+#include "designer/mainwindow/MainForm.h"
 #include "model/IRDatabase.h"
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"

@@ -1,4 +1,4 @@
-#include "designer/shell/DockRules.h"
+#include "designer/mainwindow/DockRules.h"
 
 #include "model/DesignerInterfaces.h"
 

@@ -4,7 +4,7 @@
 // the window itself first. Windows are matched by class name through their
 // meta-objects (a subclass counts as its class), so a kind whose unit is not
 // built yet simply never matches. Headless; GUI thread.
-#include "designer/shell/MainSettings.h"
+#include "designer/mainwindow/MainSettings.h"
 
 #include <QObject>
 #include <array>

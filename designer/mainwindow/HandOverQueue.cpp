@@ -1,4 +1,4 @@
-#include "designer/shell/HandOverQueue.h"
+#include "designer/mainwindow/HandOverQueue.h"
 
 namespace zdm {
 

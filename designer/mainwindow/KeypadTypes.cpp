@@ -1,4 +1,4 @@
-#include "designer/shell/KeypadTypes.h"
+#include "designer/mainwindow/KeypadTypes.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 // The library tree's node order, painted texts, view and item delegate.
-#include "designer/shell/LibraryTree.h"
+#include "designer/mainwindow/LibraryTree.h"
 
-#include "designer/shell/MainForm.h"
-#include "designer/shell/PaintGuard.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/seams/PaintGuard.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
 #include "platform/MessageBox.h"

@@ -1,9 +1,10 @@
 // The main window's life: creation, first activation, idle processing,
 // close query and destruction.
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
-#include "designer/shell/AboutForm.h"
-#include "designer/shell/KeypadTypes.h"
+#include "model/widgets/AboutForm.h"
+#include "designer/bustools/FindKeypadsForm.h"
+#include "designer/mainwindow/KeypadTypes.h"
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "model/ZDMUndo.h"
@@ -63,6 +64,10 @@ void InstallHintPause() {
 TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), TTavexBusForm() {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
+    SetFindKeypadsHost({[this](QWidget* Window) { ShowDockable(Window); },
+                        [this](TCommsDeviceType DeviceType, const QString& DevicePath, int SerialNumber) {
+                            ChangeConnection(DeviceType, DevicePath, SerialNumber);
+                        }});
     InstallHintPause();
     // The panel configuration classes of the linked panel package.
     RegisterPanelKitClasses();
@@ -157,7 +162,10 @@ TfrmMain::~TfrmMain() {
     if (platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance()) monitor->disconnect(this);
     // 7: the link goes with the bus form.
     Disconnect();
-    if (frmMain == this) frmMain = nullptr;
+    if (frmMain == this) {
+        frmMain = nullptr;
+        SetFindKeypadsHost({});
+    }
 }
 
 void TfrmMain::FreeDesignerWindows() {
@@ -351,31 +359,6 @@ void TfrmMain::mnuExitClick() { close(); }
 void TfrmMain::mnuAboutClick() {
     auto* about = new TfrmAbout(this);
     about->show();
-}
-
-namespace {
-std::vector<TSharedFormFactory>& SharedFormFactories() {
-    static std::vector<TSharedFormFactory> factories;
-    return factories;
-}
-QList<QPointer<QWidget>>& SharedForms() {
-    static QList<QPointer<QWidget>> forms;
-    return forms;
-}
-} // namespace
-
-void RegisterSharedForm(TSharedFormFactory factory) { SharedFormFactories().push_back(std::move(factory)); }
-
-QWidget* FindSharedForm(const QString& objectName) {
-    for (const QPointer<QWidget>& form : SharedForms())
-        if (form && form->objectName() == objectName) return form;
-    return nullptr;
-}
-
-void CreateSharedForms(QWidget* owner) {
-    // The shared dialogs of the designer windows, in their order.
-    for (const TSharedFormFactory& factory : SharedFormFactories())
-        if (QWidget* form = factory(owner)) SharedForms() << form;
 }
 
 } // namespace zdm

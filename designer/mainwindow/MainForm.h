@@ -24,11 +24,11 @@
 // Other units add their concerns in their own files. Other windows hear of
 // changes through the signals below or the interfaces of
 // model/DesignerInterfaces.h. GUI thread.
-#include "designer/editors/ButtonKeypadBus.h"
-#include "designer/shell/HandOverQueue.h"
-#include "designer/shell/MainSettings.h"
-#include "designer/shell/ReceivedQueue.h"
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/ButtonKeypadBus.h"
+#include "designer/mainwindow/HandOverQueue.h"
+#include "designer/mainwindow/MainSettings.h"
+#include "designer/mainwindow/ReceivedQueue.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "devlink/TavexBusForm.h"
 #include "model/KeypadDevice.h"
 #include "model/ZDMObjectList.h"
@@ -626,9 +626,5 @@ private:
 // Registers an edit field's exit handler: called before any action of the
 // main window runs while the field has the focus.
 void SetExitHandler(QWidget* Field, std::function<void()> Handler);
-
-// Creates the shared forms of the run in their order (each unit that builds
-// one adds it) after the main window.
-void CreateSharedForms(QWidget* owner);
 
 } // namespace zdm

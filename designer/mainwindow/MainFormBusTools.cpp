@@ -2,12 +2,12 @@
 // window (Tools > Find keypads, and its refresh when devices come and go),
 // the device log (Tools > Advanced > Log) and learning IR codes from the
 // connected panel into the command library (the Learn action).
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
-#include "designer/shell/FindKeypadsForm.h"
-#include "designer/shell/IRLearnForm.h"
-#include "designer/shell/LibraryTree.h"
-#include "designer/shell/LogForm.h"
+#include "designer/bustools/FindKeypadsForm.h"
+#include "designer/bustools/IRLearnForm.h"
+#include "designer/mainwindow/LibraryTree.h"
+#include "designer/bustools/LogForm.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/MessageBox.h"
 

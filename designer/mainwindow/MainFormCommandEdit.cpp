@@ -1,11 +1,11 @@
 // The command editors of the main window: the Edit, View and Hex Code >
 // Edit actions open the editor of the selected command's kind; the library
 // tree reloads an open editor when the selection changes.
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
-#include "designer/shell/CommandDataEdit.h"
-#include "designer/shell/IRStreamEdit.h"
-#include "designer/shell/LibraryTree.h"
+#include "designer/library/CommandDataEdit.h"
+#include "designer/library/IRStreamEdit.h"
+#include "designer/mainwindow/LibraryTree.h"
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"
 #include "platform/MessageBox.h"

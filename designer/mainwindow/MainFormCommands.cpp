@@ -1,7 +1,7 @@
 // The simple commands of the File, Tools and "?" menus: a further designer
 // window, exit, the hidden memory reformat, the panel's object manager, the
 // help file and the About box.
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
 #include "panelkit/widgets/TPTestFrm.h"
 #include "platform/MessageBox.h"

@@ -2,10 +2,10 @@
 // asking a new device who it is, link errors and retries, and the commands
 // documents exchange with the device (sending, the received-packet queue,
 // the waits for replies, raw data and vendor requests).
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
-#include "designer/shell/FindKeypadsForm.h"
-#include "designer/shell/KeypadTypes.h"
+#include "designer/bustools/FindKeypadsForm.h"
+#include "designer/mainwindow/KeypadTypes.h"
 #include "model/ZDMHelpers.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/DebugOutput.h"

@@ -2,9 +2,9 @@
 // shown in a captioned dock of the inner main window KeyDeviceDockSite. The
 // Tools > Docking switches and the window's own IDockClient decide whether
 // it may dock; a refused window floats and is asked again at its next drag.
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
-#include "designer/shell/DockRules.h"
+#include "designer/mainwindow/DockRules.h"
 #include "model/DesignerInterfaces.h"
 #include "model/widgets/CaptionedDock.h"
 #include "platform/MessageBox.h"

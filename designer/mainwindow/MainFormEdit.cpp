@@ -3,10 +3,10 @@
 // the delete questions; the shortcuts parked while text is edited; the exit
 // handlers of edit fields run before every action; Format background and
 // Tools > Simulate.
-#include "designer/shell/ActionStates.h"
-#include "designer/shell/KeypadTypes.h"
-#include "designer/shell/LibraryTree.h"
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/ActionStates.h"
+#include "designer/mainwindow/KeypadTypes.h"
+#include "designer/mainwindow/LibraryTree.h"
+#include "designer/mainwindow/MainForm.h"
 #include "model/DesignerInterfaces.h"
 #include "model/IRDatabase.h"
 #include "model/IRHexCode.h"
@@ -111,15 +111,6 @@ private:
 
 } // namespace
 
-namespace {
-TGraphicArrayEditor& ArrayEditor() {
-    static TGraphicArrayEditor editor;
-    return editor;
-}
-} // namespace
-
-void RegisterGraphicArrayEditor(TGraphicArrayEditor editor) { ArrayEditor() = std::move(editor); }
-const TGraphicArrayEditor& GraphicArrayEditor() { return ArrayEditor(); }
 
 void SetExitHandler(QWidget* Field, std::function<void()> Handler) {
     for (QObject* child : Field->children())

@@ -2,10 +2,10 @@
 // saving, the command libraries the user opens and closes, the recent-file
 // list, the autosave copy and the automatic saving of libraries and
 // galleries; also the files handed over by later starts.
-#include "designer/shell/KeypadTypes.h"
-#include "designer/shell/LibraryTree.h"
-#include "designer/shell/MainForm.h"
-#include "designer/shell/ShellFiles.h"
+#include "designer/mainwindow/KeypadTypes.h"
+#include "designer/mainwindow/LibraryTree.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/mainwindow/ShellFiles.h"
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "model/WaitCursor.h"

@@ -1,10 +1,10 @@
 // IR codes in and out of the command library: hex codes through the
 // clipboard, the CSV export of a branch or of every library, the import of
 // decoded listings, and the auto-paste dialog.
-#include "designer/shell/AutopasteFrm.h"
-#include "designer/shell/IRCodeExchange.h"
-#include "designer/shell/LibraryTree.h"
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/AutopasteFrm.h"
+#include "designer/library/IRCodeExchange.h"
+#include "designer/mainwindow/LibraryTree.h"
+#include "designer/mainwindow/MainForm.h"
 
 #include "model/IRDatabase.h"
 #include "model/WaitCursor.h"

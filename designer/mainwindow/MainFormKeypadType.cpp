@@ -1,9 +1,9 @@
 // Configuration types: the docked designer window of the type, the
 // documents the main window works on, and the command libraries.
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
-#include "designer/shell/DesignerWindows.h"
-#include "designer/shell/KeypadTypes.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/mainwindow/KeypadTypes.h"
 #include "model/IRDatabase.h"
 #include "panelkit/PanelSound.h"
 #include "panelkit/TouchPanel.h"

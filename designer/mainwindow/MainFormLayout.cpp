@@ -1,8 +1,8 @@
 // The main window's controls: toolbar, library browser, dock site, status
 // bar, menus, the control image list and the timers.
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
-#include "designer/shell/PaintGuard.h"
+#include "designer/seams/PaintGuard.h"
 #include "model/ButtonClasses.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "platform/MessageBox.h"

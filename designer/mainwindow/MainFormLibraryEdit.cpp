@@ -1,9 +1,9 @@
 // The library editing actions of the Edit menu and the tree's context menu:
 // new makes and models, the ready-made command sets, Test through the
 // connected panel, and the button classes of a command.
-#include "designer/shell/CommandSets.h"
-#include "designer/shell/LibraryTree.h"
-#include "designer/shell/MainForm.h"
+#include "designer/library/CommandSets.h"
+#include "designer/mainwindow/LibraryTree.h"
+#include "designer/mainwindow/MainForm.h"
 
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"

@@ -1,8 +1,8 @@
 // The main window's command-library tree: nodes of the open libraries,
 // filled lazily and brought up to date after every change of a library,
 // in-place renaming, painting, and drag and drop between libraries.
-#include "designer/shell/LibraryTree.h"
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/LibraryTree.h"
+#include "designer/mainwindow/MainForm.h"
 
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"

@@ -1,8 +1,8 @@
 // The main window's sound services: finding a sound of the sound galleries
 // by GUID or by its standard flag, and the standard sound that new
 // configurations receive. GUI thread.
-#include "designer/shell/MainForm.h"
-#include "designer/shell/MainSettings.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/mainwindow/MainSettings.h"
 #include "panelkit/PanelSound.h"
 #include "platform/Settings.h"
 

@@ -1,6 +1,6 @@
 // The main window's status bar: the room for the progress bar and Cancel
 // (panel 0), memory usage (1), the status text (2) and the hint (3).
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
 #include "platform/MessageBox.h"
 

@@ -1,5 +1,5 @@
 // The button keypad's settings dialog, a shared form made at start-up.
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
 #include "platform/ModalDialog.h"
 

@@ -1,9 +1,9 @@
 // Moving a configuration between the editor and the device: upload,
 // download, verify and the firmware update, the lock of the user interface
 // while one runs, and the progress shown in the status bar.
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
-#include "designer/shell/KeypadTypes.h"
+#include "designer/mainwindow/KeypadTypes.h"
 #include "model/Utils.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/EventPump.h"

@@ -2,7 +2,7 @@
 // compared with the versions of the installed programs, and newer ones are
 // offered for download. The fetch runs in the background; the comparison
 // runs when it has finished, on the GUI thread. One check at a time.
-#include "designer/shell/MainForm.h"
+#include "designer/mainwindow/MainForm.h"
 
 #include "model/ZDMHelpers.h"
 #include "platform/MessageBox.h"

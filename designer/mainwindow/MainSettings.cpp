@@ -1,4 +1,4 @@
-#include "designer/shell/MainSettings.h"
+#include "designer/mainwindow/MainSettings.h"
 
 #include "model/Exceptions.h"
 #include "model/ZDMObject.h"

@@ -1,4 +1,4 @@
-#include "designer/shell/ReceivedQueue.h"
+#include "designer/mainwindow/ReceivedQueue.h"
 
 #include "platform/DebugOutput.h"
 

@@ -1,6 +1,6 @@
-#include "designer/shell/ShellFiles.h"
+#include "designer/mainwindow/ShellFiles.h"
 
-#include "designer/shell/KeypadTypes.h"
+#include "designer/mainwindow/KeypadTypes.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "designer/editors/CommandIconList.h"
+#include "designer/panelwidgets/CommandIconList.h"
 
 #include "model/ZDMObject.h"
 #include "model/widgets/ZDMWidgets.h"

@@ -1,4 +1,4 @@
-#include "designer/editors/PanelCommandRules.h"
+#include "designer/panelwidgets/PanelCommandRules.h"
 
 #include "model/CommandObjects.h"
 #include "model/RS232Commands.h"

@@ -1,4 +1,4 @@
-#include "designer/editors/QueuedDrop.h"
+#include "designer/panelwidgets/QueuedDrop.h"
 
 #include "model/widgets/ZDMDrag.h"
 #include "platform/MessageBox.h"

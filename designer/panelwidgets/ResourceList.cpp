@@ -1,10 +1,13 @@
-#include "designer/editors/ResourceList.h"
+#include "designer/panelwidgets/ResourceList.h"
 
 #include "model/ZDMObject.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "platform/MessageBox.h"
 
 #include <QDrag>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -185,19 +188,33 @@ void TResourceList::dropEvent(QDropEvent* Event) {
 }
 
 void TResourceList::mousePressEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton)
-        platform::Guarded([&] { mHandler->ResourceListMouseDown(this, Event->position().toPoint()); });
+    if (Event->button() == Qt::LeftButton) {
+        const QPoint pos = Event->position().toPoint();
+        if (!Editing() && ObjectItemAt(pos)) mPressPos = pos;
+    }
     QListWidget::mousePressEvent(Event);
 }
 
 void TResourceList::mouseMoveEvent(QMouseEvent* Event) {
-    platform::Guarded([&] { mHandler->ResourceListMouseMove(this, Event->position().toPoint(), Event->buttons()); });
+    platform::Guarded([&] {
+        if (Dragging() || Editing() || !(Event->buttons() & Qt::LeftButton)) return;
+        if (!PressPending() || !GetZDMObjectFromListItem(ObjectItemAt(mPressPos))) return;
+        const QPoint d = Event->position().toPoint() - mPressPos;
+        const int threshold = QGuiApplication::styleHints()->startDragDistance();
+        if (d.x() * d.x() + d.y() * d.y() <= threshold * threshold) return;
+        mBeginningDrag = true;
+        auto done = qScopeGuard([this] {
+            mBeginningDrag = false;
+            mPressPos = QPoint(-1, -1);
+        });
+        BeginDrag();
+    });
     QListWidget::mouseMoveEvent(Event);
 }
 
 void TResourceList::mouseReleaseEvent(QMouseEvent* Event) {
     QListWidget::mouseReleaseEvent(Event);
-    platform::Guarded([&] { mHandler->ResourceListMouseUp(this); });
+    mPressPos = QPoint(-1, -1);
 }
 
 } // namespace zdm

@@ -3,10 +3,11 @@
 // resources (pages, macros, ...) in groups, each group under a header row
 // that is shown while the group has entries. Entries carry their model
 // object (GetZDMObjectFromListItem) and their group; the list keeps each
-// group's entries in the order of their objects' indexes. The owning window
-// handles the mouse, drag and drop and renaming through
-// IResourceListHandler; the list only turns Qt's events into those calls,
-// each under the slot guard. GUI thread.
+// group's entries in the order of their objects' indexes. A left-button press
+// on an entry starts a drag of the selected entries once the pointer has moved
+// past the platform's drag distance; the owning window makes the drag object
+// and handles drag and drop through IResourceListHandler, each call under the
+// slot guard. GUI thread.
 #include "platform/MessageBox.h"
 
 #include <QIcon>
@@ -44,10 +45,6 @@ public:
     // Whether Source may be dropped on Target (null: no entry under the pointer).
     virtual bool ResourceListDragOver(TResourceList* List, const QMimeData* Source, QListWidgetItem* Target) = 0;
     virtual void ResourceListDragDrop(TResourceList* List, const QMimeData* Source, QListWidgetItem* Target) = 0;
-    // A left-button press, a move and the release, in the viewport's coordinates.
-    virtual void ResourceListMouseDown(TResourceList* List, QPoint Pos) = 0;
-    virtual void ResourceListMouseMove(TResourceList* List, QPoint Pos, Qt::MouseButtons Buttons) = 0;
-    virtual void ResourceListMouseUp(TResourceList* List) = 0;
 };
 
 class TResourceList : public QListWidget {
@@ -90,6 +87,11 @@ public:
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
     // Starts a drag of the selected entries now (the handler makes the drag object).
     void BeginDrag();
+    // True from a left-button press on an entry (not while a caption is
+    // edited) until the release or the start of the drag it led to.
+    bool PressPending() const { return mPressPos != QPoint(-1, -1); }
+    // True while the pointer's move starts a drag (BeginDrag runs).
+    bool BeginningDrag() const { return mBeginningDrag; }
 
 protected:
     void startDrag(Qt::DropActions Actions) override;
@@ -104,6 +106,8 @@ private:
     IResourceListHandler* mHandler;
     QList<QListWidgetItem*> mHeaders;
     bool mDragging = false;
+    QPoint mPressPos{-1, -1};
+    bool mBeginningDrag = false;
 };
 
 } // namespace zdm

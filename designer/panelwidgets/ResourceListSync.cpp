@@ -1,4 +1,4 @@
-#include "designer/editors/ResourceListSync.h"
+#include "designer/panelwidgets/ResourceListSync.h"
 
 #include "model/ZDMObject.h"
 

@@ -6,7 +6,7 @@
 // list's repaint is held from the first change to End. Each entry keeps its
 // icon's index, so an unchanged entry is left alone. Shared by the panel
 // designer windows. GUI thread.
-#include "designer/editors/ResourceList.h"
+#include "designer/panelwidgets/ResourceList.h"
 
 #include <QIcon>
 #include <functional>

@@ -1,12 +1,15 @@
-#include "designer/shell/DesignerWindows.h"
+#include "designer/seams/DesignerWindows.h"
 
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "model/Exceptions.h"
 #include "panelkit/TouchPanel.h"
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace zdm {
 
@@ -26,6 +29,55 @@ TShellGalleriesFactory& GalleriesFactory() {
 
 void RegisterShellGalleries(TShellGalleriesFactory factory) { GalleriesFactory() = std::move(factory); }
 const TShellGalleriesFactory& ShellGalleriesFactory() { return GalleriesFactory(); }
+
+namespace {
+std::vector<TSharedFormFactory>& SharedFormFactories() {
+    static std::vector<TSharedFormFactory> factories;
+    return factories;
+}
+QList<QPointer<QWidget>>& SharedForms() {
+    static QList<QPointer<QWidget>> forms;
+    return forms;
+}
+} // namespace
+
+void RegisterSharedForm(TSharedFormFactory factory) { SharedFormFactories().push_back(std::move(factory)); }
+
+QWidget* FindSharedForm(const QString& objectName) {
+    for (const QPointer<QWidget>& form : SharedForms())
+        if (form && form->objectName() == objectName) return form;
+    return nullptr;
+}
+
+void CreateSharedForms(QWidget* owner) {
+    // The shared dialogs of the designer windows, in their order.
+    for (const TSharedFormFactory& factory : SharedFormFactories())
+        if (QWidget* form = factory(owner)) SharedForms() << form;
+}
+
+namespace {
+TGraphicArrayEditor& ArrayEditor() {
+    static TGraphicArrayEditor editor;
+    return editor;
+}
+} // namespace
+
+void RegisterGraphicArrayEditor(TGraphicArrayEditor editor) { ArrayEditor() = std::move(editor); }
+const TGraphicArrayEditor& GraphicArrayEditor() { return ArrayEditor(); }
+
+namespace {
+std::function<TClipPolygonEditor()>& ClipPolygonEditorSource() {
+    static std::function<TClipPolygonEditor()> source;
+    return source;
+}
+} // namespace
+
+void RegisterClipPolygonEditor(std::function<TClipPolygonEditor()> source) {
+    ClipPolygonEditorSource() = std::move(source);
+}
+TClipPolygonEditor ClipPolygonEditor() {
+    return ClipPolygonEditorSource() ? ClipPolygonEditorSource()() : TClipPolygonEditor();
+}
 
 void RegisterDesignerWindowClass(TKeypadDeviceClass keypadClass, TDesignerWindowFactory factory) {
     if (keypadClass) Factories().insert(keypadClass, std::move(factory));

@@ -113,6 +113,13 @@ using TGraphicArrayEditor = std::function<void(QWidget* owner, TZDMObject* array
 void RegisterGraphicArrayEditor(TGraphicArrayEditor editor);
 const TGraphicArrayEditor& GraphicArrayEditor();
 
+// Edits a picture's clipping polygon in the run's clip polygon dialog (true
+// when the user accepted it); empty while there is no dialog. The image tools
+// register where it comes from.
+using TClipPolygonEditor = std::function<bool(TZDMObject* Picture)>;
+void RegisterClipPolygonEditor(std::function<TClipPolygonEditor()> source);
+TClipPolygonEditor ClipPolygonEditor();
+
 // Makes the galleries of a main window (called once, while it is built).
 using TShellGalleriesFactory = std::function<std::unique_ptr<IShellGalleries>(TfrmMain* main)>;
 void RegisterShellGalleries(TShellGalleriesFactory factory);
@@ -124,5 +131,8 @@ using TSharedFormFactory = std::function<QWidget*(QWidget* owner)>;
 void RegisterSharedForm(TSharedFormFactory factory);
 // The shared form of that object name; null when none was made.
 QWidget* FindSharedForm(const QString& objectName);
+// Creates the shared forms of the run in their order (each unit that builds
+// one adds it) after the main window.
+void CreateSharedForms(QWidget* owner);
 
 } // namespace zdm

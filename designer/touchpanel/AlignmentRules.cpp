@@ -1,4 +1,4 @@
-#include "designer/editors/AlignmentRules.h"
+#include "designer/touchpanel/AlignmentRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "designer/editors/ButtonClassMenu.h"
+#include "designer/touchpanel/ButtonClassMenu.h"
 
 #include "model/ZDMHelpers.h"
 #include "panelkit/PanelMacros.h"

@@ -1,8 +1,8 @@
-#include "designer/editors/ButtonImagesFrm.h"
+#include "designer/touchpanel/ButtonImagesFrm.h"
 
-#include "designer/editors/QueuedDrop.h"
-#include "designer/editors/TextImageFrm.h"
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/panelwidgets/QueuedDrop.h"
+#include "designer/imagetools/TextImageFrm.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 #include "model/Exceptions.h"
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/PanelGraphics.h"

@@ -1,8 +1,8 @@
 // The button-class menus of the two touch-panel designers (the button
 // frame's class menu and the context menu's "Class" submenu, built alike at
 // creation) and the assignment of a chosen class to the focused button.
-#include "designer/editors/ButtonClassMenu.h"
-#include "designer/editors/PNCFrm.h"
+#include "designer/touchpanel/ButtonClassMenu.h"
+#include "designer/touchpanel/PNCFrm.h"
 
 #include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanelApplet.h"

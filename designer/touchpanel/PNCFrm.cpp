@@ -1,6 +1,6 @@
-#include "designer/editors/PNCFrm.h"
+#include "designer/touchpanel/PNCFrm.h"
 
-#include "designer/shell/DesignerWindows.h"
+#include "designer/seams/DesignerWindows.h"
 #include "plugins/core/AppletClasses.h"
 #include "plugins/core/DigiAmpApplets.h"
 

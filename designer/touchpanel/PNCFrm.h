@@ -6,7 +6,7 @@
 // (TPNCApplet, TVX620MVApplet) and builds its own button-class menus
 // (PNCButtonClasses.cpp); only the GUI window shows the volume boxes' level
 // class. GUI thread.
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 
 namespace zdm {
 

@@ -1,4 +1,4 @@
-#include "designer/editors/PageDesignerWidgets.h"
+#include "designer/touchpanel/PageDesignerWidgets.h"
 
 #include "panelkit/PanelPageItems.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,6 @@
-#include "designer/editors/PropertyFrameWidgets.h"
+#include "designer/touchpanel/PropertyFrameWidgets.h"
 
-#include "designer/editors/TouchPanelSettingsRules.h"
+#include "designer/touchpanel/TouchPanelSettingsRules.h"
 #include "platform/MessageBox.h"
 
 #include <QPainter>

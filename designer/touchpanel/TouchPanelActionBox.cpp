@@ -1,6 +1,6 @@
-#include "designer/editors/TouchPanelActionBox.h"
+#include "designer/touchpanel/TouchPanelActionBox.h"
 
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 #include "model/CommandObjects.h"
 #include "panelkit/CommandWrappers.h"
 #include "panelkit/PanelMacros.h"

@@ -1,8 +1,8 @@
-#include "designer/editors/TouchPanelAssistants.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
 
-#include "designer/shell/AddDeviceFrm.h"
-#include "designer/shell/AddIRStreamFrm.h"
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/assistants/AddDeviceFrm.h"
+#include "designer/assistants/AddIRStreamFrm.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "panelkit/TouchPanel.h"
 
 #include <QMetaObject>

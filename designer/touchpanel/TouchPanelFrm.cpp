@@ -2,13 +2,13 @@
 // close rules, the designer interfaces, the panels and the object icons.
 // The refresh is in TouchPanelFrmRefresh.cpp, the resources list in
 // TouchPanelFrmResources.cpp.
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 
-#include "designer/editors/ImageProperties.h"
-#include "designer/editors/MacroEditor.h"
-#include "designer/editors/PanelCommandRules.h"
-#include "designer/shell/DeviceProperties.h"
-#include "designer/shell/MainSettings.h"
+#include "designer/imagetools/ImageProperties.h"
+#include "designer/macroeditor/MacroEditor.h"
+#include "designer/panelwidgets/PanelCommandRules.h"
+#include "designer/mainwindow/DeviceProperties.h"
+#include "designer/mainwindow/MainSettings.h"
 #include "model/CommandObjects.h"
 #include "model/Exceptions.h"
 #include "model/RS232Commands.h"

@@ -41,10 +41,10 @@
 //
 // Controls write to the document only from user signals and return while
 // IsUpdating. GUI thread.
-#include "designer/editors/PageDesignerWidgets.h"
-#include "designer/editors/QueuedDrop.h"
-#include "designer/editors/ResourceList.h"
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/touchpanel/PageDesignerWidgets.h"
+#include "designer/panelwidgets/QueuedDrop.h"
+#include "designer/panelwidgets/ResourceList.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "model/DesignerInterfaces.h"
 #include "model/KeypadDevice.h"
 #include "panelkit/TouchPanel.h"
@@ -466,9 +466,6 @@ public:
     QMimeData* ResourceListStartDrag(TResourceList* List) override;
     bool ResourceListDragOver(TResourceList* List, const QMimeData* Source, QListWidgetItem* Target) override;
     void ResourceListDragDrop(TResourceList* List, const QMimeData* Source, QListWidgetItem* Target) override;
-    void ResourceListMouseDown(TResourceList* List, QPoint Pos) override;
-    void ResourceListMouseMove(TResourceList* List, QPoint Pos, Qt::MouseButtons Buttons) override;
-    void ResourceListMouseUp(TResourceList* List) override;
     // The effect of a recorded drop on the list (run after the drag).
     void ResourceListDropEffect(TDropRecord& Drop);
 
@@ -670,9 +667,7 @@ protected:
     TPropertiesPanel mPropertiesPanel = NoProperties;
     QPointer<TTouchPanelStoredObject> mSelectedObject;
     bool mSelectedObjectChange = true;
-    QPoint mListClickPos{-1, -1};
     QPoint mPageClickPos{-1, -1};
-    bool mBeginningDrag = false;
     QPointer<TTouchPanelObject> mDraggedObject;
     QPointer<TTouchPanelPageItem> mDropTarget;
     QPointer<QWidget> mFocusedCtrl;

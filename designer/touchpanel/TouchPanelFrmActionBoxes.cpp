@@ -3,11 +3,11 @@
 // (queued until the drag has ended, with the drop menu for a reference that
 // is already set) and link mode; the preparation of the button-class menu,
 // its applet warning and the zone controls' target class.
-#include "designer/editors/ActionCommandForm.h"
-#include "designer/editors/ButtonClassMenu.h"
-#include "designer/editors/PanelCommandRules.h"
-#include "designer/editors/TouchPanelActionBox.h"
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/macroeditor/ActionCommandForm.h"
+#include "designer/touchpanel/ButtonClassMenu.h"
+#include "designer/panelwidgets/PanelCommandRules.h"
+#include "designer/touchpanel/TouchPanelActionBox.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 #include "model/CommandObjects.h"
 #include "model/Exceptions.h"
 #include "model/IRHexCode.h"

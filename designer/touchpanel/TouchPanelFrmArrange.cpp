@@ -1,8 +1,8 @@
 // The touch-panel designer window's arranging commands on the page shown:
 // the ten alignment actions (the arithmetic is AlignmentRules.h), select all,
 // and grouping and ungrouping the selected items.
-#include "designer/editors/AlignmentRules.h"
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/AlignmentRules.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 
 #include "panelkit/TouchPanelPage.h"
 #include "platform/MessageBox.h"

@@ -1,8 +1,8 @@
 // The touch-panel designer window's side of the "Button Image Components"
 // window (ButtonImagesFrm.h): made hidden with the window, shown for the
 // focused button while "Show Images" is down.
-#include "designer/editors/ButtonImagesFrm.h"
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/ButtonImagesFrm.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 
 #include <QToolButton>
 

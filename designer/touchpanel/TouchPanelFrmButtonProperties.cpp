@@ -6,13 +6,13 @@
 // The zone and "Global" handlers serve the volume box frame's controls too.
 // Handlers listen to user signals only (activated, clicked, textEdited, an
 // up-down's step), so that filling the frames never writes back.
-#include "designer/editors/ButtonClassMenu.h"
-#include "designer/editors/ButtonImagesFrm.h"
-#include "designer/editors/ColourSwatch.h"
-#include "designer/editors/PNCFrm.h"
-#include "designer/editors/TouchPanelActionBox.h"
-#include "designer/editors/TouchPanelFrm.h"
-#include "designer/editors/TouchPanelSettingsRules.h"
+#include "designer/touchpanel/ButtonClassMenu.h"
+#include "designer/touchpanel/ButtonImagesFrm.h"
+#include "designer/imagetools/ColourSwatch.h"
+#include "designer/touchpanel/PNCFrm.h"
+#include "designer/touchpanel/TouchPanelActionBox.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelSettingsRules.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanelPage.h"

@@ -4,10 +4,10 @@
 // of the window's actions (Qt has no idle update: a 100 ms timer while the
 // window is shown, and at once on focus, mouse and Ctrl changes); the marker
 // of a paste chosen in the context menu.
-#include "designer/editors/ButtonClassMenu.h"
-#include "designer/editors/TextImageFrm.h"
-#include "designer/editors/TouchPanelActionBox.h"
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/ButtonClassMenu.h"
+#include "designer/imagetools/TextImageFrm.h"
+#include "designer/touchpanel/TouchPanelActionBox.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 
 #include "model/ZDMObject.h"
 #include "model/widgets/PopupListEx.h"

@@ -2,8 +2,8 @@
 // the warning for an action that selects another page under an applet's
 // button class, the hex code pasted onto a button, and whether a dropped or
 // pasted object is still one of the document's.
-#include "designer/editors/ButtonClassMenu.h"
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/ButtonClassMenu.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 #include "model/CommandObjects.h"
 #include "model/IRDatabase.h"
 #include "model/IRStream.h"

@@ -1,6 +1,6 @@
 // The font lists of the button and volume box frames: one entry per font
 // of the configuration and a last "<New font>" that makes a new one.
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 
 #include <QComboBox>
 

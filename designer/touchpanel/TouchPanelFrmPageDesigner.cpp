@@ -4,11 +4,11 @@
 // painting with selection handles and overlap frames; the focus frame; the
 // property frame of the focused object (page, button, volume box, the
 // applet's own frame) and the extender window; the page's limit warnings.
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 
-#include "designer/editors/ButtonImagesFrm.h"
-#include "designer/editors/TouchPanelActionBox.h"
-#include "designer/shell/PaintGuard.h"
+#include "designer/touchpanel/ButtonImagesFrm.h"
+#include "designer/touchpanel/TouchPanelActionBox.h"
+#include "designer/seams/PaintGuard.h"
 #include "panelkit/TouchPanelPage.h"
 #include "panelkit/widgets/AppletPropertiesFrame.h"
 #include "panelkit/widgets/PageItemExtenderProperties.h"

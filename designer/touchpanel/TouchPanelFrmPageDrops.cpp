@@ -3,8 +3,8 @@
 // menus that let the user choose where a dropped object goes (opened with
 // popup from the queued effect, never inside the drag), and the calls of the
 // add-device and add-command assistants.
-#include "designer/editors/TouchPanelAssistants.h"
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 #include "model/CommandObjects.h"
 #include "model/IRStream.h"
 #include "model/widgets/ZDMDrag.h"

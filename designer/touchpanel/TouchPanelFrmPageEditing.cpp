@@ -3,8 +3,8 @@
 // rubber band; the model changes at the release), moving the selection with
 // the arrow keys, placing new items, the context menu's entries that add
 // items, and deleting, copying and cutting page items.
-#include "designer/editors/TextImageFrm.h"
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/imagetools/TextImageFrm.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 
 #include "model/Exceptions.h"
 #include "model/ZDMUndo.h"

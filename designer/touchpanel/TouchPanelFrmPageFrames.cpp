@@ -3,11 +3,11 @@
 // the page, a button and a volume box), the page's context menu and the
 // move and abort actions. The page and button frames' handlers are in
 // TouchPanelFrmButtonProperties.cpp; their action boxes are TActionBox.
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 
-#include "designer/editors/ColourSwatch.h"
-#include "designer/editors/PropertyFrameWidgets.h"
-#include "designer/editors/TouchPanelActionBox.h"
+#include "designer/imagetools/ColourSwatch.h"
+#include "designer/touchpanel/PropertyFrameWidgets.h"
+#include "designer/touchpanel/TouchPanelActionBox.h"
 #include "platform/MessageBox.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 // the page shown the clipboard's object does what a drop of it on the
 // focused item would do (the same rule, menus and placement), and an IR hex
 // code on the clipboard becomes a button's command.
-#include "designer/editors/TouchPanelAssistants.h"
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 #include "model/CommandObjects.h"
 #include "model/IRHexCode.h"
 #include "panelkit/CommandWrappers.h"

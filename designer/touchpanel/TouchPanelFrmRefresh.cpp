@@ -1,15 +1,15 @@
 // The touch-panel designer window following its document: the refresh from
 // the change reports, the timer after the last change, and the events of
 // clearing and loading (the password check, the new-configuration assistant).
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 
-#include "designer/editors/ButtonImagesFrm.h"
-#include "designer/editors/ImageProperties.h"
-#include "designer/editors/MacroEditor.h"
-#include "designer/editors/PasswordDlg.h"
-#include "designer/editors/ResourceListSync.h"
-#include "designer/editors/TouchPanelAssistants.h"
-#include "designer/shell/DeviceProperties.h"
+#include "designer/touchpanel/ButtonImagesFrm.h"
+#include "designer/imagetools/ImageProperties.h"
+#include "designer/macroeditor/MacroEditor.h"
+#include "designer/macroeditor/PasswordDlg.h"
+#include "designer/panelwidgets/ResourceListSync.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
+#include "designer/mainwindow/DeviceProperties.h"
 #include "panelkit/PanelMacros.h"
 #include "panelkit/PanelSettings.h"
 #include "panelkit/TouchPanelPage.h"

@@ -1,10 +1,10 @@
 // The touch-panel designer's resources list: selection by click and
 // keyboard, renaming, new pages, macros and devices, device tool windows,
 // and drag and drop (drops act after the drag through the queued drop).
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 
-#include "designer/editors/ResourceListSync.h"
-#include "designer/shell/DeviceProperties.h"
+#include "designer/panelwidgets/ResourceListSync.h"
+#include "designer/mainwindow/DeviceProperties.h"
 #include "model/IRDatabase.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
@@ -86,7 +86,7 @@ void TfrmTouchPanel::mnuSortClick() {
 // --- selection, renaming, tool windows ------------------------------------------------------
 
 void TfrmTouchPanel::ListViewResourcesClick() {
-    if (mBeginningDrag || IsUpdating()) return;
+    if (ListViewResources->BeginningDrag() || IsUpdating()) return;
     QListWidgetItem* entry = ListViewResources->currentItem();
     if (!entry || !entry->isSelected()) return;
     TZDMObject* object = GetZDMObjectFromListItem(entry);
@@ -101,11 +101,11 @@ void TfrmTouchPanel::ListViewResourcesClick() {
 void TfrmTouchPanel::ListViewResourcesSelectItem() {
     if (IsUpdating()) return;
     // Keyboard navigation selects objects; a press or a drag decides itself.
-    if (mListClickPos == QPoint(-1, -1) && !ListViewResources->Dragging()) ListViewResourcesClick();
+    if (!ListViewResources->PressPending() && !ListViewResources->Dragging()) ListViewResourcesClick();
 }
 
 void TfrmTouchPanel::ListViewResourcesDblClick() {
-    if (mBeginningDrag || IsUpdating()) return;
+    if (ListViewResources->BeginningDrag() || IsUpdating()) return;
     QListWidgetItem* entry = ListViewResources->currentItem();
     auto* device = qobject_cast<TTouchPanelDevice*>(GetZDMObjectFromListItem(entry));
     if (!entry || !entry->isSelected() || !device || FindDeviceToolWindow(device)) return;
@@ -134,24 +134,6 @@ void TfrmTouchPanel::ListViewResourcesEdited(QWidget*) {
 }
 
 // --- mouse and drag ------------------------------------------------------------------------------
-
-void TfrmTouchPanel::ResourceListMouseDown(TResourceList* List, QPoint Pos) {
-    if (!List->Editing() && List->ObjectItemAt(Pos)) mListClickPos = Pos;
-}
-
-void TfrmTouchPanel::ResourceListMouseUp(TResourceList*) { mListClickPos = QPoint(-1, -1); }
-
-void TfrmTouchPanel::ResourceListMouseMove(TResourceList* List, QPoint Pos, Qt::MouseButtons Buttons) {
-    if (List->Dragging() || List->Editing() || !(Buttons & Qt::LeftButton)) return;
-    if (mListClickPos == QPoint(-1, -1) || !GetZDMObjectFromListItem(List->ObjectItemAt(mListClickPos))) return;
-    const QPoint d = Pos - mListClickPos;
-    const int threshold = QApplication::startDragDistance();
-    if (d.x() * d.x() + d.y() * d.y() <= threshold * threshold) return;
-    mBeginningDrag = true;
-    List->BeginDrag();
-    mBeginningDrag = false;
-    mListClickPos = QPoint(-1, -1);
-}
 
 QMimeData* TfrmTouchPanel::ResourceListStartDrag(TResourceList* List) {
     QMimeData* result = nullptr;

@@ -4,12 +4,12 @@
 // ID, the standard sound box, the 32 programmed-action boxes, the password
 // and the class-wide defaults of new macro items; and the font editing the
 // designer's frames share.
-#include "designer/editors/TouchPanelFrm.h"
-#include "designer/editors/PropertyFrameWidgets.h"
-#include "designer/editors/TouchPanelActionBox.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
+#include "designer/touchpanel/PropertyFrameWidgets.h"
+#include "designer/touchpanel/TouchPanelActionBox.h"
 
-#include "designer/editors/TouchPanelSettingsRules.h"
-#include "designer/shell/MainForm.h"
+#include "designer/touchpanel/TouchPanelSettingsRules.h"
+#include "designer/mainwindow/MainForm.h"
 #include "panelkit/PanelSettings.h"
 #include "panelkit/widgets/ExtendedCharsFrm.h"
 #include "platform/MessageBox.h"

@@ -4,11 +4,11 @@
 // display area with its limits) and the handlers that write the user's
 // choices back; the plain separator lines of the frame and the settings
 // panel.
-#include "designer/editors/ColourSwatch.h"
-#include "designer/editors/PNCFrm.h"
-#include "designer/editors/PropertyFrameWidgets.h"
-#include "designer/editors/TouchPanelFrm.h"
-#include "designer/editors/TouchPanelSettingsRules.h"
+#include "designer/imagetools/ColourSwatch.h"
+#include "designer/touchpanel/PNCFrm.h"
+#include "designer/touchpanel/PropertyFrameWidgets.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelSettingsRules.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanelApplet.h"

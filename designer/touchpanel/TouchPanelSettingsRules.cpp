@@ -1,4 +1,4 @@
-#include "designer/editors/TouchPanelSettingsRules.h"
+#include "designer/touchpanel/TouchPanelSettingsRules.h"
 
 #include "panelkit/PanelSettings.h"
 

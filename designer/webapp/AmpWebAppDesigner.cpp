@@ -1,13 +1,13 @@
 // The web-app designer window: creation and layout, the resource list, the
 // panels, the refresh from the document's change reports, the timer and the
 // designer interfaces. The page editor is in AmpWebAppPageEditor.cpp.
-#include "designer/editors/AmpWebAppDesigner.h"
+#include "designer/webapp/AmpWebAppDesigner.h"
 
-#include "designer/editors/ImageProperties.h"
-#include "designer/editors/MacroEditor.h"
-#include "designer/editors/ResourceListSync.h"
-#include "designer/shell/DesignerWindows.h"
-#include "designer/shell/MainForm.h"
+#include "designer/imagetools/ImageProperties.h"
+#include "designer/macroeditor/MacroEditor.h"
+#include "designer/panelwidgets/ResourceListSync.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/mainwindow/MainForm.h"
 #include "model/CommandObjects.h"
 #include "model/Exceptions.h"
 #include "model/IRStream.h"
@@ -26,7 +26,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
-#include <QStyleHints>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -588,7 +587,7 @@ void TfrmAmpWebAppDesigner::UpdateColumnWidth() {
 // --- resource list events -----------------------------------------------------------------
 
 void TfrmAmpWebAppDesigner::ListViewResourcesClick() {
-    if (mBeginningDrag) return;
+    if (ListViewResources->BeginningDrag()) return;
     QListWidgetItem* entry = ListViewResources->currentItem();
     if (!entry || !entry->isSelected()) return;
     ListViewResources->setFocus();
@@ -598,7 +597,7 @@ void TfrmAmpWebAppDesigner::ListViewResourcesClick() {
 
 void TfrmAmpWebAppDesigner::ListViewResourcesSelectItem() {
     if (IsUpdating()) return;
-    if (mListClickPos == QPoint(-1, -1) && !ListViewResources->Dragging()) ListViewResourcesClick();
+    if (!ListViewResources->PressPending() && !ListViewResources->Dragging()) ListViewResourcesClick();
 }
 
 void TfrmAmpWebAppDesigner::ListViewResourcesEdited(QListWidgetItem* Item) {
@@ -609,26 +608,6 @@ void TfrmAmpWebAppDesigner::ListViewResourcesEdited(QListWidgetItem* Item) {
     // The document may adjust the name.
     TUpdating updating(this);
     if (ListViewResources->row(Item) >= 0) Item->setText(object->GetName());
-}
-
-void TfrmAmpWebAppDesigner::ResourceListMouseDown(TResourceList* List, QPoint Pos) {
-    if (!List->Editing() && List->ObjectItemAt(Pos)) mListClickPos = Pos;
-}
-
-void TfrmAmpWebAppDesigner::ResourceListMouseUp(TResourceList*) {
-    mListClickPos = QPoint(-1, -1);
-}
-
-void TfrmAmpWebAppDesigner::ResourceListMouseMove(TResourceList* List, QPoint Pos, Qt::MouseButtons Buttons) {
-    if (List->Dragging() || List->Editing() || !(Buttons & Qt::LeftButton)) return;
-    if (mListClickPos == QPoint(-1, -1) || !GetZDMObjectFromListItem(List->ObjectItemAt(mListClickPos))) return;
-    const QPoint d = Pos - mListClickPos;
-    const int threshold = QGuiApplication::styleHints()->startDragDistance();
-    if (d.x() * d.x() + d.y() * d.y() <= threshold * threshold) return;
-    mBeginningDrag = true;
-    List->BeginDrag();
-    mBeginningDrag = false;
-    mListClickPos = QPoint(-1, -1);
 }
 
 QMimeData* TfrmAmpWebAppDesigner::ResourceListStartDrag(TResourceList* List) {

@@ -9,8 +9,8 @@
 // source files: AmpWebAppDesigner.cpp (window, resource list, refresh,
 // interfaces) and AmpWebAppPageEditor.cpp (the page editor). Controls write
 // to the document only from user signals. GUI thread.
-#include "designer/editors/CommandIconList.h"
-#include "designer/editors/ResourceList.h"
+#include "designer/panelwidgets/CommandIconList.h"
+#include "designer/panelwidgets/ResourceList.h"
 #include "model/DesignerInterfaces.h"
 #include "model/KeypadDevice.h"
 #include "panelkit/TouchPanel.h"
@@ -132,9 +132,6 @@ public:
     QMimeData* ResourceListStartDrag(TResourceList* List) override;
     bool ResourceListDragOver(TResourceList* List, const QMimeData* Source, QListWidgetItem* Target) override;
     void ResourceListDragDrop(TResourceList* List, const QMimeData* Source, QListWidgetItem* Target) override;
-    void ResourceListMouseDown(TResourceList* List, QPoint Pos) override;
-    void ResourceListMouseMove(TResourceList* List, QPoint Pos, Qt::MouseButtons Buttons) override;
-    void ResourceListMouseUp(TResourceList* List) override;
     // ICommandIconListHandler
     QMimeData* CommandListStartDrag(TCommandIconList* List) override;
     bool CommandListDragOver(TCommandIconList* List, const QMimeData* Source, QListWidgetItem* Target) override;
@@ -219,8 +216,6 @@ private:
 
     std::unique_ptr<TAmpWebApp> mAmpWebApp;
     int mUpdating = 0;
-    QPoint mListClickPos{-1, -1};
-    bool mBeginningDrag = false;
     QPointer<TTouchPanelStoredObject> mSelectedObject;
     bool mSelectedObjectChange = true;
     TPropertiesPanel mPropertiesPanel = NoProperties;

@@ -2,9 +2,9 @@
 // items as a list of large icons in three groups, the selected item's
 // command and repeats, and placing icons, commands, macros and items on the
 // page by drag and drop or paste.
-#include "designer/editors/AmpWebAppDesigner.h"
+#include "designer/webapp/AmpWebAppDesigner.h"
 
-#include "designer/editors/TextImageFrm.h"
+#include "designer/imagetools/TextImageFrm.h"
 #include "model/CommandObjects.h"
 #include "model/Exceptions.h"
 #include "model/IRStream.h"

@@ -1,4 +1,4 @@
-#include "designer/shell/AboutForm.h"
+#include "model/widgets/AboutForm.h"
 
 #include "platform/DebugOutput.h"
 #include "platform/EventPump.h"

@@ -2,7 +2,7 @@
 // The main window's services to a designer window, as the designer tests
 // see them: a menu bar for the docked window's menus, a floating designer
 // simply shown, and the image and memory updates counted.
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/ShellInterfaces.h"
 
 #include <QList>
 #include <QMenuBar>

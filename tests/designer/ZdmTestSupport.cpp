@@ -1,6 +1,6 @@
 #include "tests/designer/ZdmTestSupport.h"
 
-#include "designer/shell/MainSettings.h"
+#include "designer/mainwindow/MainSettings.h"
 #include "panelkit/PanelKit.h"
 
 #include <QFile>

@@ -3,8 +3,8 @@
 // names the shell looks up, a main window that records what it hands to the
 // file handling and the update check, and a scope that gives a test its own
 // home, settings and simulated USB bus.
-#include "designer/shell/MainForm.h"
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "model/KeypadDevice.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/MessageBox.h"

@@ -3,7 +3,7 @@
 // each class's fixed identity. A new applet adds its row to Identities.
 #include "tests/plugins/AppletTestSupport.h"
 
-#include "designer/shell/MainSettings.h"
+#include "designer/mainwindow/MainSettings.h"
 #include "platform/Package.h"
 #include "platform/Settings.h"
 

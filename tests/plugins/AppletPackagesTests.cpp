@@ -4,7 +4,7 @@
 // boundary; the build lists its run-time packages, which load.
 #include "tests/plugins/AppletTestSupport.h"
 
-#include "designer/shell/MainSettings.h"
+#include "designer/mainwindow/MainSettings.h"
 #include "platform/Package.h"
 #include "platform/Settings.h"
 

@@ -3,7 +3,7 @@
 // button extender, registered once; the applet names its editors.
 #include "tests/plugins/AppletTestSupport.h"
 
-#include "designer/shell/MainSettings.h"
+#include "designer/mainwindow/MainSettings.h"
 #include "platform/Package.h"
 #include "platform/Settings.h"
 

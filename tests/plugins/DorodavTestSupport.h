@@ -5,7 +5,7 @@
 // in the document their configuration type belongs to.
 #include "tests/plugins/AppletTestSupport.h"
 
-#include "designer/shell/MainSettings.h"
+#include "designer/mainwindow/MainSettings.h"
 #include "platform/Package.h"
 #include "platform/Settings.h"
 #include "plugins/core/TunerApplets.h"

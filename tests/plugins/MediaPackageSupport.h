@@ -5,7 +5,7 @@
 // stdplugins_4_2; a font of a given text height.
 #include "tests/plugins/AppletTestSupport.h"
 
-#include "designer/shell/MainSettings.h"
+#include "designer/mainwindow/MainSettings.h"
 #include "platform/Package.h"
 #include "platform/Settings.h"
 #include "plugins/core/MusicServerAppletBases.h"

@@ -1,12 +1,12 @@
 // The add-command assistant: the themed button it places for a command
 // wrapper, its zone and overlay, the maker's own classes, the Shift repeat
 // of the last finished choice and Cancel.
-#include "designer/editors/TouchPanelAssistants.h"
-#include "designer/shell/AddIRStreamFrm.h"
-#include "designer/shell/MainForm.h"
-#include "designer/shell/ShellInterfaces.h"
-#include "designer/shell/ThemeAssistantWidgets.h"
-#include "tests/designer/ThemeAssistantFixture.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
+#include "designer/assistants/AddIRStreamFrm.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/seams/ShellInterfaces.h"
+#include "designer/assistants/ThemeAssistantWidgets.h"
+#include "tests/designer/assistants/ThemeAssistantFixture.h"
 
 #include <QPushButton>
 #include <QStackedWidget>

@@ -1,12 +1,12 @@
 // The add-device assistant: which gallery groups it offers, what Finish
 // places on the current page or on a new one, the access button, the
 // remembered choices and the case without themes.
-#include "designer/editors/TouchPanelAssistants.h"
-#include "designer/shell/AddDeviceFrm.h"
-#include "designer/shell/MainForm.h"
-#include "designer/shell/ShellInterfaces.h"
-#include "designer/shell/ThemeAssistantWidgets.h"
-#include "tests/designer/ThemeAssistantFixture.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
+#include "designer/assistants/AddDeviceFrm.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/seams/ShellInterfaces.h"
+#include "designer/assistants/ThemeAssistantWidgets.h"
+#include "tests/designer/assistants/ThemeAssistantFixture.h"
 
 #include <QCheckBox>
 #include <QFontDialog>

@@ -1,12 +1,12 @@
 // The new-configuration assistant: orientation and theme chosen on a
 // scratch configuration, what Finish gives the configuration, Cancel, the
 // preview's size, and the designer's hook reaching the shared dialog.
-#include "designer/editors/TouchPanelAssistants.h"
-#include "designer/shell/MainForm.h"
-#include "designer/shell/NewTPConfigFrm.h"
-#include "designer/shell/ShellInterfaces.h"
-#include "designer/shell/ThemeAssistantWidgets.h"
-#include "tests/designer/ThemeAssistantFixture.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/assistants/NewTPConfigFrm.h"
+#include "designer/seams/ShellInterfaces.h"
+#include "designer/assistants/ThemeAssistantWidgets.h"
+#include "tests/designer/assistants/ThemeAssistantFixture.h"
 
 #include <QLabel>
 #include <QPushButton>

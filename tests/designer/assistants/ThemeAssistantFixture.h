@@ -10,12 +10,12 @@
 // (0, 0), Stop at (70, 0) inside a nested group, Vol Up at (140, 0), each
 // 60 × 40) and "Huge" (Play at (0, 0) and Menu at (0, 260): taller than the
 // display).
-#include "designer/shell/ThemeAssistantRules.h"
+#include "designer/assistants/ThemeAssistantRules.h"
 #include "model/CommandObjects.h"
 #include "model/IRDatabase.h"
 #include "model/IRStream.h"
 #include "platform/ModalDialog.h"
-#include "tests/designer/GalleryFixture.h"
+#include "tests/designer/galleries/GalleryFixture.h"
 #include "tests/support/WidgetSupport.h"
 
 #include <QDialog>

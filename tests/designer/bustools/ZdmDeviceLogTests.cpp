@@ -1,8 +1,8 @@
 // The device log window and learning IR codes from a display keypad into
 // the command library, against the simulated panel on the USB bus.
-#include "designer/shell/IRLearnForm.h"
-#include "designer/shell/LibraryTree.h"
-#include "designer/shell/LogForm.h"
+#include "designer/bustools/IRLearnForm.h"
+#include "designer/mainwindow/LibraryTree.h"
+#include "designer/bustools/LogForm.h"
 #include "model/ButtonClasses.h"
 #include "model/IRDatabase.h"
 #include "model/IRStream.h"

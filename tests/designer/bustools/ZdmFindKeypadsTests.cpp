@@ -2,7 +2,7 @@
 // amplifier stacks, colour and display keypads on the USB bus, the texts of
 // the found keypads, selecting a device to connect the main window, and the
 // scan's waits on silent and never-silent buses.
-#include "designer/shell/FindKeypadsForm.h"
+#include "designer/bustools/FindKeypadsForm.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/TickCount.h"

@@ -2,9 +2,9 @@
 // window of its configuration class, merges its Tools menu, reports the
 // memory usage, and the main window's settings action runs the shared dialog
 // on the current designer's document.
-#include "designer/editors/PNBFrm.h"
-#include "designer/editors/TavexSettingsFrm.h"
-#include "designer/shell/MainForm.h"
+#include "designer/buttonkeypad/PNBFrm.h"
+#include "designer/buttonkeypad/TavexSettingsFrm.h"
+#include "designer/mainwindow/MainForm.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "tests/model/ModelTestSupport.h"

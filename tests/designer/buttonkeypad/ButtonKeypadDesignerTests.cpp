@@ -1,9 +1,9 @@
 // The button keypad's designer window: bank selection and its indicator,
 // drops and pastes onto keys with the memory budget, the key pop-up menu,
 // bank-key labels, and the key editor's rows, warnings and long-press time.
-#include "designer/editors/KeyFrm.h"
-#include "designer/editors/PNBDesignerRules.h"
-#include "designer/editors/PNBFrm.h"
+#include "designer/buttonkeypad/KeyFrm.h"
+#include "designer/buttonkeypad/PNBDesignerRules.h"
+#include "designer/buttonkeypad/PNBFrm.h"
 #include "model/Exceptions.h"
 #include "model/widgets/CaptionedDock.h"
 #include "model/widgets/ZDMDrag.h"

@@ -1,7 +1,7 @@
 // The button keypad's configuration: keys and banks, generated amplifier
 // keys, the memory budget, the file body, undo of settings and keys, and
 // library changes reaching the keys.
-#include "designer/editors/ButtonKeypad.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
 #include "model/XMLHelpers.h"
 #include "model/ZDMUndo.h"
 #include "platform/MessageBox.h"

@@ -3,8 +3,8 @@
 // made before anything is sent, the setup and bank-source bytes both ways,
 // and every failure with its text and result. Time-outs run on a manual
 // clock: a wait whose reply does not come jumps the clock forward.
-#include "designer/editors/ButtonKeypad.h"
-#include "designer/editors/ButtonKeypadBus.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
+#include "designer/seams/ButtonKeypadBus.h"
 #include "devlink/TavexBusComms.h"
 #include "devlink/TavexBusForm.h"
 #include "devlink/TcpTransport.h"

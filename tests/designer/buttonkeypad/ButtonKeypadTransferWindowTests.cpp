@@ -2,9 +2,9 @@
 // over the keypad interface's pseudo-terminal (with the bus echo) to the
 // simulated keypad: connection, upload, download into a fresh document,
 // a keypad error, Cancel and a pulled plug.
-#include "designer/editors/ButtonKeypad.h"
-#include "designer/editors/PNBFrm.h"
-#include "designer/shell/MainForm.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
+#include "designer/buttonkeypad/PNBFrm.h"
+#include "designer/mainwindow/MainForm.h"
 #include "model/IRDatabase.h"
 #include "model/ZDMUndo.h"
 #include "platform/DeviceDiscovery.h"

@@ -1,7 +1,7 @@
 // The button keypad's settings dialog: what it shows for a document, the zone
 // and zone-type rules, what OK writes and fills, and that Cancel writes nothing.
-#include "designer/editors/PNBDesignerRules.h"
-#include "designer/editors/TavexSettingsFrm.h"
+#include "designer/buttonkeypad/PNBDesignerRules.h"
+#include "designer/buttonkeypad/TavexSettingsFrm.h"
 #include "model/XMLHelpers.h"
 #include "model/ZDMUndo.h"
 #include "platform/MessageBox.h"

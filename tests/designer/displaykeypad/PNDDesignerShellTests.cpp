@@ -1,8 +1,8 @@
 // The display-keypad designer in the designer's main window: project images,
 // memory display and caption follow the document through the refresh timer,
 // further windows float on the main window's dock site, and only they close.
-#include "designer/editors/PNDDesigner.h"
-#include "designer/shell/DesignerWindows.h"
+#include "designer/displaykeypad/PNDDesigner.h"
+#include "designer/seams/DesignerWindows.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/WidgetSupport.h"
 

@@ -1,9 +1,9 @@
 // The display-keypad designer window on the panel package: the resource list
 // in step with the document, the password check at load, the applet menus,
 // the Edit actions, and drops on the resource list.
-#include "designer/editors/MacroEditor.h"
-#include "designer/editors/PasswordDlg.h"
-#include "designer/shell/DeviceProperties.h"
+#include "designer/macroeditor/MacroEditor.h"
+#include "designer/macroeditor/PasswordDlg.h"
+#include "designer/mainwindow/DeviceProperties.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
 #include "model/ZDMUndo.h"
@@ -11,7 +11,7 @@
 #include "panelkit/widgets/AppletPropertiesFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
-#include "tests/designer/PNDTestSupport.h"
+#include "tests/designer/displaykeypad/PNDTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -3,15 +3,15 @@
 // selection and frames, moving and placing objects, the drop menu on bus
 // commands, the "Add" menu and its handlers, deleting at a node, and drops
 // from another window.
-#include "designer/editors/MacroEditor.h"
-#include "designer/editors/PNDPageTree.h"
+#include "designer/macroeditor/MacroEditor.h"
+#include "designer/displaykeypad/PNDPageTree.h"
 #include "model/Exceptions.h"
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"
 #include "model/ZDMUndo.h"
 #include "panelkit/PanelMacros.h"
 #include "platform/MessageBox.h"
-#include "tests/designer/PNDTestSupport.h"
+#include "tests/designer/displaykeypad/PNDTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 // The display-keypad command frames: zone and bus-command controls from the
 // command and back from user choices only, the icon box's drawing, drops and
 // Edit actions, the page-item frame's labels, and the macro editor's frames.
-#include "designer/editors/MacroEditor.h"
-#include "designer/editors/PNDPropertyFrames.h"
+#include "designer/macroeditor/MacroEditor.h"
+#include "designer/displaykeypad/PNDPropertyFrames.h"
 #include "model/IRStream.h"
 #include "model/ZDMUndo.h"
-#include "tests/designer/PNDTestSupport.h"
+#include "tests/designer/displaykeypad/PNDTestSupport.h"
 
 #include <QComboBox>
 #include <QPainter>

@@ -1,10 +1,10 @@
 // The display-keypad settings panel on the panel package: zone and its
 // automatic home-page keys, brightness limits, password, colours, font,
 // background, source labels and the action boxes with their menu.
-#include "designer/editors/ActionCommandForm.h"
-#include "designer/editors/ColourSwatch.h"
-#include "designer/editors/PNDSettingsPanel.h"
-#include "designer/editors/PasswordDlg.h"
+#include "designer/macroeditor/ActionCommandForm.h"
+#include "designer/imagetools/ColourSwatch.h"
+#include "designer/displaykeypad/PNDSettingsPanel.h"
+#include "designer/macroeditor/PasswordDlg.h"
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"
 #include "model/ZDMUndo.h"
@@ -16,7 +16,7 @@
 #include "panelkit/widgets/ExtendedCharsFrm.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
-#include "tests/designer/PNDTestSupport.h"
+#include "tests/designer/displaykeypad/PNDTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

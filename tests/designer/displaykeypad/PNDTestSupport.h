@@ -2,7 +2,7 @@
 // Shared pieces of the display-keypad designer tests: display-keypad applet
 // classes of the tests' own (two shown, one hidden) and a colour-keypad one,
 // registered once, and the window fixture over the panel fixture.
-#include "designer/editors/PNDDesigner.h"
+#include "designer/displaykeypad/PNDDesigner.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "plugins/core/AppletClasses.h"
 #include "tests/designer/AmpWebAppTestSupport.h"

@@ -1,7 +1,7 @@
 // The gallery document: its lists and copies, the import and purge rules,
 // the change report, themes, and the gallery file (writing, the read table,
 // read-only files).
-#include "tests/designer/GalleryFixture.h"
+#include "tests/designer/galleries/GalleryFixture.h"
 
 #include "model/ZDMUndo.h"
 

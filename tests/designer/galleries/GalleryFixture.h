@@ -2,7 +2,7 @@
 // Shared fixture of the gallery tests: the panel fixture (registered panel
 // classes and the test applet, undo on, recorded boxes), a temporary folder
 // for gallery files, and helpers that write, read and describe galleries.
-#include "designer/shell/ImageGallery.h"
+#include "designer/galleries/ImageGallery.h"
 #include "model/XMLHelpers.h"
 #include "tests/panelkit/PanelFixture.h"
 #include "tests/support/TestSupport.h"

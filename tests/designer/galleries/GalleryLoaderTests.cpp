@@ -2,7 +2,7 @@
 // background, waits that never block the loader itself, several loads at
 // once, loads that fail part-way, objects handed to the GUI thread, and the
 // undo of the GUI thread left alone meanwhile.
-#include "tests/designer/GalleryFixture.h"
+#include "tests/designer/galleries/GalleryFixture.h"
 
 #include "model/ZDMUndo.h"
 

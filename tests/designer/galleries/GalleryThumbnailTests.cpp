@@ -1,7 +1,7 @@
 // Thumbnails of the image gallery list: placement of small and large
 // pictures and page items on the 96 × 96 icon, the background of light
 // pictures, the clip hatch, objects without a size, and the cache.
-#include "designer/shell/GalleryThumbnails.h"
+#include "designer/galleries/GalleryThumbnails.h"
 #include "panelkit/PanelPageItems.h"
 #include "tests/panelkit/PanelFixture.h"
 

@@ -3,11 +3,11 @@
 // order, groups, cache and overtaking, drag start, accept and drop rules,
 // double click, project images, renaming and saving, the clipping-polygon
 // actions, and a screenshot for review.
-#include "designer/editors/DefineClipPolygon.h"
-#include "designer/shell/DesignerWindows.h"
-#include "designer/shell/GalleryThumbnails.h"
-#include "designer/shell/ImageGallery.h"
-#include "designer/shell/ImageGalleryPane.h"
+#include "designer/imagetools/DefineClipPolygon.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/galleries/GalleryThumbnails.h"
+#include "designer/galleries/ImageGallery.h"
+#include "designer/galleries/ImageGalleryPane.h"
 #include "model/Utils.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"

@@ -5,11 +5,11 @@
 // New, Rename and Delete of galleries with their name checks and the trash,
 // closing the galleries at the end, and a screenshot for review. HOME, the
 // documents, XDG_DATA_HOME and the shared data folder lie in temporary folders.
-#include "designer/shell/ActionStates.h"
-#include "designer/shell/DesignerWindows.h"
-#include "designer/shell/ImageGallery.h"
-#include "designer/shell/ImageGalleryPane.h"
-#include "designer/shell/SoundGalleryPane.h"
+#include "designer/mainwindow/ActionStates.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/galleries/ImageGallery.h"
+#include "designer/galleries/ImageGalleryPane.h"
+#include "designer/galleries/SoundGalleryPane.h"
 #include "model/Utils.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"

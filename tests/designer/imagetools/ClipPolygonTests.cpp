@@ -1,7 +1,7 @@
 // The clip polygon editor: the clean-up of straight runs, the Y-monotone
 // rule, mouse editing at zoom 8, the two refusals on OK, Cancel, and what the
 // paint box draws at each zoom.
-#include "tests/designer/ImageToolsFixture.h"
+#include "tests/designer/imagetools/ImageToolsFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // filled from the array, Cancel writing nothing, OK writing the three values
 // in order, the separation's range, a screenshot, and the main window's
 // Properties opening it for an array selected in the image gallery.
-#include "designer/editors/GraphicArrayEdit.h"
+#include "designer/imagetools/GraphicArrayEdit.h"
 
 #include "model/ZDMUndo.h"
 #include "model/widgets/ZDMWidgets.h"

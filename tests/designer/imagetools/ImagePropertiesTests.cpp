@@ -2,10 +2,10 @@
 // the file dialog seam, the internal type conversions with the JPEG
 // question, transparency choices, the display check boxes, the text image
 // and clipping buttons; and the start-up's shared dialogs.
-#include "tests/designer/ImageToolsFixture.h"
+#include "tests/designer/imagetools/ImageToolsFixture.h"
 
-#include "designer/shell/MainForm.h"
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "platform/FileDialog.h"
 #include "platform/InputBox.h"
 

@@ -4,9 +4,9 @@
 // afterwards, and a modal runner that shows each dialog offscreen and lets
 // the test act in it by its class (the clip polygon and text image dialogs,
 // the shared colour dialog, the font dialog).
-#include "designer/editors/DefineClipPolygon.h"
-#include "designer/editors/ImageProperties.h"
-#include "designer/editors/TextImageFrm.h"
+#include "designer/imagetools/DefineClipPolygon.h"
+#include "designer/imagetools/ImageProperties.h"
+#include "designer/imagetools/TextImageFrm.h"
 #include "model/ZDMUndo.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "platform/ModalDialog.h"

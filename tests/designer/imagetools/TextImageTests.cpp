@@ -2,7 +2,7 @@
 // arrays made and dissolved, one undo step, a cancel that leaves the
 // document as it was, the alignment buttons' enabling and values, the text
 // box's background and the dialog's font.
-#include "tests/designer/ImageToolsFixture.h"
+#include "tests/designer/imagetools/ImageToolsFixture.h"
 
 #include <QLineEdit>
 #include <QSpinBox>

@@ -1,9 +1,9 @@
 // The auto-paste dialog: codes and names copied to the clipboard fill and
 // rename the selected IR command and move the selection on; the tree's
 // selection-change handler rests meanwhile.
-#include "designer/shell/AutopasteFrm.h"
+#include "designer/mainwindow/AutopasteFrm.h"
 #include "platform/ModalDialog.h"
-#include "tests/designer/ZdmLibraryEditSupport.h"
+#include "tests/designer/library/ZdmLibraryEditSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,9 +2,9 @@
 // parser, the hexadecimal view, the radio groups, the clamped delay and
 // port, the control-character menu and input box, the header wrap, and
 // applying and closing with the library's commands.
-#include "designer/shell/CommandDataEdit.h"
-#include "designer/shell/CommandEditRules.h"
-#include "designer/shell/LibraryTree.h"
+#include "designer/library/CommandDataEdit.h"
+#include "designer/library/CommandEditRules.h"
+#include "designer/mainwindow/LibraryTree.h"
 #include "model/IRDatabase.h"
 #include "platform/InputBox.h"
 #include "tests/designer/ZdmTestSupport.h"

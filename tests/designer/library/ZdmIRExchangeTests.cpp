@@ -1,9 +1,9 @@
 // IR codes in and out of the library: hex codes through the clipboard, the
 // CSV export of a branch and of every library with its file name rule, and
 // the import of decoded listings.
-#include "designer/shell/IRCodeExchange.h"
+#include "designer/library/IRCodeExchange.h"
 #include "platform/FileDialog.h"
-#include "tests/designer/ZdmLibraryEditSupport.h"
+#include "tests/designer/library/ZdmLibraryEditSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // limits and messages, what the page shows, the user's locale, loading,
 // applying and closing with the library's streams, the actions that open
 // it, the hex-code page, and the waveform's geometry, grid and hints.
-#include "designer/shell/CommandDataEdit.h"
-#include "designer/shell/CommandEditRules.h"
-#include "designer/shell/IRStreamEdit.h"
-#include "designer/shell/LibraryTree.h"
+#include "designer/library/CommandDataEdit.h"
+#include "designer/library/CommandEditRules.h"
+#include "designer/library/IRStreamEdit.h"
+#include "designer/mainwindow/LibraryTree.h"
 #include "model/IRDatabase.h"
 #include "platform/DebugOutput.h"
 #include "tests/designer/ZdmTestSupport.h"

@@ -5,7 +5,7 @@
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/InputBox.h"
-#include "tests/designer/ZdmLibraryEditSupport.h"
+#include "tests/designer/library/ZdmLibraryEditSupport.h"
 #include "tests/designer/ZdmLinkTestSupport.h"
 #include "tests/peers/SimKeypadBus.h"
 #include "tests/peers/SimPanel.h"

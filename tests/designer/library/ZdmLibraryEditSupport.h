@@ -3,7 +3,7 @@
 // main window (libraries in the test's own home folder) that counts tree
 // refreshes and command-editor loads, and helpers to build and select
 // library content.
-#include "designer/shell/LibraryTree.h"
+#include "designer/mainwindow/LibraryTree.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
 #include "tests/designer/ZdmTestSupport.h"

@@ -1,6 +1,6 @@
 // The programmed-action command window and the password prompt, offscreen.
-#include "designer/editors/ActionCommandForm.h"
-#include "designer/editors/PasswordDlg.h"
+#include "designer/macroeditor/ActionCommandForm.h"
+#include "designer/macroeditor/PasswordDlg.h"
 #include "platform/ModalDialog.h"
 #include "tests/support/WidgetSupport.h"
 

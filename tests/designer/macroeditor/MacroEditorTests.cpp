@@ -2,7 +2,7 @@
 // insertion targets and rules (self-reference walked through macros, blocks
 // and pages), drags that move or copy, the selection's property groups and
 // the flag list; offscreen, with a small designer host.
-#include "designer/editors/MacroEditor.h"
+#include "designer/macroeditor/MacroEditor.h"
 #include "model/CommandObjects.h"
 #include "model/IRStream.h"
 #include "model/KeypadDevice.h"

@@ -1,7 +1,7 @@
 // The designer's device link: button keypads on a simulated bus and USB
 // devices coming and going, the device-information exchange, the
 // received-packet queue and its waits, link errors and retries.
-#include "designer/shell/KeypadTypes.h"
+#include "designer/mainwindow/KeypadTypes.h"
 #include "platform/DebugOutput.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"

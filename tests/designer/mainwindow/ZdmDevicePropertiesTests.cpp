@@ -1,6 +1,6 @@
 // The device properties frame and its tool window, offscreen, on the panel
 // fixture's documents.
-#include "designer/shell/DeviceProperties.h"
+#include "designer/mainwindow/DeviceProperties.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
 #include "model/widgets/CaptionedDock.h"

@@ -1,7 +1,7 @@
 // The designer's dock site and the Tools > Docking switches: which windows
 // may dock, where they first appear, the window's own say before docking and
 // undocking, and dragging with the caption bar (Ctrl prevents docking).
-#include "designer/shell/DockRules.h"
+#include "designer/mainwindow/DockRules.h"
 #include "model/DesignerInterfaces.h"
 #include "model/widgets/CaptionedDock.h"
 #include "tests/designer/ZdmTestSupport.h"

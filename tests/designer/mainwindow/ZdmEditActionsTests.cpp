@@ -2,11 +2,11 @@
 // questions of the library tree and of panel objects, shortcuts while a
 // label is edited, exit handlers before actions, the availability rules,
 // Format background and Simulate.
-#include "designer/shell/ActionStates.h"
-#include "designer/shell/DesignerWindows.h"
-#include "designer/shell/KeypadTypes.h"
-#include "designer/shell/DeviceProperties.h"
-#include "designer/shell/LibraryTree.h"
+#include "designer/mainwindow/ActionStates.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/mainwindow/KeypadTypes.h"
+#include "designer/mainwindow/DeviceProperties.h"
+#include "designer/mainwindow/LibraryTree.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
 #include "model/widgets/ZDMWidgets.h"

@@ -1,11 +1,11 @@
 // The designer's files: opening by extension, loading configurations into the
 // right designer, parse errors, the recent-file list, command libraries,
 // saving and naming documents, and the autosave copy.
-#include "designer/shell/DesignerWindows.h"
-#include "designer/shell/KeypadTypes.h"
-#include "designer/shell/LibraryTree.h"
-#include "designer/shell/ShellFiles.h"
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/mainwindow/KeypadTypes.h"
+#include "designer/mainwindow/LibraryTree.h"
+#include "designer/mainwindow/ShellFiles.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "model/XMLHelpers.h"

@@ -1,7 +1,7 @@
 // The main window's command-library tree: nodes and lookup maps, lazy
 // filling, refresh after library changes, sibling order, renaming, painted
 // texts, drag and drop rules, and closing a library.
-#include "designer/shell/LibraryTree.h"
+#include "designer/mainwindow/LibraryTree.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
 #include "model/widgets/ZDMDrag.h"

@@ -1,7 +1,7 @@
 // The designer's main window: layout, button-class menus, switching the
 // configuration type, status bar, close query and destruction order.
-#include "designer/shell/DesignerWindows.h"
-#include "designer/shell/ShellInterfaces.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/seams/ShellInterfaces.h"
 #include "model/IRDatabase.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/WidgetSupport.h"

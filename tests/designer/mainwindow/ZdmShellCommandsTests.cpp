@@ -1,8 +1,8 @@
 // The main window's hint panel and its simple commands: New designer, Exit,
 // the hidden Reformat memory, the help file, About and the object manager.
-#include "designer/shell/AboutForm.h"
-#include "designer/shell/DesignerWindows.h"
-#include "designer/shell/KeypadTypes.h"
+#include "model/widgets/AboutForm.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/mainwindow/KeypadTypes.h"
 #include "panelkit/widgets/TPTestFrm.h"
 #include "platform/Shell.h"
 #include "tests/designer/ZdmTestSupport.h"

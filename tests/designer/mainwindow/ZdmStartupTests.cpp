@@ -1,9 +1,9 @@
 // The designer's start: settings read at the first activation, the
 // configuration type (stored or of the connected device), plug-in packages,
 // and the headless tables and queue behind them.
-#include "designer/shell/HandOverQueue.h"
-#include "designer/shell/KeypadTypes.h"
-#include "designer/shell/MainSettings.h"
+#include "designer/mainwindow/HandOverQueue.h"
+#include "designer/mainwindow/KeypadTypes.h"
+#include "designer/mainwindow/MainSettings.h"
 #include "model/ZDMUndo.h"
 #include "platform/Package.h"
 #include "tests/designer/ZdmTestSupport.h"

@@ -3,8 +3,8 @@
 // when the transfer raises), Download's type switch, connection re-checks
 // and window closing during a transfer, and a panel configuration moved to
 // the simulated panel.
-#include "designer/shell/DesignerWindows.h"
-#include "designer/shell/KeypadTypes.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/mainwindow/KeypadTypes.h"
 #include "model/IRStream.h"
 #include "model/Utils.h"
 #include "platform/DeviceDiscovery.h"

@@ -3,10 +3,10 @@
 // object each box shows, what it accepts, the context menu, drops with the
 // drop menu, link mode, painting; and the button-class menu entries and
 // warnings on a small menu.
-#include "designer/editors/ActionCommandForm.h"
-#include "designer/editors/ButtonClassMenu.h"
-#include "designer/editors/TouchPanelActionBox.h"
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/macroeditor/ActionCommandForm.h"
+#include "designer/touchpanel/ButtonClassMenu.h"
+#include "designer/touchpanel/TouchPanelActionBox.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 #include "model/CommandObjects.h"
 #include "model/Exceptions.h"
 #include "model/IRStream.h"

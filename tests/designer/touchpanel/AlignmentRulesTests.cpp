@@ -1,7 +1,7 @@
 // The alignment arithmetic of the page designer (headless): equal spacing
 // with its rounding of halves to even and its warnings, centring in the page
 // and the six edge alignments.
-#include "designer/editors/AlignmentRules.h"
+#include "designer/touchpanel/AlignmentRules.h"
 
 #include <gtest/gtest.h>
 

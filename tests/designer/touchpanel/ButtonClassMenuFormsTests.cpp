@@ -2,11 +2,11 @@
 // each button class stands in their class menus, the applet submenus, the
 // next-class entry after an assignment, the volume boxes' "Class" row, and
 // a screenshot of each window with a button focused.
-#include "designer/editors/ButtonClassMenu.h"
-#include "designer/editors/PNCFrm.h"
+#include "designer/touchpanel/ButtonClassMenu.h"
+#include "designer/touchpanel/PNCFrm.h"
 #include "plugins/core/AppletClasses.h"
 #include "plugins/core/DigiAmpApplets.h"
-#include "tests/designer/PageDesignerFixture.h"
+#include "tests/designer/touchpanel/PageDesignerFixture.h"
 
 #include <QComboBox>
 #include <QDir>

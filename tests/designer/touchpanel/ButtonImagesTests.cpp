@@ -1,8 +1,8 @@
 // The "Button Image Components" window of the touch-panel designer, on a real
 // page offscreen: thumbnails, the menu and its actions, drag over and drop,
 // the file dialog, a button that goes while shown, closing, and a screenshot.
-#include "designer/editors/ButtonImagesFrm.h"
-#include "tests/designer/PageDesignerFixture.h"
+#include "designer/touchpanel/ButtonImagesFrm.h"
+#include "tests/designer/touchpanel/PageDesignerFixture.h"
 
 #include "platform/FileDialog.h"
 

@@ -5,11 +5,11 @@
 // with the selection rule (the volume box frame's controls too), fonts,
 // colours, the class menu's openers; and the frames' action boxes: which
 // object each shows, drops on them, and a screenshot for review.
-#include "designer/editors/ButtonClassMenu.h"
-#include "designer/editors/ColourSwatch.h"
+#include "designer/touchpanel/ButtonClassMenu.h"
+#include "designer/imagetools/ColourSwatch.h"
 #include "panelkit/widgets/ExtendedCharsFrm.h"
-#include "designer/editors/PNCFrm.h"
-#include "designer/editors/TouchPanelActionBox.h"
+#include "designer/touchpanel/PNCFrm.h"
+#include "designer/touchpanel/TouchPanelActionBox.h"
 #include "model/IRStream.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/CommandWrappers.h"
@@ -19,7 +19,7 @@
 #include "panelkit/PanelSettings.h"
 #include "panelkit/PanelSound.h"
 #include "platform/ModalDialog.h"
-#include "tests/designer/PageDesignerFixture.h"
+#include "tests/designer/touchpanel/PageDesignerFixture.h"
 #include "tests/support/WidgetSupport.h"
 
 #include <QColorDialog>

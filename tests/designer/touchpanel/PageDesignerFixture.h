@@ -4,15 +4,15 @@
 // designer showing the first page; two applet classes of the test's own (the
 // stand-in applet base) with a property frame each, one naming an extender
 // window; a recorded drag; the image tools' modal runner and mouse helper.
-#include "designer/editors/TouchPanelAssistants.h"
-#include "designer/editors/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 #include "model/ZDMUndo.h"
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/TouchPanelPage.h"
 #include "panelkit/widgets/AppletPropertiesFrame.h"
 #include "panelkit/widgets/PageItemExtenderProperties.h"
 #include "tests/designer/DesignerTestHost.h"
-#include "tests/designer/ImageToolsFixture.h"
+#include "tests/designer/imagetools/ImageToolsFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // control per item stacked as the page's items are, limit warnings as the
 // page box's tool tip, overlap frames, the property frames of the focused
 // object (applet frames by class, the extender window), painting errors.
-#include "tests/designer/PageDesignerFixture.h"
+#include "tests/designer/touchpanel/PageDesignerFixture.h"
 
 #include <QComboBox>
 #include <QStyle>

@@ -3,7 +3,7 @@
 // the page designer fixture with both assistants off, real drag objects sent
 // to the page box and item controls, the drop menus found and answered, and
 // an applet whose answer to a dropped picture the test sets.
-#include "designer/editors/TouchPanelAssistants.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
 #include "model/CommandObjects.h"
 #include "model/IRDatabase.h"
 #include "model/IRStream.h"
@@ -11,7 +11,7 @@
 #include "panelkit/PanelGraphics.h"
 #include "panelkit/PanelMacros.h"
 #include "panelkit/PanelSound.h"
-#include "tests/designer/PageDesignerFixture.h"
+#include "tests/designer/touchpanel/PageDesignerFixture.h"
 #include "tests/support/IRTestCodes.h"
 
 #include <QClipboard>

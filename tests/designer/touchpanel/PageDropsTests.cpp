@@ -5,7 +5,7 @@
 // box's frame and slider images, and the assistants reached through their
 // hooks. Screenshots of a page after drops and of the open drop menu.
 #include "model/RS232Commands.h"
-#include "tests/designer/PageDropsFixture.h"
+#include "tests/designer/touchpanel/PageDropsFixture.h"
 
 using namespace zdm;
 

@@ -3,7 +3,7 @@
 // frame as rubber band, selecting, the arrow keys, copy, cut and delete,
 // placing new items, the queued text-image edit, and a full-screen item
 // dropped on the resources list.
-#include "tests/designer/PageDesignerFixture.h"
+#include "tests/designer/touchpanel/PageDesignerFixture.h"
 
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/PanelSettings.h"

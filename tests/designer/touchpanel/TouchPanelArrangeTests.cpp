@@ -2,7 +2,7 @@
 // offscreen: the ten alignment actions against the focused item and the
 // selection, select all, and grouping and ungrouping with the applet
 // information boxes.
-#include "tests/designer/PageDesignerFixture.h"
+#include "tests/designer/touchpanel/PageDesignerFixture.h"
 
 #include <QAction>
 

@@ -3,11 +3,11 @@
 // of the window's actions, the hand cursor over an action box while Ctrl is
 // held, and the marker of a paste chosen in the context menu; offscreen, on
 // the page designer fixture's window.
-#include "designer/editors/TouchPanelActionBox.h"
+#include "designer/touchpanel/TouchPanelActionBox.h"
 #include "model/widgets/PopupListEx.h"
 #include "panelkit/PanelMacros.h"
 #include "panelkit/PanelSound.h"
-#include "tests/designer/PageDesignerFixture.h"
+#include "tests/designer/touchpanel/PageDesignerFixture.h"
 
 #include <QMenu>
 #include <QTest>

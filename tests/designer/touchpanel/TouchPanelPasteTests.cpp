@@ -4,7 +4,7 @@
 // commands, sounds, devices, IR hex codes), with the drop menus answered by
 // triggering their items and the assistants replaced by the tests' hooks.
 #include "model/RS232Commands.h"
-#include "tests/designer/PageDropsFixture.h"
+#include "tests/designer/touchpanel/PageDropsFixture.h"
 
 #include <QLineEdit>
 

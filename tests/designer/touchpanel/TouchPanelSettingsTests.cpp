@@ -3,13 +3,13 @@
 // default, else clamped) on Enter, on leaving and from their up-downs; the
 // lists and the macro defaults; the 32 programmed-action boxes; the
 // password placeholder through a save and a reload; the one font dialog.
-#include "designer/editors/ActionCommandForm.h"
-#include "designer/editors/PNCFrm.h"
-#include "designer/editors/TouchPanelActionBox.h"
-#include "designer/editors/TouchPanelAssistants.h"
-#include "designer/editors/TouchPanelFrm.h"
-#include "designer/editors/TouchPanelSettingsRules.h"
-#include "designer/shell/DesignerWindows.h"
+#include "designer/macroeditor/ActionCommandForm.h"
+#include "designer/touchpanel/PNCFrm.h"
+#include "designer/touchpanel/TouchPanelActionBox.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
+#include "designer/touchpanel/TouchPanelSettingsRules.h"
+#include "designer/seams/DesignerWindows.h"
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/PanelMacros.h"
 #include "panelkit/PanelSettings.h"

@@ -2,8 +2,8 @@
 // configuration type opens docked, further windows belong to the main
 // window (its close query asks them, a type change leaves them), and only
 // the docked current designer refuses its close button.
-#include "designer/editors/PNCFrm.h"
-#include "designer/shell/DesignerWindows.h"
+#include "designer/touchpanel/PNCFrm.h"
+#include "designer/seams/DesignerWindows.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/WidgetSupport.h"
 

@@ -3,13 +3,13 @@
 // selection, the deferred refresh and its timer, the password of a loaded
 // configuration, the library commands it takes, its icons, the assistant
 // switches, the close rule, and the resources list's editing, drag and drop.
-#include "designer/editors/ResourceListSync.h"
-#include "designer/editors/TouchPanelAssistants.h"
-#include "designer/editors/TouchPanelFrm.h"
-#include "designer/editors/ImageProperties.h"
-#include "designer/editors/MacroEditor.h"
-#include "designer/shell/DeviceProperties.h"
-#include "designer/shell/MainSettings.h"
+#include "designer/panelwidgets/ResourceListSync.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
+#include "designer/imagetools/ImageProperties.h"
+#include "designer/macroeditor/MacroEditor.h"
+#include "designer/mainwindow/DeviceProperties.h"
+#include "designer/mainwindow/MainSettings.h"
 #include "model/IRDatabase.h"
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"

@@ -4,10 +4,10 @@
 // take any text and limit each other without changing a shown value; the
 // "Class" row by designer; an extending applet's name in the zone row; the
 // plain separator lines.
-#include "designer/editors/ColourSwatch.h"
-#include "designer/editors/PNCFrm.h"
+#include "designer/imagetools/ColourSwatch.h"
+#include "designer/touchpanel/PNCFrm.h"
 #include "panelkit/widgets/ExtendedCharsFrm.h"
-#include "tests/designer/PageDesignerFixture.h"
+#include "tests/designer/touchpanel/PageDesignerFixture.h"
 
 #include <QComboBox>
 #include <QLabel>

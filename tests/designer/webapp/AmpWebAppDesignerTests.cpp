@@ -2,9 +2,9 @@
 // the library commands it takes, the resource list's drag and drop, the
 // page editor's controls, drops and pastes on the command list, repeats,
 // thumbnails and the drawing of entries.
-#include "designer/editors/AmpWebAppDesigner.h"
-#include "designer/editors/ImageProperties.h"
-#include "designer/editors/TextImageFrm.h"
+#include "designer/webapp/AmpWebAppDesigner.h"
+#include "designer/imagetools/ImageProperties.h"
+#include "designer/imagetools/TextImageFrm.h"
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"
 #include "model/ZDMUndo.h"

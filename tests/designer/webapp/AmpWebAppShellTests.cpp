@@ -1,8 +1,8 @@
 // The web-app designer in the designer's main window: the main window's
 // project images, memory display and caption follow the document, and
 // further windows belong to the main window's dock site.
-#include "designer/editors/AmpWebAppDesigner.h"
-#include "designer/shell/DesignerWindows.h"
+#include "designer/webapp/AmpWebAppDesigner.h"
+#include "designer/seams/DesignerWindows.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
