@@ -1,10 +1,15 @@
 #include "platform/DeviceDiscovery.h"
 
+#include "platform/DebugOutput.h"
 #include "platform/LibUsbBackend.h"
+#include "platform/Settings.h"
 #include "platform/UsbDevice.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSerialPortInfo>
 #include <QThread>
 #include <QTimer>
@@ -23,7 +28,99 @@ QPointer<DeviceMonitor> gMonitor;
 
 constexpr int kRescanIntervalMs = 2000;
 
+std::mutex gNotesMutex;
+QStringList gNotes;
+QSet<QString> gNotedPaths; // paths skipped and noted, until they exist again
+
+void AddNote(const QString& path, const QString& line) {
+    {
+        std::lock_guard lock(gNotesMutex);
+        if (gNotedPaths.contains(path)) return;
+        gNotedPaths.insert(path);
+        gNotes.append(line);
+    }
+    OutputDebugString(line);
+    DeviceMonitor::NotifyNote(line);
+}
+
+void ForgetNote(const QString& path) {
+    std::lock_guard lock(gNotesMutex);
+    gNotedPaths.remove(path);
+}
+
+// The configured ports that can be used now; notes the others.
+QList<UsbSerialPort> PresentConfiguredPorts() {
+    QList<UsbSerialPort> present;
+    QStringList refused;
+    for (const UsbSerialPort& p : ConfiguredSerialPorts(&refused)) {
+        if (!QFileInfo::exists(p.portName)) {
+            AddNote(p.portName,
+                    QStringLiteral("USB.conf [SerialPorts]: %1 is skipped: it does not exist").arg(p.portName));
+            continue;
+        }
+        ForgetNote(p.portName);
+        present.append(p);
+    }
+    for (const QString& name : refused)
+        AddNote(QStringLiteral("name:") + name,
+                QStringLiteral("USB.conf [SerialPorts]: %1 is skipped: it is no hardware id").arg(name));
+    return present;
+}
+
 } // namespace
+
+QString SerialPortTableKey() {
+    return QStringLiteral("\\SOFTWARE\\Tavex\\USB\\SerialPorts");
+}
+
+QString ParseConfiguredHardwareId(const QString& name) {
+    static const QRegularExpression pair(QStringLiteral("^\\s*([0-9A-Fa-f]{1,4})\\s*:\\s*([0-9A-Fa-f]{1,4})\\s*$"));
+    static const QRegularExpression id(
+        QStringLiteral("^\\s*USB\\\\VID_([0-9A-Fa-f]{4})&PID_([0-9A-Fa-f]{4})"), QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = pair.match(name);
+    if (!m.hasMatch()) m = id.match(name);
+    if (!m.hasMatch()) return {};
+    return UsbHardwareId(uint16_t(m.captured(1).toUInt(nullptr, 16)), uint16_t(m.captured(2).toUInt(nullptr, 16)));
+}
+
+QList<UsbSerialPort> ConfiguredSerialPorts(QStringList* refused) {
+    QList<UsbSerialPort> ports;
+    QSet<QString> seen;
+    for (RegistryScope scope : {RegistryScope::CurrentUser, RegistryScope::LocalMachine}) {
+        TRegistryKey key(scope, SerialPortTableKey());
+        for (const QString& name : key.ValueNames()) {
+            const QString id = ParseConfiguredHardwareId(name);
+            if (id.isEmpty()) {
+                if (refused && !refused->contains(name)) refused->append(name);
+                continue;
+            }
+            // Several paths are a list (commas); Qt reads such a value as one.
+            QStringList paths;
+            for (const QString& item : key.Read(name).toStringList())
+                paths.append(item.split(QLatin1Char(','), Qt::SkipEmptyParts));
+            for (QString path : paths) {
+                path = path.trimmed();
+                if (path.isEmpty()) continue;
+                if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1String("/dev/"));
+                if (seen.contains(path)) continue;
+                seen.insert(path);
+                ports.append({path, id});
+            }
+        }
+    }
+    return ports;
+}
+
+QStringList DeviceNotes() {
+    std::lock_guard lock(gNotesMutex);
+    return gNotes;
+}
+
+void ClearDeviceNotes() {
+    std::lock_guard lock(gNotesMutex);
+    gNotes.clear();
+    gNotedPaths.clear();
+}
 
 QString UsbHardwareId(uint16_t vid, uint16_t pid) {
     return QStringLiteral("USB\\VID_%1&PID_%2")
@@ -40,6 +137,12 @@ QList<UsbSerialPort> ListUsbSerialPorts() {
             ports.append({info.portName(), UsbHardwareId(info.vendorIdentifier(), info.productIdentifier())});
         }
     }
+    // A port named in USB.conf stands for the id given there, also when the
+    // machine lists it with ids of its own.
+    const QList<UsbSerialPort> configured = PresentConfiguredPorts();
+    for (const UsbSerialPort& c : configured)
+        ports.removeIf([&](const UsbSerialPort& p) { return QStringLiteral("/dev/") + p.portName == c.portName; });
+    ports.append(configured);
     std::lock_guard lock(gSimMutex);
     ports.append(gSimulated);
     return ports;
@@ -50,6 +153,10 @@ QStringList ListSerialPortNames() {
     if (!gRealHidden)
         for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
             names.append(info.portName());
+    for (const UsbSerialPort& p : PresentConfiguredPorts())
+        if (!names.contains(p.portName) && !(p.portName.startsWith(QLatin1String("/dev/")) &&
+                                             names.contains(p.portName.mid(5))))
+            names.append(p.portName);
     std::lock_guard lock(gSimMutex);
     for (const UsbSerialPort& p : gSimulated)
         names.append(p.portName);
@@ -136,6 +243,13 @@ void DeviceMonitor::NotifyRemoval() {
             gMonitor.data(), [m = gMonitor.data()] { m->Removed(); }, Qt::QueuedConnection);
 }
 
+void DeviceMonitor::NotifyNote(const QString& line) {
+    std::lock_guard lock(gMonitorMutex);
+    if (gMonitor)
+        QMetaObject::invokeMethod(
+            gMonitor.data(), [m = gMonitor.data(), line] { emit m->Note(line); }, Qt::QueuedConnection);
+}
+
 void DeviceMonitor::Arrived() {
     emit DeviceChanged();
     QTimer::singleShot(mRecheckDelayMs, this, [this] { emit DeviceChanged(); });
@@ -155,6 +269,8 @@ QStringList DeviceMonitor::Snapshot() const {
             items.append(QStringLiteral("%1 %2:%3").arg(id.path).arg(id.vid).arg(id.pid));
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         items.append(info.systemLocation());
+    for (const UsbSerialPort& p : PresentConfiguredPorts())
+        items.append(p.portName);
     items.sort();
     return items;
 }

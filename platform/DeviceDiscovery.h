@@ -6,6 +6,13 @@
 // simulated ports (a pseudo-terminal path with a hardware id of their choice)
 // and remove them again, as if a device were plugged in and pulled out.
 //
+// The user can name serial ports that stand for a USB-serial device (a plain
+// RS-232 port, an adapter of another maker, a pseudo-terminal) in USB.conf,
+// group [SerialPorts], one value per hardware id: the name is the id as
+// VID:PID in hex ("1781:07DB"; Qt writes the colon as %3A), the value the
+// port's path, or several paths separated by commas ("ttyS0" stands for
+// "/dev/ttyS0"). Per user first, then machine-wide.
+//
 // DeviceMonitor turns USB arrivals and removals (libusb hot-plug, or a
 // periodic rescan where hot-plug is missing) into its DeviceChanged signal on
 // the GUI thread. After an arrival the signal comes once more a little later,
@@ -29,11 +36,29 @@ struct UsbSerialPort {
 // "USB\VID_xxxx&PID_xxxx" with upper-case hex digits.
 QString UsbHardwareId(uint16_t vid, uint16_t pid);
 
-// USB-serial ports in enumeration order, simulated ones after the real ones.
+// USB-serial ports in enumeration order, then the ports named in USB.conf
+// that exist, then simulated ones.
 QList<UsbSerialPort> ListUsbSerialPorts();
-// Every serial port by name (RS-232 and USB-serial), simulated ones after the
-// real ones.
+// Every serial port by name (RS-232 and USB-serial), then the ports named in
+// USB.conf that exist and are not listed yet, then simulated ones.
 QStringList ListSerialPortNames();
+
+// Registry key of the ports named by the user.
+QString SerialPortTableKey();
+// The hardware id a [SerialPorts] name stands for ("USB\VID_xxxx&PID_xxxx"),
+// or an empty string when the name is neither "VVVV:PPPP" nor a hardware id.
+QString ParseConfiguredHardwareId(const QString& name);
+// The ports named in USB.conf as full paths, whether they exist or not: per
+// user first, each scope's in the order of its ids; a path named twice counts
+// once, as it was named first. Names that are no hardware id go to `refused`.
+QList<UsbSerialPort> ConfiguredSerialPorts(QStringList* refused = nullptr);
+
+// Lines about ports named in USB.conf that were skipped: a path that does not
+// exist, or a name that is no hardware id. Each is noted once (and written
+// to the debug output) until the path exists again; DeviceMonitor::Note
+// brings it to the GUI thread. DeviceNotes() returns every note so far.
+QStringList DeviceNotes();
+void ClearDeviceNotes();
 
 // Tests: lists `path` as a USB-serial port with `hardwareId` (replacing an
 // entry of the same path) and reports an arrival; removal reports a removal.
@@ -57,6 +82,8 @@ public:
     // Any thread: a device arrived or left. Without a monitor nothing happens.
     static void NotifyArrival();
     static void NotifyRemoval();
+    // Any thread: a line for the device log.
+    static void NotifyNote(const QString& line);
 
     // Delay of the second signal after an arrival (default 1000 ms).
     void SetRecheckDelayMs(int ms) { mRecheckDelayMs = ms; }
@@ -66,6 +93,8 @@ public:
 
 signals:
     void DeviceChanged();
+    // A line for the device log (see DeviceNotes).
+    void Note(const QString& line);
 
 private:
     explicit DeviceMonitor(QObject* parent);

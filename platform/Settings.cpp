@@ -74,6 +74,7 @@ void TRegistryKey::DeleteKey(const QString& subKey) {
 }
 
 QStringList TRegistryKey::ValueNames() const { return mSettings->childKeys(); }
+QStringList TRegistryKey::AllValueNames() const { return mSettings->allKeys(); }
 QStringList TRegistryKey::KeyNames() const { return mSettings->childGroups(); }
 
 bool TRegistryKey::Flush() {

@@ -40,6 +40,9 @@ public:
     void DeleteKey(const QString& subKey);
 
     QStringList ValueNames() const;
+    // Every value name of the key and its sub-keys, relative to the key with
+    // '/' between the parts (a name written with slashes reads back this way).
+    QStringList AllValueNames() const;
     QStringList KeyNames() const;
 
     // Writes pending changes to disk; returns false when the file cannot be written.

@@ -1,13 +1,19 @@
 // The USB layer against the simulated device: interface GUIDs from the
 // device's descriptors or the settings table, the pipe rules, vendor
 // requests, USB-serial discovery and the device monitor.
+#include "devlink/USBDeviceSearch.h"
+#include "platform/DebugOutput.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/Settings.h"
 #include "platform/UsbDevice.h"
 #include "tests/peers/SimUsbDevice.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <gtest/gtest.h>
 
@@ -219,6 +225,113 @@ TEST(UsbLayer, SimulatedSerialPortsAreListedAndMonitorReportsArrivalTwice) {
     EXPECT_TRUE(ListUsbSerialPorts().isEmpty());
     SetRealSerialPortsHidden(false);
     monitor->SetRecheckDelayMs(1000);
+}
+
+TEST(UsbLayer, HardwareIdsOfConfiguredPorts) {
+    const struct {
+        const char* name;
+        const char* id; // empty: refused
+    } cases[] = {
+        {"1781:07DB", "USB\\VID_1781&PID_07DB"},
+        {" 746 : 4737 ", "USB\\VID_0746&PID_4737"},
+        {"USB\\VID_1781&PID_07da", "USB\\VID_1781&PID_07DA"},
+        {"USB\\VID_1781&PID_07DB&REV_0100", "USB\\VID_1781&PID_07DB"},
+        {"1781:107DB", ""},
+        {"1781", ""},
+        {"", ""},
+        {"/dev/ttyS0", ""},
+        {"USB\\VID_17&PID_07DB", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseConfiguredHardwareId(QString::fromLatin1(c.name)), QString::fromLatin1(c.id)) << c.name;
+}
+
+TEST(UsbLayer, PortsNamedInUsbConfAreListedAndMissingOnesNotedOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bus = dir.filePath(QStringLiteral("bus"));     // stands for a pseudo-terminal
+    const QString plain = dir.filePath(QStringLiteral("ttyS0")); // a plain RS-232 port
+    const QString missing = dir.filePath(QStringLiteral("gone"));
+    const QString bad = dir.filePath(QStringLiteral("bad"));
+    for (const QString& f : {bus, plain, bad}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // The user's file as a person writes it, the machine-wide one as Qt
+    // writes it; a path named in both scopes is the user's.
+    const QString userFile =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tavex"), QStringLiteral("USB"))
+            .fileName();
+    QDir().mkpath(QFileInfo(userFile).path());
+    {
+        QFile f(userFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[InterfaceGUIDs]\n1781%3A0802={4ADEB158-E69D-4B67-83CA-0F9AB11B3A73}\n[SerialPorts]\n1781:07DB=" +
+                bus.toUtf8() + "\n1781%3A07DA=" + missing.toUtf8() + ", /nowhere/x\nkeypad=" + bad.toUtf8() + "\n");
+    }
+    {
+        TRegistryKey machine(RegistryScope::LocalMachine, SerialPortTableKey());
+        machine.WriteString(QStringLiteral("0746:4737"), plain);
+        machine.WriteString(QStringLiteral("1781:07E0"), bus);
+    }
+    QStringList debug;
+    SetDebugSink([&](const QString& line) { debug.append(line); });
+    SetRealSerialPortsHidden(true);
+    ClearDeviceNotes();
+
+    QStringList refused;
+    const QList<UsbSerialPort> configured = ConfiguredSerialPorts(&refused);
+    QStringList names;
+    for (const UsbSerialPort& p : configured)
+        names.append(p.portName + QLatin1Char('=') + p.hardwareId);
+    EXPECT_EQ(names, (QStringList{missing + QStringLiteral("=USB\\VID_1781&PID_07DA"),
+                                  QStringLiteral("/nowhere/x=USB\\VID_1781&PID_07DA"),
+                                  bus + QStringLiteral("=USB\\VID_1781&PID_07DB"),
+                                  plain + QStringLiteral("=USB\\VID_0746&PID_4737")}));
+    EXPECT_EQ(refused, QStringList{QStringLiteral("keypad")});
+
+    for (int round = 0; round < 2; ++round) {
+        const QList<UsbSerialPort> ports = ListUsbSerialPorts();
+        ASSERT_EQ(ports.size(), 2);
+        EXPECT_EQ(ports[0].portName, bus);
+        EXPECT_EQ(ports[0].hardwareId, UsbHardwareId(0x1781, 0x07DB));
+        EXPECT_EQ(ports[1].portName, plain);
+        EXPECT_EQ(ports[1].hardwareId, UsbHardwareId(0x0746, 0x4737));
+        EXPECT_EQ(ListSerialPortNames(), (QStringList{bus, plain}));
+    }
+    // The device search takes them as it takes recognised adapters.
+    TCommsDeviceTypes types;
+    types.Include(TavexPNB);
+    types.Include(DorodavKey);
+    const QList<TFoundUSBDevice> found = FindUSBDevices(types);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].Path, bus);
+    EXPECT_EQ(found[0].Type, TavexPNB);
+    EXPECT_EQ(found[1].Type, DorodavKey);
+
+    // One line for each skipped port, however often the ports are listed.
+    const QStringList notes = DeviceNotes();
+    ASSERT_EQ(notes.size(), 3) << notes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(notes[0], QStringLiteral("USB.conf [SerialPorts]: %1 is skipped: it does not exist").arg(missing));
+    EXPECT_TRUE(notes[1].contains(QLatin1String("/nowhere/x")) && notes[1].contains(QLatin1String("does not exist")));
+    EXPECT_EQ(notes[2], QStringLiteral("USB.conf [SerialPorts]: keypad is skipped: it is no hardware id"));
+    EXPECT_EQ(debug, notes);
+
+    // A port that comes is listed; when it goes again it is noted again.
+    {
+        QFile file(missing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(ListUsbSerialPorts().size(), 3);
+    QFile::remove(missing);
+    EXPECT_EQ(ListUsbSerialPorts().size(), 2);
+    EXPECT_EQ(DeviceNotes().size(), 4);
+
+    SetDebugSink({});
+    SetRealSerialPortsHidden(false);
+    ClearDeviceNotes();
+    QFile::remove(userFile);
+    TRegistryKey(RegistryScope::LocalMachine, QStringLiteral("\\SOFTWARE\\Tavex\\USB")).DeleteKey(QStringLiteral("SerialPorts"));
 }
 
 TEST(UsbLayer, LibUsbBackendAnswersWithoutDevices) {
