@@ -4,6 +4,7 @@
 #include "platform/LibUsbBackend.h"
 #include "platform/Settings.h"
 #include "platform/UsbDevice.h"
+#include "platform/UsbSocketBackend.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -216,6 +217,14 @@ DeviceMonitor::DeviceMonitor(QObject* parent) : QObject(parent) {
         else
             NotifyRemoval();
     });
+    // Simulated devices of another process come and go through their socket.
+    if (SocketUsbBackend* simulated = NamedSocketUsbBackend())
+        simulated->StartWatch([](bool arrived) {
+            if (arrived)
+                NotifyArrival();
+            else
+                NotifyRemoval();
+        });
     if (!mHotplug) {
         mLastSnapshot = Snapshot();
         mRescanTimer = new QTimer(this);
@@ -226,6 +235,7 @@ DeviceMonitor::DeviceMonitor(QObject* parent) : QObject(parent) {
 }
 
 DeviceMonitor::~DeviceMonitor() {
+    if (SocketUsbBackend* simulated = NamedSocketUsbBackend()) simulated->StopWatch();
     if (mHotplug) libusb_detail::StopHotplug();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 #include "platform/TickCount.h"
+#include "platform/UsbSocketBackend.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -80,7 +81,9 @@ QStringList GuidsFromTable(uint16_t vid, uint16_t pid) {
 
 IUsbBackend& UsbBackend() {
     IUsbBackend* b = gBackend.load();
-    return b ? *b : LibUsbBackend();
+    if (b) return *b;
+    if (SocketUsbBackend* simulated = NamedSocketUsbBackend()) return *simulated;
+    return LibUsbBackend();
 }
 
 IUsbBackend* SetUsbBackend(IUsbBackend* backend) {

@@ -3,7 +3,9 @@
 //
 // IUsbBackend lists the attached devices and opens one; IUsbDevice is an open
 // device with its first interface claimed. The real backend is libusb-1.0
-// (LibUsbBackend.cpp); tests install a simulated bus through SetUsbBackend.
+// (LibUsbBackend.cpp); tests install a simulated bus through SetUsbBackend;
+// TAVEX_USB_SOCKET puts simulated devices of another process in libusb's
+// place (UsbSocketBackend.h).
 // Above the raw transfers sit the pipe rules the device link relies on: a
 // stalled pipe is cleared and the data flow goes on, and a write whose length
 // is a multiple of the packet size is closed by a zero-length packet.
@@ -79,8 +81,9 @@ public:
     virtual std::unique_ptr<IUsbDevice> Open(const QString& path, int& stage, int& errorCode) = 0;
 };
 
-// The backend in use: libusb unless a test installed another. SetUsbBackend
-// returns the previous one; nullptr restores libusb. The caller keeps ownership.
+// The backend in use: libusb unless a test installed another or
+// TAVEX_USB_SOCKET names a socket. SetUsbBackend returns the previous one;
+// nullptr restores the default. The caller keeps ownership.
 IUsbBackend& UsbBackend();
 IUsbBackend* SetUsbBackend(IUsbBackend* backend);
 

@@ -6,7 +6,9 @@
 #include "platform/DeviceDiscovery.h"
 #include "platform/Settings.h"
 #include "platform/UsbDevice.h"
+#include "platform/UsbSocketBackend.h"
 #include "tests/peers/SimUsbDevice.h"
+#include "tests/peers/SimUsbSocketServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -14,6 +16,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <gtest/gtest.h>
 
@@ -332,6 +336,159 @@ TEST(UsbLayer, PortsNamedInUsbConfAreListedAndMissingOnesNotedOnce) {
     ClearDeviceNotes();
     QFile::remove(userFile);
     TRegistryKey(RegistryScope::LocalMachine, QStringLiteral("\\SOFTWARE\\Tavex\\USB")).DeleteKey(QStringLiteral("SerialPorts"));
+}
+
+// The socket backend carries every call of the USB interface to a bus in
+// another process (here: the same one, through a real socket) unchanged.
+TEST(UsbLayer, SocketBackendCarriesTheInterfaceCalls) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("usb"));
+    SimUsbBus bus;
+    peers::SimUsbSocketServer server(bus);
+    SocketUsbBackend client(path);
+    QString reason;
+    EXPECT_FALSE(client.Available(&reason)); // nobody listens yet
+    EXPECT_TRUE(reason.contains(path));
+    ASSERT_TRUE(server.Listen(path));
+    EXPECT_FALSE(peers::SimUsbSocketServer(bus).Listen(path)); // one server per socket
+    EXPECT_TRUE(client.Available());
+
+    auto dev = std::make_shared<SimUsbDevice>(0x1781, 0x0800, kGuid);
+    auto other = std::make_shared<SimUsbDevice>(0x1781, 0x0801, QStringLiteral("C9D99810-D54D-4506-A7C4-A7BE4B8DB164"));
+    other->SetDescriptorStyle(SimUsbDevice::Descriptors::MsOs10);
+    const QString devPath = bus.Plug(dev);
+    bus.Plug(other);
+
+    // Listing with the GUIDs the devices announce (control transfers device to host).
+    IUsbBackend* previous = SetUsbBackend(&client);
+    ClearUsbGuidCache();
+    QList<UsbDeviceInfo> list;
+    int code = 0;
+    ASSERT_TRUE(ListUsbDevices(list, code));
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].path, devPath);
+    EXPECT_EQ(list[0].pid, 0x0800);
+    EXPECT_EQ(list[0].interfaceGuids, QStringList{kGuid});
+    EXPECT_EQ(list[1].interfaceGuids, QStringList{QStringLiteral("{C9D99810-D54D-4506-A7C4-A7BE4B8DB164}")});
+    SetUsbBackend(previous);
+    ClearUsbGuidCache();
+
+    int stage = -1;
+    EXPECT_EQ(client.Open(QStringLiteral("usb:nowhere"), stage, code), nullptr);
+    EXPECT_EQ(stage, 1);
+    EXPECT_EQ(code, ENOENT);
+    bus.FailOpen(2, EBUSY);
+    EXPECT_EQ(client.Open(devPath, stage, code), nullptr);
+    EXPECT_EQ(stage, 2);
+    EXPECT_EQ(code, EBUSY);
+    bus.FailOpen(0, 0);
+    auto h = client.Open(devPath, stage, code);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(stage, 0);
+    EXPECT_EQ(dev->OpenCount(), 1);
+    QList<UsbEndpoint> eps;
+    ASSERT_TRUE(h->QueryEndpoints(eps, code));
+    ASSERT_EQ(eps.size(), 4);
+    EXPECT_EQ(eps[0].address, 0x82);
+    EXPECT_EQ(eps[0].type, UsbBulk);
+    EXPECT_EQ(eps[0].maxPacketSize, 64);
+
+    // Vendor requests with their data; writes with their packet rule.
+    ASSERT_TRUE(VendorRequestOut(*h, 0x07, 0x1234, 0x0005, QByteArray("\x01\x02\x03", 3)).ok());
+    ASSERT_TRUE(dev->WaitForVendorRequests(1, 5000));
+    const peers::SimVendorRequest req = dev->VendorRequests().value(0);
+    EXPECT_EQ(req.request, 0x07);
+    EXPECT_EQ(req.value, 0x1234);
+    EXPECT_EQ(req.index, 5);
+    EXPECT_EQ(req.data, QByteArray("\x01\x02\x03", 3));
+    const QByteArray block(128, 'b');
+    UsbResult r = WritePipe(*h, 0x01, block.constData(), int(block.size()), 64, 5000);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.transferred, 128);
+    EXPECT_EQ(dev->Received(0x01), block);
+    EXPECT_EQ(dev->TransferSizes(0x01), (QList<int>{128, 0}));
+
+    // Reads: a time-out that moved nothing, the bytes of a cut transfer, a
+    // stall cleared through the socket, an error code as it was.
+    char buf[256];
+    r = ReadPipe(*h, 0x82, buf, sizeof buf, 20);
+    EXPECT_EQ(r.status, UsbStatus::Timeout);
+    EXPECT_EQ(r.transferred, 0);
+    dev->SetReadsTimeOutAfterData(0x82, true);
+    dev->SendData("abc");
+    r = ReadPipe(*h, 0x82, buf, sizeof buf, 20);
+    EXPECT_EQ(r.status, UsbStatus::Timeout);
+    ASSERT_EQ(r.transferred, 3);
+    EXPECT_EQ(QByteArray(buf, 3), "abc");
+    dev->SetReadsTimeOutAfterData(0x82, false);
+    dev->Stall(0x82);
+    r = ReadPipe(*h, 0x82, buf, sizeof buf, 20);
+    EXPECT_EQ(r.status, UsbStatus::Timeout);
+    EXPECT_EQ(dev->ClearHaltCount(0x82), 1);
+    dev->FailNext(0x82, EIO);
+    r = ReadPipe(*h, 0x82, buf, sizeof buf, 20);
+    EXPECT_EQ(r.status, UsbStatus::Error);
+    EXPECT_EQ(r.errorCode, EIO);
+
+    // A read waiting on one pipe does not hold up the other pipes.
+    std::atomic<bool> readDone{false};
+    std::thread reader([&] {
+        char in[64];
+        const UsbResult rr = h->BulkRead(0x83, in, sizeof in, 2000);
+        readDone = rr.ok() && rr.transferred == 2;
+    });
+    EXPECT_TRUE(h->BulkWrite(0x04, "go", 2, 1000).ok());
+    EXPECT_EQ(dev->Received(0x04), QByteArray("go"));
+    dev->SendNotification("nn");
+    reader.join();
+    EXPECT_TRUE(readDone);
+
+    // Arrivals and removals reach the watcher.
+    std::mutex eventsMutex;
+    QList<bool> events;
+    client.StartWatch([&](bool arrived) {
+        std::lock_guard lock(eventsMutex);
+        events.append(arrived);
+    });
+    auto eventCount = [&] {
+        std::lock_guard lock(eventsMutex);
+        return events.size();
+    };
+    ASSERT_TRUE(testsupport::WaitFor([&] { return eventCount() >= 1; }, 5000)); // connected
+    bus.Unplug(other);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return eventCount() >= 2; }, 5000));
+    bus.Plug(other);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return eventCount() >= 3; }, 5000));
+    {
+        std::lock_guard lock(eventsMutex);
+        EXPECT_EQ(events, (QList<bool>{true, false, true}));
+    }
+
+    // A device that has gone says so; the handle is closed with the client's.
+    dev->Disappear();
+    r = ReadPipe(*h, 0x82, buf, sizeof buf, 20);
+    EXPECT_EQ(r.status, UsbStatus::NoDevice);
+    EXPECT_EQ(server.OpenHandles(), 1);
+    h.reset();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return server.OpenHandles() == 0; }, 5000));
+
+    // The server going is a removal, and every call then fails.
+    auto third = std::make_shared<SimUsbDevice>(0x1781, 0x0802, kGuid);
+    auto h2 = client.Open(bus.Plug(third), stage, code);
+    ASSERT_TRUE(h2);
+    server.Close();
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] {
+            std::lock_guard lock(eventsMutex);
+            return !events.isEmpty() && !events.last();
+        },
+        5000));
+    client.StopWatch();
+    EXPECT_EQ(h2->BulkWrite(0x01, "x", 1, 100).status, UsbStatus::NoDevice);
+    EXPECT_FALSE(client.Available());
+    QList<UsbDeviceId> ids;
+    EXPECT_FALSE(client.ListDevices(ids, code));
 }
 
 TEST(UsbLayer, LibUsbBackendAnswersWithoutDevices) {
