@@ -3,11 +3,17 @@
 //   sim-amplifier --pty      opens a pseudo-terminal and prints its path (ZCS: that serial port)
 // Over TCP it also writes its diagnostics text on 127.0.0.1:17038 (--diag-port
 // sets another port), as a networked amplifier does.
+//   --usb-socket PATH        also serves the amplifier's USB side (a 620MV)
+//                            on that local socket (ZCS: TAVEX_USB_SOCKET=PATH)
 #include "tests/peers/SimAmpKeypadBanks.h"
 #include "tests/peers/SimAmpLock.h"
 #include "tests/peers/SimAmpMaintenance.h"
 #include "tests/peers/SimAmpSoundSlots.h"
+#include "tests/peers/SimAmpUsbSide.h"
 #include "tests/peers/SimAmplifierPeer.h"
+#include "tests/peers/SimProgramSignals.h"
+#include "tests/peers/SimUsbDevices.h"
+#include "tests/peers/SimUsbSocketServer.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -15,6 +21,7 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    peers::QuitOnTerminationSignals(app);
     const QStringList args = QCoreApplication::arguments();
     auto amp = std::make_shared<peers::SimAmplifier>();
     amp->SetZoneLabel(0, false, QStringLiteral("Living room"));
@@ -61,6 +68,42 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "diagnostics: cannot listen on 127.0.0.1:%u\n", diagPort);
         }
     }
+    // The USB side: memory, firmware and audio windows of ZCS.
+    peers::SimUsbBus usbBus;
+    peers::SimUsbSocketServer usbServer(usbBus);
+    std::unique_ptr<peers::SimAmpUsbSide> usb;
+    QTimer usbTick;
+    const int u = int(args.indexOf(QStringLiteral("--usb-socket")));
+    if (u > 0) {
+        if (u + 1 >= args.size() || !usbServer.Listen(args[u + 1])) {
+            std::fprintf(stderr, "cannot serve the USB side on %s\n",
+                         u + 1 < args.size() ? qPrintable(args[u + 1]) : "(no path)");
+            return 1;
+        }
+        usb = std::make_unique<peers::SimAmpUsbSide>(peers::MakeWinUsbDevice(TavexAmp_620MV));
+        usbBus.Plug(usb->Device());
+        std::printf("USB side on %s (start ZCS with TAVEX_USB_SOCKET=%s)\n", qPrintable(args[u + 1]),
+                    qPrintable(args[u + 1]));
+        // After a system firmware upload the amplifier restarts: it leaves the
+        // bus and comes back with its flash.
+        QObject::connect(&usbTick, &QTimer::timeout, &app, [&] {
+            if (!usb->Restarted()) return;
+            auto next = std::make_unique<peers::SimAmpUsbSide>(peers::MakeWinUsbDevice(TavexAmp_620MV));
+            for (int part = 0; part < 3; ++part)
+                for (uint16_t id : usb->IDs(part)) {
+                    const peers::SimFlashObject o = usb->Get(part, id);
+                    next->Put(part, id, o.type, o.data, o.valid);
+                }
+            usbBus.Unplug(usb->Device());
+            usb = std::move(next);
+            usbBus.Plug(usb->Device());
+            std::printf("USB side restarted after a firmware update\n");
+            std::fflush(stdout);
+        });
+        usbTick.start(200);
+    }
     std::fflush(stdout);
-    return app.exec();
+    const int rc = app.exec();
+    usbServer.Close();
+    return rc;
 }

@@ -1,0 +1,133 @@
+// sim-panel: a colour keypad and a display keypad on a simulated USB bus,
+// served on a local socket that the designer reaches when TAVEX_USB_SOCKET
+// names it, for trying the panel transfers without hardware.
+//   sim-panel [--socket PATH] [--colour-only | --display-only]
+// The default socket is $XDG_RUNTIME_DIR/tavex-sim-usb (else
+// /tmp/tavex-sim-usb-<uid>). While a keypad learns IR codes it learns a
+// sample code every few seconds. After a firmware update a keypad restarts:
+// it leaves the bus and comes back with its objects.
+#include "tests/peers/SimPanel.h"
+#include "tests/peers/SimProgramSignals.h"
+#include "tests/peers/SimUsbDevices.h"
+#include "tests/peers/SimUsbSocketServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QString DefaultSocket() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime + QStringLiteral("/tavex-sim-usb");
+    return QStringLiteral("/tmp/tavex-sim-usb-%1").arg(::getuid());
+}
+
+// A learnt code as the keypad stores it: carrier period, format, repeats, the
+// 16 period lengths, the pair count and the pairs (on ID × 16 + off ID), a
+// header and eight bits ending with the end marker.
+QByteArray SampleLearntCode() {
+    QByteArray b;
+    auto word = [&b](uint16_t v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+    word(105);
+    b.append(char(0)).append(char(1));
+    const uint16_t lengths[16] = {560, 1690, 9000, 4500};
+    for (uint16_t l : lengths)
+        word(l);
+    const char pairs[] = {0x23, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x0F};
+    b.append(char(sizeof pairs));
+    b.append(pairs, sizeof pairs);
+    return b;
+}
+
+// One keypad on the bus; a restart puts a fresh device with the same objects in its place.
+struct Keypad {
+    peers::SimUsbBus& bus;
+    TCommsDeviceType type;
+    peers::SimPanel::Kind kind;
+    std::unique_ptr<peers::SimPanel> panel;
+    qint64 learnTicks = 0;
+
+    void Plug(const QList<QPair<uint16_t, peers::SimFlashObject>>& objects = {}) {
+        panel = std::make_unique<peers::SimPanel>(peers::MakeWinUsbDevice(type), kind);
+        for (const auto& o : objects)
+            panel->Put(o.first, o.second.type, o.second.data, o.second.valid);
+        bus.Plug(panel->Device());
+    }
+
+    void Tick() {
+        if (panel->Restarted()) {
+            QList<QPair<uint16_t, peers::SimFlashObject>> objects;
+            for (uint16_t id : panel->IDs())
+                objects.append({id, panel->Get(id)});
+            bus.Unplug(panel->Device());
+            Plug(objects);
+            std::printf("%s restarted after a firmware update\n", Name());
+            std::fflush(stdout);
+            return;
+        }
+        if (!panel->LearnMode()) {
+            learnTicks = 0;
+            return;
+        }
+        if (++learnTicks % 15 == 0) { // every three seconds
+            const int id = panel->Learn(SampleLearntCode());
+            std::printf("%s learnt a code as object %d\n", Name(), id);
+            std::fflush(stdout);
+        }
+    }
+
+    const char* Name() const {
+        return kind == peers::SimPanel::Kind::ColourKeypad ? "colour keypad" : "display keypad";
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    peers::QuitOnTerminationSignals(app);
+    const QStringList args = QCoreApplication::arguments();
+    const int s = int(args.indexOf(QStringLiteral("--socket")));
+    if (s >= 0 && s + 1 >= args.size()) {
+        std::fprintf(stderr, "usage: sim-panel [--socket PATH] [--colour-only | --display-only]\n");
+        return 2;
+    }
+    const QString path = s >= 0 ? args[s + 1] : DefaultSocket();
+    const bool colour = !args.contains(QStringLiteral("--display-only"));
+    const bool display = !args.contains(QStringLiteral("--colour-only"));
+
+    peers::SimUsbBus bus;
+    std::vector<std::unique_ptr<Keypad>> keypads;
+    if (colour)
+        keypads.push_back(std::make_unique<Keypad>(
+            Keypad{bus, TavexPNC, peers::SimPanel::Kind::ColourKeypad, nullptr}));
+    if (display)
+        keypads.push_back(std::make_unique<Keypad>(
+            Keypad{bus, TavexPND, peers::SimPanel::Kind::DisplayKeypad, nullptr}));
+    for (auto& k : keypads)
+        k->Plug();
+
+    peers::SimUsbSocketServer server(bus);
+    if (!server.Listen(path)) {
+        std::fprintf(stderr, "cannot serve %s (is another simulator running there?)\n", qPrintable(path));
+        return 1;
+    }
+    std::printf("simulated %s on %s\n",
+                colour && display ? "colour keypad and display keypad" : colour ? "colour keypad" : "display keypad",
+                qPrintable(path));
+    std::printf("start the designer with TAVEX_USB_SOCKET=%s\n", qPrintable(path));
+    std::fflush(stdout);
+
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+        for (auto& k : keypads)
+            k->Tick();
+    });
+    tick.start(200);
+    const int rc = app.exec();
+    server.Close();
+    return rc;
+}
