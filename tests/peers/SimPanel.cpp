@@ -281,6 +281,11 @@ void SimPanel::OnRequest(const SimVendorRequest& req) {
         SendStatus(fail ? fail : Ok);
         return;
     }
+    case Closing:
+        // The host has stopped reading: no status, and an object it was
+        // sending is abandoned.
+        mUploading = false;
+        return;
     case ExecuteObject: {
         const uint8_t fail = std::exchange(mFailNext, uint8_t(0));
         const bool had = mStore.contains(req.value);

@@ -34,6 +34,7 @@ public:
         FetchSystemInfo = 7,
         ExecuteObject = 17,
         SelectLearnIRMode = 20,
+        Closing = 23, // the host's transmit thread ends: nobody waits for an answer
     };
     // Status bytes.
     static constexpr uint8_t Ok = 0, CommsError = 1, MemoryError = 2, NoSuchObject = 3, UnknownCommand = 5;

@@ -229,3 +229,20 @@ TEST_F(PanelTransferPeer, FaultsSilenceErrorStatusAndDisconnectMidTransfer) {
     ASSERT_TRUE(WaitFor([&] { return !link->GetConnected(); }, 5000));
     EXPECT_LE(AllRaw().size(), 50);
 }
+
+// A host that closes its link sends the closing request from each transmit
+// thread; nobody reads an answer to it, so the panel sends none, and the next
+// link's first reply is its own.
+TEST_F(PanelTransferPeer, ClosingLinkLeavesNothingForTheNextLink) {
+    panel->Put(7, 3, "seven");
+    form.reset(); // closes the link: two closing requests
+    ASSERT_TRUE(WaitFor([&] { return panel->Requests().count(SimPanel::Closing) == 2; }, 5000));
+    EXPECT_EQ(device->Pending(0x82), 0);
+    form = std::make_unique<RecordingForm>();
+    link = new TTavexBusComms(TCommsDeviceTypes{TavexPNC, TavexPND}, form.get());
+    ASSERT_TRUE(link->GetConnected());
+    const QByteArray listing = Exchange(usb_enumerate_objects, 0, 0, 7 + 7 + 1);
+    ASSERT_EQ(listing.size(), 15);
+    EXPECT_EQ(listing.left(2), QByteArray("\x07\x00", 2)); // the record of ID 7 comes first
+    EXPECT_EQ(listing.back(), char(SimPanel::Ok));
+}

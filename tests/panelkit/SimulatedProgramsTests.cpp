@@ -1,0 +1,202 @@
+// The simulated panels as the program sim-panel, in a process of its own,
+// reached through the USB layer's socket backend (TAVEX_USB_SOCKET), as a
+// user trying the designer without hardware reaches them: upload, verify,
+// download back and compare, the object listing, IR learning and a firmware
+// update after which the keypad restarts and is found again.
+#include "panelkit/TouchPanelDefs.h"
+#include "panelkit/TransferSession.h"
+#include "platform/DeviceDiscovery.h"
+#include "platform/UsbSocketBackend.h"
+#include "platform/UsbSocketWire.h"
+#include "tests/panelkit/PanelFixture.h"
+#include "tests/panelkit/PanelLinkClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <unistd.h>
+
+using testsupport::WaitFor;
+
+namespace {
+
+// One socket for the process: the USB layer reads the variable once.
+QString SocketPath() {
+    static const QString path = [] {
+        const QString p = QDir::temp().filePath(QStringLiteral("tavex-sim-panel-test-%1").arg(::getpid()));
+        qputenv(platform::usbsocket::kEnvironmentVariable, p.toUtf8());
+        return p;
+    }();
+    return path;
+}
+
+class SimPanelProgram {
+public:
+    explicit SimPanelProgram(const QStringList& options) {
+        mProcess.setProcessChannelMode(QProcess::MergedChannels);
+        mProcess.start(QStringLiteral(TAVEX_SIM_PANEL), QStringList{QStringLiteral("--socket"), SocketPath()} + options);
+    }
+    ~SimPanelProgram() {
+        if (mProcess.state() == QProcess::NotRunning) return;
+        mProcess.terminate(); // ends cleanly and removes its socket
+        if (!mProcess.waitForFinished(20000)) mProcess.kill();
+        mProcess.waitForFinished(5000);
+    }
+    // Waits for a line of its output holding `text`.
+    bool WaitForOutput(const QString& text) {
+        return WaitFor([&] {
+            mOutput += QString::fromLocal8Bit(mProcess.readAll());
+            return mOutput.contains(text) || mProcess.state() == QProcess::NotRunning;
+        }) && mOutput.contains(text);
+    }
+    const QString& Output() const { return mOutput; }
+    QProcess& Process() { return mProcess; }
+
+private:
+    QProcess mProcess;
+    QString mOutput;
+};
+
+class SimulatedDevicePrograms : public PanelFixture {
+protected:
+    void SetUp() override {
+        PanelFixture::SetUp();
+        SocketPath();
+        platform::SetRealSerialPortsHidden(true);
+    }
+    void TearDown() override {
+        client.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::SetRealSerialPortsHidden(false);
+        PanelFixture::TearDown();
+    }
+    void Connect() {
+        client = std::make_unique<paneltest::PanelLinkClient>([](TCommsDeviceType type) {
+            return type == TavexPNC ? TPNC_2_8::StaticClass() : TPND::StaticClass();
+        });
+        ASSERT_TRUE(WaitFor([&] { return client->GetConnected(); })) << "no keypad found on the socket";
+    }
+    void Use(TTouchPanel* panelDoc) {
+        client->transferKeypad = panelDoc;
+        client->documentRawData = [panelDoc](QByteArray& d) { return panelDoc->ProcessRawData(d); };
+    }
+    static QList<TTouchPanelStoredObject*> Objects(TTouchPanel& p) {
+        QList<TTouchPanelStoredObject*> list;
+        p.ForEachStoredObject([&](TTouchPanelStoredObject* o) { list.append(o); });
+        return list;
+    }
+
+    std::unique_ptr<paneltest::PanelLinkClient> client;
+};
+
+} // namespace
+
+TEST_F(SimulatedDevicePrograms, SimPanelTakesAConfigurationAndGivesItBack) {
+    ASSERT_NE(platform::NamedSocketUsbBackend(), nullptr);
+    ASSERT_EQ(platform::NamedSocketUsbBackend()->SocketPath(), SocketPath());
+    struct Case {
+        const char* option;
+        std::function<std::unique_ptr<TTouchPanel>()> make;
+        std::function<std::unique_ptr<TTouchPanel>()> empty;
+    };
+    const Case cases[] = {
+        {"--colour-only",
+         [] {
+             auto p = std::make_unique<TPNC_2_8>();
+             AddResources(*p);
+             return std::unique_ptr<TTouchPanel>(std::move(p));
+         },
+         [] { return std::unique_ptr<TTouchPanel>(std::make_unique<TPNC_2_8>()); }},
+        {"--display-only", [this] { return std::unique_ptr<TTouchPanel>(MakePND()); },
+         [] { return std::unique_ptr<TTouchPanel>(std::make_unique<TPND>()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        SimPanelProgram program({QString::fromLatin1(c.option)});
+        ASSERT_TRUE(program.WaitForOutput(QStringLiteral("TAVEX_USB_SOCKET="))) << program.Output().toStdString();
+        Connect();
+        std::unique_ptr<TTouchPanel> doc = c.make();
+        Use(doc.get());
+        ASSERT_EQ(doc->Upload(), USBCommand_Success);
+        EXPECT_EQ(doc->Verify(), USBCommand_Success);
+        const QList<TTouchPanelStoredObject*> objects = Objects(*doc);
+        ASSERT_FALSE(objects.isEmpty());
+
+        std::unique_ptr<TTouchPanel> copy = c.empty();
+        Use(copy.get());
+        ASSERT_EQ(copy->Download(), USBCommand_Success);
+        ASSERT_EQ(Objects(*copy).size(), objects.size());
+        for (TTouchPanelStoredObject* o : objects) {
+            SCOPED_TRACE(o->GetName().toStdString());
+            TTouchPanelStoredObject* r = copy->GetObjectByID(o->GetObjectID());
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->GetClass(), o->GetClass());
+            EXPECT_EQ(r->GetGUID(), o->GetGUID());
+            EXPECT_EQ(r->GetName(), o->GetName());
+            EXPECT_EQ(r->GetData().Bytes(), o->GetData().Bytes());
+        }
+        client.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(SimulatedDevicePrograms, SimPanelLearnsCodesAndRestartsAfterFirmware) {
+    // The device monitor hears the program's keypads come and go.
+    platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance();
+    ASSERT_NE(monitor, nullptr);
+    QSignalSpy changes(monitor, &platform::DeviceMonitor::DeviceChanged);
+    SimPanelProgram program({QStringLiteral("--colour-only")});
+    ASSERT_TRUE(program.WaitForOutput(QStringLiteral("TAVEX_USB_SOCKET="))) << program.Output().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return changes.count() >= 1; }));
+    Connect();
+    auto doc = std::make_unique<TPNC_2_8>();
+    Use(doc.get());
+
+    // While learning, the program learns its sample code; it reads as an IR code.
+    ASSERT_TRUE(doc->CanLearnIR());
+    ASSERT_EQ(doc->SelectIRLearnMode(true), USBCommand_Success);
+    ASSERT_TRUE(program.WaitForOutput(QStringLiteral("learnt a code as object %1").arg(panelkit::kLearntFirstID)));
+    EXPECT_EQ(doc->SelectIRLearnMode(false), USBCommand_Success);
+    TTouchPanelIRStream* learnt = doc->DownloadStoredObject(panelkit::kLearntFirstID, panelkit::kTypeLearntIR, 5000);
+    ASSERT_NE(learnt, nullptr);
+    TIRTiming timing;
+    EXPECT_TRUE(panelkit::ReadIRTimingBlock(learnt->GetData().Bytes(), timing));
+    EXPECT_EQ(timing.ModulationPeriod, 105);
+    EXPECT_EQ(doc->DeleteStoredObject(panelkit::kLearntFirstID), USBCommand_Success);
+
+    // A firmware image for the colour keypad: the keypad takes it, leaves the
+    // bus, comes back with the objects it had, and the link finds it again.
+    AddResources(*doc);
+    ASSERT_EQ(doc->Upload(), USBCommand_Success);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("pnc.fw"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x28\x96\x5A\xA5", 4) + QByteArray(5000, '\x33'));
+    }
+    changes.clear();
+    ASSERT_EQ(doc->FirmwareUpload(file), USBCommand_Success);
+    ASSERT_TRUE(program.WaitForOutput(QStringLiteral("restarted after a firmware update")));
+    ASSERT_TRUE(WaitFor([&] { return changes.count() >= 2; })); // gone, and back
+    // As the designer does on a device change: look for the keypad again
+    // (the old link's threads end with it).
+    client.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Connect();
+    auto copy = std::make_unique<TPNC_2_8>();
+    Use(copy.get());
+    ASSERT_EQ(copy->Download(), USBCommand_Success) << client->statuses.join(QLatin1Char('|')).toStdString() << " sent " << client->sent.size() << " refused " << client->refused << " conn " << client->GetConnected();
+    const QList<TTouchPanelStoredObject*> objects = Objects(*doc);
+    ASSERT_EQ(Objects(*copy).size(), objects.size());
+    for (TTouchPanelStoredObject* o : objects) {
+        TTouchPanelStoredObject* r = copy->GetObjectByID(o->GetObjectID());
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->GetData().Bytes(), o->GetData().Bytes());
+    }
+}
