@@ -191,7 +191,7 @@ TEST_F(SimulatedDevicePrograms, SimPanelLearnsCodesAndRestartsAfterFirmware) {
     Connect();
     auto copy = std::make_unique<TPNC_2_8>();
     Use(copy.get());
-    ASSERT_EQ(copy->Download(), USBCommand_Success) << client->statuses.join(QLatin1Char('|')).toStdString() << " sent " << client->sent.size() << " refused " << client->refused << " conn " << client->GetConnected();
+    ASSERT_EQ(copy->Download(), USBCommand_Success);
     const QList<TTouchPanelStoredObject*> objects = Objects(*doc);
     ASSERT_EQ(Objects(*copy).size(), objects.size());
     for (TTouchPanelStoredObject* o : objects) {
