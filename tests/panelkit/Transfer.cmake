@@ -14,9 +14,3 @@ tavex_add_gtest(panelkit_end_to_end_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/Pane
 tavex_add_gtest(panelkit_object_manager_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ObjectManagerWindowTests.cpp
                 KIND window LIBS tavex_panellink panelkit_4_2)
 target_compile_definitions(panelkit_object_manager_tests PRIVATE TAVEX_SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-
-# The simulated panels as the program sim-panel, reached over the USB socket.
-tavex_add_gtest(simulated_device_programs_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SimulatedProgramsTests.cpp
-                KIND e2e LIBS panelkit_fixture tavex_panellink panelkit_4_2)
-add_dependencies(simulated_device_programs_tests sim-panel)
-target_compile_definitions(simulated_device_programs_tests PRIVATE TAVEX_SIM_PANEL="$<TARGET_FILE:sim-panel>")

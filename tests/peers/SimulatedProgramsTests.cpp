@@ -1,10 +1,11 @@
-// The simulated panels as the program sim-panel, in a process of its own,
-// reached through the USB layer's socket backend (TAVEX_USB_SOCKET), as a
-// user trying the designer without hardware reaches them: upload, verify,
-// download back and compare, the object listing, IR learning and a firmware
-// update after which the keypad restarts and is found again.
+// The simulated devices as programs, in processes of their own, reached
+// through the USB layer's socket backend (TAVEX_USB_SOCKET) as a user trying
+// the programs without hardware reaches them. sim-panel: upload, verify,
+// download back and compare, IR learning, and a firmware update after which
+// the keypad restarts and is found again. sim-amplifier: its USB side.
 #include "panelkit/TouchPanelDefs.h"
 #include "panelkit/TransferSession.h"
+#include "devlink/TavexGlobal.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/UsbSocketBackend.h"
 #include "platform/UsbSocketWire.h"
@@ -34,13 +35,13 @@ QString SocketPath() {
     return path;
 }
 
-class SimPanelProgram {
+class SimProgram {
 public:
-    explicit SimPanelProgram(const QStringList& options) {
+    SimProgram(const QString& program, const QStringList& arguments) {
         mProcess.setProcessChannelMode(QProcess::MergedChannels);
-        mProcess.start(QStringLiteral(TAVEX_SIM_PANEL), QStringList{QStringLiteral("--socket"), SocketPath()} + options);
+        mProcess.start(program, arguments);
     }
-    ~SimPanelProgram() {
+    ~SimProgram() {
         if (mProcess.state() == QProcess::NotRunning) return;
         mProcess.terminate(); // ends cleanly and removes its socket
         if (!mProcess.waitForFinished(20000)) mProcess.kill();
@@ -59,6 +60,12 @@ public:
 private:
     QProcess mProcess;
     QString mOutput;
+};
+
+class SimPanelProgram : public SimProgram {
+public:
+    explicit SimPanelProgram(const QStringList& options)
+        : SimProgram(QStringLiteral(TAVEX_SIM_PANEL), QStringList{QStringLiteral("--socket"), SocketPath()} + options) {}
 };
 
 class SimulatedDevicePrograms : public PanelFixture {
@@ -199,4 +206,38 @@ TEST_F(SimulatedDevicePrograms, SimPanelLearnsCodesAndRestartsAfterFirmware) {
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->GetData().Bytes(), o->GetData().Bytes());
     }
+}
+
+TEST_F(SimulatedDevicePrograms, SimAmplifierServesItsUsbSide) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("amp"));
+    SimProgram program(QStringLiteral(TAVEX_SIM_AMPLIFIER),
+                       {QStringLiteral("--pty"), QStringLiteral("--usb-socket"), path});
+    ASSERT_TRUE(program.WaitForOutput(QStringLiteral("USB side on"))) << program.Output().toStdString();
+    platform::SocketUsbBackend usb(path);
+    platform::IUsbBackend* previous = platform::SetUsbBackend(&usb);
+    platform::ClearUsbGuidCache();
+    QList<platform::UsbDeviceInfo> devices;
+    int code = 0;
+    ASSERT_TRUE(platform::ListUsbDevices(devices, code));
+    platform::SetUsbBackend(previous);
+    platform::ClearUsbGuidCache();
+    ASSERT_EQ(devices.size(), 1);
+    // The interface GUID of the 620MV amplifier.
+    EXPECT_EQ(devices[0].interfaceGuids, QStringList{QStringLiteral("{A029F815-1415-425A-8362-A1651464C4E1}")});
+
+    int stage = 0;
+    auto amp = usb.Open(devices[0].path, stage, code);
+    ASSERT_TRUE(amp);
+    ASSERT_TRUE(platform::VendorRequestOut(*amp, usb_fetch_system_info, 0, 0, QByteArray()).ok());
+    QByteArray info;
+    WaitFor([&] {
+        char buf[64];
+        const platform::UsbResult r = platform::ReadPipe(*amp, 0x82, buf, sizeof buf, 100);
+        info.append(buf, r.transferred);
+        return info.size() >= 16;
+    });
+    ASSERT_EQ(info.size(), 16);
+    EXPECT_EQ(info.left(2), QByteArray("\x03\x0E", 2)); // firmware 3.14
 }
