@@ -1,6 +1,7 @@
 #include "designer/bustools/LogForm.h"
 
 #include "platform/CodePage.h"
+#include "platform/DeviceDiscovery.h"
 #include "platform/MessageBox.h"
 
 #include <QHBoxLayout>
@@ -34,6 +35,13 @@ TfrmLog::TfrmLog(QWidget* owner, TTavexBusComms* busComms) : QWidget(owner, Qt::
     layout->addLayout(buttons);
     connect(btnClear, &QPushButton::clicked, this, platform::Guard(this, &TfrmLog::btnClearClick));
     connect(btnMemory, &QPushButton::clicked, this, platform::Guard(this, &TfrmLog::btnMemoryClick));
+    // The device search's lines (serial ports of USB.conf it skipped): those
+    // so far, then each new one.
+    for (const QString& line : platform::DeviceNotes())
+        AddLogText(line + QLatin1Char('\n'));
+    if (platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance())
+        connect(monitor, &platform::DeviceMonitor::Note, this,
+                [this](const QString& line) { platform::Guarded([&] { AddLogText(line + QLatin1Char('\n')); }); });
 }
 
 TfrmLog::~TfrmLog() {

@@ -1,8 +1,9 @@
 #pragma once
 // The designer's device log window "Log": shows the log text the connected
 // panel sends on its notification pipe and asks the panel for its memory
-// log. Made on the main window's link (a user of it after the main window);
-// it frees itself when closed. It takes the log records only, so windows
+// log; the device search's lines about serial ports named in USB.conf that
+// it skipped come first. Made on the main window's link (a user of it after
+// the main window); it frees itself when closed. It takes the log records only, so windows
 // after it on the link (an IR-learn run) still hear their notifications.
 // GUI thread.
 #include "devlink/TavexBusForm.h"

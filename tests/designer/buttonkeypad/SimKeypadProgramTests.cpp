@@ -1,0 +1,195 @@
+// The simulated keypad bus as the program sim-keypad, in a process of its
+// own, reached as a user reaches it: its pseudo-terminal named in USB.conf as
+// the keypad interface, the designer's main window offscreen. The bus scan
+// lists both keypads; the button keypad takes a configuration and gives it
+// back; a named port that does not exist is one line of the device log.
+#include "designer/buttonkeypad/ButtonKeypad.h"
+#include "designer/buttonkeypad/PNBFrm.h"
+#include "model/IRDatabase.h"
+#include "designer/bustools/FindKeypadsForm.h"
+#include "designer/bustools/LogForm.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/seams/ShellInterfaces.h"
+#include "platform/DeviceDiscovery.h"
+#include "platform/Settings.h"
+#include "platform/EventPump.h"
+#include "platform/MessageBox.h"
+#include "tests/peers/SimUsbDevice.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString StatusText(zdm::TfrmMain* main) {
+    auto* label = main->StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+    return label ? label->text() : QString();
+}
+
+class SimKeypadProgram {
+public:
+    explicit SimKeypadProgram(const QStringList& options) {
+        mProcess.setProcessChannelMode(QProcess::MergedChannels);
+        mProcess.start(QStringLiteral(TAVEX_SIM_KEYPAD), options);
+    }
+    ~SimKeypadProgram() {
+        if (mProcess.state() == QProcess::NotRunning) return;
+        mProcess.terminate();
+        if (!mProcess.waitForFinished(20000)) mProcess.kill();
+        mProcess.waitForFinished(5000);
+    }
+    // The terminal it prints; empty when it did not start.
+    QString PtyPath() {
+        static const QRegularExpression line(QStringLiteral("simulated keypad bus on (\\S+)"));
+        QRegularExpressionMatch m;
+        testsupport::WaitFor([&] {
+            mOutput += QString::fromLocal8Bit(mProcess.readAll());
+            m = line.match(mOutput);
+            return m.hasMatch() || mProcess.state() == QProcess::NotRunning;
+        });
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+    const QString& Output() const { return mOutput; }
+
+private:
+    QProcess mProcess;
+    QString mOutput;
+};
+
+TIRStream* AddStream(tKey* key, TPressDurationType press, const QString& name, uint16_t modulation, int pairs) {
+    auto* s = static_cast<TIRStream*>(key->GetMacro(press)->AddNewCommandObject(TIRStream::StaticClass()));
+    s->SetName(name);
+    s->SetModulationPeriod(modulation);
+    s->SetFormat(RepeatWord1);
+    s->SetRepeats(2);
+    for (int id = 0; id < 4; ++id)
+        s->SetPeriodLength(id, uint16_t(100 * (id + 1)));
+    s->SetPeriodLength(14, 9000);
+    for (int i = 0; i + 1 < pairs; ++i)
+        s->SetPeriodIDPair(i, {TPeriodID(i % 4), TPeriodID((i + 1) % 4)});
+    s->SetPeriodIDPair(pairs - 1, {0, TPeriodID(14)});
+    return s;
+}
+
+void Fill(tPNB& doc) {
+    AddStream(doc.GetKeyInBank(16, 1), Press_Short, QStringLiteral("D5"), 316, 20);
+    tKey* standby = doc.GetKeyInBank(tPNB::StandbyKey, 0);
+    AddStream(standby, Press_Short, QStringLiteral("Power"), 290, 12);
+    AddStream(standby, Press_Long, QStringLiteral("Mute"), 300, 40);
+    standby->SetLongPressTime(9);
+    doc.SetBankSourceAssignment(2, S8);
+}
+
+} // namespace
+
+TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
+    const QByteArray oldHome = qgetenv("HOME");
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
+    QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
+    peers::SimUsbBus usb; // no USB devices
+    platform::RecordingAnswerer answers;
+    zdm::RegisterButtonKeypadClasses();
+    static const bool registered = [] {
+        zdm::RegisterButtonKeypadDesigner();
+        return true;
+    }();
+    (void)registered;
+    zdm::RegisterFindKeypadsWindow();
+    platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
+    platform::SetRealSerialPortsHidden(true);
+    platform::ClearDeviceNotes();
+    SimKeypadProgram program({QStringLiteral("--button-serial"), QStringLiteral("1301"), QStringLiteral("--button-zone"),
+                              QStringLiteral("3"), QStringLiteral("--display-serial"), QStringLiteral("1302")});
+    const QString pty = program.PtyPath();
+    ASSERT_FALSE(pty.isEmpty()) << program.Output().toStdString();
+    {
+        platform::TRegistryKey key(platform::RegistryScope::CurrentUser, platform::SerialPortTableKey());
+        key.WriteString(QStringLiteral("1781:07DB"), pty + QStringLiteral(",/dev/tavex-no-such-port"));
+    }
+    auto* main = new zdm::TfrmMain;
+    main->show();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+    // Both keypads answer the main link's poll; it connects to one of them.
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        return StatusText(main) == QStringLiteral("Keypad #%1 connected.").arg(main->GetSerialNumber()) &&
+               (main->GetSerialNumber() == 1301 || main->GetSerialNumber() == 1302);
+    })) << StatusText(main).toStdString();
+    testsupport::WaitFor([] { return false; }, 200); // the arrival's second signal comes and goes
+
+    // The bus scan finds both keypads behind the named port.
+    zdm::CreateSharedForms(main);
+    zdm::TfrmFindKeypads* scan = zdm::FindKeypadsWindow();
+    ASSERT_NE(scan, nullptr);
+    testsupport::FindControl<QAction>(main, "ActionFindKeypads")->trigger();
+    EXPECT_FALSE(scan->Updating());
+    QStringList found;
+    for (QTreeWidgetItem* item : scan->ctrlKeypads->findItems(QStringLiteral("Keypad #"),
+                                                             Qt::MatchStartsWith | Qt::MatchRecursive))
+        found << item->text(0);
+    EXPECT_EQ(found.size(), 2) << found.join(u'|').toStdString();
+    EXPECT_TRUE(found.filter(QStringLiteral("#1301")).size() == 1 && found.filter(QStringLiteral("#1302")).size() == 1)
+        << found.join(u'|').toStdString();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetConnected(); }));
+
+    // Upload, then download into the cleared document: the same keys.
+    auto* doc = qobject_cast<tPNB*>(main->GetCurrentKeypad());
+    ASSERT_NE(doc, nullptr);
+    Fill(*doc);
+    main->Upload();
+    EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+    tPNB reference;
+    Fill(reference);
+    doc->Clear();
+    main->Download();
+    EXPECT_EQ(StatusText(main), QStringLiteral("Download complete"));
+    for (int key = 0; key < PNBKeyIndexCount; ++key)
+        for (int bank = 0; bank < PNBBankCount; ++bank) {
+            const tKey* want = reference.GetKeyInBank(key, bank);
+            if (!want || (bank > 0 && !tPNB::BankedKey(key))) continue;
+            const tKey* got = doc->GetKeyInBank(key, bank);
+            SCOPED_TRACE(QStringLiteral("key %1 bank %2").arg(key).arg(bank).toStdString());
+            for (int press = Press_Short; press <= Press_Long; ++press) {
+                const TIRMacro* a = want->GetMacro(TPressDurationType(press));
+                const TIRMacro* b = got->GetMacro(TPressDurationType(press));
+                ASSERT_EQ(a->GetCommandCount(), b->GetCommandCount());
+                for (int i = 0; i < a->GetCommandCount(); ++i) {
+                    auto* sa = qobject_cast<TIRStream*>(a->GetCommand(i));
+                    auto* sb = qobject_cast<TIRStream*>(b->GetCommand(i));
+                    ASSERT_NE(sb, nullptr);
+                    EXPECT_TRUE(irtiming::Match(sa->Timing(), sb->Timing()));
+                }
+            }
+            if (!want->IsEmpty()) {
+                EXPECT_EQ(want->GetLongPressTime(), got->GetLongPressTime());
+            }
+        }
+    EXPECT_EQ(doc->GetBankSourceAssignment(2), S8);
+
+    // The named port that does not exist is one line of the device log.
+    auto* log = new zdm::TfrmLog(main, nullptr);
+    const QStringList lines = log->txtLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList{QStringLiteral(
+                         "USB.conf [SerialPorts]: /dev/tavex-no-such-port is skipped: it does not exist")});
+    delete main;
+    platform::PumpEvents();
+    platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
+    platform::SetRealSerialPortsHidden(false);
+    platform::ClearDeviceNotes();
+    QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
+    QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
+    qputenv("HOME", oldHome);
+    for (const auto& b : answers.Boxes())
+        ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
+}
