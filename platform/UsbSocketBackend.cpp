@@ -350,12 +350,19 @@ void SocketUsbBackend::StartWatch(std::function<void(bool arrived)> callback) {
                     std::lock_guard lock(mWatchMutex);
                     mWatchFd = fd;
                 }
-                // Devices may be there already: the listing is worth reading again.
-                if (!connected) callback(true);
-                connected = true;
+                // The server's empty frame says the watch is in place: changes
+                // from then on reach us. Devices may be there already: the
+                // listing is worth reading again.
                 QByteArray event;
-                while (!mWatchStop && ReceiveFrame(fd, event, -1))
+                bool watching = false;
+                while (!mWatchStop && ReceiveFrame(fd, event, -1)) {
+                    if (!watching) {
+                        watching = true;
+                        if (!connected) callback(true);
+                        connected = true;
+                    }
                     if (!event.isEmpty()) callback(event[0] != 0);
+                }
                 {
                     std::lock_guard lock(mWatchMutex);
                     mWatchFd = -1;

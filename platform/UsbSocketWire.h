@@ -8,8 +8,9 @@
 // Numbers are little-endian; a text is a 16-bit length and UTF-8 bytes; a
 // result is status (UsbStatus as a byte), transferred (32 bits) and errorCode
 // (32 bits). Every request frame starts with its operation byte and gets one
-// reply frame, except kWatch, after which the server sends one-byte event
-// frames (1 arrival, 0 removal) until the connection closes.
+// reply frame, except kWatch, after which the server sends an empty frame once
+// the watch is in place, then one-byte event frames (1 arrival, 0 removal)
+// until the connection closes.
 //
 //   kAvailable                                    -> available (8), reason
 //   kList                                         -> ok (8), errorCode (32), count (16),

@@ -148,10 +148,13 @@ void SimUsbSocketServer::Serve(int fd, int connection) {
     while (!mStop && ReceiveFrame(fd, request, -1)) {
         const QByteArray reply = Answer(request, connection, watch);
         if (watch) {
-            // From now on the watch loop writes here; wait for the client to go.
+            // From now on the watch loop writes here; an empty frame tells the
+            // client so (a change after it reaches the client); then wait for
+            // the client to go.
             {
                 std::lock_guard lock(mMutex);
                 mWatchers.push_back(fd);
+                SendFrame(fd, QByteArray());
             }
             char sink[64];
             while (!mStop && ::recv(fd, sink, sizeof sink, 0) > 0) {

@@ -11,6 +11,7 @@
 #include "tests/peers/SimUsbSocketServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -451,6 +452,8 @@ TEST(UsbLayer, SocketBackendCarriesTheInterfaceCalls) {
         std::lock_guard lock(eventsMutex);
         events.append(arrived);
     });
+    // The watch's thread must not outlive the list it fills, whatever fails.
+    const auto stopWatch = qScopeGuard([&] { client.StopWatch(); });
     auto eventCount = [&] {
         std::lock_guard lock(eventsMutex);
         return events.size();
