@@ -166,7 +166,8 @@ int TGraphicContainer::GetHeight() {
 void TGraphicContainer::LoadFromFile(const QString& FileName) {
     QByteArray bytes;
     QString error;
-    if (!platform::ReadFileLimited(FileName, MaxImportPictureFileSize, bytes, error)) throw ETavexError(error);
+    if (!platform::ReadFileLimited(FileName, MaxImportPictureFileSize, bytes, error))
+        throw ETavexError(QStringLiteral("Cannot read the file ") + FileName + QStringLiteral(": ") + error);
     TGraphicClass cls = ClassFromFormat(QFileInfo(FileName).suffix().toLatin1());
     QBuffer buffer;
     buffer.setData(bytes);

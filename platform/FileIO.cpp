@@ -108,12 +108,11 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString& 
 bool ReadFileLimited(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& error) {
     QFile file(path);
     const auto unreadable = [&] {
-        error = QStringLiteral("Cannot read the file ") + path + QStringLiteral(": ") + file.errorString();
+        error = file.errorString();
         return false;
     };
     const auto tooLarge = [&] {
-        error = QStringLiteral("The file %1 is larger than %2 MB and is not read.")
-                    .arg(path)
+        error = QStringLiteral("the file is larger than %1 MB")
                     .arg(maxBytes >> 20 ? QString::number(maxBytes >> 20)
                                         : QString::number(double(maxBytes) / (1 << 20), 'g', 3));
         return false;

@@ -65,9 +65,10 @@ ZDM_RTL_EXPORT bool WriteFileAtomically(const QString& path, const QByteArray& b
 // applet programs, objects): a file larger than maxBytes is refused before it
 // is read, so a wrong pick cannot fill the memory.
 constexpr qint64 MaxProgramFileSize = qint64(64) << 20; // 64 MiB
-// Reads the whole file. False with the message (the path, then what is wrong:
-// the system's reason, or the size limit) when it cannot be read or is larger
-// than maxBytes; bytes is then left as it was.
+// Reads the whole file. False with the reason (the system's, "Permission
+// denied", or the limit: "the file is larger than 64 MB") when it cannot be
+// read or is larger than maxBytes; bytes is then left as it was. Callers put
+// the reason after their own words and the path.
 ZDM_RTL_EXPORT bool ReadFileLimited(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& error);
 
 } // namespace platform

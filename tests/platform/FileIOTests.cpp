@@ -175,10 +175,10 @@ TEST_F(ReadFileLimit, RefusesLargeAndUnreadableFiles) {
     } cases[] = {
         {"within the limit", target, 1 << 20, true, {}},
         {"exactly the limit", big, (1 << 20) + 1, true, {}},
-        {"above the limit", big, 1 << 20, false, QStringLiteral(" is larger than 1 MB")},
+        {"above the limit", big, 1 << 20, false, QStringLiteral("the file is larger than 1 MB")},
         {"missing", tmp.filePath("none.fw"), 1 << 20, false, QStringLiteral("No such file or directory")},
-        {"a folder", tmp.filePath("folder"), 1 << 20, false, QStringLiteral("Cannot read the file ")},
-        {"a pipe", QStringLiteral("/dev/zero"), 1 << 20, false, QStringLiteral(" is larger than 1 MB")},
+        {"a folder", tmp.filePath("folder"), 1 << 20, false, QStringLiteral("directory")},
+        {"endless device", QStringLiteral("/dev/zero"), 1 << 20, false, QStringLiteral("the file is larger than 1 MB")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,8 +191,7 @@ TEST_F(ReadFileLimit, RefusesLargeAndUnreadableFiles) {
             EXPECT_EQ(bytes, f.readAll());
         } else {
             EXPECT_EQ(bytes, "untouched");
-            EXPECT_TRUE(error.contains(c.path)) << error.toStdString();
-            EXPECT_TRUE(error.contains(c.errorPart)) << error.toStdString();
+            EXPECT_TRUE(error.contains(c.errorPart, Qt::CaseInsensitive)) << error.toStdString();
         }
     }
 }
@@ -203,5 +202,5 @@ TEST_F(ReadFileLimit, GivesPermissionDenied) {
     QByteArray bytes;
     QString error;
     EXPECT_FALSE(ReadFileLimited(target, 1 << 20, bytes, error));
-    EXPECT_TRUE(error.endsWith(QStringLiteral("Permission denied"))) << error.toStdString();
+    EXPECT_EQ(error, QStringLiteral("Permission denied"));
 }
