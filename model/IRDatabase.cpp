@@ -506,10 +506,13 @@ void TIRDB::Load() {
             const TXMLParseResult result = LoadXMLDocument(*document, fileName);
             if (!result.Ok) {
                 MarkLoadFailed();
+                // A file that cannot be read at all has no line to point at.
                 if (!result.Reason.isEmpty())
                     CommError(QStringLiteral("Error loading ") + fileName + QStringLiteral("\r\n\r\n") +
-                              result.Reason + QStringLiteral("\r\nLine: ") + QString::number(result.Line) +
-                              QStringLiteral(", position: ") + QString::number(result.Position));
+                              result.Reason +
+                              (result.Line > 0 ? QStringLiteral("\r\nLine: ") + QString::number(result.Line) +
+                                                     QStringLiteral(", position: ") + QString::number(result.Position)
+                                               : QString()));
                 else
                     CommError(QStringLiteral("Unknown error loading ") + fileName);
             } else if (pugi::xml_node root = document->document_element()) {

@@ -1,10 +1,10 @@
 #include "model/XMLHelpers.h"
 
 #include "model/Exceptions.h"
+#include "platform/FileIO.h"
 #include "platform/XmlWalk.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <limits>
 #include <sstream>
 
@@ -158,23 +158,24 @@ QByteArray XMLDocumentBytes(const pugi::xml_document& Document) {
 
 void SaveXMLDocument(const pugi::xml_document& Document, const QString& FileName) {
     // The printer's chunks go straight to the file; the target is replaced
-    // only when every write succeeded.
+    // only when every write and the final sync succeeded.
     struct TFileWriter : pugi::xml_writer {
-        QSaveFile* file;
-        bool ok = true;
+        platform::TAtomicFile* file;
         void write(const void* data, size_t size) override {
-            if (ok) ok = file->write(static_cast<const char*>(data), qint64(size)) == qint64(size);
+            file->Write(static_cast<const char*>(data), qint64(size));
         }
     };
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly)) throw EXMLError(file.errorString());
-    TFileWriter writer;
-    writer.file = &file;
-    for (pugi::xml_node n = Document.first_child(); n; n = n.next_sibling()) {
-        n.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-        writer.write("\r\n", 2);
+    platform::TAtomicFile file(FileName);
+    if (file.Open()) {
+        TFileWriter writer;
+        writer.file = &file;
+        for (pugi::xml_node n = Document.first_child(); n && !file.Failed(); n = n.next_sibling()) {
+            n.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+            writer.write("\r\n", 2);
+        }
+        if (file.Commit()) return;
     }
-    if (!writer.ok || !file.commit()) throw EXMLError(file.errorString());
+    throw EXMLError(file.Error());
 }
 
 namespace {
@@ -242,7 +243,11 @@ TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& Fil
     qint64 done = 0;
     while (done < size) {
         const qint64 n = file.read(buffer + done, size - done);
-        if (n <= 0) break;
+        if (n < 0) {
+            pugi::get_memory_deallocation_function()(buffer);
+            return failed();
+        }
+        if (n == 0) break;
         done += n;
     }
     if (done != size || !file.atEnd()) {

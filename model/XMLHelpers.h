@@ -58,14 +58,16 @@ QString XMLNodeName(pugi::xml_node Node);
 pugi::xml_node NewXMLDocument(pugi::xml_document& Document, const QString& RootName);
 // The document's bytes as written to files (UTF-8).
 QByteArray XMLDocumentBytes(const pugi::xml_document& Document);
-// Writes the document to FileName through a temporary file that replaces the
-// target only when the whole write succeeded. Raises EXMLError on failure.
+// Writes the document to FileName through platform::TAtomicFile: the target is
+// replaced only when the whole write succeeded. Raises EXMLError with the
+// system's reason ("No space left on device") on failure; the target and the
+// folder are then as they were.
 void SaveXMLDocument(const pugi::xml_document& Document, const QString& FileName);
 
 struct TXMLParseResult {
     bool Ok = false;
-    QString Reason;   // the parser's description
-    int Line = 0;     // 1-based
+    QString Reason;   // the parser's description, or why the file cannot be read
+    int Line = 0;     // 1-based; 0 when the file could not be read
     int Position = 0; // 1-based position in the line
 };
 // Parses bytes / a file into Document. A document nested deeper than

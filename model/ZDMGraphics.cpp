@@ -2,12 +2,12 @@
 
 #include "model/Exceptions.h"
 #include "model/Utils.h"
+#include "platform/FileIO.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace {
 const char* FormatOf(TGraphicClass c) {
@@ -164,20 +164,33 @@ int TGraphicContainer::GetHeight() {
 }
 
 void TGraphicContainer::LoadFromFile(const QString& FileName) {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ETavexError(file.errorString() + QStringLiteral(": ") + FileName);
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    QString error;
+    if (!platform::ReadFileLimited(FileName, MaxImportPictureFileSize, bytes, error))
+        throw ETavexError(QStringLiteral("Cannot read the file ") + FileName + QStringLiteral(": ") + error);
     TGraphicClass cls = ClassFromFormat(QFileInfo(FileName).suffix().toLatin1());
-    if (cls == gcNone) {
-        // The reader sniffs only an open device.
-        QBuffer buffer;
-        buffer.setData(bytes);
-        if (buffer.open(QIODevice::ReadOnly)) cls = ClassFromFormat(QImageReader::imageFormat(&buffer));
-    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        throw ETavexError(QStringLiteral("The picture cannot be read: ") + FileName);
+    // The reader sniffs only an open device.
+    if (cls == gcNone) cls = ClassFromFormat(QImageReader::imageFormat(&buffer));
     if (cls == gcNone) throw ETavexError(QStringLiteral("Unknown picture file extension: ") + FileName);
-    QImage image = QImage::fromData(bytes, FormatOf(cls));
+    // The size from the header, before anything is decoded; checked again on
+    // the decoded picture for a header that does not say.
+    const auto tooLarge = [&](QSize size) {
+        if (size.width() <= MaxImportPictureSide && size.height() <= MaxImportPictureSide) return;
+        throw ETavexError(QStringLiteral("The picture %1 is %2 x %3 pixels; a picture may be at most %4 x %4 pixels.")
+                              .arg(FileName)
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(MaxImportPictureSide));
+    };
+    QImageReader reader(&buffer, FormatOf(cls));
+    tooLarge(reader.size());
+    QImage image = reader.read();
     if (image.isNull()) throw ETavexError(QStringLiteral("The picture cannot be read: ") + FileName);
+    tooLarge(image.size());
     Clear();
     mGraphicClass = cls;
     mBytes = bytes;
@@ -188,10 +201,9 @@ void TGraphicContainer::LoadFromFile(const QString& FileName) {
 }
 
 void TGraphicContainer::SaveToFile(const QString& FileName) {
-    const QByteArray bytes = SaveToBytes();
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ETavexError(file.errorString() + QStringLiteral(": ") + FileName);
+    QString error;
+    if (!platform::WriteFileAtomically(FileName, SaveToBytes(), error))
+        throw ETavexError(error + QStringLiteral(": ") + FileName);
 }
 
 void TGraphicContainer::LoadFromBytes(TGraphicClass GraphicClass, const QByteArray& Bytes) {

@@ -13,6 +13,14 @@
 // know, kept as read and never decoded.
 enum TGraphicClass : uint8_t { gcNone, gcBitmap, gcPNG, gcJPEG, gcGIF, gcUnknown };
 
+// The largest picture a file may bring in. The largest device display is
+// 1024 x 768; four times that on each side leaves room for pictures that are
+// cut or scaled down on the device, while a decoded picture stays within
+// 64 MB and its download block within what a panel can take.
+constexpr int MaxImportPictureSide = 4096;
+// A picture file larger than this is refused before it is read.
+constexpr qint64 MaxImportPictureFileSize = qint64(64) << 20;
+
 class TGraphicContainer : public QObject {
     Q_OBJECT
     Q_PROPERTY(QByteArray DataString READ GetDataString WRITE SetDataString)
@@ -44,10 +52,13 @@ public:
     void SetTransparent(bool Value) { mTransparent = Value; }
 
     // Reads a BMP, PNG, JPEG or GIF file (kind by extension, else by content)
-    // and keeps its bytes. Raises ETavexError when the file cannot be read or
-    // does not decode.
+    // and keeps its bytes. Raises ETavexError when the file cannot be read,
+    // does not decode, or is larger than MaxImportPictureSide on a side (or
+    // MaxImportPictureFileSize in bytes).
     void LoadFromFile(const QString& FileName);
-    // Writes the encoded picture (its original bytes when it has them).
+    // Writes the encoded picture (its original bytes when it has them)
+    // through platform::TAtomicFile. Raises ETavexError naming the file and
+    // the system's reason when that fails; the file is then as it was.
     void SaveToFile(const QString& FileName);
     // Takes Bytes as the encoded picture of GraphicClass; nothing is decoded.
     void LoadFromBytes(TGraphicClass GraphicClass, const QByteArray& Bytes);

@@ -3,6 +3,7 @@
 #include "model/XMLHelpers.h"
 #include "panelkit/PanelXml.h"
 #include "platform/EventPump.h"
+#include "platform/FileIO.h"
 #include "platform/WaveFile.h"
 
 #include <QAudioOutput>
@@ -120,12 +121,17 @@ void TTouchPanelSound::Analyse() {
 }
 
 void TTouchPanelSound::LoadFromFile(const QString& FileName) {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) throw ETavexError(FileName + QStringLiteral(" cannot be opened: ") + file.errorString());
-    const QByteArray bytes = file.readAll();
-    TWaveFile wave;
+    QByteArray bytes;
     QString error;
+    if (!platform::ReadFileLimited(FileName, MaxImportFileSize, bytes, error))
+        throw ETavexError(FileName + QStringLiteral(" cannot be opened: ") + error);
+    TWaveFile wave;
     if (!ParseWaveBytes(bytes, FileName, wave, error) || wave.Format.SamplesPerSec == 0) throw ETavexError(error);
+    if (wave.Frames > int64_t(MaxImportSeconds) * wave.Format.SamplesPerSec)
+        throw ETavexError(QStringLiteral("The sound %1 lasts %2 seconds; a panel sound may last at most %3 seconds.")
+                              .arg(FileName)
+                              .arg(double(wave.Frames) / wave.Format.SamplesPerSec, 0, 'f', 1)
+                              .arg(MaxImportSeconds));
     SetWave(bytes);
 }
 

@@ -27,8 +27,13 @@ public:
     void Save(pugi::xml_node Element) const override;
     void LoadElement(pugi::xml_node Child, TGUIDReferences& References) override;
 
-    // Reads a WAV file; a file that is not one raises ETavexError with the
-    // reader's reason and changes nothing.
+    // Panel sounds are clicks, chimes and announcements: a clip longer than a
+    // minute is refused at import (a minute of CD-quality stereo is already a
+    // 10 MB download block), and so is a file above 64 MB before it is read.
+    static constexpr int MaxImportSeconds = 60;
+    static constexpr qint64 MaxImportFileSize = qint64(64) << 20;
+    // Reads a WAV file; a file that is not one, or that breaks the limits
+    // above, raises ETavexError with the reason and changes nothing.
     void LoadFromFile(const QString& FileName);
     // The WAV file as read (empty: no sound).
     QByteArray GetWave() const { return mWave; }

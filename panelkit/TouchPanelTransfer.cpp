@@ -5,6 +5,7 @@
 #include "panelkit/TransferSession.h"
 
 #include "model/Utils.h"
+#include "platform/FileIO.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>
@@ -192,9 +193,15 @@ bool TTouchPanel::CollectDeviceObjects(QList<panelkit::TDeviceObject>& Objects,
             const QString file = applet->GetExecutableFilename();
             if (!file.isEmpty() && !programIDs.contains(file)) {
                 const QString path = GetCommonAppDataPath() + QStringLiteral("Applets/") + file;
-                QFile f(path);
-                if (!f.open(QIODevice::ReadOnly)) {
+                QByteArray program;
+                QString reason;
+                if (!QFileInfo::exists(path)) {
                     Refusal = QStringLiteral("The applet program %1 is missing.").arg(path);
+                    ok = false;
+                    return;
+                }
+                if (!platform::ReadFileLimited(path, platform::MaxProgramFileSize, program, reason)) {
+                    Refusal = QStringLiteral("The applet program %1 cannot be read: %2").arg(path, reason);
                     ok = false;
                     return;
                 }
@@ -205,7 +212,7 @@ bool TTouchPanel::CollectDeviceObjects(QList<panelkit::TDeviceObject>& Objects,
                     return;
                 }
                 programIDs.insert(file, id);
-                Programs.append({id, f.readAll()});
+                Programs.append({id, program});
             }
         }
         auto* plugin = qobject_cast<TTouchPanelPluginObject*>(o);
@@ -319,9 +326,12 @@ TUSBCommandResult TTouchPanel::Verify() {
 
 TUSBCommandResult TTouchPanel::FirmwareUpload(const QString& FileName) {
     const TPanelTypeValues* values = ValuesOf(GetClass());
-    QFile file(FileName);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    QString reason;
+    if (!platform::ReadFileLimited(FileName, platform::MaxProgramFileSize, bytes, reason)) {
+        Refuse(QStringLiteral("Cannot read the file %1: %2").arg(FileName, reason), QStringLiteral("Firmware Update"));
+        return USBCommand_Failure;
+    }
     if (!values || !panelkit::IsFirmwareFileFor(bytes, values->modelCode)) {
         Refuse(QStringLiteral("%1 is no firmware file for this panel.").arg(QFileInfo(FileName).fileName()),
                QStringLiteral("Firmware Update"));

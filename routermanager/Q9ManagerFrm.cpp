@@ -3,6 +3,7 @@
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/FileDialog.h"
+#include "platform/FileIO.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -42,12 +42,10 @@ constexpr int kLogPollMaxMs = 500;
 // A log read that has waited this long is given up and asked again.
 constexpr uint32_t kLogReadStaleMs = 1000;
 
-// Reads a whole file; false when it cannot be read.
-bool ReadWholeFile(const QString& path, QByteArray& data) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    data = f.readAll();
-    return f.error() == QFileDevice::NoError;
+// Reads a whole firmware or object file; false with the reason (the system's,
+// or the size limit) when it cannot be read or is larger than any firmware.
+bool ReadWholeFile(const QString& path, QByteArray& data, QString& error) {
+    return platform::ReadFileLimited(path, platform::MaxProgramFileSize, data, error);
 }
 
 // Decimal text of a number in [0, max]; nullopt otherwise.
@@ -329,21 +327,18 @@ void TfrmQ9Manager::SetProgress(int position) {
 }
 
 bool TfrmQ9Manager::WriteDownloadData(const QByteArray& data) {
-    return fs && fs->write(data) == data.size();
+    return fs && fs->Write(data);
 }
 
 void TfrmQ9Manager::DownloadFinished(bool success) {
     if (!fs) return;
-    if (success) {
-        if (!fs->commit()) {
-            ShowStatus(QStringLiteral("Error downloading object"));
-            platform::ShowMessageBox(QStringLiteral("Cannot write file ") + fs->fileName() +
-                                         QStringLiteral("\r\n\r\n") + fs->errorString(),
-                                     QStringLiteral("Error"), platform::MsgIcon::Error);
-        }
-    } else {
-        fs->cancelWriting(); // a failed download leaves no file behind
-        fs->commit();
+    // A failed write (a full disk) is told with its reason; a failed download
+    // leaves no file behind either way.
+    if (success ? !fs->Commit() : (fs->Cancel(), fs->Failed())) {
+        ShowStatus(QStringLiteral("Error downloading object"));
+        platform::ShowMessageBox(QStringLiteral("Cannot write file ") + fs->FileName() + QStringLiteral("\r\n\r\n") +
+                                     fs->Error(),
+                                 QStringLiteral("Error"), platform::MsgIcon::Error);
     }
     fs.reset();
 }
@@ -436,10 +431,10 @@ void TfrmQ9Manager::btnDownloadClick() {
                                                    QStringLiteral("All files|*.*"), proposed);
     if (path.isEmpty()) return;
     AbortDownload();
-    auto file = std::make_unique<QSaveFile>(path);
-    if (!file->open(QIODevice::WriteOnly)) {
+    auto file = std::make_unique<platform::TAtomicFile>(path);
+    if (!file->Open()) {
         platform::ShowMessageBox(QStringLiteral("Cannot create file ") + path + QStringLiteral("\r\n\r\n") +
-                                     file->errorString(),
+                                     file->Error(),
                                  QStringLiteral("Error"), platform::MsgIcon::Error);
         return;
     }
@@ -453,9 +448,10 @@ void TfrmQ9Manager::btnUploadClick() {
     const QString path = platform::GetOpenFileName(kSelectFirmwareTitle, kFirmwareFilter);
     if (path.isEmpty()) return;
     QByteArray data;
-    if (!ReadWholeFile(path, data)) {
-        platform::ShowMessageBox(QStringLiteral("Cannot read file ") + path, QStringLiteral("Error"),
-                                 platform::MsgIcon::Error);
+    QString error;
+    if (!ReadWholeFile(path, data, error)) {
+        platform::ShowMessageBox(QStringLiteral("Cannot read file ") + path + QStringLiteral("\r\n\r\n") + error,
+                                 QStringLiteral("Error"), platform::MsgIcon::Error);
         return;
     }
     QTreeWidgetItem* item = ui->lstObjects->currentItem();
@@ -557,9 +553,11 @@ void TfrmQ9Manager::btnUpdateClick() {
     // Every chosen file is read and checked before anything is sent, so a bad
     // file never leaves the router half updated.
     QByteArray firmware, lga;
+    QString error;
     if (updateFirmware) {
-        if (!ReadWholeFile(firmwareFile, firmware)) {
-            platform::ShowMessageBox(QStringLiteral("Cannot read firmware file ") + firmwareFile,
+        if (!ReadWholeFile(firmwareFile, firmware, error)) {
+            platform::ShowMessageBox(QStringLiteral("Cannot read firmware file ") + firmwareFile +
+                                         QStringLiteral("\r\n\r\n") + error,
                                      QStringLiteral("Firmware update"), platform::MsgIcon::Warning);
             return;
         }
@@ -572,8 +570,9 @@ void TfrmQ9Manager::btnUpdateClick() {
         }
     }
     if (updateLGA) {
-        if (!ReadWholeFile(lgaFile, lga) || lga.isEmpty()) {
-            platform::ShowMessageBox(QStringLiteral("Cannot read LGA firmware file ") + lgaFile,
+        if (!ReadWholeFile(lgaFile, lga, error) || lga.isEmpty()) {
+            platform::ShowMessageBox(QStringLiteral("Cannot read LGA firmware file ") + lgaFile +
+                                         (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error),
                                      QStringLiteral("Firmware update"), platform::MsgIcon::Warning);
             return;
         }

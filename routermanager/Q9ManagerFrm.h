@@ -10,7 +10,9 @@
 #include <memory>
 
 class QMenu;
-class QSaveFile;
+namespace platform {
+class TAtomicFile;
+}
 class QTimer;
 class QWidget;
 class TfrmEthernet232Routing;
@@ -107,7 +109,7 @@ private:
     bool mBusy = false;         // the hourglass cursor is shown
     bool mChangingPage = false; // page switched by the program, not the user
     uint32_t mLogRequestTime = 0;
-    std::unique_ptr<QSaveFile> fs; // file of a running object download
+    std::unique_ptr<platform::TAtomicFile> fs; // file of a running object download
     QString mClipboardText;
     QTimer* LogPollTimer = nullptr;
     QTimer* TimerSettingsDownload = nullptr;

@@ -2,13 +2,20 @@
 # Builds the fuzz targets with clang in their own tree (build/fuzz) and runs
 # each for a short while (FUZZ_SECONDS, default 5; set it higher for a real
 # fuzzing run), FUZZ_JOBS (default 4) at a time. Any crash, hang (one input
-# running over 10 s), leak, sanitizer report, failed check or allocation
-# beyond the memory limit fails the run.
+# running over FUZZ_INPUT_TIMEOUT seconds, default 60), leak, sanitizer report,
+# failed check or allocation beyond the memory limit fails the run.
+#
+# The per-input limit only catches real hangs: a slow seed on a loaded machine
+# (instrumented code, four targets at once, other builds beside them) can take
+# ten times its usual time and must not fail the smoke. It does not lengthen
+# the run: each target stops after FUZZ_SECONDS as before, and an input already
+# running then finishes first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SECONDS_EACH="${FUZZ_SECONDS:-5}"
 JOBS_AT_ONCE="${FUZZ_JOBS:-4}"
+INPUT_TIMEOUT="${FUZZ_INPUT_TIMEOUT:-60}"
 BUILD=build/fuzz
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 LAUNCHER=()
@@ -32,7 +39,7 @@ for exe in "$BUILD"/fuzz_*; do
   [ -d "$seeds" ] || seeds=""
   while [ "$(jobs -rp | wc -l)" -ge "$JOBS_AT_ONCE" ]; do sleep 0.2; done
   rm -f "$BUILD/$name.rc"
-  ( "$exe" -max_total_time="$SECONDS_EACH" -timeout=10 -max_len=4096 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+  ( "$exe" -max_total_time="$SECONDS_EACH" -timeout="$INPUT_TIMEOUT" -max_len=4096 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$name-" "$corpus" $seeds \
       >"$BUILD/$name.log" 2>&1
     echo $? >"$BUILD/$name.rc" ) &

@@ -7,12 +7,12 @@
 #include "ampcontrol/settings/ZoneGroup.h"
 #include "ampcontrol/settings/ZoneLabels.h"
 #include "ampcontrol/settings/ZoneSettings.h"
+#include "platform/FileIO.h"
 #include "platform/MessageBox.h"
 #include "platform/XmlWalk.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <sstream>
 #include <string_view>
@@ -82,16 +82,12 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
 
     // The file holds passwords: it is readable by its owner only, and it
     // replaces an older file only once it has been written completely.
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ESettingsError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(filename, file.errorString()));
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(writer.out.data(), static_cast<qint64>(writer.out.size())) !=
-            static_cast<qint64>(writer.out.size()) ||
-        !file.commit())
-        throw ESettingsError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(filename, file.errorString()));
+    platform::TAtomicFile file(filename);
+    if (!file.Open())
+        throw ESettingsError(QStringLiteral("Cannot create file \"%1\". %2").arg(filename, file.Error()));
+    if (!file.SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !file.Write(writer.out.data(), static_cast<qint64>(writer.out.size())) || !file.Commit())
+        throw ESettingsError(QStringLiteral("Cannot write file \"%1\". %2").arg(filename, file.Error()));
     QFile::setPermissions(filename, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }

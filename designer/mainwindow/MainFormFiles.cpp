@@ -141,8 +141,9 @@ void TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
             platform::ShowError(QStringLiteral("Error loading ") + FileName + QStringLiteral("\r\n\r\n") +
                                 parsed.Reason + QStringLiteral("\r\nLine: ") + QString::number(parsed.Line) +
                                 QStringLiteral(", position: ") + QString::number(parsed.Position));
-        else
-            platform::ShowError(QStringLiteral("Unknown error loading ") + FileName);
+        else // the file could not be read at all: the system's reason follows
+            platform::ShowError(QStringLiteral("Unknown error loading ") + FileName +
+                                (parsed.Reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + parsed.Reason));
         return;
     }
     const QString type = GetXMLDOMNodeText(document.document_element(), QStringLiteral("keypad_type"), false);

@@ -9,14 +9,15 @@
 #include "model/IRDatabase.h"
 #include "model/WaitCursor.h"
 #include "platform/FileDialog.h"
+#include "platform/FileIO.h"
 #include "platform/MessageBox.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSaveFile>
 #include <optional>
 
 namespace zdm {
@@ -107,22 +108,21 @@ void TfrmMain::ActionHexCodeExportAccept(QAction* Sender, const QString& FileNam
     const QString path = CsvExportFileName(FileName);
     // 2
     TWaitCursor wait;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EUserError(QStringLiteral("Cannot create file ") + path + QStringLiteral(": ") + file.errorString());
+    // The lines are gathered first, then written whole: an older file of that
+    // name is replaced only when all of it was written.
+    QBuffer lines;
+    lines.open(QIODevice::WriteOnly);
     // 3
-    try {
-        if (Sender && Sender->objectName() == QStringLiteral("ActionFileHexCodeExport"))
-            ExportBranchToCSV(nullptr, file);
-        else if (TTavexTreeNode* node = TTavexTreeView::Node(ctrlDBTree->currentItem()))
-            ExportBranchToCSV(node->GetObject(), file);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
+    if (Sender && Sender->objectName() == QStringLiteral("ActionFileHexCodeExport"))
+        ExportBranchToCSV(nullptr, lines);
+    else if (TTavexTreeNode* node = TTavexTreeView::Node(ctrlDBTree->currentItem()))
+        ExportBranchToCSV(node->GetObject(), lines);
     // 4
-    if (!file.commit())
-        throw EUserError(QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + file.errorString());
+    platform::TAtomicFile file(path);
+    if (!file.Open())
+        throw EUserError(QStringLiteral("Cannot create file ") + path + QStringLiteral(": ") + file.Error());
+    if (!file.Write(lines.data()) || !file.Commit())
+        throw EUserError(QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + file.Error());
 }
 
 void TfrmMain::ExportBranchToCSV(TZDMObject* Object, QIODevice& Stream) {

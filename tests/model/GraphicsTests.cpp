@@ -1,5 +1,6 @@
 // Graphic container: pictures keep the bytes they were read with, data
 // strings round-trip, unknown classes are never decoded.
+#include "model/Exceptions.h"
 #include "model/Utils.h"
 #include "model/ZDMGraphics.h"
 
@@ -148,6 +149,48 @@ TEST(GraphicContainer, FilesKeepTheirBytes) {
     EXPECT_EQ(c.SaveToBytes(), png);
     EXPECT_THROW(c.LoadFromFile(write("notes.txt", "not a picture")), std::exception);
     EXPECT_EQ(c.GraphicClass(), gcPNG);
+}
+
+// Pictures larger than any device display can use by far are refused at
+// import, with the limit in the message, whatever their format.
+TEST(GraphicContainer, OverLargePicturesAreRefusedWithTheLimit) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* file;
+        int width, height;
+        const char* format;
+        bool ok;
+    } cases[] = {
+        {"wide.png", MaxImportPictureSide + 1, 2, "PNG", false},
+        {"tall.bmp", 2, MaxImportPictureSide + 1, "BMP", false},
+        {"tall.jpg", 8, MaxImportPictureSide + 8, "JPEG", false},
+        {"largest.png", MaxImportPictureSide, MaxImportPictureSide / 512, "PNG", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QImage image(c.width, c.height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(image.save(path, c.format));
+        TGraphicContainer picture;
+        picture.SetGraphic(Sample(), gcPNG);
+        QString message;
+        try {
+            picture.LoadFromFile(path);
+        } catch (const ETavexError& e) {
+            message = e.Message();
+        }
+        if (c.ok) {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+            EXPECT_EQ(picture.GetWidth(), c.width);
+        } else {
+            EXPECT_EQ(message, QStringLiteral("The picture %1 is %2 x %3 pixels; a picture may be at most 4096 x 4096 pixels.")
+                                   .arg(path)
+                                   .arg(c.width)
+                                   .arg(c.height));
+            EXPECT_EQ(picture.GetWidth(), Sample().width()) << "a refused picture changes nothing";
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -3,13 +3,16 @@
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
 #include "platform/MessageBox.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <ostream>
+#include <unistd.h>
 
 namespace {
 
@@ -298,6 +301,72 @@ TEST_F(IRDatabaseTest, CorruptFileIsNeverWrittenBack) {
         EXPECT_THROW(db.Save(), EUserError);
     }
     EXPECT_EQ(ReadFile(path), corrupt);
+}
+
+// A library file that cannot be read at all: the box names the file and the
+// system's reason, with no line and position (there are none).
+TEST_F(IRDatabaseTest, UnreadableFileNamesTheReason) {
+    struct Case {
+        const char* name;
+        QString path;
+        std::function<void(const QString&)> make;
+        QString reason;
+    } cases[] = {
+        {"a folder", Path(QStringLiteral("Folder.zdmdb")), [](const QString& p) { QDir().mkdir(p); },
+         QStringLiteral("directory")},
+        {"no permission", Path(QStringLiteral("Locked.zdmdb")),
+         [](const QString& p) {
+             WriteFile(p, ReadFile(GoldenPath()));
+             QFile::setPermissions(p, QFileDevice::WriteOwner);
+         },
+         QStringLiteral("Permission denied")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reason == QStringLiteral("Permission denied") && geteuid() == 0) continue; // root reads anything
+        c.make(c.path);
+        mBoxes.Clear();
+        {
+            TIRDB db(c.path, false);
+            EXPECT_TRUE(db.LoadFailed());
+            EXPECT_EQ(db.GetMakeCount(), 0);
+        }
+        ASSERT_EQ(mBoxes.Boxes().size(), 1u);
+        const QString text = mBoxes.Boxes()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Error loading ") + c.path + "\r\n\r\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason, Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Line:"))) << text.toStdString();
+    }
+}
+
+namespace {
+class SaveFailure : public IRDatabaseTest {};
+} // namespace
+
+// A full disk while the library is saved: the reason and the file in the
+// error, the old file unchanged, no temporary file, still to be saved.
+TEST_F(SaveFailure, CommandLibrary) {
+    const QString path = Path(QStringLiteral("User.zdmdb"));
+    WriteFile(path, ReadFile(GoldenPath()));
+    TIRDB db(path, false);
+    for (int i = 0; i < 100; ++i)
+        db.AddNewMake()->SetName(QStringLiteral("Make number %1").arg(i));
+    ASSERT_TRUE(db.NeedsSaving());
+    const auto before = testsupport::FolderState(mDir.path());
+    QString message = QStringLiteral("(no error)");
+    {
+        testsupport::TFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Ok());
+        try {
+            db.Save();
+        } catch (const ETavexError& e) {
+            message = e.Message();
+        }
+    }
+    EXPECT_EQ(message, testsupport::TFileSizeLimit::Reason() + QStringLiteral(" while saving ") + path);
+    EXPECT_EQ(testsupport::FolderState(mDir.path()), before);
+    EXPECT_TRUE(db.NeedsSaving());
+    db.SetNameRaw(Path(QStringLiteral("Elsewhere.zdmdb"))); // the destructor's save goes elsewhere
 }
 
 TEST_F(IRDatabaseTest, BadValueEndsTheLoadAndKeepsTheFile) {

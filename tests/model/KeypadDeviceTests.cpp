@@ -5,12 +5,16 @@
 #include "platform/MessageBox.h"
 #include "tests/model/ExampleModelClass.h"
 #include "tests/model/ModelTestSupport.h"
+#include "model/ZDMGraphics.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/NullKeypadClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -384,6 +388,77 @@ TEST_F(KeypadDocument, SaveAsksForANameAndNeverTruncatesOnFailure) {
     }
     QFile::setPermissions(mDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(Read(doc.GetName()), before);
+}
+
+namespace {
+class SaveFailure : public KeypadDocument {};
+} // namespace
+
+// A full disk during the save of a configuration, of its autosave copy and of
+// a picture: the save fails with the system's reason and the file's name, the
+// old file is unchanged, no temporary file is left and the document is still
+// marked as changed.
+TEST_F(SaveFailure, ConfigurationAutosaveAndPicture) {
+    QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
+    QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + mDir.filePath(QStringLiteral("docs")).toUtf8() + "\"\n");
+    dirs.close();
+    const QString autosave = GetAutoSaveDir();
+    ASSERT_TRUE(autosave.startsWith(mDir.path()));
+
+    const QString folder = mDir.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TTestKeypad doc;
+    doc.SetName(folder + QStringLiteral("/Lounge.keycfg"));
+    doc.AddLamp(QStringLiteral("Hall"), 3);
+    ASSERT_TRUE(doc.FileSave());
+    for (int i = 0; i < 200; ++i)
+        doc.AddLamp(QStringLiteral("Lamp %1").arg(i), i % 10);
+    ASSERT_TRUE(doc.NeedsSaving());
+
+    QImage big(300, 300, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    TGraphicContainer picture;
+    picture.SetGraphic(big, gcBitmap);
+    const QString picturePath = folder + QStringLiteral("/logo.bmp");
+    {
+        QFile f(picturePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the old picture");
+    }
+
+    struct Case {
+        const char* name;
+        QString folder, file;
+        std::function<void()> save;
+        std::function<bool()> stillChanged;
+    } cases[] = {
+        {"configuration", folder, doc.GetName(), [&] { doc.FileSave(); }, [&] { return doc.NeedsSaving(); }},
+        {"autosave copy", autosave, autosave, [&] { doc.FileAutoSave(); }, [&] { return doc.NeedsAutoSaving(); }},
+        {"picture", folder, picturePath, [&] { picture.SaveToFile(picturePath); }, [] { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = testsupport::FolderState(c.folder);
+        QString message = QStringLiteral("(no error)");
+        {
+            testsupport::TFileSizeLimit limit(1000);
+            ASSERT_TRUE(limit.Ok());
+            try {
+                c.save();
+            } catch (const ETavexError& e) {
+                message = e.Message();
+            }
+        }
+        EXPECT_TRUE(message.contains(testsupport::TFileSizeLimit::Reason())) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.file)) << message.toStdString();
+        EXPECT_EQ(testsupport::FolderState(c.folder), before);
+        EXPECT_TRUE(c.stillChanged());
+    }
+    QFile::remove(dirs.fileName());
 }
 
 TEST_F(KeypadDocument, CanCloseAsksOnlyWithUnsavedChanges) {

@@ -9,6 +9,7 @@
 #include "panelkit/TouchPanelDefs.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
+#include "platform/FileIO.h"
 #include "platform/TickCount.h"
 #include "tests/panelkit/PanelFixture.h"
 #include "tests/panelkit/PanelLinkClient.h"
@@ -211,6 +212,12 @@ TEST_F(PanelTransferEndToEnd, RefusedUploadsAndBadDownloadsSendOrChangeNothing) 
              QFile::remove(GetCommonAppDataPath() + QStringLiteral("Applets/test.tpx"));
              return MakeUploadPanel();
          }},
+        {"the applet program is larger than any program",
+         [this] {
+             QFile program(GetCommonAppDataPath() + QStringLiteral("Applets/test.tpx"));
+             EXPECT_TRUE(program.open(QIODevice::WriteOnly) && program.resize(platform::MaxProgramFileSize + 1)); // sparse
+             return MakeUploadPanel();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,6 +229,10 @@ TEST_F(PanelTransferEndToEnd, RefusedUploadsAndBadDownloadsSendOrChangeNothing) 
         EXPECT_TRUE(panel->Requests().isEmpty());
         Use(doc.get());
     }
+    // The last case: the box gives the limit.
+    ASSERT_EQ(mBoxes->Boxes().size(), 1u);
+    EXPECT_TRUE(mBoxes->Boxes()[0].text.endsWith(QStringLiteral("the file is larger than 64 MB")))
+        << mBoxes->Boxes()[0].text.toStdString();
     WriteProgram(mProgram);
 
     // A block that does not read: the document stays as it was.

@@ -54,6 +54,41 @@ TEST_F(PanelSound, AFileThatIsNoWaveIsRefusedAndTheSoundKeepsItsClip) {
     }
 }
 
+// A clip longer than a panel sound may be is refused at import with the limit;
+// the sound keeps its clip.
+TEST_F(PanelSound, ClipsLongerThanAMinuteAreRefusedWithTheLimit) {
+    QTemporaryDir dir;
+    TPNC_2_8 panel;
+    TTouchPanelSound* sound = panel.AddNewSound();
+    sound->SetWave(MakeWave(8000, 800));
+    struct Case {
+        int rate, frames;
+        QString refusal;
+    } cases[] = {
+        {8000, 8000 * 60, QString()},
+        {8000, 8000 * 60 + 1000, QStringLiteral("lasts 60.1 seconds; a panel sound may last at most 60 seconds.")},
+        {4000, 4000 * 75, QStringLiteral("lasts 75.0 seconds; a panel sound may last at most 60 seconds.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        const QByteArray before = sound->GetWave();
+        const QString path = Write(dir, "long.wav", MakeWave(c.rate, c.frames));
+        QString message;
+        try {
+            sound->LoadFromFile(path);
+        } catch (const ETavexError& e) {
+            message = e.Message();
+        }
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+            EXPECT_EQ(sound->GetDuration(), 60000);
+        } else {
+            EXPECT_EQ(message, QStringLiteral("The sound ") + path + QLatin1Char(' ') + c.refusal);
+            EXPECT_EQ(sound->GetWave(), before);
+        }
+    }
+}
+
 TEST_F(PanelSound, PlayingHandsTheClipToThePlayerHook) {
     TPNC_2_8 panel;
     TTouchPanelSound* sound = panel.AddNewSound();

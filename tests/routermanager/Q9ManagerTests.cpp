@@ -5,6 +5,7 @@
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/FileDialog.h"
+#include "platform/FileIO.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -13,6 +14,7 @@
 #include "routermanager/Q9Defs.h"
 #include "routermanager/Q9ManagerFrm.h"
 #include "tests/peers/RouterPeer.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
@@ -20,6 +22,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -362,6 +365,34 @@ TEST_F(Q9ManagerTest, ObjectsListUploadDownloadDelete) {
     EXPECT_EQ(Status(), "Select an object to download first.");
 }
 
+namespace {
+class SaveFailure : public Q9ManagerTest {};
+} // namespace
+
+// A full disk while a downloaded object is written: the box names the file and
+// the system's reason, the older file is unchanged and no temporary file is left.
+TEST_F(SaveFailure, DownloadedRouterObject) {
+    peer.PutObject(0xFF01, 10, QByteArray(30000, 'r'));
+    Open();
+    ShowPage("tabObjectManager");
+    ListObjects();
+    ASSERT_TRUE(SelectObject(0xFF01));
+    const QString target = WriteFile("fw.bin", "old content");
+    const auto before = testsupport::FolderState(dir.path());
+    files.QueueAnswer(target);
+    {
+        testsupport::TFileSizeLimit limit(10000);
+        ASSERT_TRUE(limit.Ok());
+        W<QPushButton>("btnDownload")->click();
+        ASSERT_TRUE(WaitIdle());
+    }
+    EXPECT_EQ(Status(), "Error downloading object");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              QStringLiteral("Cannot write file ") + target + "\r\n\r\n" + testsupport::TFileSizeLimit::Reason());
+    EXPECT_EQ(testsupport::FolderState(dir.path()), before);
+}
+
 TEST_F(Q9ManagerTest, ReformatMemoryTestAndFragments) {
     peer.PutObject(0xFF01, 10, QByteArray(600, 'f'));
     Open();
@@ -464,6 +495,42 @@ TEST_F(Q9ManagerTest, BadFirmwareFileSendsNothing) {
     W<QLineEdit>("txtLGAFirmwareFile")->setText(WriteFile("empty.rbf", QByteArray()));
     W<QPushButton>("btnUpdate")->click();
     EXPECT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_TRUE(Frames(0x07).empty());
+    EXPECT_TRUE(Frames(0x01).empty());
+}
+
+// Firmware files are read only up to a size no firmware reaches; the box
+// names the file and the limit, and nothing is sent.
+TEST_F(Q9ManagerTest, OversizedOrUnreadableFirmwareFileSendsNothing) {
+    Open();
+    ShowPage("tabFirmwareUpdate");
+    const QString huge = WriteFile("huge.fw", Hex("04965AA5"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.resize(platform::MaxProgramFileSize + 1)); // sparse: no disk used
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.fw"));
+    struct Case {
+        QString file;
+        QString reason;
+    } cases[] = {
+        {huge, QStringLiteral("the file is larger than 64 MB")},
+        {dir.filePath("folder.fw"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        boxes.Clear();
+        W<QLineEdit>("txtFirmwareFile")->setText(c.file);
+        W<QLineEdit>("txtLGAFirmwareFile")->setText(QString());
+        W<QPushButton>("btnUpdate")->click();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        const QString text = boxes.Boxes()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot read firmware file ") + c.file + "\r\n\r\n")) << text.toStdString();
+        EXPECT_GT(text.size(), (QStringLiteral("Cannot read firmware file ") + c.file + "\r\n\r\n").size());
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(text.endsWith(c.reason)) << text.toStdString();
+        }
+    }
     EXPECT_TRUE(Frames(0x07).empty());
     EXPECT_TRUE(Frames(0x01).empty());
 }

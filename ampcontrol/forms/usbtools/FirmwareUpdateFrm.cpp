@@ -5,6 +5,7 @@
 #include "ampcontrol/forms/usbtools/ObjectImage.h"
 #include "devlink/UsbObjectTransfer.h"
 #include "platform/FileDialog.h"
+#include "platform/FileIO.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -44,19 +45,13 @@ void Warn(const QString& text, const QString& caption) {
     platform::ShowMessageBox(text, caption, platform::MsgIcon::Warning, platform::MB_OK);
 }
 
-// Reads a whole file; false with the message when it cannot be read.
+// Reads a whole firmware or image file; false with the message when it cannot
+// be read or is larger than any firmware.
 bool ReadWhole(const QString& path, QByteArray& bytes, QString& error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot read the file ") + path + QStringLiteral(": ") + f.errorString();
-        return false;
-    }
-    bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Cannot read the file ") + path + QStringLiteral(": ") + f.errorString();
-        return false;
-    }
-    return true;
+    QString reason;
+    if (platform::ReadFileLimited(path, platform::MaxProgramFileSize, bytes, reason)) return true;
+    error = QStringLiteral("Cannot read the file ") + path + QStringLiteral(": ") + reason;
+    return false;
 }
 
 struct TComponent {

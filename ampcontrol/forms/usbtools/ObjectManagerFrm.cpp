@@ -5,6 +5,7 @@
 #include "devlink/UsbGuardValues.h"
 #include "devlink/UsbObjectTransfer.h"
 #include "platform/FileDialog.h"
+#include "platform/FileIO.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtEndian>
@@ -388,10 +388,9 @@ void TfrmObjectManager::btnDownloadClick() {
 
     // The object goes to a temporary file that replaces the target only when
     // the whole object arrived with a matching checksum.
-    mDownloadFile = std::make_unique<QSaveFile>(path);
-    if (!mDownloadFile->open(QIODevice::WriteOnly)) {
-        Warn(QStringLiteral("Cannot create the file ") + path + QStringLiteral(": ") +
-             mDownloadFile->errorString());
+    mDownloadFile = std::make_unique<platform::TAtomicFile>(path);
+    if (!mDownloadFile->Open()) {
+        Warn(QStringLiteral("Cannot create the file ") + path + QStringLiteral(": ") + mDownloadFile->Error());
         mDownloadFile.reset();
         return;
     }
@@ -401,24 +400,26 @@ void TfrmObjectManager::btnDownloadClick() {
     link->SetUSBCommandStatus(DownloadObject_status, mUser);
     link->SendUSBCommand(usb_receive_object, uint16_t(id.toUInt()), 0, QByteArray(), true);
     const bool waited = link->WaitUSBCommandResponse(usbxfer::kTransferInactivityMs, false);
-    std::unique_ptr<QSaveFile> file = std::move(mDownloadFile);
+    std::unique_ptr<platform::TAtomicFile> file = std::move(mDownloadFile);
     ProgressBar->setValue(0);
     if (!waited) {
-        file->cancelWriting();
+        file->Cancel();
         return;
     }
     if (mStatusCode > 0) {
-        file->cancelWriting();
+        file->Cancel();
         Warn(QStringLiteral("Error ") + QString::number(mStatusCode));
         return;
     }
-    if (!mDownloadOk) {
-        file->cancelWriting();
+    // A write that failed while the object arrived is reported as the write
+    // failure it is, not as a failed transfer.
+    if (!mDownloadOk && !file->Failed()) {
+        file->Cancel();
         Warn(QStringLiteral("Error downloading object"));
         return;
     }
-    if (!file->commit()) {
-        Warn(QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + file->errorString());
+    if (!file->Commit()) {
+        Warn(QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + file->Error());
         return;
     }
     Info(QStringLiteral("Object successfully downloaded"));
@@ -606,9 +607,9 @@ void TfrmObjectManager::btnCreateImageClick() {
     }
     const QByteArray image = mImage->Finish();
     mImage.reset();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
-        Warn(QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + file.errorString());
+    QString error;
+    if (!platform::WriteFileAtomically(path, image, error)) {
+        Warn(QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + error);
         return;
     }
     Info(QStringLiteral("Successfully created image of ") + QString::number(items.size()) +
@@ -762,7 +763,7 @@ bool TfrmObjectManager::ParseDownload(QByteArray& data) {
         if (image) {
             mImage->AppendData(data.constData(), Filesize < 0 ? data.size() + Filesize : data.size());
         } else {
-            if (mDownloadFile) mDownloadFile->write(data);
+            if (mDownloadFile) mDownloadFile->Write(data); // a failure is kept and reported at the end
             ProgressBar->setValue(
                 int(std::min<qint64>(ProgressBar->maximum(), ProgressBar->value() + data.size())));
         }

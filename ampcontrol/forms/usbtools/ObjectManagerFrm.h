@@ -20,9 +20,11 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QSaveFile;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace platform {
+class TAtomicFile;
+}
 
 // " - IR command", " - RGB bitmap", ...: the caption suffix of an object type.
 
@@ -119,7 +121,7 @@ private:
     bool mConnectedEnable = false;
 
     // the running transfer
-    std::unique_ptr<QSaveFile> mDownloadFile; // single download
+    std::unique_ptr<platform::TAtomicFile> mDownloadFile; // single download
     std::optional<TImageWriter> mImage;       // image download
     QByteArray mNamesData;                    // names download
     bool mObjectNamesAvailable = false;

@@ -4,6 +4,7 @@
 
 #include "ampcontrol/settings/SettingsXml.h"
 #include "platform/MessageBox.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -262,6 +263,29 @@ TEST_F(AmpConfigFile, FileIsReadableByItsOwnerOnly) {
         EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
     }
     EXPECT_THROW(model.FileSave(Path("missing-dir/x.ampcfg")), ESettingsError);
+}
+
+class SaveFailure : public AmpConfigFile {};
+
+// A full disk while the configuration is saved: the error names the file and
+// the system's reason, and the old file stays as it was, with no temporary
+// file beside it.
+TEST_F(SaveFailure, AmplifierConfiguration) {
+    BuildRichModel(model);
+    WriteAll(Path("rich.ampcfg"), "<?xml version='1.0'?>\r\n<amplifier_configuration/>\r\n");
+    const auto before = testsupport::FolderState(dir);
+    QString message = QStringLiteral("(no error)");
+    {
+        testsupport::TFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Ok());
+        try {
+            model.FileSave(Path("rich.ampcfg"));
+        } catch (const ESettingsError& e) {
+            message = QString::fromStdString(e.what());
+        }
+    }
+    EXPECT_EQ(message, QStringLiteral("Cannot write file \"%1\". %2").arg(Path("rich.ampcfg"), testsupport::TFileSizeLimit::Reason()));
+    EXPECT_EQ(testsupport::FolderState(dir), before);
 }
 
 TEST_F(AmpConfigFile, LoadReportsEverythingAndKeepsTheSendEvent) {

@@ -19,6 +19,7 @@
 #include "platform/TickCount.h"
 #include "tests/peers/SimAmpUsbSide.h"
 #include "tests/peers/SimUsbDevices.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using zcs::frmFirmwareUpdate;
@@ -400,6 +402,51 @@ TEST_F(MemoryFirmwareWindows, ImageWrittenThenFlashedBackByTheFirmwareWindow) {
     TFirmwareFileNames names;
     ASSERT_TRUE(LoadFirmwareFileNames(TavexAmp_620MV, names));
     EXPECT_EQ(names.Image, image);
+}
+
+namespace {
+class SaveFailure : public MemoryFirmwareWindows {};
+} // namespace
+
+// A full disk while a downloaded object or an image is written: the box names
+// the file and the system's reason, the older file of that name is unchanged
+// and no temporary file is left.
+TEST_F(SaveFailure, DownloadedObjectAndImage) {
+    amp->Put(1, 0xFFC5, 10, Pattern(30000, 5));
+    amp->Put(1, 0xFFCA, 10, Pattern(9000, 6));
+    List(1);
+    ASSERT_EQ(mm->lstObjects->topLevelItemCount(), 2);
+    struct Case {
+        const char* name;
+        QString file;
+        std::function<void()> run;
+    } cases[] = {
+        {"object", Path(QStringLiteral("ObjectID_65477.Type_10")),
+         [&] {
+             Select({0xFFC5});
+             mm->btnDownloadClick();
+         }},
+        {"image", Path(QStringLiteral("components.img")),
+         [&] {
+             Select({0xFFC5, 0xFFCA});
+             mm->btnCreateImageClick();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFile(c.file, "old content"));
+        const auto before = testsupport::FolderState(dir.path());
+        boxes.Clear();
+        dialogs.QueueAnswer(c.file);
+        {
+            testsupport::TFileSizeLimit limit(20000);
+            ASSERT_TRUE(limit.Ok());
+            c.run();
+        }
+        EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("Cannot write the file ") + c.file + QStringLiteral(": ") +
+                                                testsupport::TFileSizeLimit::Reason()});
+        EXPECT_EQ(testsupport::FolderState(dir.path()), before);
+    }
 }
 
 TEST_F(MemoryFirmwareWindows, CorruptOrMismatchedImageRefusedBeforeAnyRequest) {

@@ -2,6 +2,7 @@
 // the change report, themes, and the gallery file (writing, the read table,
 // read-only files).
 #include "tests/designer/galleries/GalleryFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include "model/ZDMUndo.h"
 
@@ -396,6 +397,59 @@ TEST_F(GalleryDocument, ClosingAChangedGallerySavesItAndReportsASaveFailure) {
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral(" while saving ") + path)) << e.Message().toStdString();
     }
     EXPECT_TRUE(gallery.NeedsSaving());
+}
+
+class SaveFailure : public GalleryDocument {};
+
+// A full disk while a changed gallery is saved: the error names the file and
+// the system's reason, the old file stays byte for byte, no temporary file is
+// left, and the gallery still needs saving.
+TEST_F(SaveFailure, Gallery) {
+    const QString folder = Path(QStringLiteral("galleries"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Full.gallery");
+    WriteBytes(path, PicturesFile(2));
+    TGallery gallery(path);
+    ASSERT_EQ(gallery.ImageCount(), 2);
+    for (int i = 0; i < 40; ++i)
+        gallery.AddNewImage(nullptr, false)->SetName(QStringLiteral("Added picture %1").arg(i));
+    ASSERT_TRUE(gallery.NeedsSaving());
+    const auto before = testsupport::FolderState(folder);
+    QString message = QStringLiteral("(no error)");
+    {
+        testsupport::TFileSizeLimit limit(ReadBytes(path).size() + 100);
+        ASSERT_TRUE(limit.Ok());
+        try {
+            gallery.Save();
+        } catch (const ETavexError& e) {
+            message = e.Message();
+        }
+    }
+    EXPECT_EQ(message, testsupport::TFileSizeLimit::Reason() + QStringLiteral(" while saving ") + path);
+    EXPECT_EQ(testsupport::FolderState(folder), before);
+    EXPECT_TRUE(gallery.NeedsSaving());
+    gallery.Save(); // with room again the same gallery saves
+    EXPECT_FALSE(gallery.NeedsSaving());
+}
+
+// A gallery file that cannot be read at all: the load error keeps its words
+// and adds the system's reason.
+TEST_F(GalleryDocument, AGalleryThatCannotBeReadNamesTheReason) {
+    const QString path = Path(QStringLiteral("Folder.gallery"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    mBoxes->Clear();
+    {
+        TGallery gallery(path);
+        EXPECT_EQ(gallery.ImageCount(), 0);
+        EXPECT_TRUE(gallery.IsReadOnly());
+        gallery.Close();
+    }
+    QCoreApplication::processEvents();
+    const QStringList texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Unknown error loading ") + path + QStringLiteral("\r\n\r\n")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("directory"), Qt::CaseInsensitive)) << texts[0].toStdString();
 }
 
 } // namespace

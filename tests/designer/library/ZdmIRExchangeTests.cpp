@@ -4,6 +4,7 @@
 #include "designer/library/IRCodeExchange.h"
 #include "platform/FileDialog.h"
 #include "tests/designer/library/ZdmLibraryEditSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,6 +245,34 @@ TEST_F(ZdmIRExchange, AnExportIntoAMissingFolderShowsTheErrorAndLeavesNoFile) {
     ASSERT_EQ(scope.answers.Boxes().size(), 1u);
     EXPECT_TRUE(scope.answers.Boxes()[0].text.startsWith(QStringLiteral("Cannot create file ")));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/codes.csv"))));
+}
+
+class SaveFailure : public ZdmIRExchange {};
+
+// A full disk during the export: the box names the file and the system's
+// reason, an older export of that name stays byte for byte, no temporary file.
+TEST_F(SaveFailure, CommandListExport) {
+    TModel* model = AddModel(QStringLiteral("Acme"), QStringLiteral("TV"));
+    for (int i = 0; i < 60; ++i) {
+        auto* s = qobject_cast<TIRStream*>(model->AddNewCommandObject(TIRStream::StaticClass()));
+        s->SetName(QStringLiteral("Code %1").arg(i));
+        s->SetHexCode(HexCode1);
+    }
+    const QString folder = dir.filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/codes.csv");
+    WriteFile(path, "\"older\",\"export\",\"0000\"\r\n");
+    const auto before = testsupport::FolderState(folder);
+    Select(model);
+    {
+        testsupport::TFileSizeLimit limit(2000);
+        ASSERT_TRUE(limit.Ok());
+        Export("ActionHexCodeExport", path);
+    }
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].text,
+              QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + testsupport::TFileSizeLimit::Reason());
+    EXPECT_EQ(testsupport::FolderState(folder), before);
 }
 
 // --- import of decoded listings

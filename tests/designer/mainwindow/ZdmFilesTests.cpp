@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
@@ -337,6 +338,18 @@ TEST_F(ZdmFiles, LoadErrorsLeaveThePreviousDocument) {
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nLine: 4, position: 14"))) << text.toStdString();
     EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
+    EXPECT_EQ(docked->Doc()->GetName(), mine);
+
+    // A file that cannot be read at all (here a folder): the words of the
+    // box, then the system's reason.
+    ASSERT_TRUE(QDir().mkpath(Path("folder.keycfg")));
+    scope.answers.Clear();
+    main->OpenFile(Path("folder.keycfg"));
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    const QString unread = scope.answers.Boxes()[0].text;
+    EXPECT_TRUE(unread.startsWith(QStringLiteral("Unknown error loading ") + Path("folder.keycfg") + QStringLiteral("\r\n\r\n")))
+        << unread.toStdString();
+    EXPECT_TRUE(unread.contains(QStringLiteral("directory"), Qt::CaseInsensitive)) << unread.toStdString();
     EXPECT_EQ(docked->Doc()->GetName(), mine);
 
     // A document that raises while reading: the error box through the
