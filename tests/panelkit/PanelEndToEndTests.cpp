@@ -397,10 +397,13 @@ TEST_F(InterruptedUpload, APanelCutOffHalfwayNeverHoldsTheOldNamesBesideTheNewOb
         EXPECT_EQ(last, c.cutAt);
         EXPECT_FALSE(namesBesideNew);
         EXPECT_FALSE(panel->Has(panelkit::kNamesObjectID));
-        ASSERT_EQ(mBoxes->Boxes().size(), 1u);
-        EXPECT_EQ(mBoxes->Boxes()[0].caption, QStringLiteral("Upload"));
-        EXPECT_EQ(LastBox(), QStringLiteral("Upload failed: the panel was disconnected (device removed).\r\n\r\n"
-                                            "The panel holds an incomplete configuration and must be uploaded again."));
+        // The link may tell of its write that failed as well; the upload tells once.
+        QStringList told;
+        for (const auto& box : mBoxes->Boxes())
+            if (box.caption == QStringLiteral("Upload")) told << box.text;
+        EXPECT_EQ(told, QStringList{QStringLiteral("Upload failed: the panel was disconnected (device removed).\r\n\r\n"
+                                                   "The panel holds an incomplete configuration and must be uploaded "
+                                                   "again.")});
     }
 
     // What such a panel holds downloads as nothing: the open document stays.
