@@ -373,6 +373,8 @@ TUSBCommandResult TTouchPanel::FirmwareUpload(const QString& FileName) {
                                                       bytes, panelkit::kFirmwareInactivityMs);
     Transfer().OnProgress = nullptr;
     if (r == USBCommand_Success) mFirmwareKnown = false; // the panel restarts with the new firmware
+    if (r == USBCommand_Failure)
+        ReportTransferEnd(QStringLiteral("Firmware upload"), r, Transfer().LastFailure(), false);
     return r;
 }
 

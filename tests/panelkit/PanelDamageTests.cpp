@@ -8,7 +8,8 @@
 #include "model/Utils.h"
 #include "panelkit/PanelXml.h"
 
-#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 namespace {
@@ -108,6 +109,35 @@ TEST_F(DamagedPanelFile, ADamagedNumberIsRefusedNamingItsElementAndTheOpenDocume
             EXPECT_TRUE(mBoxes->Boxes().empty());
         }
     }
+}
+
+TEST_F(DamagedPanelFile, AFileReadFromDiskNamesItsPathAndTheLine) {
+    std::unique_ptr<TTouchPanel> source = Make(QStringLiteral("display keypad"));
+    int line = 0;
+    const QByteArray damaged =
+        Damage(SaveBytes(*source), QStringLiteral("<dim_brightness>([^<]*)<"), "\t12 ", line);
+    ASSERT_GT(line, 2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.keycfg"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(damaged).replace("\t12 ", "1e2"));
+    file.close();
+    pugi::xml_document document;
+    ASSERT_TRUE(LoadXMLDocument(document, path).Ok);
+    TPND open;
+    try {
+        open.FileLoad(document, path);
+        ADD_FAILURE() << "loaded";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error loading %1\r\n\r\n'1e2' is not a valid integer value for "
+                                              "\"dim_brightness\" in line %2")
+                                   .arg(path)
+                                   .arg(line));
+    }
+    // Blanks around a number in range are no damage.
+    LoadBytes(open, damaged);
+    EXPECT_EQ(open.GetPNDSettings()->GetDimBrightness(), 12);
 }
 
 TEST_F(DamagedPanelFile, GalleryObjectsRefuseTheSameWayAndNumbersWithinRangeStillRead) {
