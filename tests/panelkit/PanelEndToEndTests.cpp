@@ -459,6 +459,18 @@ TEST_F(InterruptedUpload, FailuresTellThePanelsReason) {
     }
     EXPECT_EQ(LastBox(), QStringLiteral("Download failed: no reply from the panel within 3 s."));
 
+    // A firmware the panel refuses.
+    QTemporaryDir dir;
+    QFile firmware(dir.filePath(QStringLiteral("pnc.fw")));
+    ASSERT_TRUE(firmware.open(QIODevice::WriteOnly));
+    firmware.write(QByteArray("\x28\x96\x5A\xA5", 4) + QByteArray(3000, 'f'));
+    firmware.close();
+    panel->FailNextWith(SimPanel::CommsError);
+    mBoxes->Clear();
+    EXPECT_EQ(doc->FirmwareUpload(firmware.fileName()), USBCommand_Failure);
+    EXPECT_EQ(LastBox(), QStringLiteral("Firmware upload failed: the panel reports error 1 (Communications error)."));
+    EXPECT_FALSE(panel->Restarted());
+
     // Cancelled before anything went: the panel is as it was, nothing to tell.
     client->onProgress = [this](int) { doc->CancelTransfer(); };
     mBoxes->Clear();
