@@ -568,7 +568,9 @@ void TGallery::Load(bool LoadDormant) {
                                                .arg(name, parsed.Reason)
                                                .arg(parsed.Line)
                                                .arg(parsed.Position)
-                                         : QStringLiteral("Unknown error loading ") + name;
+                                         : QStringLiteral("Unknown error loading ") + name +
+                                               (parsed.Reason.isEmpty() ? QString()
+                                                                        : QStringLiteral("\r\n\r\n") + parsed.Reason);
             mReadOnly = true;
             return;
         }

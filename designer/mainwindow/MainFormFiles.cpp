@@ -142,7 +142,9 @@ void TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
                                 parsed.Reason + QStringLiteral("\r\nLine: ") + QString::number(parsed.Line) +
                                 QStringLiteral(", position: ") + QString::number(parsed.Position));
         else
-            platform::ShowError(QStringLiteral("Unknown error loading ") + FileName);
+            // The reason the file could not be read (a folder, no permission), where known.
+            platform::ShowError(QStringLiteral("Unknown error loading ") + FileName +
+                                (parsed.Reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + parsed.Reason));
         return;
     }
     const QString type = GetXMLDOMNodeText(document.document_element(), QStringLiteral("keypad_type"), false);
