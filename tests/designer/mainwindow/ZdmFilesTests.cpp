@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
@@ -338,6 +339,18 @@ TEST_F(ZdmFiles, LoadErrorsLeaveThePreviousDocument) {
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nLine: 4, position: 14"))) << text.toStdString();
     EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
     EXPECT_EQ(docked->Doc()->GetName(), mine);
+
+    // A folder under a configuration's name: the system's reason after the file.
+    ASSERT_TRUE(QDir().mkpath(Path("folder.keycfg")));
+    scope.answers.Clear();
+    main->OpenFile(Path("folder.keycfg"));
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    const QString folder = scope.answers.Boxes()[0].text;
+    EXPECT_TRUE(folder.startsWith(QStringLiteral("Unknown error loading ") + Path("folder.keycfg") +
+                                  QStringLiteral("\r\n\r\n")))
+        << folder.toStdString();
+    EXPECT_TRUE(folder.contains(QStringLiteral("directory"))) << folder.toStdString();
+    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
 
     // A document that raises while reading: the error box through the
     // action's guard, the document as it was, the file still on the list.
