@@ -71,6 +71,7 @@ void TGraphicContainer::Clear() {
     mGraphicClass = gcNone;
     mUnknownClassName.clear();
     mTransparent = false;
+    mUnreadText.clear();
 }
 
 void TGraphicContainer::RefreshFromLive() {
@@ -113,6 +114,7 @@ QByteArray TGraphicContainer::SaveToBytes() const {
 }
 
 QByteArray TGraphicContainer::GetDataString() const {
+    if (!mUnreadText.isEmpty()) return mUnreadText;
     const QByteArray bytes = SaveToBytes();
     if (bytes.isEmpty()) return {};
     return GraphicClassName().toLatin1() + '=' + Base64Encode(bytes);
@@ -129,10 +131,14 @@ void TGraphicContainer::SetDataString(const QByteArray& Value) {
     const qsizetype colon = Value.indexOf(':');
     if (eq >= 0) {
         className = QString::fromLatin1(Value.left(eq));
-        Base64Decode(Value.mid(eq + 1), mBytes); // a decoding failure keeps what was decoded
+        // Text that is no Base64 keeps what was decoded as the picture's
+        // bytes, and the text itself to be written back unchanged.
+        if (!Base64Decode(Value.mid(eq + 1), mBytes)) mUnreadText = Value;
     } else if (colon >= 0) {
         className = QString::fromLatin1(Value.left(colon));
-        mBytes = QByteArray::fromHex(Value.mid(colon + 1));
+        const QByteArray hex = Value.mid(colon + 1).trimmed();
+        mBytes = QByteArray::fromHex(hex);
+        if (mBytes.size() * 2 != hex.size()) mUnreadText = Value;
     } else {
         // No class name at all: no picture (never the previous class's codec).
         Clear();
@@ -230,4 +236,5 @@ void TGraphicContainer::Assign(const TGraphicContainer* Source) {
     mGraphicClass = Source->mGraphicClass;
     mUnknownClassName = Source->mUnknownClassName;
     mTransparent = Source->mTransparent;
+    mUnreadText = Source->mUnreadText;
 }

@@ -48,6 +48,10 @@ public:
     bool GraphicAssigned() const { return mHasBytes || !mGraphic.isNull(); }
     bool HasLivePicture() const { return !mGraphic.isNull(); }
     bool HasBytes() const { return mHasBytes; }
+    // The data string was read but its text is no Base64 (or hex): the text
+    // is kept as it was and is what GetDataString gives, until the picture
+    // is replaced.
+    bool HasUnreadableDataString() const { return !mUnreadText.isEmpty(); }
     bool GetTransparent() const { return mTransparent; }
     void SetTransparent(bool Value) { mTransparent = Value; }
 
@@ -83,4 +87,5 @@ private:
     QByteArray mBytes;
     bool mHasBytes = false;
     bool mTransparent = false;
+    QByteArray mUnreadText; // a data string whose bytes did not read, as read
 };

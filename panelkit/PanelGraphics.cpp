@@ -135,9 +135,9 @@ void TTouchPanelImage::LoadElement(pugi::xml_node Child, TGUIDReferences& Refere
     if (NameIs(tag, TagPicture))
         mPicture->SetDataString(QByteArray(GetElementTextUtf8(Child)));
     else if (NameIs(tag, TagTransparencyMode))
-        mTransparencyMode = uint8_t(std::clamp(panelxml::ReadInt(Child), 0, 2));
+        mTransparencyMode = uint8_t(panelxml::ReadInt(Child, tmNone, tmAlpha));
     else if (NameIs(tag, TagTransparentColour))
-        mTransparentColour = panelxml::ReadInt(Child) & 0x00FFFFFF;
+        mTransparentColour = panelxml::ReadInt(Child, 0, 0x00FFFFFF);
     else if (NameIs(tag, TagClip))
         mClip = PolygonFromText(GetElementText(Child));
 }
@@ -438,13 +438,13 @@ void TTouchPanelTextImage::LoadElement(pugi::xml_node Child, TGUIDReferences& Re
     else if (NameIs(tag, TagTextFont))
         mFont.fromString(GetElementText(Child));
     else if (NameIs(tag, TagFontColour))
-        mFontColour = panelxml::ReadInt(Child);
+        mFontColour = panelxml::ReadColour(Child);
     else if (NameIs(tag, TagWidthEnlargement))
-        mWidthEnlargement = std::clamp(panelxml::ReadInt(Child), 0, MaxWidthEnlargement);
+        mWidthEnlargement = panelxml::ReadInt(Child, 0, MaxWidthEnlargement);
     else if (NameIs(tag, TagHeightEnlargement))
-        mHeightEnlargement = std::clamp(panelxml::ReadInt(Child), 0, MaxHeightEnlargement);
+        mHeightEnlargement = panelxml::ReadInt(Child, 0, MaxHeightEnlargement);
     else if (NameIs(tag, TagAlignment))
-        mAlignment = uint(panelxml::ReadInt(Child));
+        mAlignment = uint(panelxml::ReadInt(Child, 0, int(textalign::VerticalCenter * 2 - 1)));
 }
 
 void TTouchPanelTextImage::SetWidthEnlargement(int Value) {
@@ -522,9 +522,9 @@ void TTouchPanelGraphicArray::LoadElement(pugi::xml_node Child, TGUIDReferences&
     TTouchPanelGraphic::LoadElement(Child, References);
     const char* tag = Child.name();
     if (NameIs(tag, TagOrientation))
-        mOrientation = panelxml::ReadInt(Child) == Vertical ? Vertical : Horizontal;
+        mOrientation = TOrientation(panelxml::ReadInt(Child, Horizontal, Vertical));
     else if (NameIs(tag, TagSeparation))
-        mSeparation = std::clamp(panelxml::ReadInt(Child), MinSeparation, MaxSeparation);
+        mSeparation = panelxml::ReadInt(Child, MinSeparation, MaxSeparation);
     else if (NameIs(tag, TagCenterImages))
         mCenterImages = IsYes(GetElementTextUtf8(Child));
     else if (NameIs(tag, TagImage))

@@ -122,9 +122,9 @@ void TTouchPanelMacroCommand::LoadElement(pugi::xml_node Child, TGUIDReferences&
     if (NameIs(tag, TagCommand))
         AddReference(References, GetElementTextUtf8(Child), RefCommand);
     else if (NameIs(tag, TagDelay))
-        mDelay = std::clamp(panelxml::ReadInt(Child), 0, MaxDelay);
+        mDelay = panelxml::ReadInt(Child, 0, MaxDelay);
     else if (NameIs(tag, TagRepeats))
-        mRepeats = std::clamp(panelxml::ReadInt(Child), 0, MaxRepeats);
+        mRepeats = panelxml::ReadInt(Child, 0, MaxRepeats);
     else if (NameIs(tag, TagOverlay))
         AddReference(References, GetElementTextUtf8(Child), RefOverlay);
 }
@@ -238,11 +238,11 @@ void TTouchPanelMacroControlFlowItem::LoadElement(pugi::xml_node Child, TGUIDRef
     TTouchPanelMacroItem::LoadElement(Child, References);
     const char* tag = Child.name();
     if (NameIs(tag, TagInstruction))
-        mInstruction = std::clamp(panelxml::ReadInt(Child), 0, MacroInstructionCount - 1);
+        mInstruction = panelxml::ReadInt(Child, 0, MacroInstructionCount - 1);
     else if (NameIs(tag, TagFlag))
-        mFlag = std::clamp(panelxml::ReadInt(Child), 0, MaxFlag);
+        mFlag = panelxml::ReadInt(Child, 0, MaxFlag);
     else if (NameIs(tag, TagZone))
-        mZone = std::clamp(panelxml::ReadInt(Child), 0, MaxZone);
+        mZone = panelxml::ReadInt(Child, 0, MaxZone);
 }
 
 void TTouchPanelMacroControlFlowItem::SetInstruction(int Value) {
@@ -580,9 +580,7 @@ void TTouchPanelMacroFlags::Save(pugi::xml_node Element) const {
 void TTouchPanelMacroFlags::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
     TTouchPanelObject::LoadElement(Child, References);
     if (!NameIs(Child.name(), TagFlag)) return;
-    bool ok = false;
-    const int index = QString::fromUtf8(Child.attribute(AttrIndex).value()).toInt(&ok);
-    if (ok && index >= 0 && index < FlagCount) mNames[index] = GetElementText(Child);
+    mNames[panelxml::ReadIntAttribute(Child, AttrIndex, 0, FlagCount - 1)] = GetElementText(Child);
 }
 
 void TTouchPanelMacroFlags::SetFlagName(int Index, const QString& Name) {

@@ -45,8 +45,11 @@ const char* const TagApplet = "applet";
 // Reference indexes after the base's extender.
 enum { RefImage = 1, RefApplet = 1, RefFont = 1, RefFrame = 2, RefSlider = 3, RefButtonFirst = 1 };
 
-int AttrInt(pugi::xml_node Element, const char* Name) {
-    return QByteArray(Element.attribute(Name).value()).trimmed().toInt();
+// A number attribute within Min..Max; an absent one reads as 0.
+int AttrInt(pugi::xml_node Element, const char* Name, int Min = std::numeric_limits<int>::min(),
+            int Max = std::numeric_limits<int>::max()) {
+    if (!Element.attribute(Name)) return 0;
+    return panelxml::ReadIntAttribute(Element, Name, Min, Max);
 }
 
 void SetAttrInt(pugi::xml_node Element, const char* Name, int Value) {
@@ -191,8 +194,8 @@ void TTouchPanelPageItem::LoadElement(pugi::xml_node Child, TGUIDReferences& Ref
     if (NameIs(tag, TagBounds)) {
         mLeft = AttrInt(Child, AttrLeft);
         mTop = AttrInt(Child, AttrTop);
-        mWidth = std::max(0, AttrInt(Child, AttrWidth));
-        mHeight = std::max(0, AttrInt(Child, AttrHeight));
+        mWidth = AttrInt(Child, AttrWidth, 0);
+        mHeight = AttrInt(Child, AttrHeight, 0);
     } else if (NameIs(tag, TagGlobal)) {
         mGlobal = panelxml::ReadBool(Child);
     } else if (NameIs(tag, TagExtender)) {
@@ -344,9 +347,9 @@ void TTouchPanelZonedPageItem::Save(pugi::xml_node Element) const {
 void TTouchPanelZonedPageItem::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
     TTouchPanelPageItem::LoadElement(Child, References);
     if (NameIs(Child.name(), TagZone))
-        mZone = std::clamp(panelxml::ReadInt(Child), -1, MaxZone);
+        mZone = panelxml::ReadInt(Child, -1, MaxZone);
     else if (NameIs(Child.name(), TagZoneType))
-        mZoneType = panelxml::ReadInt(Child) == PreampZone ? PreampZone : AmpZone;
+        mZoneType = panelxml::ReadInt(Child, AmpZone, PreampZone) == PreampZone ? PreampZone : AmpZone;
 }
 
 void TTouchPanelZonedPageItem::WriteBlock(TBinData& Data) const {
@@ -518,15 +521,15 @@ void TTouchPanelButton::LoadElement(pugi::xml_node Child, TGUIDReferences& Refer
     } else if (NameIs(tag, TagButtonClass)) {
         mButtonClass = TButtonClass::Create(Child);
     } else if (NameIs(tag, TagOverlayOffset)) {
-        mOverlayLeft = std::clamp(AttrInt(Child, AttrX), -MaxOverlayOffset, MaxOverlayOffset);
-        mOverlayTop = std::clamp(AttrInt(Child, AttrY), -MaxOverlayOffset, MaxOverlayOffset);
+        mOverlayLeft = AttrInt(Child, AttrX, -MaxOverlayOffset, MaxOverlayOffset);
+        mOverlayTop = AttrInt(Child, AttrY, -MaxOverlayOffset, MaxOverlayOffset);
         mOverlayOffsetAuto = IsYes(Child.attribute(AttrAuto).value());
     } else if (NameIs(tag, TagLongPress)) {
-        mLongPressTime = std::clamp(panelxml::ReadInt(Child), 0, MaxLongPressTime);
+        mLongPressTime = panelxml::ReadInt(Child, 0, MaxLongPressTime);
     } else if (NameIs(tag, TagTextColour)) {
-        mTextColour = panelxml::ReadInt(Child);
+        mTextColour = panelxml::ReadColour(Child);
     } else if (NameIs(tag, TagTextColourActive)) {
-        mTextColourActive = panelxml::ReadInt(Child);
+        mTextColourActive = panelxml::ReadColour(Child);
     }
 }
 
@@ -656,16 +659,16 @@ void TTouchPanelVolumeCtrl::LoadElement(pugi::xml_node Child, TGUIDReferences& R
     TTouchPanelZonedPageItem::LoadElement(Child, References);
     const char* tag = Child.name();
     if (NameIs(tag, TagMode)) {
-        mMode = std::clamp(panelxml::ReadInt(Child), 0, int(vcmReadOut));
+        mMode = panelxml::ReadInt(Child, 0, int(vcmReadOut));
     } else if (NameIs(tag, TagLevelClass)) {
-        mLevelClass = std::clamp(panelxml::ReadInt(Child), 0, int(lcZoneGain));
+        mLevelClass = panelxml::ReadInt(Child, 0, int(lcZoneGain));
     } else if (NameIs(tag, TagDisplayArea)) {
         const char* names[4] = {AttrLeft, AttrTop, AttrRight, AttrBottom};
-        for (int i = 0; i < 4; ++i) mArea[i] = std::clamp(AttrInt(Child, names[i]), 0, MaxDisplayArea);
+        for (int i = 0; i < 4; ++i) mArea[i] = AttrInt(Child, names[i], 0, MaxDisplayArea);
     } else if (NameIs(tag, TagFont)) {
         AddReference(References, GetElementTextUtf8(Child), RefFont);
     } else if (NameIs(tag, TagTextColour)) {
-        mTextColour = panelxml::ReadInt(Child);
+        mTextColour = panelxml::ReadColour(Child);
     } else if (NameIs(tag, TagFrameImage)) {
         AddReference(References, GetElementTextUtf8(Child), RefFrame);
     } else if (NameIs(tag, TagSliderImage)) {

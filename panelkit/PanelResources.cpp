@@ -105,8 +105,10 @@ void TTouchPanel::SaveResources(pugi::xml_node Root) {
 }
 
 void TTouchPanel::FinishResourceLoad() {
-    if (!mPendingThemeFont.isEmpty() && IsGUIDText(mPendingThemeFont))
+    if (!mPendingThemeFont.isEmpty() && IsGUIDText(mPendingThemeFont)) {
         mThemeFont = TZDMRef<TTouchPanelFont>(qobject_cast<TTouchPanelFont*>(FindByGUID(StringToGUID(mPendingThemeFont))));
+        if (!mThemeFont.Get()) NoteDroppedReference(nullptr, QStringLiteral("Theme font"));
+    }
     mPendingThemeFont.clear();
 }
 

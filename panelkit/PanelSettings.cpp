@@ -165,22 +165,20 @@ void TKeypadSettings::LoadElement(pugi::xml_node Child, TGUIDReferences& Referen
     TTouchPanelSettings::LoadElement(Child, References);
     const char* tag = Child.name();
     if (NameIs(tag, TagBrightness))
-        mBrightness = std::clamp(panelxml::ReadInt(Child), int(DimLimits[0]), int(DimLimits[1]));
+        mBrightness = panelxml::ReadInt(Child, DimLimits[0], DimLimits[1]);
     else if (NameIs(tag, TagDimBrightness))
-        mDimBrightness = std::clamp(panelxml::ReadInt(Child), int(DimLimits[3]), int(DimLimits[4]));
+        mDimBrightness = panelxml::ReadInt(Child, DimLimits[3], DimLimits[4]);
     else if (NameIs(tag, TagDimTime))
-        mDimTime = std::clamp(panelxml::ReadInt(Child), int(DimLimits[6]), int(DimLimits[7]));
+        mDimTime = panelxml::ReadInt(Child, DimLimits[6], DimLimits[7]);
     else if (NameIs(tag, TagSerialDevice))
-        mSerialDevice = std::clamp(panelxml::ReadInt(Child), 0, int(sdDisable));
+        mSerialDevice = panelxml::ReadInt(Child, 0, sdDisable);
     else if (NameIs(tag, TagBusID))
-        mBusID = std::clamp(panelxml::ReadInt(Child), 1, 7);
+        mBusID = panelxml::ReadInt(Child, 1, 7);
     else if (NameIs(tag, TagOnDimAction))
         AddReference(References, GetElementTextUtf8(Child), RefOnDim);
     else if (NameIs(tag, TagProgrammedAction)) {
-        bool ok = false;
-        const int index = QString::fromUtf8(Child.attribute(AttrIndex).value()).toInt(&ok);
-        if (ok && index >= 0 && index < ProgrammedActionCount)
-            AddReference(References, GetElementTextUtf8(Child), RefProgrammed + index);
+        const int index = panelxml::ReadIntAttribute(Child, AttrIndex, 0, ProgrammedActionCount - 1);
+        AddReference(References, GetElementTextUtf8(Child), RefProgrammed + index);
     }
 }
 
@@ -316,7 +314,7 @@ void TPNCSettings::LoadElement(pugi::xml_node Child, TGUIDReferences& References
     TKeypadSettings::LoadElement(Child, References);
     const char* tag = Child.name();
     if (NameIs(tag, TagRotation))
-        SetRotation(panelxml::ReadInt(Child));
+        SetRotation(panelxml::ReadInt(Child, 0, 3));
     else if (NameIs(tag, TagStandardButtonSound))
         AddReference(References, GetElementTextUtf8(Child), RefStandardSound);
     else if (NameIs(tag, TagOnUndimAction))
@@ -419,29 +417,36 @@ void TPNDSettings::LoadElement(pugi::xml_node Child, TGUIDReferences& References
     if (NameIs(tag, TagFont))
         AddReference(References, GetElementTextUtf8(Child), RefFont);
     else if (NameIs(tag, TagTextColour))
-        mTextColour = panelxml::ReadInt(Child);
+        mTextColour = panelxml::ReadColour(Child);
     else if (NameIs(tag, TagHeaderTextColour))
-        mHeaderTextColour = panelxml::ReadInt(Child);
+        mHeaderTextColour = panelxml::ReadColour(Child);
     else if (NameIs(tag, TagSelectedTextColour))
-        mSelectedTextColour = panelxml::ReadInt(Child);
+        mSelectedTextColour = panelxml::ReadColour(Child);
     else if (NameIs(tag, TagSelectedTextBackgroundColour))
-        mSelectedTextBackgroundColour = panelxml::ReadInt(Child);
+        mSelectedTextBackgroundColour = panelxml::ReadColour(Child);
     else if (NameIs(tag, TagBackgroundColour))
-        mBackgroundColour = panelxml::ReadInt(Child);
+        mBackgroundColour = panelxml::ReadColour(Child);
     else if (NameIs(tag, TagEnableBackgroundImage))
         mEnableBackgroundImage = panelxml::ReadBool(Child);
     else if (NameIs(tag, TagBackgroundImage))
         AddReference(References, GetElementTextUtf8(Child), RefBackgroundImage);
     else if (NameIs(tag, TagDefaultZone)) {
-        const int zone = panelxml::ReadInt(Child);
-        mDefaultZone = zone >= 0 && zone <= 95 ? zone : NoZone;
+        mDefaultZone = panelxml::ReadInt(Child, NoZone, 95);
     } else if (NameIs(tag, TagDefaultZoneType))
-        mDefaultZoneType = panelxml::ReadInt(Child) == PreampZone ? PreampZone : AmpZone;
+        mDefaultZoneType = panelxml::ReadInt(Child, AmpZone, PreampZone) == PreampZone ? PreampZone : AmpZone;
     else if (NameIs(tag, TagIRReceiver))
         mEnableIRReceiver = panelxml::ReadBool(Child);
     else if (NameIs(tag, TagCommandLabel)) {
-        const int index = LabelledCommands().indexOf(QString::fromUtf8(Child.attribute(AttrCommand).value()).toInt());
-        if (index >= 0) mTavexCommandNames[index] = GetElementText(Child);
+        const int command = panelxml::ReadIntAttribute(Child, AttrCommand, 0, 255);
+        const int index = LabelledCommands().indexOf(command);
+        if (index < 0) {
+            const int line = panelxml::ElementLine(Child);
+            throw EConvertError(QStringLiteral("'%1' is not a valid value for \"%2\" in <%3>%4")
+                                    .arg(command)
+                                    .arg(QString::fromLatin1(AttrCommand), QString::fromUtf8(tag),
+                                         line ? QStringLiteral(" in line %1").arg(line) : QString()));
+        }
+        mTavexCommandNames[index] = GetElementText(Child);
     }
 }
 

@@ -12,11 +12,34 @@ void TPanelTransfer::BeginSession() {
     mCancelled = false;
     mResult = USBCommand_Success;
     mLastStatus = 0;
+    mFailure.clear();
 }
 
 void TPanelTransfer::Finish(TUSBCommandResult result) {
     mResult = result;
     mState = State::Idle;
+}
+
+void TPanelTransfer::Fail(const QString& reason) {
+    mFailure = reason;
+    Finish(USBCommand_Failure);
+}
+
+QString TPanelTransfer::StatusText(int status) {
+    switch (status) {
+    case 1:
+        return QStringLiteral("Communications error");
+    case 2:
+        return QStringLiteral("Memory error: the panel's memory is full");
+    case 3:
+        return QStringLiteral("Object non-existant error");
+    case 4:
+        return QStringLiteral("Timeout");
+    case 5:
+        return QStringLiteral("Unknown command");
+    default:
+        return QStringLiteral("Unknown error %1").arg(status);
+    }
 }
 
 bool TPanelTransfer::Connected() const {
@@ -43,8 +66,12 @@ void TPanelTransfer::Cancel() {
 TUSBCommandResult TPanelTransfer::Run(State state, TUSBCommand command, uint16_t wValue, uint16_t wIndex,
                                       const QByteArray& requestData, const QByteArray* raw,
                                       uint32_t inactivityMs) {
+    mFailure.clear();
     if (mCancelled) return USBCommand_Cancel;
-    if (!Connected()) return USBCommand_Failure;
+    if (!Connected()) {
+        mFailure = QStringLiteral("the panel is not connected");
+        return USBCommand_Failure;
+    }
     Flush();
     mLastStatus = 0;
     mRecords.clear();
@@ -70,15 +97,16 @@ TUSBCommandResult TPanelTransfer::Run(State state, TUSBCommand command, uint16_t
             // its last answer) may still wait in the event queue: take them first.
             platform::PumpEvents();
             if (mState == State::Idle) break;
-            Finish(USBCommand_Failure);
+            Fail(QStringLiteral("the panel was disconnected (device removed)"));
             break;
         }
         if (platform::TicksSince(mLastRX, platform::GetTickCount()) >= inactivityMs) {
-            Finish(USBCommand_Failure);
+            Fail(QStringLiteral("no reply from the panel within %1 s").arg((inactivityMs + 999) / 1000));
             break;
         }
     }
     if (mCancelled && mResult == USBCommand_Success) mResult = USBCommand_Cancel;
+    if (mResult != USBCommand_Failure) mFailure.clear();
     return mResult;
 }
 
@@ -117,7 +145,7 @@ bool TPanelTransfer::ProcessRawData(QByteArray& data) {
             }
             if (value != 0) {
                 mLastStatus = value;
-                Finish(USBCommand_Failure);
+                Fail(QStringLiteral("the panel reports error %1 (%2)").arg(value).arg(StatusText(value)));
             } else if (mState == State::ReceiveStatus) {
                 mState = State::ReceiveHeader;
             } else {
@@ -128,15 +156,23 @@ bool TPanelTransfer::ProcessRawData(QByteArray& data) {
         case State::ReceiveHeader:
             if (!usbxfer::TakeObjectHeader(data, mHeader)) return true;
             mState = State::ReceiveData;
-            if (mHeader.size == 0) Finish(mHeader.checksum == 0 ? USBCommand_Success : USBCommand_Failure);
+            if (mHeader.size == 0) {
+                if (mHeader.checksum == 0)
+                    Finish(USBCommand_Success);
+                else
+                    Fail(QStringLiteral("the panel's reply does not check"));
+            }
             break;
         case State::ReceiveData: {
             const qsizetype take = std::min<qsizetype>(data.size(), qsizetype(mHeader.size) - mData.size());
             mData.append(data.constData(), take);
             data.remove(0, take);
-            if (mData.size() == qsizetype(mHeader.size))
-                Finish(usbxfer::ObjectChecksum(mData) == mHeader.checksum ? USBCommand_Success
-                                                                          : USBCommand_Failure);
+            if (mData.size() == qsizetype(mHeader.size)) {
+                if (usbxfer::ObjectChecksum(mData) == mHeader.checksum)
+                    Finish(USBCommand_Success);
+                else
+                    Fail(QStringLiteral("the panel's reply does not check"));
+            }
             break;
         }
         }
@@ -160,7 +196,10 @@ TUSBCommandResult TPanelTransfer::ListObjects(QList<usbxfer::TObjectRecord>& rec
 
 TUSBCommandResult TPanelTransfer::SendObject(uint16_t id, uint8_t type, const QByteArray& data,
                                              uint32_t inactivityMs) {
-    if (data.size() > 0xFFFFFF) return USBCommand_Failure; // the size field has 3 bytes
+    if (data.size() > 0xFFFFFF) { // the size field has 3 bytes
+        mFailure = QStringLiteral("object %1 is larger than the panel can take").arg(id);
+        return USBCommand_Failure;
+    }
     return Run(State::Status, usb_send_object, id, type,
                usbxfer::UploadRequestData(data.size(), usbxfer::ObjectChecksum(data)), &data, inactivityMs);
 }

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <functional>
 
 namespace panelkit {
@@ -57,6 +58,12 @@ public:
     bool Cancelled() const { return mCancelled; }
     // The error status of the last failed request, 0 when none came.
     int LastStatus() const { return mLastStatus; }
+    // Why the last request failed, as the user reads it ("no reply from the
+    // panel within 5 s", "the panel reports error 2 (Memory error: ...)");
+    // empty after a success or a cancel.
+    QString LastFailure() const { return mFailure; }
+    // The meaning of a panel's error status ("Memory error", ...).
+    static QString StatusText(int status);
 
 private:
     enum class State {
@@ -73,6 +80,7 @@ private:
     TUSBCommandResult Run(State state, TUSBCommand command, uint16_t wValue, uint16_t wIndex,
                           const QByteArray& requestData, const QByteArray* raw, uint32_t inactivityMs);
     void Finish(TUSBCommandResult result);
+    void Fail(const QString& reason);
 
     bool Connected() const;
     void Flush() const;
@@ -83,6 +91,7 @@ private:
     TUSBCommandResult mResult = USBCommand_Success;
     bool mCancelled = false;
     int mLastStatus = 0;
+    QString mFailure;
     uint32_t mLastRX = 0;
     // reply being gathered
     TPanelSystemInfo mInfo;

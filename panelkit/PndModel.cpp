@@ -159,10 +159,8 @@ void TPNDPage::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
     if (NameIs(tag, TagShowVolume)) {
         mShowVolume = panelxml::ReadBool(Child);
     } else if (NameIs(tag, TagButtonAction)) {
-        bool ok = false;
-        const int button = QString::fromUtf8(Child.attribute(AttrButton).value()).toInt(&ok);
-        if (ok && button >= 0 && button < ButtonCount)
-            AddReference(References, GetElementTextUtf8(Child), RefButton + button);
+        const int button = panelxml::ReadIntAttribute(Child, AttrButton, 0, ButtonCount - 1);
+        AddReference(References, GetElementTextUtf8(Child), RefButton + button);
     } else if (NameIs(tag, TagItem)) {
         auto* item = new TPNDPageItem(this);
         mItems.Add(item);
@@ -391,7 +389,7 @@ void TPNDTavexCommand::Save(pugi::xml_node Element) const {
 void TPNDTavexCommand::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
     TPNDCommand::LoadElement(Child, References);
     if (NameIs(Child.name(), TagTavexCommand))
-        mTavexCommand = std::clamp(panelxml::ReadInt(Child), 0, TavexCommandCount - 1);
+        mTavexCommand = panelxml::ReadInt(Child, 0, TavexCommandCount - 1);
 }
 
 void TPNDTavexCommand::SetTavexCommand(int Value) {
@@ -436,9 +434,9 @@ void TPNDTavexZone::Save(pugi::xml_node Element) const {
 void TPNDTavexZone::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
     TPNDCommand::LoadElement(Child, References);
     if (NameIs(Child.name(), TagZone))
-        mZone = std::clamp(panelxml::ReadInt(Child), 0, MaxZone);
+        mZone = panelxml::ReadInt(Child, 0, MaxZone);
     else if (NameIs(Child.name(), TagZoneType))
-        mZoneType = panelxml::ReadInt(Child) == PreampZone ? PreampZone : AmpZone;
+        mZoneType = panelxml::ReadInt(Child, AmpZone, PreampZone) == PreampZone ? PreampZone : AmpZone;
 }
 
 void TPNDTavexZone::SetZone(int Value) {

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QSet>
 
 #include <sstream>
@@ -312,20 +313,86 @@ bool TTouchPanel::LoadObjectElement(pugi::xml_node Element, TGUIDReferences& Ref
 }
 
 void TTouchPanel::ResolveReferences(const TGUIDReferences& References) {
-    for (const TGUIDReference& r : References.Items())
-        if (TTouchPanelObject* target = FindByGUID(r.GUID)) r.Referrer->SetReference(target, r.Index);
+    for (const TGUIDReference& r : References.Items()) {
+        if (TTouchPanelObject* target = FindByGUID(r.GUID))
+            r.Referrer->SetReference(target, r.Index);
+        else
+            NoteDroppedReference(r.Referrer);
+    }
+}
+
+namespace {
+// How an object is named in load reports: its name (its class without
+// one), after the stored object that holds it.
+QString ReportName(const TTouchPanelObject* Object) {
+    QString text;
+    for (const TZDMObject* o = Object; o; o = o->Owner()) {
+        const auto* panelObject = qobject_cast<const TTouchPanelObject*>(o);
+        if (!panelObject) break;
+        const QString name =
+            panelObject->GetName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : panelObject->GetName();
+        text = text.isEmpty() ? name : name + QStringLiteral(": ") + text;
+        if (qobject_cast<const TTouchPanelStoredObject*>(o)) break;
+    }
+    return text;
+}
+} // namespace
+
+void TTouchPanel::NoteDroppedReference(const TTouchPanelObject* Referrer, const QString& What) {
+    const QString text = Referrer ? ReportName(Referrer) : What;
+    if (!text.isEmpty() && !mDroppedReferences.contains(text)) mDroppedReferences.append(text);
 }
 
 void TTouchPanel::Load(pugi::xml_node Root) {
-    Purge();
-    mMissingClasses.clear();
-    TGUIDReferences references;
-    for (pugi::xml_node e = Root.first_child(); e; e = e.next_sibling()) {
-        if (e.type() != pugi::node_element) continue;
-        LoadObjectElement(e, references);
+    try {
+        Purge();
+        mMissingClasses.clear();
+        mDuplicateGUIDs.clear();
+        mDroppedReferences.clear();
+        TGUIDReferences references;
+        for (pugi::xml_node e = Root.first_child(); e; e = e.next_sibling()) {
+            if (e.type() != pugi::node_element) continue;
+            LoadObjectElement(e, references);
+        }
+        ResolveReferences(references);
+        FinishResourceLoad();
+    } catch (ETavexError& e) {
+        // The reader's reason, after the file it was met in.
+        if (!GetName().isEmpty()) e.SetMessage(QStringLiteral("Error loading %1\r\n\r\n%2").arg(GetName(), e.Message()));
+        throw;
     }
-    ResolveReferences(references);
-    FinishResourceLoad();
+    // References led to the first object of a GUID; the others are named and
+    // get GUIDs of their own, which the next save writes.
+    QHash<QUuid, QStringList> byGUID;
+    QList<QUuid> order;
+    QList<TTouchPanelStoredObject*> renewed;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        if (o->GetGUID().isNull()) return;
+        QStringList& names = byGUID[o->GetGUID()];
+        if (names.isEmpty())
+            order.append(o->GetGUID());
+        else
+            renewed.append(o);
+        names.append(ReportName(o));
+    });
+    for (const QUuid& guid : order)
+        if (byGUID[guid].size() > 1)
+            mDuplicateGUIDs.append(guid.toString(QUuid::WithBraces).toUpper() + QStringLiteral(": ") +
+                                   byGUID[guid].join(QStringLiteral(", ")));
+    TUndoSuspension suspension;
+    for (TTouchPanelStoredObject* o : renewed) o->SetGUID(QUuid::createUuid());
+}
+
+QStringList TTouchPanel::GetUnreadablePictures() const {
+    QStringList names;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        auto* image = qobject_cast<TTouchPanelImage*>(o);
+        if (!image || qobject_cast<TTouchPanelTextImage*>(o)) return;
+        TGraphicContainer* picture = image->GetPicture();
+        if (!picture->HasBytes()) return;
+        if (picture->HasUnreadableDataString() || picture->GetGraphic().isNull()) names.append(ReportName(o));
+    });
+    return names;
 }
 
 void TTouchPanel::Init() {
@@ -359,12 +426,33 @@ int TTouchPanel::GetMemoryUsage() {
 
 void TTouchPanel::AfterFileLoad() {
     TKeypadDevice::AfterFileLoad();
-    if (mMissingClasses.isEmpty()) return;
-    platform::ShowMessageBox(
-        QStringLiteral("This configuration holds objects of classes that are not loaded (their plug-ins are "
-                       "missing); they are kept unchanged but cannot be edited or downloaded:\r\n\r\n") +
-            mMissingClasses.join(QStringLiteral("\r\n")),
-        QStringLiteral("Missing plug-ins"), platform::MsgIcon::Warning, platform::MB_OK);
+    if (!mMissingClasses.isEmpty())
+        platform::ShowMessageBox(
+            QStringLiteral("This configuration holds objects of classes that are not loaded (their plug-ins are "
+                           "missing); they are kept unchanged but cannot be edited or downloaded:\r\n\r\n") +
+                mMissingClasses.join(QStringLiteral("\r\n")),
+            QStringLiteral("Missing plug-ins"), platform::MsgIcon::Warning, platform::MB_OK);
+    if (!mDuplicateGUIDs.isEmpty() || !mDroppedReferences.isEmpty()) {
+        QStringList parts;
+        if (!mDuplicateGUIDs.isEmpty())
+            parts << QStringLiteral("Objects that shared one GUID (references lead to the first of them; the "
+                                    "others get GUIDs of their own):\r\n") +
+                         mDuplicateGUIDs.join(QStringLiteral("\r\n"));
+        if (!mDroppedReferences.isEmpty())
+            parts << QStringLiteral("Objects whose references to objects missing from the file were dropped:\r\n") +
+                         mDroppedReferences.join(QStringLiteral("\r\n"));
+        platform::ShowMessageBox(QStringLiteral("%1 is damaged; it was loaded, and the next save stores it as it is "
+                                                "now:\r\n\r\n%2")
+                                     .arg(GetName(), parts.join(QStringLiteral("\r\n\r\n"))),
+                                 QStringLiteral("Damaged configuration"), platform::MsgIcon::Warning,
+                                 platform::MB_OK);
+    }
+    const QStringList pictures = GetUnreadablePictures();
+    if (!pictures.isEmpty())
+        platform::ShowMessageBox(QStringLiteral("These pictures of %1 cannot be shown (their stored data does not "
+                                                "decode); they are kept and saved unchanged:\r\n\r\n%2")
+                                     .arg(GetName(), pictures.join(QStringLiteral("\r\n"))),
+                                 QStringLiteral("Damaged pictures"), platform::MsgIcon::Warning, platform::MB_OK);
 }
 
 uint16_t TTouchPanel::NewObjectID() const {

@@ -199,6 +199,14 @@ public:
     // The class GUIDs of applets and extenders whose classes were missing
     // at the last load.
     QStringList GetMissingClasses() const { return mMissingClasses; }
+    // What the last load found damaged but loaded: GUIDs that several
+    // objects shared ("{GUID}: name, name"; references lead to the first,
+    // the others were given new GUIDs), and the objects whose references to
+    // objects missing from the file were dropped.
+    QStringList GetDuplicateGUIDs() const { return mDuplicateGUIDs; }
+    QStringList GetDroppedReferences() const { return mDroppedReferences; }
+    // The pictures whose stored data does not decode (kept and saved as read).
+    QStringList GetUnreadablePictures() const;
 
     // TZDMObject
     TZDMObjectList* GetChildList(const TZDMObject* Child) const override;
@@ -279,6 +287,8 @@ private:
     bool LoadResourceElement(pugi::xml_node Element, TGUIDReferences& References);
     void SaveResources(pugi::xml_node Root);
     void FinishResourceLoad();
+    // Notes a reference of Referrer that led to no object of the document.
+    void NoteDroppedReference(const TTouchPanelObject* Referrer, const QString& What = QString());
     void ClearResourceLists();
     void PurgeResources();
     void InitResources();
@@ -305,6 +315,8 @@ private:
     int mDisplayWidth = 320;
     int mDisplayHeight = 240;
     QStringList mMissingClasses;
+    QStringList mDuplicateGUIDs;
+    QStringList mDroppedReferences;
     // Stored objects deleted while undo keeps them, for GetModifiedObjects.
     QList<QPointer<TZDMObject>> mRemovedSinceCleared;
     // The saved form of the content Init made (empty: none).

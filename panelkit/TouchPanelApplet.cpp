@@ -1,6 +1,7 @@
 #include "panelkit/TouchPanelApplet.h"
 
 #include "model/Exceptions.h"
+#include "panelkit/PanelXml.h"
 
 #include <QPainter>
 #include <QRect>
@@ -102,9 +103,9 @@ void TTouchPanelApplet::LoadElement(pugi::xml_node Child, TGUIDReferences& Refer
     else if (NameIs(name, panelformat::TagBackgroundTransparent))
         mBackgroundTransparent = IsYes(GetElementTextUtf8(Child));
     else if (NameIs(name, panelformat::TagBackgroundColour))
-        mBackgroundColour = ParseInt(GetElementTextUtf8(Child), mBackgroundColour);
+        mBackgroundColour = panelxml::ReadColour(Child);
     else if (NameIs(name, panelformat::TagTextColour))
-        mTextColour = ParseInt(GetElementTextUtf8(Child), mTextColour);
+        mTextColour = panelxml::ReadColour(Child);
 }
 
 void TTouchPanelApplet::SetReference(TTouchPanelObject* Object, int Index) {

@@ -246,9 +246,9 @@ void TTouchPanelPage::LoadElement(pugi::xml_node Child, TGUIDReferences& Referen
     TTouchPanelPageBase::LoadElement(Child, References);
     const char* tag = Child.name();
     if (NameIs(tag, TagZone)) {
-        mZone = std::clamp(panelxml::ReadInt(Child), -1, MaxZone);
+        mZone = panelxml::ReadInt(Child, -1, MaxZone);
     } else if (NameIs(tag, TagZoneType)) {
-        mZoneType = panelxml::ReadInt(Child) == PreampZone ? PreampZone : AmpZone;
+        mZoneType = panelxml::ReadInt(Child, AmpZone, PreampZone) == PreampZone ? PreampZone : AmpZone;
     } else if (NameIs(tag, TagLoadSound)) {
         AddReference(References, GetElementTextUtf8(Child), RefLoadSound);
     } else if (TTouchPanelPageItem* item = CreatePageItemForTag(tag, this)) {

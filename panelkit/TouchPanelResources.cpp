@@ -1,5 +1,6 @@
 #include "panelkit/TouchPanelResources.h"
 
+#include "panelkit/PanelXml.h"
 #include "panelkit/TouchPanel.h"
 
 #include <QFontMetrics>
@@ -14,12 +15,6 @@ uint8_t FontStyleBits(const QFont& f) {
 uint16_t FontSizeWord(const QFont& f) {
     const int size = f.pixelSize() > 0 ? f.pixelSize() : f.pointSize();
     return uint16_t(std::clamp(size, 0, 0x7FFF) | (f.pixelSize() > 0 ? 0x8000 : 0));
-}
-
-int ParseInt(const char* Text, int Default) {
-    bool ok = false;
-    const int v = QString::fromUtf8(Text).trimmed().toInt(&ok);
-    return ok ? v : Default;
 }
 
 } // namespace
@@ -48,7 +43,7 @@ void TTouchPanelFont::LoadElement(pugi::xml_node Child, TGUIDReferences& Referen
         QFont f;
         if (f.fromString(GetElementText(Child))) mFont = f;
     } else if (NameIs(Child.name(), panelformat::TagCharSubsets)) {
-        mCharSubsets = uint16_t(ParseInt(GetElementTextUtf8(Child), 0) & AllCharSubsets);
+        mCharSubsets = uint16_t(panelxml::ReadInt(Child, 0, AllCharSubsets));
     }
 }
 
@@ -118,13 +113,13 @@ void TTouchPanelDevice::LoadElement(pugi::xml_node Child, TGUIDReferences& Refer
     TTouchPanelStoredObject::LoadElement(Child, References);
     const char* name = Child.name();
     if (NameIs(name, panelformat::TagPortType))
-        mRouterPortType = uint8_t(ParseInt(GetElementTextUtf8(Child), RouterPortType_Serial));
+        mRouterPortType = uint8_t(panelxml::ReadInt(Child, RouterPortType_Serial, RouterPortType_Ethernet));
     else if (NameIs(name, panelformat::TagRouterPort))
-        mRouterPort = uint8_t(ParseInt(GetElementTextUtf8(Child), 1));
+        mRouterPort = uint8_t(panelxml::ReadInt(Child, 0, 255));
     else if (NameIs(name, panelformat::TagURL))
         mURL = GetElementText(Child);
     else if (NameIs(name, panelformat::TagIPPort))
-        mIPPort = uint16_t(ParseInt(GetElementTextUtf8(Child), 0));
+        mIPPort = uint16_t(panelxml::ReadInt(Child, 0, 65535));
 }
 
 uint8_t TTouchPanelDevice::GetObjectTypeID() const {

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <algorithm>
+
 namespace {
 
 // A whole transfer's progress on the designer's bar.
@@ -53,6 +55,22 @@ const TPanelTypeValues* ValuesOf(TZDMObjectClass Class) {
 
 void Refuse(const QString& Text, const QString& Caption) {
     platform::ShowMessageBox(Text, Caption, platform::MsgIcon::Warning, platform::MB_OK);
+}
+
+// Tells why a whole transfer did not succeed: the reason of a failure after
+// the shell's own status words, and a panel left between two configurations.
+void ReportTransferEnd(const QString& Operation, TUSBCommandResult Result, const QString& Reason,
+                       bool PanelIncomplete) {
+    QStringList lines;
+    if (Result == USBCommand_Failure && !Reason.isEmpty())
+        lines << QStringLiteral("%1 failed: %2.").arg(Operation, Reason);
+    if (PanelIncomplete) {
+        if (lines.isEmpty())
+            lines << (Result == USBCommand_Cancel ? QStringLiteral("%1 cancelled.") : QStringLiteral("%1 failed."))
+                         .arg(Operation);
+        lines << QStringLiteral("The panel holds an incomplete configuration and must be uploaded again.");
+    }
+    if (!lines.isEmpty()) Refuse(lines.join(QStringLiteral("\r\n\r\n")), Operation);
 }
 
 // The block of an object, or why there is none.
@@ -233,7 +251,10 @@ TUSBCommandResult TTouchPanel::Upload() {
     Transfer().BeginSession();
     panelkit::TTransferSession session(Transfer());
     session.OnProgress = ShowSessionProgress;
-    return session.Upload(objects, programs);
+    const TUSBCommandResult r = session.Upload(objects, programs);
+    if (r != USBCommand_Success)
+        ReportTransferEnd(QStringLiteral("Upload"), r, session.Failure(), session.PanelIncomplete());
+    return r;
 }
 
 void TTouchPanel::FillFromDevice(const QList<panelkit::TDeviceObject>& Objects, QStringList& Skipped) {
@@ -264,7 +285,20 @@ TUSBCommandResult TTouchPanel::Download() {
     session.OnProgress = ShowSessionProgress;
     QList<panelkit::TDeviceObject> objects;
     const TUSBCommandResult r = session.Download(objects);
-    if (r != USBCommand_Success) return r;
+    if (r != USBCommand_Success) {
+        ReportTransferEnd(QStringLiteral("Download"), r, session.Failure(), false);
+        return r;
+    }
+    // Objects without the names object that an upload writes last: the
+    // panel's upload did not finish, and nothing of it can be told apart.
+    if (std::all_of(objects.cbegin(), objects.cend(),
+                    [](const panelkit::TDeviceObject& o) { return o.classGUID.isNull(); }) &&
+        !objects.isEmpty()) {
+        Refuse(QStringLiteral("Download failed: the panel holds an incomplete configuration and must be uploaded "
+                              "again."),
+               QStringLiteral("Download"));
+        return USBCommand_Failure;
+    }
     // A scratch document of the same class first: blocks that do not read
     // leave this document as it was.
     QStringList skipped;
@@ -316,6 +350,8 @@ TUSBCommandResult TTouchPanel::Verify() {
             return object && object->GetObjectHardwareLoader()->CompareData(object, read, &info);
         },
         lines);
+    if (r == USBCommand_Failure && !session.Failure().isEmpty())
+        lines << QStringLiteral("Verify failed: %1.").arg(session.Failure());
     if (!lines.isEmpty())
         platform::ShowMessageBox(lines.join(QStringLiteral("\r\n")), QStringLiteral("Verify"),
                                  r == USBCommand_Success ? platform::MsgIcon::Information
@@ -347,6 +383,8 @@ TUSBCommandResult TTouchPanel::FirmwareUpload(const QString& FileName) {
                                                       bytes, panelkit::kFirmwareInactivityMs);
     Transfer().OnProgress = nullptr;
     if (r == USBCommand_Success) mFirmwareKnown = false; // the panel restarts with the new firmware
+    if (r == USBCommand_Failure)
+        ReportTransferEnd(QStringLiteral("Firmware upload"), r, Transfer().LastFailure(), false);
     return r;
 }
 

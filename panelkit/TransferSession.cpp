@@ -112,49 +112,70 @@ void TTransferSession::Step() {
     if (OnProgress) OnProgress(mPosition, mMax);
 }
 
+TUSBCommandResult TTransferSession::Stopped(TUSBCommandResult r) {
+    if (r == USBCommand_Failure) mFailure = mTransfer.LastFailure();
+    return r;
+}
+
 TUSBCommandResult TTransferSession::Upload(const QList<TDeviceObject>& objects,
                                            const QList<QPair<uint16_t, QByteArray>>& programs) {
+    mPanelChanged = false;
+    mFailure.clear();
     QList<usbxfer::TObjectRecord> listing;
     TUSBCommandResult r = mTransfer.ListObjects(listing);
-    if (r != USBCommand_Success) return r;
+    if (r != USBCommand_Success) return Stopped(r);
     QSet<uint16_t> held;
     for (const TDeviceObject& o : objects)
         held.insert(o.id);
     QList<uint16_t> stale;
-    for (const usbxfer::TObjectRecord& rec : listing)
+    bool hasNames = false;
+    for (const usbxfer::TObjectRecord& rec : listing) {
         if (rec.id >= kDocumentFirstID && rec.id <= kDocumentLastID && !held.contains(rec.id))
             stale.append(rec.id);
+        if (rec.id == kNamesObjectID) hasNames = true;
+    }
 
     mPosition = 0;
-    mMax = int(objects.size() + programs.size() + stale.size()) + 1;
+    mMax = int(objects.size() + programs.size() + stale.size()) + 1 + (hasNames ? 1 : 0);
     if (OnProgress) OnProgress(0, mMax);
+    if (mTransfer.Cancelled()) return USBCommand_Cancel;
+    // From here on a stop leaves the panel between two configurations.
+    mPanelChanged = true;
+    if (hasNames) {
+        r = mTransfer.DeleteObject(kNamesObjectID);
+        if (r != USBCommand_Success) return Stopped(r);
+        Step();
+    }
     for (const TDeviceObject& o : objects) {
         r = mTransfer.SendObject(o.id, o.type, o.block, kTransferInactivityMs);
-        if (r != USBCommand_Success) return r;
+        if (r != USBCommand_Success) return Stopped(r);
         Step();
     }
     for (const auto& program : programs) {
         r = mTransfer.SendObject(program.first, kTypeAppletProgram, program.second, kTransferInactivityMs);
-        if (r != USBCommand_Success) return r;
+        if (r != USBCommand_Success) return Stopped(r);
         Step();
     }
     for (uint16_t id : stale) {
         r = mTransfer.DeleteObject(id);
-        if (r != USBCommand_Success) return r;
+        if (r != USBCommand_Success) return Stopped(r);
         Step();
     }
     QList<TNamesEntry> names;
     for (const TDeviceObject& o : objects)
         names.append({o.id, o.name, o.classGUID, o.objectGUID});
     r = mTransfer.SendObject(kNamesObjectID, kTypeNames, BuildNamesObject(names), kTransferInactivityMs);
-    if (r == USBCommand_Success) Step();
+    if (r != USBCommand_Success) return Stopped(r);
+    Step();
+    mPanelChanged = false;
     return r;
 }
 
 TUSBCommandResult TTransferSession::Download(QList<TDeviceObject>& objects) {
+    mFailure.clear();
     QList<usbxfer::TObjectRecord> listing;
     TUSBCommandResult r = mTransfer.ListObjects(listing);
-    if (r != USBCommand_Success) return r;
+    if (r != USBCommand_Success) return Stopped(r);
     QList<TNamesEntry> names;
     QList<usbxfer::TObjectRecord> wanted;
     bool hasNames = false;
@@ -169,14 +190,14 @@ TUSBCommandResult TTransferSession::Download(QList<TDeviceObject>& objects) {
     QByteArray data;
     if (hasNames) {
         r = mTransfer.ReceiveObject(kNamesObjectID, header, data, kTransferInactivityMs);
-        if (r != USBCommand_Success) return r;
+        if (r != USBCommand_Success) return Stopped(r);
         names = ParseNamesObject(data);
     }
     Step();
     QList<TDeviceObject> read;
     for (const usbxfer::TObjectRecord& rec : wanted) {
         r = mTransfer.ReceiveObject(rec.id, header, data, kTransferInactivityMs);
-        if (r != USBCommand_Success) return r;
+        if (r != USBCommand_Success) return Stopped(r);
         TDeviceObject o;
         o.id = rec.id;
         o.type = header.type;
@@ -199,6 +220,7 @@ TUSBCommandResult TTransferSession::Verify(
     const QList<TDeviceObject>& objects,
     const std::function<bool(const TDeviceObject&, const QByteArray&, QStringList&)>& same,
     QStringList& lines) {
+    mFailure.clear();
     mPosition = 0;
     mMax = int(objects.size());
     if (OnProgress) OnProgress(0, mMax);
@@ -212,7 +234,7 @@ TUSBCommandResult TTransferSession::Verify(
             lines.append(what + QStringLiteral(" is missing"));
             differs = true;
         } else if (r != USBCommand_Success) {
-            return r;
+            return Stopped(r);
         } else {
             QStringList info;
             if (header.type != o.type || !same(o, data, info)) {

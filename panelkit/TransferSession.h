@@ -65,11 +65,18 @@ public:
     // Tells the designer the progress (steps done of the total).
     std::function<void(int position, int max)> OnProgress;
 
-    // Lists the panel, sends every object, then each program (type 17) at
-    // its ID, deletes the panel's objects of the document range that are not
-    // among `objects`, and sends the names object of `objects`.
+    // Lists the panel, removes its names object, sends every object, then
+    // each program (type 17) at its ID, deletes the panel's objects of the
+    // document range that are not among `objects`, and sends the names
+    // object of `objects` last: a panel whose upload stopped holds no names
+    // object, never the names of another configuration beside these objects.
     TUSBCommandResult Upload(const QList<TDeviceObject>& objects,
                              const QList<QPair<uint16_t, QByteArray>>& programs);
+    // After an upload that did not succeed: the panel was changed, so it
+    // holds an incomplete configuration until the next whole upload.
+    bool PanelIncomplete() const { return mPanelChanged; }
+    // Why the last whole transfer failed (the failed request's reason).
+    QString Failure() const { return mFailure; }
     // Lists the panel, reads the names object, then every object of the
     // document range; `objects` gets them (with names and GUIDs where the
     // names object has them) only when everything was read.
@@ -84,10 +91,13 @@ public:
 
 private:
     void Step();
+    TUSBCommandResult Stopped(TUSBCommandResult r);
 
     TPanelTransfer& mTransfer;
     int mPosition = 0;
     int mMax = 0;
+    bool mPanelChanged = false;
+    QString mFailure;
 };
 
 } // namespace panelkit

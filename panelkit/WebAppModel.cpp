@@ -80,9 +80,9 @@ void TAmpWebAppPageItem::LoadElement(pugi::xml_node Child, TGUIDReferences& Refe
     else if (NameIs(tag, TagIcon))
         AddReference(References, GetElementTextUtf8(Child), RefIcon);
     else if (NameIs(tag, TagRepeats))
-        mRepeats = std::clamp(panelxml::ReadInt(Child), 0, MaxRepeats);
+        mRepeats = panelxml::ReadInt(Child, 0, MaxRepeats);
     else if (NameIs(tag, TagLink))
-        mLink = std::clamp(panelxml::ReadInt(Child), 0, LinkageCount - 1);
+        mLink = panelxml::ReadInt(Child, 0, LinkageCount - 1);
 }
 
 void TAmpWebAppPageItem::SetReference(TTouchPanelObject* Object, int Index) {
@@ -183,10 +183,9 @@ void TAmpWebAppPage::LoadElement(pugi::xml_node Child, TGUIDReferences& Referenc
     TTouchPanelPageBase::LoadElement(Child, References);
     const char* tag = Child.name();
     if (NameIs(tag, TagSource)) {
-        const int source = panelxml::ReadInt(Child);
-        if (source >= 0 && source < SourceCount) mSource = TSource(source);
+        mSource = TSource(panelxml::ReadInt(Child, 0, SourceCount - 1));
     } else if (NameIs(tag, TagIROutputs)) {
-        mIROutputs = panelxml::ReadInt(Child) & IROutputMask;
+        mIROutputs = panelxml::ReadInt(Child, 0, IROutputMask);
     } else if (NameIs(tag, TagFixedLayout)) {
         mFixedLayout = panelxml::ReadBool(Child);
     } else if (NameIs(tag, TagItem)) {

@@ -96,6 +96,38 @@ TEST(GraphicContainer, UnknownClassKeepsBytesAndNameAndGivesNoPicture) {
     EXPECT_TRUE(c.GetGraphic().isNull());
 }
 
+TEST(GraphicContainer, DataStringsWhoseTextDoesNotReadAreWrittenBackAsRead) {
+    const QByteArray png = Encode(Sample(), "PNG");
+    const QByteArray base64 = Base64Encode(png);
+    const struct {
+        QByteArray text;
+        bool unreadable;
+    } cases[] = {
+        {"TPNGObject=" + base64, false},
+        {"TPngImage:" + png.toHex(), false},
+        {"TPNGObject=" + base64.left(12) + "*&!" + base64.mid(12), true},
+        {"TPNGObject=" + base64 + " ", true},
+        {"TPngImage:" + png.toHex() + "zz", true},
+        {"TPngImage:" + png.toHex().left(5), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        TGraphicContainer container;
+        container.SetDataString(c.text);
+        EXPECT_EQ(container.HasUnreadableDataString(), c.unreadable);
+        EXPECT_TRUE(container.GraphicAssigned());
+        if (!c.unreadable) continue;
+        EXPECT_EQ(container.GetDataString(), c.text);
+        TGraphicContainer copy;
+        copy.Assign(&container);
+        EXPECT_EQ(copy.GetDataString(), c.text);
+        // A new picture in its place is written as it is.
+        container.SetGraphic(Sample(), gcPNG);
+        EXPECT_FALSE(container.HasUnreadableDataString());
+        EXPECT_TRUE(container.GetDataString().startsWith("TPNGObject=iVBOR"));
+    }
+}
+
 TEST(GraphicContainer, LivePicturesDormantAndAssign) {
     TGraphicContainer c;
     c.SetGraphic(Sample(), gcPNG);

@@ -84,7 +84,10 @@ TEST_F(PanelApplet, ReferencesResolveAfterTheWholeLoadInTheOrderMet) {
     EXPECT_EQ(applet->GetFont().Get(), panel.GetFont(0));
     EXPECT_EQ(applet->GetDevice().Get(), panel.GetDevice(0));
     EXPECT_EQ(applet->GetPartner().Get(), nullptr) << "a target the file does not hold stays unresolved";
-    EXPECT_TRUE(mBoxes->Boxes().empty());
+    // and the user is told which object lost it
+    ASSERT_EQ(mBoxes->Boxes().size(), 1u);
+    EXPECT_TRUE(mBoxes->Boxes()[0].text.endsWith(QStringLiteral("were dropped:\r\nTTestApplet")))
+        << mBoxes->Boxes()[0].text.toStdString();
 }
 
 TEST_F(PanelApplet, TheBlockReadsBackItsReferencesByObjectID) {

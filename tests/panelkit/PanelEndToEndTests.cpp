@@ -345,6 +345,151 @@ TEST_F(PanelTransferEndToEnd, FirmwareFileForTheModelRestartsThePanelAndVersions
     EXPECT_EQ(panel->FirmwareImage().size(), 5004);
 }
 
+// ---- uploads that stop halfway
+
+class InterruptedUpload : public PanelTransferEndToEnd {
+protected:
+    // A new panel on the bus, with an empty store.
+    void Replug() {
+        client.reset();
+        bus.Unplug(device);
+        panel.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        device = peers::MakeWinUsbDevice(TavexPNC);
+        panel = std::make_unique<SimPanel>(device, SimPanel::Kind::ColourKeypad);
+        bus.Plug(device);
+        client = std::make_unique<paneltest::PanelLinkClient>([](TCommsDeviceType type) {
+            return type == TavexPNC ? TPNC_2_8::StaticClass() : TPND::StaticClass();
+        });
+        ASSERT_TRUE(client->GetConnected());
+    }
+    QString LastBox() const { return mBoxes->Boxes().empty() ? QString() : mBoxes->Boxes().back().text; }
+};
+
+TEST_F(InterruptedUpload, APanelCutOffHalfwayNeverHoldsTheOldNamesBesideTheNewObjects) {
+    // B: the same objects under other names, so that the names objects differ.
+    std::unique_ptr<TPNC_2_8> b = MakeUploadPanel();
+    {
+        TUndoSuspension suspension;
+        b->ForEachStoredObject([](TTouchPanelStoredObject* o) { o->SetNameField(QStringLiteral("B ") + o->GetName()); });
+    }
+    const int steps = int(Objects(*b).size()) + 1 + 1 + 1; // the names out, objects, the program, the names in
+    const struct {
+        const char* what;
+        int cutAt; // the progress position after which the next object sent is cut off
+    } cases[] = {
+        {"the first object", 1},
+        {"the ninth object", 9},
+        {"the program", steps - 2},
+        {"the names object", steps - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Replug();
+        Use(doc.get());
+        ASSERT_EQ(doc->Upload(), USBCommand_Success);
+        ASSERT_TRUE(panel->Get(panelkit::kNamesObjectID).data.contains("\tBody\t"));
+
+        Use(b.get());
+        bool armed = false, namesBesideNew = false;
+        int last = -1;
+        client->onProgress = [&](int position) {
+            last = position;
+            if (position >= 1 && panel->Has(panelkit::kNamesObjectID)) namesBesideNew = true;
+            if (!armed && position == c.cutAt) {
+                armed = true;
+                panel->DisconnectAfter(1);
+            }
+        };
+        mBoxes->Clear();
+        EXPECT_EQ(b->Upload(), USBCommand_Failure);
+        client->onProgress = nullptr;
+        EXPECT_TRUE(armed);
+        EXPECT_EQ(last, c.cutAt);
+        EXPECT_FALSE(namesBesideNew);
+        EXPECT_FALSE(panel->Has(panelkit::kNamesObjectID));
+        // The link may tell of its write that failed as well; the upload tells once.
+        QStringList told;
+        for (const auto& box : mBoxes->Boxes())
+            if (box.caption == QStringLiteral("Upload")) told << box.text;
+        EXPECT_EQ(told, QStringList{QStringLiteral("Upload failed: the panel was disconnected (device removed).\r\n\r\n"
+                                                   "The panel holds an incomplete configuration and must be uploaded "
+                                                   "again.")});
+    }
+
+    // What such a panel holds downloads as nothing: the open document stays.
+    Replug();
+    panel->Put(0x0001, 11, "a font without its name");
+    Use(doc.get());
+    const QByteArray before = SaveBytes(*doc);
+    mBoxes->Clear();
+    EXPECT_EQ(doc->Download(), USBCommand_Failure);
+    EXPECT_EQ(LastBox(), QStringLiteral("Download failed: the panel holds an incomplete configuration and must be "
+                                        "uploaded again."));
+    EXPECT_EQ(SaveBytes(*doc), before);
+
+    // Uploaded again, the panel holds B whole.
+    Replug();
+    Use(b.get());
+    ASSERT_EQ(b->Upload(), USBCommand_Success);
+    EXPECT_TRUE(panel->Get(panelkit::kNamesObjectID).data.contains("\tB Body\t"));
+    Use(doc.get());
+}
+
+TEST_F(InterruptedUpload, FailuresTellThePanelsReason) {
+    // Memory full: the panel refuses an object part way through the upload.
+    panel->SetCapacity(1000);
+    mBoxes->Clear();
+    EXPECT_EQ(doc->Upload(), USBCommand_Failure);
+    EXPECT_FALSE(panel->Has(panelkit::kNamesObjectID));
+    EXPECT_EQ(LastBox(), QStringLiteral("Upload failed: the panel reports error 2 (Memory error: the panel's memory is "
+                                        "full).\r\n\r\nThe panel holds an incomplete configuration and must be "
+                                        "uploaded again."));
+    panel->SetCapacity(panelkit::kMemorySizeColourKeypad);
+
+    // A panel that answers the listing with an error: nothing was changed.
+    panel->FailNextWith(9);
+    mBoxes->Clear();
+    EXPECT_EQ(doc->Upload(), USBCommand_Failure);
+    EXPECT_EQ(LastBox(), QStringLiteral("Upload failed: the panel reports error 9 (Unknown error 9)."));
+
+    // Silence while the objects are listed for a download.
+    {
+        platform::ManualClock clock;
+        const qsizetype asked = panel->Requests().size();
+        platform::SetSleepHook([&](int ms) {
+            const bool waiting = panel->Requests().size() > asked;
+            clock.Advance(waiting ? 1000 : uint32_t(ms));
+            if (!waiting) QThread::msleep(ms);
+        });
+        panel->SetSilent(true);
+        mBoxes->Clear();
+        EXPECT_EQ(doc->Download(), USBCommand_Failure);
+        platform::SetSleepHook({});
+        panel->SetSilent(false);
+    }
+    EXPECT_EQ(LastBox(), QStringLiteral("Download failed: no reply from the panel within 3 s."));
+
+    // A firmware the panel refuses.
+    QTemporaryDir dir;
+    QFile firmware(dir.filePath(QStringLiteral("pnc.fw")));
+    ASSERT_TRUE(firmware.open(QIODevice::WriteOnly));
+    firmware.write(QByteArray("\x28\x96\x5A\xA5", 4) + QByteArray(3000, 'f'));
+    firmware.close();
+    panel->FailNextWith(SimPanel::CommsError);
+    mBoxes->Clear();
+    EXPECT_EQ(doc->FirmwareUpload(firmware.fileName()), USBCommand_Failure);
+    EXPECT_EQ(LastBox(), QStringLiteral("Firmware upload failed: the panel reports error 1 (Communications error)."));
+    EXPECT_FALSE(panel->Restarted());
+
+    // Cancelled before anything went: the panel is as it was, nothing to tell.
+    client->onProgress = [this](int) { doc->CancelTransfer(); };
+    mBoxes->Clear();
+    EXPECT_EQ(doc->Upload(), USBCommand_Cancel);
+    client->onProgress = nullptr;
+    EXPECT_TRUE(mBoxes->Boxes().empty()) << LastBox().toStdString();
+}
+
 // ---- command wrappers
 
 using PanelCommands = PanelTransferEndToEnd;
