@@ -111,11 +111,12 @@ void TfrmMain::ActionHexCodeExportAccept(QAction* Sender, const QString& FileNam
     if (!file.open(QIODevice::WriteOnly))
         throw EUserError(QStringLiteral("Cannot create file ") + path + QStringLiteral(": ") + file.errorString());
     // 3
+    QStringList skipped;
     try {
         if (Sender && Sender->objectName() == QStringLiteral("ActionFileHexCodeExport"))
-            ExportBranchToCSV(nullptr, file);
+            ExportBranchToCSV(nullptr, file, skipped);
         else if (TTavexTreeNode* node = TTavexTreeView::Node(ctrlDBTree->currentItem()))
-            ExportBranchToCSV(node->GetObject(), file);
+            ExportBranchToCSV(node->GetObject(), file, skipped);
     } catch (...) {
         file.cancelWriting();
         throw;
@@ -123,15 +124,21 @@ void TfrmMain::ActionHexCodeExportAccept(QAction* Sender, const QString& FileNam
     // 4
     if (!file.commit())
         throw EUserError(QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + file.errorString());
+    // Codes without a hex code were left out; the rest is written. Named once, at the end.
+    if (!skipped.isEmpty())
+        platform::ShowMessageBox(
+            QStringLiteral("These IR codes cannot be written as hex codes and were left out of the export:\r\n\r\n") +
+                skipped.join(QStringLiteral("\r\n")),
+            QStringLiteral("Export"), platform::MsgIcon::Warning, platform::MB_OK);
 }
 
-void TfrmMain::ExportBranchToCSV(TZDMObject* Object, QIODevice& Stream) {
+void TfrmMain::ExportBranchToCSV(TZDMObject* Object, QIODevice& Stream, QStringList& Skipped) {
     if (Object) {
-        zdm::ExportBranchToCSV(Object, Stream);
+        zdm::ExportBranchToCSV(Object, Stream, Skipped);
         return;
     }
     for (int i = 0; i < GetDatabaseCount(); ++i)
-        zdm::ExportBranchToCSV(GetDatabase(i), Stream);
+        zdm::ExportBranchToCSV(GetDatabase(i), Stream, Skipped);
 }
 
 void TfrmMain::ActionImportDBExecute() {
