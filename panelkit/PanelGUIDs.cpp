@@ -52,3 +52,37 @@ QUuid MapObjectTypeID(uint8_t ObjectType) {
     if (ObjectType >= 77 && ObjectType <= 90) return *DigitalAmpApplets[ObjectType - 77];
     return {};
 }
+
+const TKnownPluginClass* FindKnownPluginClass(const QUuid& ClassGUID) {
+    struct TRow {
+        const char* GUIDText;
+        TKnownPluginClass Class;
+    };
+    static const TRow Rows[] = {
+        {DorodavTunerAppletGUIDText, {"Dorodav Tuner", "avrplugins_4_2"}},
+        {DorodavTunerPNDAppletGUIDText, {"Dorodav Tuner (display keypad)", "avrplugins_4_2"}},
+        {DorodavDVDAppletGUIDText, {"Dorodav CD/DVD Player", "avrplugins_4_2"}},
+        {DorodavDVDPNDAppletGUIDText, {"Dorodav CD/DVD Player (display keypad)", "avrplugins_4_2"}},
+        {DorodavReceiverAppletGUIDText, {"Dorodav Receiver", "avrplugins_4_2"}},
+        {DorodavReceiverLiteAppletGUIDText, {"Dorodav Receiver Lite", "avrplugins_4_2"}},
+        {DorodavReceiverZone2AppletGUIDText, {"Dorodav Receiver zone 2", "avrplugins_4_2"}},
+        {DorodavReceiverZone3AppletGUIDText, {"Dorodav Receiver zone 3", "avrplugins_4_2"}},
+        {DorodavReceiverPNDAppletGUIDText, {"Dorodav Receiver (display keypad)", "avrplugins_4_2"}},
+        {DorodavReceiverContainerExtenderGUIDText, {"Dorodav Receiver button extender", "avrplugins_4_2"}},
+        {VXPlayCtrlAppletGUIDText, {"Tavex Media Player", "mediaplugins_4_2"}},
+        {VXPlayCtrlPNDAppletGUIDText, {"Tavex Media Player (display keypad)", "mediaplugins_4_2"}},
+        {iPortAppletGUIDText, {"iPort", "mediaplugins_4_2"}},
+        {iPortPNDAppletGUIDText, {"iPort (display keypad)", "mediaplugins_4_2"}},
+        {DLOAppletGUIDText, {"DLO Homedock Pro", "mediaplugins_4_2"}},
+        {AutonomicAppletGUIDText, {"Autonomic Media Center", "mediaplugins_4_2"}},
+        {AutonomicPNDAppletGUIDText, {"Autonomic Media Center (display keypad)", "mediaplugins_4_2"}},
+        {VantageDMMAppletGUIDText, {"Vantage DMM", "mediaplugins_4_2"}},
+        {ReQuestAppletGUIDText, {"ReQuest F-Series", "mediaplugins_4_2"}},
+        {CBusLightingAppletGUIDText, {"C-Bus Lighting", "lightplugins_4_2"}},
+        {CBusLightingPageItemExtenderGUIDText, {"C-Bus Lighting button extender", "lightplugins_4_2"}},
+    };
+    if (ClassGUID.isNull()) return nullptr;
+    for (const TRow& row : Rows)
+        if (QUuid::fromString(QLatin1String(row.GUIDText)) == ClassGUID) return &row.Class;
+    return nullptr;
+}

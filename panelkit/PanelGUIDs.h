@@ -37,6 +37,14 @@
 #define VantageDMMAppletGUIDText "{3194D90A-A284-4540-BD4A-4D85FDCF3ECA}"
 #define iPortAppletGUIDText "{739771EC-F05C-4775-A796-CD43594C6389}"
 #define CBusLightingPageItemExtenderGUIDText "{4C16A526-38B9-4DB9-A1E1-9D049BD45EF4}"
+#define DorodavTunerPNDAppletGUIDText "{F69E8D8C-7E09-4CCA-82E3-988C2D7D34E6}"
+#define DorodavDVDPNDAppletGUIDText "{A4C310AA-A640-4F67-92CC-D3038B88E10C}"
+#define DorodavReceiverPNDAppletGUIDText "{56CD14D1-F097-4494-9605-0A801841E204}"
+#define DorodavReceiverContainerExtenderGUIDText "{CC20DE7A-9FAF-448C-B753-5EFF51CE74B5}"
+#define VXPlayCtrlAppletGUIDText "{70830D7F-C304-4A7E-A4F9-26786554E94C}"
+#define iPortPNDAppletGUIDText "{F610D279-F262-493C-AB9F-462E2E018EB2}"
+#define AutonomicPNDAppletGUIDText "{7629C793-8A53-4BEC-A0F4-4699F4D35066}"
+#define VXPlayCtrlPNDAppletGUIDText "{0178A03F-5267-4BB6-B76D-F27CE4B563B4}"
 extern const QUuid ZoneLinkAppletGUID;
 extern const QUuid ZoneNameAppletGUID;
 extern const QUuid VX620MVClockAppletGUID;
@@ -68,6 +76,15 @@ extern const QUuid TavexAlarmConfigAppletGUID;
 extern const QUuid VantageDMMAppletGUID;
 extern const QUuid iPortAppletGUID;
 extern const QUuid CBusLightingPageItemExtenderGUID;
+
+// A class of the run-time packages as a user can look for it: its name and
+// the package that brings it.
+struct TKnownPluginClass {
+    const char* Name;
+    const char* Package;
+};
+// The class of a GUID that one of the run-time packages declares, or none.
+const TKnownPluginClass* FindKnownPluginClass(const QUuid& ClassGUID);
 
 // The class GUID of an applet or extender element that names its class by
 // object type (older files): 77-90 are the digital-amp GUI applets; every

@@ -823,10 +823,13 @@ void TTouchPanelAppletContainer::SetBounds(const QRect& Value) {
 }
 
 void TTouchPanelAppletContainer::Draw(QPainter& Painter, int X, int Y, bool Designer) const {
-    if (GetApplet())
+    if (GetApplet()) {
+        // The applet's preview sets font and pen; the page's drawing goes on with its own.
+        Painter.save();
         GetApplet()->DrawGenericImage(const_cast<TTouchPanelAppletContainer*>(this), Painter,
                                       QRect(X, Y, GetWidth(), GetHeight()), Designer);
-    else
+        Painter.restore();
+    } else
         DrawEmptyFrame(Painter, QRect(X, Y, GetWidth(), GetHeight()), QString());
 }
 

@@ -191,12 +191,29 @@ bool TTouchPanelApplet::IsFirmwardIncompatible(uint8_t, uint8_t, uint8_t) const 
     return false;
 }
 
-void TTouchPanelApplet::DrawGenericImage(TTouchPanelObject*, QPainter& Canvas, const QRect& Rect, bool) const {
-    Canvas.save();
-    Canvas.setPen(QColor(0x80, 0x80, 0x80));
-    Canvas.drawRect(Rect.adjusted(0, 0, -1, -1));
-    Canvas.drawText(Rect, Qt::AlignCenter, GetClassName());
-    Canvas.restore();
+namespace {
+
+QColor PreviewColour(TColor Colour) {
+    const TColor rgb = ColorToRGB(Colour);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+} // namespace
+
+void TTouchPanelApplet::DrawGenericImage(TTouchPanelObject*, QPainter& Canvas, const QRect& Rect,
+                                         bool DisplayDesignerElements) const {
+    if (!mBackgroundTransparent) Canvas.fillRect(Rect, PreviewColour(mBackgroundColour));
+    if (DisplayDesignerElements) {
+        Canvas.save();
+        Canvas.setPen(QColor(0x80, 0x80, 0x80));
+        Canvas.setBrush(Qt::NoBrush);
+        Canvas.drawRect(Rect.adjusted(0, 0, -1, -1));
+        Canvas.restore();
+    }
+    // The applet's own font and text colour stay set for the drawing that follows.
+    if (const TTouchPanelFont* font = mFont.Get()) Canvas.setFont(font->GetFont());
+    Canvas.setPen(PreviewColour(mTextColour));
+    if (!HasOwnPreview()) Canvas.drawText(Rect, Qt::AlignCenter, GetClassName());
 }
 
 bool TTouchPanelApplet::AcceptDrop(TZDMObject*) const {
@@ -318,10 +335,20 @@ TBinData TPlaceholderPageItemExtender::GetData() const {
 // ---- creation from an element ----
 
 QString PluginElementClassText(pugi::xml_node Element) {
-    if (pugi::xml_attribute c = Element.attribute(panelformat::AttrClass)) return QString::fromUtf8(c.value());
-    if (pugi::xml_attribute t = Element.attribute(panelformat::AttrType))
-        return QStringLiteral("type ") + QString::fromUtf8(t.value());
-    return {};
+    QString text;
+    QUuid guid;
+    if (pugi::xml_attribute c = Element.attribute(panelformat::AttrClass)) {
+        text = QString::fromUtf8(c.value());
+        guid = QUuid::fromString(text);
+    } else if (pugi::xml_attribute t = Element.attribute(panelformat::AttrType)) {
+        text = QStringLiteral("type ") + QString::fromUtf8(t.value());
+        guid = MapObjectTypeID(uint8_t(ParseInt(t.value(), 0)));
+    }
+    // A bare GUID tells the user nothing: a class of a known package is named with it.
+    if (const TKnownPluginClass* known = FindKnownPluginClass(guid))
+        text += QStringLiteral(" (%1, from the package %2)")
+                    .arg(QString::fromUtf8(known->Name), QString::fromLatin1(known->Package));
+    return text;
 }
 
 TTouchPanelPluginObject* CreatePluginObjectForElement(pugi::xml_node Element, TZDMObject* Owner, bool Extender) {

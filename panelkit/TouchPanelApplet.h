@@ -133,9 +133,16 @@ public:
     virtual TTriState ButtonClassRelevant(const TButtonClass& ButtonClass) const;
     virtual bool IsFirmwardIncompatible(uint8_t FirmwareVerMajor, uint8_t FirmwareVerMinor,
                                         uint8_t FirmwareTypeCode) const;
-    // Design-time preview into Rect (the base: a frame and the display name).
+    // Design-time preview into Rect. The base fills the applet's background
+    // (unless transparent), frames it in the designer, sets the canvas's font
+    // and pen to the applet's font and text colour for what an override draws
+    // next, and writes the display name across it when the class has no
+    // preview of its own. Callers keep their painter state around the call.
     virtual void DrawGenericImage(TTouchPanelObject* AppletContainer, QPainter& Canvas, const QRect& Rect,
                                   bool DisplayDesignerElements) const;
+    // Whether DrawGenericImage draws a preview of the class's own (the base
+    // then leaves the display name out).
+    virtual bool HasOwnPreview() const { return false; }
     virtual bool AcceptDrop(TZDMObject* DraggedObject) const;
     virtual TZDMObject* PerformDrop(TZDMObject* DraggedObject);
 
@@ -245,5 +252,7 @@ private:
 // EXMLError for an element with neither attribute and EConvertError for a
 // "class" that is no GUID. The object is owned by Owner and not yet loaded.
 TTouchPanelPluginObject* CreatePluginObjectForElement(pugi::xml_node Element, TZDMObject* Owner, bool Extender);
-// The class text an element names (for the warning on missing classes).
+// The class text an element names (for the warning on missing classes):
+// its class GUID (or object type), with the class's name and package beside
+// it when the GUID is one of a run-time package's classes.
 QString PluginElementClassText(pugi::xml_node Element);

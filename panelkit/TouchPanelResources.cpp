@@ -83,6 +83,13 @@ void TTouchPanelFont::SetData(TBinData& Data) {
     SetCharSubsets(Data.get_word());
 }
 
+QString TTouchPanelFont::GetListName() const {
+    if (!GetName().isEmpty()) return GetName();
+    const QString size = mFont.pointSize() > 0 ? QString::number(mFont.pointSize())
+                                               : QStringLiteral("%1px").arg(mFont.pixelSize());
+    return QStringLiteral("%1 %2").arg(mFont.family(), size);
+}
+
 int TTouchPanelFont::GetTextHeight() const {
     return QFontMetrics(mFont).height();
 }

@@ -48,6 +48,9 @@ public:
     bool HasCharSubset(int Subset) const { return Subset >= 0 && Subset < CharSubsetCount && (mCharSubsets >> Subset) & 1; }
     // Line height of the font in pixels.
     int GetTextHeight() const;
+    // How font lists show the font: its name, or for a font without one (a
+    // new font) its face and size, so that no entry of a list is blank.
+    QString GetListName() const;
 
 private:
     QFont mFont;

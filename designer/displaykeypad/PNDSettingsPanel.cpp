@@ -503,7 +503,11 @@ void TPNDSettingsPanel::btnFontClick() {
     auto* fontDialog = new QFontDialog(font->GetFont(), &dialog);
     fontDialog->setObjectName(QStringLiteral("FontDialog"));
     dialog.SetFontDialog(fontDialog);
+    // The keypad's text colour is the font's colour in the dialog.
+    dialog.SetFontColour(settings->GetTextColour());
     if (platform::RunModal(dialog) != QDialog::Accepted) return;
+    // A chosen colour other than black becomes the text colour.
+    if (const TColor colour = dialog.GetFontColour(); colour != 0) settings->SetTextColour(colour);
     TUpdateScope scope(font);
     font->SetFont(fontDialog->currentFont());
     font->SetCharSubsets(dialog.GetCharSubsets());

@@ -383,6 +383,11 @@ TTouchPanelGraphic* TfrmTextImage::Edit(TTouchPanelGraphic* OriginalImage, TTouc
     return added;
 }
 
+TfrmTextImage& TextImageDialog(QWidget* Owner) {
+    if (!frmTextImage) frmTextImage = new TfrmTextImage(Owner);
+    return *frmTextImage;
+}
+
 void RegisterTextImageDialog() {
     RegisterSharedForm([](QWidget* owner) -> QWidget* {
         frmTextImage = new TfrmTextImage(owner);

@@ -127,6 +127,10 @@ private:
 
 // The run's one text image dialog (none before start-up made it).
 extern TfrmTextImage* frmTextImage;
+// The run's one text image dialog, made with Owner when there is none yet
+// (a window used without the start-up's shared forms). Every caller uses
+// it, so the last font, colour and enlargements carry over.
+TfrmTextImage& TextImageDialog(QWidget* Owner);
 // Registers its making among the start-up's shared forms.
 void RegisterTextImageDialog();
 

@@ -3,6 +3,7 @@
 
 #include "model/Exceptions.h"
 #include "model/IRDatabase.h"
+#include "model/IRTiming.h"
 #include "platform/DebugOutput.h"
 
 #include <QFileInfo>
@@ -50,27 +51,35 @@ QString CsvExportFileName(const QString& FileName) {
                                                                       : FileName + QStringLiteral(".csv");
 }
 
-void ExportBranchToCSV(const TZDMObject* Object, QIODevice& Stream) {
+void ExportBranchToCSV(const TZDMObject* Object, QIODevice& Stream, QStringList& Skipped) {
     if (!Object) return;
     // Each kind on its own: a built-in make is a make too, a group a list.
     if (auto* db = qobject_cast<const TIRDB*>(Object))
         for (int i = 0; i < db->GetMakeCount(); ++i)
-            ExportBranchToCSV(db->GetMake(i), Stream);
+            ExportBranchToCSV(db->GetMake(i), Stream, Skipped);
     if (auto* builtIn = qobject_cast<const TTavexDorodavMake*>(Object))
         for (int i = 0; i < builtIn->GetTavexCommandGroupCount(); ++i)
-            ExportBranchToCSV(builtIn->GetTavexCommandGroup(i), Stream);
+            ExportBranchToCSV(builtIn->GetTavexCommandGroup(i), Stream, Skipped);
     if (auto* group = qobject_cast<const TTavexGroup*>(Object))
         for (int i = 0; i < group->GetChildObjectCount(); ++i)
-            if (auto* sub = qobject_cast<const TTavexGroup*>(group->GetChildObject(i))) ExportBranchToCSV(sub, Stream);
+            if (auto* sub = qobject_cast<const TTavexGroup*>(group->GetChildObject(i))) ExportBranchToCSV(sub, Stream, Skipped);
     if (auto* make = qobject_cast<const TMake*>(Object))
         for (int i = 0; i < make->GetModelCount(); ++i)
-            ExportBranchToCSV(make->GetModel(i), Stream);
+            ExportBranchToCSV(make->GetModel(i), Stream, Skipped);
     if (auto* list = qobject_cast<const TCommandObjectList*>(Object))
         for (int i = 0; i < list->GetCommandCount(); ++i)
-            ExportBranchToCSV(list->GetCommand(i), Stream);
-    if (auto* stream = qobject_cast<const TIRStream*>(Object))
-        if (!stream->IsEmpty() && stream->GetModulationPeriod() != 0)
-            WriteAll(Stream, CsvLine(stream->GetCategory(), stream->GetName(), stream->GetHexCode()));
+            ExportBranchToCSV(list->GetCommand(i), Stream, Skipped);
+    if (auto* stream = qobject_cast<const TIRStream*>(Object)) {
+        if (stream->IsEmpty() || stream->GetModulationPeriod() == 0) return;
+        QString hexCode;
+        try {
+            hexCode = stream->GetHexCode();
+        } catch (const EIRTimingError&) {
+            Skipped << stream->GetCategory() + QStringLiteral(": ") + stream->GetName();
+            return;
+        }
+        WriteAll(Stream, CsvLine(stream->GetCategory(), stream->GetName(), hexCode));
+    }
 }
 
 TIRProtocolClass ProtocolClassOf(const QString& Protocol) {

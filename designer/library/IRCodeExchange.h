@@ -24,8 +24,11 @@ QByteArray CsvLine(const QString& Category, const QString& Name, const QString& 
 // its folders) has no '.'.
 QString CsvExportFileName(const QString& FileName);
 // Writes the lines of every IR stream in Object's branch (depth first, in
-// stored order) that is not empty and modulated. Raises on a write error.
-void ExportBranchToCSV(const TZDMObject* Object, QIODevice& Stream);
+// stored order) that is not empty and modulated. A stream that has no hex
+// code (a value beyond four hex digits, such as a long word-end gap) is left
+// out and named in Skipped ("category: name"), so one code never stops the
+// export of the rest. Raises on a write error.
+void ExportBranchToCSV(const TZDMObject* Object, QIODevice& Stream, QStringList& Skipped);
 
 // ---- import of decoded listings
 

@@ -51,17 +51,21 @@ QHash<QString, TActionState> ComputeActionStates(const TActionSnapshot& S) {
         cut = del && !S.ProjectMode;
         copy = kind != TSelectionKind::Group;
     }
-    bool shortcuts = del && !S.EditingText;
+    // Each shortcut follows its own action (Copy of a read-only selection
+    // keeps Ctrl+C); all are parked while text is edited, where the keys
+    // belong to the text.
+    bool parked = S.EditingText;
     if (S.HasEditForm) {
         del = cut = copy = rename = S.FormCanEdit;
-        shortcuts = S.FormCanEdit;
+        parked = false;
     }
     r[QStringLiteral("ActionEditDelete")] = Enabled(del);
     r[QStringLiteral("ActionEditCut")] = Enabled(cut);
     r[QStringLiteral("ActionEditCopy")] = Enabled(copy);
     r[QStringLiteral("ActionEditRename")] = Enabled(rename);
-    for (const char* name : {"ActionEditDelete", "ActionEditCut", "ActionEditCopy"})
-        r[QString::fromLatin1(name)].ShortcutActive = shortcuts;
+    r[QStringLiteral("ActionEditDelete")].ShortcutActive = del && !parked;
+    r[QStringLiteral("ActionEditCut")].ShortcutActive = cut && !parked;
+    r[QStringLiteral("ActionEditCopy")].ShortcutActive = copy && !parked;
 
     // 2
     r[QStringLiteral("mnuAdvanced")] = Shown(S.AdvancedConfigurationType, true);

@@ -329,7 +329,7 @@ public:
     void ActionHexCodeExportExecute(QAction* Sender);
     void ActionHexCodeExportAccept(QAction* Sender, const QString& FileName);
     // Writes the CSV lines of Object's branch; null: every open library.
-    void ExportBranchToCSV(TZDMObject* Object, QIODevice& Stream);
+    void ExportBranchToCSV(TZDMObject* Object, QIODevice& Stream, QStringList& Skipped);
     void ActionImportDBExecute();
     void ActionImportDBAccept(const QString& FileName);
     // The tree's selection-change handler comes and goes (auto-paste moves

@@ -113,25 +113,32 @@ void TfrmMain::ActionHexCodeExportAccept(QAction* Sender, const QString& FileNam
     QBuffer lines;
     lines.open(QIODevice::WriteOnly);
     // 3
+    QStringList skipped;
     if (Sender && Sender->objectName() == QStringLiteral("ActionFileHexCodeExport"))
-        ExportBranchToCSV(nullptr, lines);
+        ExportBranchToCSV(nullptr, lines, skipped);
     else if (TTavexTreeNode* node = TTavexTreeView::Node(ctrlDBTree->currentItem()))
-        ExportBranchToCSV(node->GetObject(), lines);
+        ExportBranchToCSV(node->GetObject(), lines, skipped);
     // 4
     platform::TAtomicFile file(path);
     if (!file.Open())
         throw EUserError(QStringLiteral("Cannot create file ") + path + QStringLiteral(": ") + file.Error());
     if (!file.Write(lines.data()) || !file.Commit())
         throw EUserError(QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + file.Error());
+    // Codes without a hex code were left out; the rest is written. Named once, at the end.
+    if (!skipped.isEmpty())
+        platform::ShowMessageBox(
+            QStringLiteral("These IR codes cannot be written as hex codes and were left out of the export:\r\n\r\n") +
+                skipped.join(QStringLiteral("\r\n")),
+            QStringLiteral("Export"), platform::MsgIcon::Warning, platform::MB_OK);
 }
 
-void TfrmMain::ExportBranchToCSV(TZDMObject* Object, QIODevice& Stream) {
+void TfrmMain::ExportBranchToCSV(TZDMObject* Object, QIODevice& Stream, QStringList& Skipped) {
     if (Object) {
-        zdm::ExportBranchToCSV(Object, Stream);
+        zdm::ExportBranchToCSV(Object, Stream, Skipped);
         return;
     }
     for (int i = 0; i < GetDatabaseCount(); ++i)
-        zdm::ExportBranchToCSV(GetDatabase(i), Stream);
+        zdm::ExportBranchToCSV(GetDatabase(i), Stream, Skipped);
 }
 
 void TfrmMain::ActionImportDBExecute() {

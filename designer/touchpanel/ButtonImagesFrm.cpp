@@ -236,7 +236,7 @@ void TfrmButtonImages::mnuPopupEditTextClick() {
     if ((index != ort_OverlayImage && index != ort_OverlayActiveImage) || !mButton || !designer) return;
     QPointer<TTouchPanelButton> button(mButton);
     auto* graphic = qobject_cast<TTouchPanelGraphic*>(button->GetObjectReference(index));
-    TfrmTextImage dialog(this);
+    TfrmTextImage& dialog = TextImageDialog(this);
     TTouchPanelGraphic* result = dialog.Edit(graphic, designer->TouchPanel(), QString(), true);
     if (!button) return;
     button->SetObjectReference(index, result);

@@ -100,7 +100,13 @@ void TPageBox::contextMenuEvent(QContextMenuEvent* Event) {
 }
 
 void TPageBox::paintEvent(QPaintEvent*) {
-    // A flat box: its background only.
+    // The panel's screen: black where no item draws, with an outline, so the
+    // page shows at the display's size also while it holds no items.
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 // --- item control ------------------------------------------------------------------------------

@@ -286,7 +286,8 @@ void TfrmTouchPanel::txtButtonOverlayYChange() {
 QString TfrmTouchPanel::LongPressCaption(int Position) const {
     const double seconds = qobject_cast<const TfrmVX_620MV_GUI*>(this) ? (Position + 1) * 6 * 0.052
                                                                        : (Position + 2) / 10.0;
-    return QLocale().toString(seconds, 'f', 1) + QStringLiteral("s");
+    // Written with a point whatever the locale, as the panel shows it ("0.2s").
+    return QString::number(seconds, 'f', 1) + QStringLiteral("s");
 }
 
 void TfrmTouchPanel::LongPressTrackbarChange() {

@@ -379,7 +379,7 @@ void TfrmTouchPanel::mnuPopupEditButtonOverlayTextClick(QAction* Sender) {
     const int reference = Sender == mnuPopupEditButtonOverlayActiveText ? int(ort_OverlayActiveImage)
                                                                          : int(ort_OverlayImage);
     QPointer<TTouchPanelButton> guard(button);
-    TfrmTextImage dialog(this);
+    TfrmTextImage& dialog = TextImageDialog(this);
     TTouchPanelGraphic* result = dialog.Edit(button->GetImageReference(reference), mTouchPanel.get(), QString(), true);
     if (guard) guard->SetImageReference(reference, result);
 }

@@ -101,9 +101,15 @@ void TfrmTouchPanel::ShowPageDesigner() {
                 if (other != item && GetZOrderRank(other) > rank) mSelectedObjectChange = true;
         }
     // 3
+    // The page box always has the display's size, also for a page without
+    // items or one shown before any rebuild (a new configuration's home page).
+    const QSize display(mTouchPanel->GetLogicalDisplayWidth(), mTouchPanel->GetLogicalDisplayHeight());
+    if (PageBox->size() != display || PageBox->minimumSize() != display) {
+        PageBox->setFixedSize(display);
+        ShapeFocus->setGeometry(PageBox->rect());
+    }
     if (mSelectedObjectChange) {
         PageBox->hide();
-        PageBox->setFixedSize(mTouchPanel->GetLogicalDisplayWidth(), mTouchPanel->GetLogicalDisplayHeight());
         ShapeFocus->setGeometry(PageBox->rect());
         for (QWidget* child : PageBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (child != ShapeFocus) delete child;

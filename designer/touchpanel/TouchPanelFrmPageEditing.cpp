@@ -202,7 +202,7 @@ void TfrmTouchPanel::EditStaticImageText(TTouchPanelPageItem* Item) {
     auto* image = qobject_cast<TTouchPanelStaticImage*>(Item);
     if (!image || !qobject_cast<TTouchPanelTextImage*>(image->GetImage())) return;
     QPointer<TTouchPanelStaticImage> guard(image);
-    TfrmTextImage dialog(this);
+    TfrmTextImage& dialog = TextImageDialog(this);
     TTouchPanelGraphic* result = dialog.Edit(image->GetImage(), mTouchPanel.get(), QString(), false);
     if (guard) guard->SetImage(qobject_cast<TTouchPanelImage*>(result));
 }
@@ -354,7 +354,7 @@ void TfrmTouchPanel::mnuPopupCreateVolumeCtrlClick() {
 
 void TfrmTouchPanel::mnuPopupCreateTextImageClick() {
     if (!GetSelectedPage()) return;
-    TfrmTextImage dialog(this);
+    TfrmTextImage& dialog = TextImageDialog(this);
     auto* text = qobject_cast<TTouchPanelTextImage*>(dialog.Edit(nullptr, mTouchPanel.get(), QString(), false));
     if (TTouchPanelPage* page = GetSelectedPage(); text && page)
         PlaceNewItem(page->AddNewStaticImage(text), mPopupMenuPoint);

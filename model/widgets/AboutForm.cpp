@@ -137,6 +137,14 @@ void TfrmAbout::UpdateStartup() {
     setWindowOpacity(1.0);
 }
 
+void TfrmAbout::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!mCloseOnDeactivate) return; // the splash leaves the focus to the starting program
+    raise();
+    activateWindow();
+    btnOK->setFocus();
+}
+
 void TfrmAbout::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) FormDeactivate();

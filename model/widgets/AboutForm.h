@@ -38,6 +38,9 @@ public slots:
     void reject() override;
 
 protected:
+    // The About box takes the focus when shown, so that Enter and Escape
+    // reach it (a frameless window is not activated by the window manager).
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -112,7 +112,7 @@ void TFrameAppProperties::ShowProperties() {
     cmbDevice->clear();
     cmbDevice->addItem(QStringLiteral("(none)"));
     if (mTouchPanel) {
-        for (int i = 0; i < mTouchPanel->GetFontCount(); ++i) cmbFont->addItem(mTouchPanel->GetFont(i)->GetName());
+        for (int i = 0; i < mTouchPanel->GetFontCount(); ++i) cmbFont->addItem(mTouchPanel->GetFont(i)->GetListName());
         for (int i = 0; i < mTouchPanel->GetDeviceCount(); ++i)
             cmbDevice->addItem(mTouchPanel->GetDevice(i)->GetName());
     }
@@ -158,8 +158,8 @@ void TFrameAppProperties::ShapeColourClick(QFrame* Swatch) {
     ShowProperties();
 }
 
-bool TFrameAppProperties::ConfigureFont(TTouchPanelFont* Font) {
-    return TfrmExtendedChars::EditFont(Font, this);
+bool TFrameAppProperties::ConfigureFont(TTouchPanelFont* Font, TColor* Colour) {
+    return TfrmExtendedChars::EditFont(Font, this, Colour);
 }
 
 void TFrameAppProperties::cmbFontChange(int Index) {

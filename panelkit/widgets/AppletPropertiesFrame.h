@@ -7,6 +7,7 @@
 // device only). Every edit goes through the applet's setters, so it is one
 // undo step. GUI thread.
 #include "model/ZDMObject.h"
+#include "panelkit/BinData.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -51,8 +52,10 @@ public:
 
     // Fills the controls from the applet; descendants add theirs.
     virtual void ShowProperties();
-    // Opens the font dialog with the extended characters for Font; true after OK.
-    bool ConfigureFont(TTouchPanelFont* Font);
+    // Opens the font dialog with the extended characters for Font; true after
+    // OK. With Colour, the dialog also offers the font's colour, starting
+    // with *Colour, and leaves the chosen one there.
+    bool ConfigureFont(TTouchPanelFont* Font, TColor* Colour = nullptr);
 
     void cmbFontChange(int Index);
     void btnFontClick();

@@ -39,11 +39,12 @@ public:
     // The base drawing, then "FM 103.20" and "News & Advertising" at the top left.
     void DrawGenericImage(TTouchPanelObject* AppletContainer, QPainter& Canvas, const QRect& Rect,
                           bool DisplayDesignerElements) const override;
+    bool HasOwnPreview() const override { return true; }
 };
 
 class TDorodavTunerPNDApplet : public TTunerPNDApplet {
     Q_OBJECT
-    Q_CLASSINFO("ClassGUID", "{F69E8D8C-7E09-4CCA-82E3-988C2D7D34E6}")
+    Q_CLASSINFO("ClassGUID", DorodavTunerPNDAppletGUIDText)
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TDorodavTunerPNDApplet)
 
@@ -140,6 +141,7 @@ public:
     // The base drawing, then three lines of a playing disc.
     void DrawGenericImage(TTouchPanelObject* AppletContainer, QPainter& Canvas, const QRect& Rect,
                           bool DisplayDesignerElements) const override;
+    bool HasOwnPreview() const override { return true; }
 
 private:
     TDorodavPlayerType mPlayerType = DPC_7_7;
@@ -147,7 +149,7 @@ private:
 
 class TDorodavDVDPNDApplet : public TPNDApplet {
     Q_OBJECT
-    Q_CLASSINFO("ClassGUID", "{A4C310AA-A640-4F67-92CC-D3038B88E10C}")
+    Q_CLASSINFO("ClassGUID", DorodavDVDPNDAppletGUIDText)
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TDorodavDVDPNDApplet)
     Q_PROPERTY(uint8_t PlayerType READ GetPlayerType WRITE SetPlayerType)

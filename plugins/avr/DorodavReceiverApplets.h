@@ -77,6 +77,7 @@ public:
     // settings of the container's extender when it has one.
     void DrawGenericImage(TTouchPanelObject* AppletContainer, QPainter& Canvas, const QRect& Rect,
                           bool DisplayDesignerElements) const override;
+    bool HasOwnPreview() const override { return true; }
 
 protected:
     // The light variant's button rules.
@@ -140,7 +141,7 @@ protected:
 
 class TDorodavReceiverPNDApplet : public TTunerPNDApplet {
     Q_OBJECT
-    Q_CLASSINFO("ClassGUID", "{56CD14D1-F097-4494-9605-0A801841E204}")
+    Q_CLASSINFO("ClassGUID", DorodavReceiverPNDAppletGUIDText)
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TDorodavReceiverPNDApplet)
 
@@ -222,7 +223,7 @@ private:
 // A colour-keypad receiver's display settings for one applet container.
 class TDorodavReceiverAppletContainerExtender : public TTouchPanelPageItemExtender {
     Q_OBJECT
-    Q_CLASSINFO("ClassGUID", "{CC20DE7A-9FAF-448C-B753-5EFF51CE74B5}")
+    Q_CLASSINFO("ClassGUID", DorodavReceiverContainerExtenderGUIDText)
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TDorodavReceiverAppletContainerExtender)
     Q_PROPERTY(uint8_t PortDevice READ GetPortDevice WRITE SetPortDevice)

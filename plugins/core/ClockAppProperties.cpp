@@ -134,7 +134,7 @@ void TFrameClockAppProperties::ShowProperties() {
     if (TTouchPanel* panel = GetTouchPanel()) {
         const TTouchPanelFont* dateFont = applet->GetDateFont().Get();
         for (int i = 0; i < panel->GetFontCount(); ++i) {
-            cmbDateFont->addItem(panel->GetFont(i)->GetName());
+            cmbDateFont->addItem(panel->GetFont(i)->GetListName());
             if (panel->GetFont(i) == dateFont) selected = i;
         }
     }

@@ -93,6 +93,7 @@ public:
     // The base drawing, then the sample time and (with the date) the sample date.
     void DrawGenericImage(TTouchPanelObject* AppletContainer, QPainter& Canvas, const QRect& Rect,
                           bool DisplayDesignerElements) const override;
+    bool HasOwnPreview() const override { return true; }
 
 private:
     bool mDisplaySeconds = true;

@@ -25,6 +25,7 @@ public:
     // The base drawing, then three counters at the top left.
     void DrawGenericImage(TTouchPanelObject* AppletContainer, QPainter& Canvas, const QRect& Rect,
                           bool DisplayDesignerElements) const override;
+    bool HasOwnPreview() const override { return true; }
 };
 
 // Display keypad.

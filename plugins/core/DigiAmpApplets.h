@@ -39,6 +39,8 @@ public:
     // The base drawing, then the class's demonstration text.
     void DrawGenericImage(TTouchPanelObject* AppletContainer, QPainter& Canvas, const QRect& Rect,
                           bool DisplayDesignerElements) const override;
+    // Classes without a demonstration text show their name.
+    bool HasOwnPreview() const override { return !GetPreviewText().isEmpty(); }
 
     // The demonstration text of the preview (lines joined by CR LF) and how it
     // is placed: at the top left as one line, or into the rectangle.

@@ -81,6 +81,7 @@ public:
     // header colour, the selected line on its bar, the others below.
     void DrawGenericImage(TTouchPanelObject* AppletContainer, QPainter& Canvas, const QRect& Rect,
                           bool DisplayDesignerElements) const override;
+    bool HasOwnPreview() const override { return true; }
 
     void AssignTo(QObject* Dest) const override;
     void Save(pugi::xml_node Element) const override;

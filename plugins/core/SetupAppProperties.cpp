@@ -167,14 +167,16 @@ void TFrameTavexSetupPNDAppProperties::ShowProperties() {
     lstFonts->clear();
     if (TTavexSetupPNDApplet* applet = GetSetupApplet()) {
         TTouchPanelFont* system = GetSystemFont();
-        if (system && applet->GetReferenceCount(system) == 0) {
+        // A full list (a file's) stays as it is: the block cannot count one more entry.
+        if (system && applet->GetReferenceCount(system) == 0 &&
+            applet->GetFontCount() < TTavexSetupPNDApplet::MaxFonts) {
             // The set-up always offers the system font; adding it is no change of the user's.
             TUpdateScope scope(applet, false);
             applet->SetFont(applet->GetFontCount(), system);
         }
         for (int i = 0; i < applet->GetFontCount(); ++i) {
             TTouchPanelFont* font = applet->GetFont(i);
-            auto* item = new QListWidgetItem(font ? font->GetName() : QString(), lstFonts);
+            auto* item = new QListWidgetItem(font ? font->GetListName() : QString(), lstFonts);
             SetListItemZDMObject(item, font);
         }
         if (row >= 0) lstFonts->setCurrentRow(std::min(row, lstFonts->count() - 1));
@@ -187,6 +189,11 @@ void TFrameTavexSetupPNDAppProperties::UpdateButtons() {
     const bool editable = item && GetZDMObjectFromListItem(item) != GetSystemFont();
     btnRemove->setEnabled(editable);
     btnEdit->setEnabled(editable);
+    const TTavexSetupPNDApplet* applet = GetSetupApplet();
+    const bool full = applet && applet->GetFontCount() >= TTavexSetupPNDApplet::MaxFonts;
+    btnAdd->setEnabled(!full);
+    btnAdd->setToolTip(full ? QStringLiteral("A set-up applet holds at most %1 fonts.").arg(TTavexSetupPNDApplet::MaxFonts)
+                            : QString());
 }
 
 void TFrameTavexSetupPNDAppProperties::lstFontsClick() {
@@ -196,7 +203,7 @@ void TFrameTavexSetupPNDAppProperties::lstFontsClick() {
 void TFrameTavexSetupPNDAppProperties::btnAddClick() {
     TTavexSetupPNDApplet* applet = GetSetupApplet();
     TTouchPanel* panel = GetTouchPanel();
-    if (!applet || !panel) return;
+    if (!applet || !panel || applet->GetFontCount() >= TTavexSetupPNDApplet::MaxFonts) return;
     TTouchPanelFont* font = panel->AddNewFont(nullptr, false);
     applet->SetFont(applet->GetFontCount(), font);
     ShowProperties();
@@ -207,7 +214,9 @@ void TFrameTavexSetupPNDAppProperties::btnEditClick() {
     const int row = lstFonts->currentRow();
     if (!applet || row < 0 || row >= applet->GetFontCount()) return;
     if (TTouchPanelFont* font = applet->GetFont(row); font && font != GetSystemFont()) {
-        ConfigureFont(font);
+        // The dialog's colour, unless black, becomes the applet's text colour.
+        TColor colour = applet->GetTextColour();
+        if (ConfigureFont(font, &colour) && colour != 0) applet->SetTextColour(colour);
         ShowProperties();
     }
 }

@@ -4,8 +4,10 @@
 // the place of the device list; display keypad: "(none)", "1".."14"), and
 // the set-up frame's font list with Add, Remove and Edit, which puts the
 // display keypad's system font into the applet's list (without a change
-// report) and keeps it from being removed or edited there. Fonts are edited
-// in the panel package's one font dialog. GUI thread.
+// report) and keeps it from being removed or edited there; Add is disabled,
+// with the reason as its tip, once the list holds as many fonts as the block
+// can count. Fonts are edited in the panel package's one font dialog. GUI
+// thread.
 #include "panelkit/widgets/AppletPropertiesFrame.h"
 
 class QListWidget;

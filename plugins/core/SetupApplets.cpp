@@ -136,6 +136,8 @@ TTouchPanelFont* TTavexSetupPNDApplet::GetFont(int Index) const {
 }
 
 void TTavexSetupPNDApplet::SetFont(int Index, TTouchPanelFont* Font) {
+    if (Index > MaxFontIndex)
+        throw EUserError(QStringLiteral("A set-up applet holds at most %1 fonts.").arg(MaxFonts));
     if (Index >= mFonts.Count()) mFonts.SetCount(Index + 1);
     if (mFonts.Get(Index) != Font) {
         if (Font)

@@ -90,8 +90,9 @@ public:
     // Font entry i uses the reference index RefFirstFont + i.
     enum : int { RefFirstFont = 200 };
     // The block counts the entries in one byte: a file's font index above
-    // MaxFontIndex is refused.
+    // MaxFontIndex is refused, and the list never grows beyond MaxFonts.
     static constexpr int MaxFontIndex = 254;
+    static constexpr int MaxFonts = MaxFontIndex + 1;
 
     static QString ClassDisplayName() { return QStringLiteral("Tavex Setup"); }
     static bool ClassShowInDesigner() { return false; }
@@ -104,7 +105,8 @@ public:
     TTouchPanelFont* GetFont(int Index) const;
     // Extends the list to Index + 1 entries when needed; then a font replaces
     // the entry, none deletes it (the following entries move up). Reports the
-    // change without a property name.
+    // change without a property name. An Index above MaxFontIndex raises
+    // EUserError and changes nothing.
     void SetFont(int Index, TTouchPanelFont* Font);
 
     uint8_t GetRouterPortTypes() const override { return 0; }

@@ -74,6 +74,7 @@ public:
     // the background colour and two lines of text.
     void DrawGenericImage(TTouchPanelObject* AppletContainer, QPainter& Canvas, const QRect& Rect,
                           bool DisplayDesignerElements) const override;
+    bool HasOwnPreview() const override { return true; }
 
 private:
     int mDisplayInterval = 30;

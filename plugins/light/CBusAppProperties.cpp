@@ -183,6 +183,8 @@ private:
 } // namespace
 
 std::optional<QString> CheckSceneCell(int Column, const QString& Text, const TCBusLightingScene& Scene, int Item) {
+    if (Item >= TCBusLightingApplet::MaxSceneItems)
+        return QStringLiteral("A scene holds at most %1 items.").arg(TCBusLightingApplet::MaxSceneItems);
     int value = -1;
     if (!TryStrToInt(Text, value)) value = -1;
     switch (Column) {
@@ -413,6 +415,13 @@ void TFrameCBusAppProperties::GroupLevelsListEditorEnter() {
     for (int c = 0; c < ColumnCount; ++c) any = any || !CellText(row, c).isEmpty();
     if (!any) return;
     if (row == GroupLevelsListEditor->rowCount() - 1) {
+        // The block counts a scene's items in one byte: no row beyond the last item it can hold.
+        if (row + 1 >= TCBusLightingApplet::MaxSceneItems) {
+            platform::ShowMessageBox(
+                QStringLiteral("A scene holds at most %1 items.").arg(TCBusLightingApplet::MaxSceneItems),
+                QStringLiteral("Scene invalid"), platform::MsgIcon::Warning, platform::MB_OK);
+            return;
+        }
         TUpdating updating(mUpdating);
         GroupLevelsListEditor->insertRow(row + 1);
         for (int c = 0; c < ColumnCount; ++c) SetCellText(row + 1, c, QString());

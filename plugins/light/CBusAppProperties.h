@@ -19,7 +19,8 @@ class QTableWidget;
 // the item the row shows (from 0; it need not exist yet). None when the
 // value may be stored, else the message to show. A text that is no number
 // counts as -1; a group address already used by another item of the scene
-// is refused.
+// is refused, and so is any cell of an item beyond the scene's last possible
+// one (the block counts items in one byte).
 std::optional<QString> CheckSceneCell(int Column, const QString& Text, const TCBusLightingScene& Scene, int Item);
 
 class TFrameCBusAppProperties : public TFrameAppProperties {

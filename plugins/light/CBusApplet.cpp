@@ -38,14 +38,30 @@ int OptionalAttribute(pugi::xml_node Element, const char* Name) {
     return Element.attribute(Name) ? StrictAttribute(Element, Name) : 0;
 }
 
-// The scene list operations, on a list that need not be the applet's.
+// The scene list operations, on a list that need not be the applet's. The
+// block counts scenes and items in one byte: a list that would grow beyond
+// that is refused, so that every scene list can be downloaded and read back.
+void CheckSceneIndex(int Index) {
+    if (Index >= TCBusLightingApplet::MaxScenes)
+        throw EUserError(QStringLiteral("A C-Bus lighting applet holds at most %1 scenes.")
+                             .arg(TCBusLightingApplet::MaxScenes));
+}
+
+void CheckItemCount(int Count) {
+    if (Count > TCBusLightingApplet::MaxSceneItems)
+        throw EUserError(QStringLiteral("A C-Bus lighting scene holds at most %1 items.")
+                             .arg(TCBusLightingApplet::MaxSceneItems));
+}
+
 void ExtendTo(TCBusLightingScenes& Scenes, int Index) {
+    CheckSceneIndex(Index);
     if (Index >= Scenes.size()) Scenes.resize(Index + 1);
 }
 
 void SetItemCount(TCBusLightingScenes& Scenes, int Scene, int Count) {
     if (Scene < 0) return;
     if (Count > 0) {
+        CheckItemCount(Count);
         ExtendTo(Scenes, Scene);
         Scenes[Scene].resize(Count);
     } else if (Scene < Scenes.size()) {
@@ -55,6 +71,7 @@ void SetItemCount(TCBusLightingScenes& Scenes, int Scene, int Count) {
 
 void SetItem(TCBusLightingScenes& Scenes, int Scene, int Item, const TCBusLightingSceneItem& Value) {
     if (Scene < 0 || Item < 0) return;
+    CheckItemCount(Item + 1);
     ExtendTo(Scenes, Scene);
     if (Item >= Scenes[Scene].size()) Scenes[Scene].resize(Item + 1);
     Scenes[Scene][Item] = Value;
@@ -95,6 +112,7 @@ const QMetaObject* TCBusLightingApplet::ClassExtenderPropertiesClass() {
 }
 
 void TCBusLightingApplet::SetSceneCount(int Count) {
+    CheckSceneIndex(Count - 1);
     mScenes.resize(qMax(Count, 0));
 }
 

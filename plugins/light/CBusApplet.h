@@ -30,7 +30,8 @@ class TCBusLightingApplet : public TPNCApplet {
     Q_PROPERTY(bool OldPCInterface READ GetOldPCInterface WRITE SetOldPCInterface)
 
 public:
-    // What the block and the scene reader can hold: a count is one byte.
+    // What the block and the scene reader can hold: a count is one byte. The
+    // scene operations refuse (EUserError) to grow a list beyond them.
     static constexpr int MaxScenes = 255;
     static constexpr int MaxSceneItems = 255;
 

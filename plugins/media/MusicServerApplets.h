@@ -122,7 +122,7 @@ public:
 // functions are its own (client class TVXPlayCtrlApplet, IDs 0..15).
 class TVXPlayCtrlApplet : public TMusicServerApplet {
     Q_OBJECT
-    Q_CLASSINFO("ClassGUID", "{70830D7F-C304-4A7E-A4F9-26786554E94C}")
+    Q_CLASSINFO("ClassGUID", VXPlayCtrlAppletGUIDText)
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TVXPlayCtrlApplet)
     Q_PROPERTY(int Zone READ GetZone WRITE SetZone)
@@ -187,7 +187,7 @@ private:
 
 class TiPortPNDApplet : public TPNDApplet {
     Q_OBJECT
-    Q_CLASSINFO("ClassGUID", "{F610D279-F262-493C-AB9F-462E2E018EB2}")
+    Q_CLASSINFO("ClassGUID", iPortPNDAppletGUIDText)
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TiPortPNDApplet)
 
@@ -203,7 +203,7 @@ public:
 
 class TAutonomicPNDApplet : public TPNDApplet {
     Q_OBJECT
-    Q_CLASSINFO("ClassGUID", "{7629C793-8A53-4BEC-A0F4-4699F4D35066}")
+    Q_CLASSINFO("ClassGUID", AutonomicPNDAppletGUIDText)
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TAutonomicPNDApplet)
 
@@ -219,7 +219,7 @@ public:
 
 class TVXPlayCtrlAppletPND : public TPNDApplet {
     Q_OBJECT
-    Q_CLASSINFO("ClassGUID", "{0178A03F-5267-4BB6-B76D-F27CE4B563B4}")
+    Q_CLASSINFO("ClassGUID", VXPlayCtrlPNDAppletGUIDText)
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TVXPlayCtrlAppletPND)
 

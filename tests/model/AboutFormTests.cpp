@@ -1,6 +1,8 @@
 #include "model/widgets/AboutForm.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -101,6 +103,33 @@ TEST(AboutForm, EachAboutIsANewModelessWindow) {
     EXPECT_NE(a.data(), b.data());
     EXPECT_FALSE(a->isModal());
     EXPECT_EQ(a->parentWidget(), &owner);
+}
+
+// Help > About over the active main window: the box takes the focus, so the
+// keys the user presses (Escape) reach it; it shows the name with the
+// version over the picture. Screenshot for review.
+TEST(OutsideFaultsWindow, AboutTakesTheFocusShowsTheVersionAndClosesOnEscape) {
+    QWidget owner;
+    owner.resize(600, 500);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    QPointer<TfrmAbout> about = new TfrmAbout(&owner);
+    about->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return about->isActiveWindow(); }, 2000)) << "the box has the focus";
+    EXPECT_TRUE(about->lblAppName->isVisible());
+    EXPECT_TRUE(about->lblAppName->text().startsWith(QStringLiteral("Vovure Vozozuz ")));
+    // White name text over the dark picture: the label's band is not white.
+    const QImage shot = about->grab().toImage();
+    EXPECT_NE(shot.pixel(5, 408 + 22), qRgb(255, 255, 255));
+    EXPECT_TRUE(testsupport::SaveScreenshot(about, QStringLiteral("about-box")));
+    // A key goes where the focus is.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->window(), about.data());
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return about.isNull(); }, 2000));
 }
 
 } // namespace

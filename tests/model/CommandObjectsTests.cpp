@@ -1,5 +1,6 @@
 #include "model/CommandObjects.h"
 #include "model/CommandValues.h"
+#include "model/IRStream.h"
 #include "model/RS232Commands.h"
 
 #include "CommandTestSupport.h"
@@ -601,3 +602,34 @@ TEST_F(CommandUndo, ReferenceListsLeaveTheirCommandsAlone) {
 }
 
 } // namespace
+
+// Saved indexes count the empty streams that are not written, so a macro
+// whose commands follow several empty streams stores indexes at or beyond
+// the number of its elements. The load keeps those commands (the rule that
+// drops such indexes would lose them from the macro's own file).
+TEST(OutsideFaults, MacroKeepsCommandsSavedAfterEmptyStreams) {
+    for (int empties : {0, 1, 2, 3, 7}) {
+        SCOPED_TRACE(empties);
+        TTestRoot root;
+        TIRMacro macro(&root);
+        for (int i = 0; i < empties; ++i) macro.AddNewCommandObject(TIRStream::StaticClass());
+        auto* a = static_cast<TIPCommand*>(macro.AddNewCommandObject(TIPCommand::StaticClass()));
+        a->SetData("A");
+        auto* b = static_cast<TRS232Command*>(macro.AddNewCommandObject(TRS232Command::StaticClass()));
+        b->SetData("B");
+
+        pugi::xml_document doc;
+        pugi::xml_node element = NewXMLDocument(doc, "macro");
+        macro.Save(element);
+        QList<int> indexes;
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+            if (child.attribute("index")) indexes << child.attribute("index").as_int();
+        EXPECT_EQ(indexes, (QList<int>{empties, empties + 1}));
+
+        TIRMacro back(&root);
+        back.Load(element);
+        ASSERT_EQ(back.GetCommandCount(), 2);
+        EXPECT_TRUE(back.GetCommand(0)->Match(a));
+        EXPECT_TRUE(back.GetCommand(1)->Match(b));
+    }
+}

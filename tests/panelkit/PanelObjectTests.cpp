@@ -254,3 +254,48 @@ TEST_F(PanelObject, DeviceNamesKeypadTypesAndEncodingsFollowTheConfigurationClas
         EXPECT_TRUE(SaveBytes(*panel).contains(QByteArray("<keypad_type>") + c.KeypadType + "</keypad_type>"));
     }
 }
+
+class OutsideFaults : public PanelFixture {};
+
+// The missing-plug-in warning names the classes a user can install: a class
+// of a run-time package with its name and package beside the GUID; others
+// (and type numbers nobody maps) stay as the file names them. The download
+// refusal of such an applet names it the same way.
+TEST_F(OutsideFaults, MissingPluginWarningNamesKnownClassesAndTheirPackages) {
+    const struct {
+        const char* element;
+        const char* line;
+    } rows[] = {
+        {"<applet class=\"" CBusLightingAppletGUIDText "\" id=\"40\"/>",
+         CBusLightingAppletGUIDText " (C-Bus Lighting, from the package lightplugins_4_2)"},
+        {"<page_item_extender class=\"" DorodavReceiverContainerExtenderGUIDText "\" id=\"41\"/>",
+         DorodavReceiverContainerExtenderGUIDText " (Dorodav Receiver button extender, from the package avrplugins_4_2)"},
+        {"<applet class=\"" iPortPNDAppletGUIDText "\" id=\"42\"/>",
+         iPortPNDAppletGUIDText " (iPort (display keypad), from the package mediaplugins_4_2)"},
+        {"<applet class=\"{11111111-2222-4333-8444-555555555555}\" id=\"43\"/>",
+         "{11111111-2222-4333-8444-555555555555}"},
+        {"<applet type=\"200\" id=\"44\"/>", "type 200"},
+    };
+    QByteArray file = "<?xml version='1.0'?><keypad_configuration><keypad_type>touch panel</keypad_type>";
+    QStringList lines;
+    for (const auto& row : rows) {
+        file += row.element;
+        lines << QString::fromUtf8(row.line);
+    }
+    file += "</keypad_configuration>";
+    TPNC_2_8 panel;
+    LoadBytes(panel, file);
+    EXPECT_EQ(panel.GetMissingClasses(), lines);
+    ASSERT_EQ(mBoxes->Boxes().size(), 1u);
+    EXPECT_EQ(mBoxes->Boxes()[0].caption, QStringLiteral("Missing plug-ins"));
+    EXPECT_TRUE(mBoxes->Boxes()[0].text.endsWith(QStringLiteral(":\r\n\r\n") + lines.join(QStringLiteral("\r\n"))))
+        << mBoxes->Boxes()[0].text.toStdString();
+
+    ASSERT_GT(panel.GetAppletCount(), 0);
+    try {
+        panel.GetApplet(0)->GetData();
+        ADD_FAILURE() << "a placeholder has no block";
+    } catch (const EUserError& e) {
+        EXPECT_TRUE(e.Message().contains(lines[0])) << e.Message().toStdString();
+    }
+}

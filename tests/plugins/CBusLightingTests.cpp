@@ -4,6 +4,7 @@
 #include "tests/plugins/CBusLightingSupport.h"
 
 #include <QRegularExpression>
+#include <functional>
 
 using namespace applettest;
 
@@ -360,4 +361,50 @@ TEST_F(CBusLightingModel, IdentityOfTheClass) {
         EXPECT_EQ(applet.IsFirmwardIncompatible(uint8_t(row.major), uint8_t(row.minor), uint8_t(row.type)),
                   row.incompatible);
     }
+}
+
+class OutsideFaults : public CBusLightingFixture {};
+
+// Scene and item counts are one byte in the block: the scene operations
+// refuse to grow a list beyond 255, so the block never wraps its count and
+// the configuration file always loads again.
+TEST_F(OutsideFaults, CBusScenesStopAtWhatTheirBlockCanCount) {
+    TPNC_2_8 panel;
+    TCBusLightingApplet* applet = AddApplet(panel);
+    {
+        TUndoSuspension quiet;
+        for (int i = 0; i < TCBusLightingApplet::MaxSceneItems; ++i) applet->SetSceneItem(0, i, Item(i, 1, 0, 0));
+    }
+    const QByteArray saved = SaveBytes(panel);
+    const QByteArray block = applet->GetData().Bytes();
+    EXPECT_EQ(uint8_t(block[18]), 255) << "the item count byte holds every item";
+
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } refusals[] = {
+        {"item 256", [&] { applet->SetSceneItem(0, 255, Item(1, 1, 1, 1)); }},
+        {"count 256", [&] { applet->SetSceneItemCount(0, 256); }},
+        {"scene 256 by an item", [&] { applet->SetSceneItem(255, 0, Item(1, 1, 1, 1)); }},
+        {"scene 256 by a count", [&] { applet->SetSceneItemCount(255, 1); }},
+        {"scene 256 by reading", [&] { applet->GetScene(255); }},
+        {"256 scenes", [&] { applet->SetSceneCount(256); }},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        EXPECT_THROW(refusal.call(), EUserError);
+        EXPECT_EQ(applet->GetSceneCount(), 1);
+        EXPECT_EQ(applet->GetSceneItemCount(0), 255);
+    }
+    EXPECT_EQ(SaveBytes(panel), saved);
+
+    // The highest counts are still taken.
+    applet->SetSceneCount(255);
+    EXPECT_EQ(applet->GetSceneCount(), 255);
+    applet->SetSceneCount(1);
+
+    TPNC_2_8 reopened;
+    LoadBytes(reopened, saved);
+    ASSERT_NE(FindApplet(reopened), nullptr);
+    EXPECT_EQ(FindApplet(reopened)->GetData().Bytes(), block);
 }

@@ -352,3 +352,32 @@ TEST_F(CBusLightingEditors, ButtonWindow) {
     LoadBytes(*loaded, bytes);
     EXPECT_EQ(SaveBytes(*loaded), bytes);
 }
+
+class OutsideFaults : public CBusLightingEditors {};
+
+// A scene holding as many items as the block can count gets no further row:
+// Enter on its last item says why, and a cell beyond it is refused.
+TEST_F(OutsideFaults, CBusGridAddsNoRowBeyondTheLastItemABlockCanCount) {
+    TPNC_2_8 panel;
+    TCBusLightingApplet* applet = AddApplet(panel);
+    {
+        TUndoSuspension quiet;
+        for (int i = 0; i < TCBusLightingApplet::MaxSceneItems; ++i) applet->SetSceneItem(0, i, Item(i, 1, 0, 0));
+    }
+    auto frame = MakeFrame(panel, applet);
+    QTableWidget* grid = Grid(frame.get());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 255);
+    mBoxes->Clear();
+    grid->setCurrentCell(254, 3);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->rowCount(), 255);
+    EXPECT_EQ(grid->currentRow(), 254);
+    ASSERT_EQ(mBoxes->Boxes().size(), 1u);
+    EXPECT_EQ(mBoxes->Boxes()[0].text, QStringLiteral("A scene holds at most 255 items."));
+    EXPECT_EQ(applet->GetSceneItemCount(0), 255);
+
+    const TCBusLightingScene scene = applet->GetScenes().value(0);
+    EXPECT_EQ(CheckSceneCell(1, QStringLiteral("5"), scene, 255), QStringLiteral("A scene holds at most 255 items."));
+    EXPECT_FALSE(CheckSceneCell(1, QStringLiteral("5"), scene, 254).has_value());
+}

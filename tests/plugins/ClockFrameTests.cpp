@@ -2,7 +2,7 @@
 // controls following "Display date", edits written back from user events
 // only, and "<New font>" adding a font that is edited at once; screenshots
 // for review.
-#include "tests/plugins/AppletTestSupport.h"
+#include "tests/plugins/OutsideFaultsSupport.h"
 
 #include "panelkit/widgets/ExtendedCharsFrm.h"
 #include "platform/ModalDialog.h"
@@ -10,10 +10,12 @@
 #include "plugins/core/ClockApplets.h"
 
 #include <QCheckBox>
+#include <QFontDialog>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 
@@ -226,4 +228,127 @@ TEST_F(ClockAppletsFrame, DisplayKeypadFrameShowsOptionsAndFormat) {
     auto* editor = qobject_cast<IAppletPropertyEditor*>(frame.get());
     EXPECT_THROW(editor->SetApplet(&other), EConvertError);
     editor->SetApplet(nullptr);
+}
+
+
+// A new font has no name: "<New font>" selects it under the name the list
+// gives it (its face and size), never a blank entry, and the list follows
+// the face chosen in the font dialog.
+TEST_F(OutsideFaults, ClockNewDateFontIsSelectedUnderAVisibleName) {
+    TPNC_2_8 panel;
+    TClockApplet* clock = nullptr;
+    {
+        TUndoSuspension quiet;
+        TTouchPanelFont* body = panel.AddNewFont();
+        body->SetNameField(QStringLiteral("Body"));
+        clock = qobject_cast<TClockApplet*>(panel.AddNewApplet(TClockApplet::StaticClass()));
+        clock->SetFont(body);
+        clock->SetDisplayDate(true);
+    }
+    std::unique_ptr<QWidget> frame = FrameFor(panel, clock);
+    auto* cmbDateFont = Child<QComboBox>(frame.get(), "cmbDateFont");
+    ASSERT_NE(cmbDateFont, nullptr);
+    QFont chosen(QStringLiteral("DejaVu Sans"));
+    chosen.setPointSize(17);
+    platform::SetModalRunner([&](QDialog& Dialog) {
+        if (auto* chars = qobject_cast<TfrmExtendedChars*>(&Dialog); chars && chars->GetFontDialog())
+            chars->GetFontDialog()->setCurrentFont(chosen);
+        return int(QDialog::Accepted);
+    });
+    cmbDateFont->setCurrentIndex(cmbDateFont->count() - 1);
+    ASSERT_EQ(panel.GetFontCount(), 2);
+    TTouchPanelFont* added = panel.GetFont(1);
+    EXPECT_TRUE(added->GetName().isEmpty());
+    EXPECT_EQ(clock->GetStoredDateFont().Get(), added);
+    EXPECT_EQ(cmbDateFont->currentIndex(), 1);
+    EXPECT_FALSE(cmbDateFont->currentText().isEmpty());
+    EXPECT_EQ(cmbDateFont->currentText(), added->GetListName());
+    EXPECT_TRUE(cmbDateFont->currentText().endsWith(QStringLiteral(" 17"))) << cmbDateFont->currentText().toStdString();
+    // A named font is listed by its name.
+    EXPECT_EQ(cmbDateFont->itemText(0), QStringLiteral("Body"));
+}
+
+
+// Applet previews on a page draw with the applet's own font and text colour
+// over its background, whatever the painter held before; the class name
+// appears only for a class without a preview of its own; the page's painter
+// gets its own pen and font back. Screenshot of both previews.
+TEST_F(OutsideFaultsWindow, AppletPreviewsUseTheirOwnFontAndColour) {
+    TPNC_2_8 panel;
+    TTouchPanelFont* big = nullptr;
+    TClockApplet* clock = nullptr;
+    TTouchPanelApplet* alarm = nullptr;
+    {
+        TUndoSuspension quiet;
+        big = panel.AddNewFont();
+        QFont face(QStringLiteral("DejaVu Sans"));
+        face.setPixelSize(22);
+        big->SetFont(face);
+        clock = qobject_cast<TClockApplet*>(panel.AddNewApplet(TClockApplet::StaticClass()));
+        clock->SetDisplayDate(false);
+        alarm = panel.AddNewApplet(GetZDMObjectClass(TavexAlarmConfigAppletGUID));
+        ASSERT_NE(alarm, nullptr);
+        for (TTouchPanelApplet* applet : {static_cast<TTouchPanelApplet*>(clock), alarm}) {
+            applet->SetFont(big);
+            applet->SetTextColour(0x0000FF);       // red
+            applet->SetBackgroundColour(0x004000); // dark green
+        }
+    }
+    const QRect rect(0, 0, 240, 60);
+    // What the preview of each applet is: background, frame, then its own text in its font and colour.
+    const auto expected = [&](const QString& Text, bool Centred) {
+        QImage image(rect.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.fillRect(rect, QColor(0, 0x40, 0));
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawRect(rect.adjusted(0, 0, -1, -1));
+        p.setFont(big->GetFont());
+        p.setPen(QColor(0xFF, 0, 0));
+        if (Centred)
+            p.drawText(rect, Qt::AlignCenter, Text);
+        else
+            p.drawText(QPoint(3, 3 + QFontMetrics(big->GetFont()).ascent()), Text);
+        return image;
+    };
+    const struct {
+        TTouchPanelApplet* applet;
+        QString text;
+        bool centred;
+    } rows[] = {
+        {clock, clockapplets::PreviewTime(clock->GetHour24(), clock->GetDisplaySeconds()), false},
+        {alarm, alarm->GetClassName(), true},
+    };
+    QImage sheet(rect.width(), rect.height() * 2 + 10, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    int y = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        TTouchPanelAppletContainer container;
+        {
+            TUndoSuspension quiet;
+            container.SetApplet(row.applet);
+            container.SetBounds(rect);
+        }
+        QImage image(rect.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            QFont small(QStringLiteral("DejaVu Serif"));
+            small.setPixelSize(9);
+            p.setFont(small);
+            p.setPen(Qt::blue);
+            container.Draw(p, 0, 0, true);
+            EXPECT_EQ(p.pen().color(), QColor(Qt::blue)) << "the page's pen comes back";
+            EXPECT_EQ(p.font(), small) << "the page's font comes back";
+        }
+        EXPECT_TRUE(image == expected(row.text, row.centred));
+        QPainter(&sheet).drawImage(0, y, image);
+        y += rect.height() + 10;
+    }
+    QLabel shot;
+    shot.setPixmap(QPixmap::fromImage(sheet));
+    shot.resize(sheet.size());
+    shot.show();
+    shot.grab().save(QStringLiteral(TAVEX_SHOT_DIR "/applet-previews.png"));
 }

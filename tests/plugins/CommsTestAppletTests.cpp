@@ -88,13 +88,16 @@ TEST_F(CommsTestApplets, ConfigurationsHoldingThemLoadSaveAndDownload) {
 
 TEST_F(CommsTestApplets, PreviewShowsThreeCountersAtTheTopLeft) {
     TCommsTestApplet applet;
+    // The preview writes in the applet's text colour over its background, not in the painter's pen.
+    applet.SetTextColour(0x000000);
+    applet.SetBackgroundColour(0xFFFFFF);
     QImage image(200, 120, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
     painter.setFont(font);
-    painter.setPen(Qt::black);
+    painter.setPen(Qt::white);
     const QRect rect(10, 20, 180, 90);
     applet.DrawGenericImage(nullptr, painter, rect, true);
     painter.end();

@@ -108,6 +108,9 @@ TEST_F(DigitalAmpAppletsFrame, PreviewsDrawTheirTexts) {
         auto* applet = qobject_cast<TVX620MVApplet*>(object.get());
         ASSERT_NE(applet, nullptr);
         applet->SetID(uint8_t(rows[i].id));
+        // The previews write in the applet's text colour over its background.
+        applet->SetTextColour(0x000000);
+        applet->SetBackgroundColour(0xFFFFFF);
         const QRect rect(10 + (i % 3) * 230, 10 + (i / 3) * 130, 210, 110);
         QImage alone(rect.size() + QSize(20, 20), QImage::Format_RGB32);
         alone.fill(Qt::white);

@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <dlfcn.h>
+
 using namespace applettest;
 
 namespace {
@@ -667,12 +669,21 @@ TEST_F(MediaPlayerApplets, CopyAndFileKeepTheZone) {
     EXPECT_EQ(SaveBytes(loaded), saved);
 }
 
-TEST(MediaPlayerAppletsPackage, MachineWideKeyRegistersTheNineClassesInOrder) {
+namespace {
+
+// Loads the package through the machine-wide key (twice) and checks that it
+// registered its nine classes once, in its order, as designer applets.
+void CheckMediaPackageRegistration() {
     const QList<QUuid> order = {MediaPlayerGUID,      MediaPlayerPNDGUID,   iPortAppletGUID,
                                 iPortPNDGUID,         DLOAppletGUID,        AutonomicAppletGUID,
                                 AutonomicPNDGUID,     VantageDMMAppletGUID, ReQuestAppletGUID};
     RegisterPanelKitClasses();
-    for (const QUuid& guid : order) ASSERT_EQ(GetZDMObjectClass(guid), nullptr) << "only the package brings them";
+    // Before the package is in the process (an earlier test of the binary may
+    // have loaded it, and a package stays loaded), none of its classes exists.
+    if (void* loaded = dlopen(TAVEX_MEDIA_PACKAGE, RTLD_NOW | RTLD_NOLOAD))
+        dlclose(loaded);
+    else
+        for (const QUuid& guid : order) ASSERT_EQ(GetZDMObjectClass(guid), nullptr) << "only the package brings them";
     LoadMediaPackage();
     LoadMediaPackage(); // a second load registers nothing twice
     const QList<TZDMObjectClass>* registered = GetRegisteredZDMClasses();
@@ -693,4 +704,19 @@ TEST(MediaPlayerAppletsPackage, MachineWideKeyRegistersTheNineClassesInOrder) {
         display << c->GetClassName();
     EXPECT_EQ(display.filter(QStringLiteral("iPort")).size(), 1);
     EXPECT_TRUE(display.contains(QStringLiteral("Tavex Media Player")));
+}
+
+} // namespace
+
+TEST(MediaPlayerAppletsPackage, MachineWideKeyRegistersTheNineClassesInOrder) {
+    CheckMediaPackageRegistration();
+}
+
+// The registration check holds whatever ran before it in the process: a
+// package loaded by an earlier test stays loaded.
+TEST(OutsideFaults, MusicServerPackageRegistrationHoldsAfterAnEarlierLoad) {
+    RegisterPanelKitClasses();
+    LoadMediaPackage();
+    ASSERT_NE(GetZDMObjectClass(MediaPlayerGUID), nullptr);
+    CheckMediaPackageRegistration();
 }

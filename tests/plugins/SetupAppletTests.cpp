@@ -2,7 +2,7 @@
 // set-up's button functions and preset element, the set-up's positional font
 // list (gaps, removal, references from files with the refused positions) and
 // its firmware limit.
-#include "tests/plugins/AppletTestSupport.h"
+#include "tests/plugins/OutsideFaultsSupport.h"
 
 #include "plugins/core/SetupAppProperties.h"
 #include "plugins/core/SetupApplets.h"
@@ -302,4 +302,36 @@ TEST_F(SetupApplets, FirmwareBelowOneOneIsIncompatible) {
                   row.incompatible);
     }
     EXPECT_FALSE(TTavexAlarmConfigPNDApplet().IsFirmwardIncompatible(1, 0, 2));
+}
+
+
+// The block counts the set-up's fonts in one byte: a 256th entry would count
+// as 0 and make a file that no longer loads, so the list stops at 255.
+TEST_F(OutsideFaults, SetupFontListStopsAtWhatItsBlockCanCount) {
+    TPND panel;
+    auto* applet = AddApplet<TTavexSetupPNDApplet>(panel);
+    TTouchPanelFont* font = NamedFont(panel, "F", 10);
+    {
+        TUndoSuspension quiet;
+        for (int i = 0; i < TTavexSetupPNDApplet::MaxFonts; ++i) applet->SetFont(i, font);
+    }
+    ASSERT_EQ(applet->GetFontCount(), 255);
+    const QByteArray saved = SaveBytes(panel);
+    for (int index : {255, 256, 1000}) {
+        SCOPED_TRACE(index);
+        EXPECT_THROW(applet->SetFont(index, font), EUserError);
+        EXPECT_EQ(applet->GetFontCount(), 255);
+    }
+    EXPECT_EQ(SaveBytes(panel), saved) << "a refused font changes nothing";
+    const QByteArray block = applet->GetData().Bytes();
+    ASSERT_GT(block.size(), PNDBase.size());
+    EXPECT_EQ(uint8_t(block[PNDBase.size()]), 255) << "the count byte holds every entry";
+    EXPECT_EQ(block.size(), applet->GetSize());
+
+    TPND reopened;
+    LoadBytes(reopened, saved);
+    auto* loaded = qobject_cast<TTavexSetupPNDApplet*>(reopened.GetApplet(0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetFontCount(), 255);
+    EXPECT_EQ(loaded->GetData().Bytes(), block);
 }

@@ -2,20 +2,23 @@
 // lists, and the set-up's font list with the system font (added without a
 // change report, neither removable nor editable there), Add, Remove and the
 // font dialog. Screenshots for review.
-#include "tests/plugins/AppletTestSupport.h"
+#include "tests/plugins/OutsideFaultsSupport.h"
 
 #include "panelkit/widgets/ExtendedCharsFrm.h"
+#include "model/widgets/ZDMWidgets.h"
 #include "platform/ModalDialog.h"
 #include "plugins/core/SetupAppProperties.h"
 #include "plugins/core/SetupApplets.h"
 #include "tests/support/WidgetSupport.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace applettest;
 using testsupport::FindControl;
@@ -191,4 +194,144 @@ TEST_F(SetupAppletsFrame, SystemFontJoinsQuietlyAndIsProtectedOthersAreAddedRemo
     EXPECT_EQ(applet->GetFont(0), system) << "the following entries move up";
     EXPECT_EQ(panel.GetFontCount(), panelFonts + 1) << "the font stays in the panel";
     applet->SetOnUpdate({});
+}
+
+
+// With as many fonts as the block can count (the system font included), Add
+// is disabled and says why; a removed entry makes room again.
+TEST_F(OutsideFaults, SetupFrameAddStopsAtTheLastFontTheBlockCanCount) {
+    TPND panel;
+    panel.Init();
+    TTavexSetupPNDApplet* applet = nullptr;
+    {
+        TUndoSuspension quiet;
+        TTouchPanelFont* system = panel.AddNewFont();
+        system->SetNameField(QStringLiteral("System"));
+        panel.GetPNDSettings()->SetFont(system);
+        TTouchPanelFont* other = panel.AddNewFont();
+        other->SetNameField(QStringLiteral("Other"));
+        applet = qobject_cast<TTavexSetupPNDApplet*>(panel.AddNewApplet(TTavexSetupPNDApplet::StaticClass()));
+        for (int i = 0; i < TTavexSetupPNDApplet::MaxFonts - 1; ++i) applet->SetFont(i, other);
+    }
+    TFrameTavexSetupPNDAppProperties frame;
+    frame.SetDocument(&panel);
+    frame.SetApplet(applet);
+    frame.resize(320, 300);
+    frame.show();
+    auto* fonts = FindControl<QListWidget>(&frame, "lstFonts");
+    auto* add = FindControl<QPushButton>(&frame, "btnAdd");
+    auto* remove = FindControl<QPushButton>(&frame, "btnRemove");
+    ASSERT_EQ(applet->GetFontCount(), 255) << "the system font took the last place";
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), QStringLiteral("A set-up applet holds at most 255 fonts."));
+    const int panelFonts = panel.GetFontCount();
+    frame.btnAddClick(); // even when called, no font is made
+    EXPECT_EQ(panel.GetFontCount(), panelFonts);
+    EXPECT_EQ(applet->GetFontCount(), 255);
+
+    fonts->setCurrentRow(0);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(applet->GetFontCount(), 254);
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_TRUE(add->toolTip().isEmpty());
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(applet->GetFontCount(), 255);
+    EXPECT_FALSE(add->isEnabled());
+}
+
+// A file's list of 255 fonts without the system font stays as it is: the
+// frame cannot add the system font without making a list the block cannot count.
+TEST_F(OutsideFaults, SetupFrameLeavesAFullListWithoutTheSystemFontAsItIs) {
+    TPND panel;
+    panel.Init();
+    TTavexSetupPNDApplet* applet = nullptr;
+    {
+        TUndoSuspension quiet;
+        TTouchPanelFont* system = panel.AddNewFont();
+        panel.GetPNDSettings()->SetFont(system);
+        TTouchPanelFont* other = panel.AddNewFont();
+        applet = qobject_cast<TTavexSetupPNDApplet*>(panel.AddNewApplet(TTavexSetupPNDApplet::StaticClass()));
+        applet->SetFont(TTavexSetupPNDApplet::MaxFontIndex, other);
+    }
+    TFrameTavexSetupPNDAppProperties frame;
+    frame.SetDocument(&panel);
+    frame.SetApplet(applet);
+    frame.show();
+    EXPECT_EQ(applet->GetFontCount(), 255);
+    EXPECT_EQ(FindControl<QListWidget>(&frame, "lstFonts")->count(), 255);
+    EXPECT_FALSE(FindControl<QPushButton>(&frame, "btnAdd")->isEnabled());
+}
+
+
+// The one font dialog offers a colour only where the caller takes it: the
+// set-up's Edit shows the colour row, and a chosen colour other than black
+// becomes the applet's text colour; the base frame's font button shows no
+// colour. Screenshots of the dialog with its colour row.
+TEST_F(OutsideFaultsWindow, FontDialogOffersTheColourWhereTheSetupTakesIt) {
+    TPND panel;
+    panel.Init();
+    TTavexSetupPNDApplet* applet = nullptr;
+    TTouchPanelFont* large = nullptr;
+    {
+        TUndoSuspension quiet;
+        large = panel.AddNewFont();
+        large->SetNameField(QStringLiteral("Large"));
+        applet = qobject_cast<TTavexSetupPNDApplet*>(panel.AddNewApplet(TTavexSetupPNDApplet::StaticClass()));
+        applet->SetFont(0, large);
+        applet->SetTextColour(0x00FFFFFF);
+        static_cast<TTouchPanelApplet*>(applet)->SetFont(large);
+    }
+    QColorDialog colours;
+    ColorDialog = &colours;
+    TFrameTavexSetupPNDAppProperties frame;
+    frame.SetDocument(&panel);
+    frame.SetApplet(applet);
+    frame.resize(320, 300);
+    frame.show();
+    FindControl<QListWidget>(&frame, "lstFonts")->setCurrentRow(0);
+
+    // Each row: the colour chosen in the colour dialog, and the text colour after OK.
+    const struct {
+        QColor chosen;
+        TColor expected;
+    } rows[] = {{QColor(0x12, 0x34, 0x56), 0x563412}, {QColor(0, 0, 0), 0x563412}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.chosen.name().toStdString());
+        QStringList shown;
+        platform::SetModalRunner([&](QDialog& dialog) {
+            shown << dialog.objectName();
+            if (auto* picker = qobject_cast<QColorDialog*>(&dialog)) {
+                picker->setCurrentColor(row.chosen);
+                return int(QDialog::Accepted);
+            }
+            auto* chars = qobject_cast<TfrmExtendedChars*>(&dialog);
+            EXPECT_NE(chars, nullptr);
+            if (!chars) return int(QDialog::Rejected);
+            EXPECT_TRUE(chars->TakesFontColour());
+            auto* swatch = FindControl<QToolButton>(chars, "btnFontColour");
+            EXPECT_TRUE(swatch && swatch->isVisibleTo(chars));
+            chars->resize(chars->sizeHint());
+            testsupport::SaveScreenshot(chars, QStringLiteral("font-dialog-with-colour"));
+            if (swatch) swatch->click();
+            return int(QDialog::Accepted);
+        });
+        QTest::mouseClick(FindControl<QPushButton>(&frame, "btnEdit"), Qt::LeftButton);
+        EXPECT_EQ(shown.size(), 2) << shown.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(applet->GetTextColour(), row.expected) << "black is not taken";
+    }
+
+    // The base frame's font button: the same dialog without a colour.
+    bool colourOffered = true;
+    platform::SetModalRunner([&](QDialog& dialog) {
+        if (auto* chars = qobject_cast<TfrmExtendedChars*>(&dialog)) {
+            colourOffered = chars->TakesFontColour() ||
+                            FindControl<QToolButton>(chars, "btnFontColour")->isVisibleTo(chars);
+        }
+        return int(QDialog::Rejected);
+    });
+    TFrameAppProperties plain;
+    plain.SetDocument(&panel);
+    plain.SetApplet(applet);
+    plain.btnFontClick();
+    EXPECT_FALSE(colourOffered);
 }

@@ -293,6 +293,7 @@ TEST_F(SlideshowApplet, PreviewShowsTheFirstImageOrAHint) {
     // The first image at the top left corner.
     EXPECT_EQ(canvas.pixel(10 + 5, 10 + 5), qRgb(0, 200, 0));
     EXPECT_EQ(canvas.pixel(10 + 19, 10 + 9), qRgb(0, 200, 0));
-    EXPECT_EQ(canvas.pixel(10 + 25, 10 + 52), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas.pixel(10 + 25, 10 + 52), qRgb(0, 0, 0)) << "beyond the image: the applet's background";
+    EXPECT_EQ(canvas.pixel(5, 5), qRgb(255, 255, 255)) << "nothing outside the applet";
     canvas.save(QStringLiteral(TAVEX_SHOT_DIR "/slideshow-preview-image.png"));
 }

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -388,6 +389,45 @@ TEST_F(PNDSettingsFixture, FontDialogStoresFontAndSubsetsOnlyOnOK) {
     mRuns = 0;
     P()->btnFont->click();
     EXPECT_EQ(mRuns, 0);
+}
+
+class OutsideFaultsWindow : public PNDSettingsFixture {};
+
+// The settings' font button runs the one font dialog with its colour row:
+// it starts with the keypad's text colour, and a chosen colour other than
+// black becomes the text colour. Screenshot of the dialog.
+TEST_F(OutsideFaultsWindow, DisplayKeypadFontDialogTakesTheTextColour) {
+    Open(SaveBytes(*MakePND()));
+    ASSERT_NE(S()->GetFont(), nullptr);
+    QColorDialog colours;
+    ColorDialog = &colours;
+    const TColor before = S()->GetTextColour();
+    const struct {
+        QColor chosen;
+        TColor expected;
+    } rows[] = {{QColor(0x10, 0x20, 0x30), 0x302010}, {QColor(0, 0, 0), 0x302010}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.chosen.name().toStdString());
+        TColor offered = -1;
+        mAnswer = [&](QDialog& Dialog) {
+            if (auto* picker = qobject_cast<QColorDialog*>(&Dialog)) {
+                picker->setCurrentColor(row.chosen);
+                return int(QDialog::Accepted);
+            }
+            auto* editor = qobject_cast<TfrmExtendedChars*>(&Dialog);
+            if (!editor) return int(QDialog::Rejected);
+            EXPECT_TRUE(editor->TakesFontColour());
+            offered = editor->GetFontColour();
+            editor->btnFontColourClick();
+            editor->grab().save(QStringLiteral(TAVEX_SHOT_DIR "/pnd-font-dialog-colour.png"));
+            return int(QDialog::Accepted);
+        };
+        const TColor current = S()->GetTextColour();
+        P()->btnFont->click();
+        EXPECT_EQ(offered, current) << "the dialog starts with the text colour";
+        EXPECT_EQ(S()->GetTextColour(), row.expected);
+    }
+    EXPECT_NE(before, 0x302010);
 }
 
 // --- background ---------------------------------------------------------------------------------

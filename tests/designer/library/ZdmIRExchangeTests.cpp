@@ -405,3 +405,40 @@ TEST_F(ZdmIRExchange, CodeTextKeepsTheFirstWordForClassZeroAndTwoWordsOtherwise)
 }
 
 } // namespace
+
+class OutsideFaults : public ZdmIRExchange {};
+
+// A code whose word-end gap is too long for a four-digit hex word no longer
+// stops the export: the other codes are written, and the skipped ones are
+// named once, after the file was written.
+TEST_F(OutsideFaults, ExportSkipsCodesWithoutAHexCodeAndNamesThemOnce) {
+    TModel* model = AddModel(QStringLiteral("Acme"), QStringLiteral("Gaps"));
+    {
+        TUpdateScope batch(user);
+        auto add = [&](const QString& name, const QString& code) {
+            auto* s = qobject_cast<TIRStream*>(model->AddNewCommandObject(TIRStream::StaticClass()));
+            s->SetName(name);
+            s->SetHexCode(code);
+            return s;
+        };
+        add(QStringLiteral("Before"), HexCode1);
+        for (const char* name : {"Long gap", "Longer gap"}) {
+            TIRStream* gap = add(QString::fromLatin1(name), HexCode1);
+            // The word-end pause of the last pair: about 5.6 s, far above what four hex digits hold.
+            const int end = gap->Timing().GetEndPos(false);
+            ASSERT_GE(end, 0);
+            gap->SetPeriodLength(gap->Timing().PeriodIDPairs[end].OffPeriodID, 0xFFFF);
+            EXPECT_THROW(gap->GetHexCode(), EIRTimingError);
+        }
+        add(QStringLiteral("After"), HexCode2);
+    }
+    const QString path = dir.filePath(QStringLiteral("gaps.csv"));
+    Select(model);
+    Export("ActionHexCodeExport", path);
+    EXPECT_EQ(ReadFile(path), "\"Acme - Gaps\",\"Before\",\"" + Written(HexCode1).toLatin1() + "\"\r\n" +
+                                  "\"Acme - Gaps\",\"After\",\"" + Written(HexCode2).toLatin1() + "\"\r\n");
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_TRUE(scope.answers.Boxes()[0].text.endsWith(
+        QStringLiteral(":\r\n\r\nAcme - Gaps: Long gap\r\nAcme - Gaps: Longer gap")))
+        << scope.answers.Boxes()[0].text.toStdString();
+}

@@ -540,3 +540,51 @@ TEST_F(ZdmEditActions, FormatBackgroundPropertiesAndSimulateUseTheCurrentDocumen
 } // namespace
 
 #include "ZdmEditActionsTests.moc"
+
+// Cut, Copy and Delete each keep their shortcut while their own action is
+// available: Ctrl+C copies a public-library command or a picture of a
+// read-only gallery although Delete is off there. While text is edited all
+// three are parked (the keys belong to the text).
+TEST(OutsideFaults, EditShortcutsFollowTheirOwnActions) {
+    struct TCase {
+        const char* Name;
+        TSelectionKind Kind;
+        bool Writable;
+        bool ProjectMode;
+        bool EditingText;
+        bool Delete, Cut, Copy; // the expected shortcuts
+    };
+    const TCase cases[] = {
+        {"public-library command", TSelectionKind::RS232Command, false, false, false, false, false, true},
+        {"picture of a read-only gallery", TSelectionKind::PanelImage, false, false, false, false, false, true},
+        {"writable command", TSelectionKind::IRStream, true, false, false, true, true, true},
+        {"project picture: no cut", TSelectionKind::PanelImage, true, true, false, true, false, true},
+        {"read-only command while text is edited", TSelectionKind::RS232Command, false, false, true, false, false,
+         false},
+        {"writable command while text is edited", TSelectionKind::IRStream, true, false, true, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TActionSnapshot s;
+        s.TreeFocused = !c.ProjectMode;
+        s.ImageListFocused = c.ProjectMode;
+        s.TreeSelectedCount = 1;
+        s.Kind = c.Kind;
+        s.Writable = c.Writable;
+        s.ProjectMode = c.ProjectMode;
+        s.EditingText = c.EditingText;
+        const QHash<QString, TActionState> r = zdm::ComputeActionStates(s);
+        const struct {
+            const char* action;
+            bool shortcut;
+        } rows[] = {{"ActionEditDelete", c.Delete}, {"ActionEditCut", c.Cut}, {"ActionEditCopy", c.Copy}};
+        for (const auto& row : rows) {
+            ASSERT_TRUE(r[QString::fromLatin1(row.action)].ShortcutActive.has_value()) << row.action;
+            EXPECT_EQ(*r[QString::fromLatin1(row.action)].ShortcutActive, row.shortcut) << row.action;
+            if (!c.EditingText) {
+                EXPECT_EQ(r[QString::fromLatin1(row.action)].Enabled, row.shortcut)
+                    << row.action << ": the shortcut follows the action";
+            }
+        }
+    }
+}

@@ -228,8 +228,9 @@ TEST_F(ButtonProperties, LongPressLabelInBothDesignersAndLocales) {
     const Row rows[] = {
         {"keypad 0", w, button, english, 0, "0.2s"},     {"keypad 15", w, button, english, 15, "1.7s"},
         {"amp gui 0", vx, vxButton, english, 0, "0.3s"}, {"amp gui 15", vx, vxButton, english, 15, "5.0s"},
-        {"keypad 0 de", w, button, german, 0, "0,2s"},   {"keypad 15 de", w, button, german, 15, "1,7s"},
-        {"amp gui 0 de", vx, vxButton, german, 0, "0,3s"}, {"amp gui 15 de", vx, vxButton, german, 15, "5,0s"},
+        // The label writes a point whatever the locale.
+        {"keypad 0 de", w, button, german, 0, "0.2s"},   {"keypad 15 de", w, button, german, 15, "1.7s"},
+        {"amp gui 0 de", vx, vxButton, german, 0, "0.3s"}, {"amp gui 15 de", vx, vxButton, german, 15, "5.0s"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -3,8 +3,10 @@
 // page box's tool tip, overlap frames, the property frames of the focused
 // object (applet frames by class, the extender window), painting errors.
 #include "tests/designer/touchpanel/PageDesignerFixture.h"
+#include "designer/touchpanel/PNCFrm.h"
 
 #include <QComboBox>
+#include <QTextEdit>
 #include <QStyle>
 
 namespace {
@@ -258,3 +260,79 @@ TEST_F(PageDesignerSurface, ScreenshotOfAPageWithItemsAndSelectionHandles) {
     EXPECT_TRUE(testsupport::SaveScreenshot(w->PanelPageProperties, QStringLiteral("page_designer_selection")));
 }
 
+
+class OutsideFaultsWindow : public PageDesignerFixture {};
+
+// A new configuration's home page shows as the panel's screen at the
+// logical display size, black with an outline, although it holds no item;
+// in both touch-panel designers. Screenshots of both.
+TEST_F(OutsideFaultsWindow, NewConfigurationsShowTheirEmptyHomePage) {
+    auto vxHost = std::make_unique<TDesignerTestHost>();
+    vxHost->resize(1000, 760);
+    auto* vx = new zdm::TfrmVX_620MV_GUI(vxHost.get());
+    vx->setGeometry(0, 0, 1000, 760);
+    vxHost->show();
+    vx->TouchPanel()->Clear();
+    auto* vxPage = qobject_cast<TTouchPanelPage*>(vx->TouchPanel()->GetPage(0));
+    ASSERT_TRUE(vxPage);
+    vx->SelectObject(vxPage);
+    vx->TimerUpdate->stop();
+    vx->TimerUpdateTimer();
+
+    const struct {
+        const char* name;
+        zdm::TfrmTouchPanel* window;
+        TTouchPanelPage* page;
+    } rows[] = {{"colour keypad", w, page}, {"amplifier display", vx, vxPage}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(row.page->GetItemCount(), 0) << "a new page holds nothing";
+        TTouchPanel* doc = row.window->TouchPanel();
+        const QSize display(doc->GetLogicalDisplayWidth(), doc->GetLogicalDisplayHeight());
+        ASSERT_FALSE(display.isEmpty());
+        QWidget* box = row.window->PageBox;
+        EXPECT_TRUE(box->isVisibleTo(row.window));
+        EXPECT_EQ(box->size(), display);
+        const QImage shot = box->grab().toImage();
+        ASSERT_EQ(shot.size(), display);
+        EXPECT_EQ(shot.pixel(display.width() / 2, display.height() / 2), qRgb(0, 0, 0));
+        EXPECT_EQ(shot.pixel(0, 0), qRgb(0x80, 0x80, 0x80));
+        EXPECT_EQ(shot.pixel(display.width() - 1, display.height() - 1), qRgb(0x80, 0x80, 0x80));
+        row.window->grab().save(QStringLiteral(TAVEX_SHOT_DIR "/new-%1-home-page.png")
+                                    .arg(QString::fromLatin1(row.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    }
+    vx->TouchPanel()->SetNeedsSaving(false);
+}
+
+// Every new text image of the page designer runs the one text image dialog,
+// so the second starts with the font the first one chose (not "Sans Serif"
+// 9). Screenshot of the second run.
+TEST_F(OutsideFaultsWindow, NewTextImagesKeepTheLastFont) {
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPointSize(21);
+    chosen.setBold(true);
+    QList<zdm::TfrmTextImage*> dialogs;
+    QList<QFont> startFonts;
+    mScript.Font = [&](QFontDialog& d) {
+        d.setCurrentFont(chosen);
+        d.setResult(QDialog::Accepted);
+    };
+    mScript.Text = [&](zdm::TfrmTextImage& d) {
+        dialogs << &d;
+        startFonts << d.GetTextFont();
+        if (dialogs.size() == 1) Click(&d, "btnFont");
+        testsupport::FindControl<QTextEdit>(&d, "txtImageText")->setPlainText(QStringLiteral("Text %1").arg(dialogs.size()));
+        if (dialogs.size() == 2) d.grab().save(QStringLiteral(TAVEX_SHOT_DIR "/second-text-image.png"));
+        Click(&d, "btnOK");
+    };
+    for (int i = 0; i < 2; ++i) {
+        w->SetPopupMenuPoint(w->PageBox->mapToGlobal(QPoint(10 + 40 * i, 10)));
+        w->mnuPopupCreateTextImageClick();
+    }
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_EQ(dialogs[0], dialogs[1]) << "one dialog for the run";
+    EXPECT_EQ(startFonts[1].family(), chosen.family());
+    EXPECT_EQ(startFonts[1].pointSize(), 21);
+    EXPECT_TRUE(startFonts[1].bold());
+    EXPECT_EQ(page->GetItemCount(), 2);
+}
