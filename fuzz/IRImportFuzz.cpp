@@ -15,8 +15,10 @@ namespace {
 QByteArray Csv(const TIRDB& db) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
+    // Codes that have no hex code are left out of the export, in both runs alike.
+    QStringList skipped;
     try {
-        zdm::ExportBranchToCSV(&db, buffer);
+        zdm::ExportBranchToCSV(&db, buffer, skipped);
     } catch (const ETavexError&) {
         Fail("an imported library does not export");
     }
