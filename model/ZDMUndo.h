@@ -149,6 +149,19 @@ public:
     void Revert() override;
 };
 
+// GUID and revision of an object, restored together.
+class TChangedIdentity : public TChangedProperty {
+public:
+    explicit TChangedIdentity(TZDMObject* Object);
+    QUuid PrevGUID() const { return mPrevGUID; }
+    double PrevRevision() const { return mPrevRevision; }
+    void Revert() override;
+
+private:
+    QUuid mPrevGUID;
+    double mPrevRevision;
+};
+
 // A reference to a model object owned elsewhere.
 class TChangedObjectReferenceProperty : public TChangedProperty {
 public:
@@ -374,6 +387,37 @@ public:
     ~TUndoSuspension() { EnableUndo(false); }
     TUndoSuspension(const TUndoSuspension&) = delete;
     TUndoSuspension& operator=(const TUndoSuspension&) = delete;
+};
+
+// Undo off while an insertion fills the object it adds (its content is part
+// of the insertion: undoing the insertion takes it). What the content brings
+// into the document besides (imports of referenced objects, an older copy
+// brought up to date) is recorded inside it through TInsertionImport.
+class TInsertionContent {
+public:
+    TInsertionContent();
+    ~TInsertionContent();
+    TInsertionContent(const TInsertionContent&) = delete;
+    TInsertionContent& operator=(const TInsertionContent&) = delete;
+};
+
+// True while undo is off only because insertions fill their content: the
+// changes made then belong to a recorded insertion.
+bool InInsertionContent();
+
+// Records again for its scope when undo is off only because insertions fill
+// their content (TInsertionContent); any other reason keeps it off.
+class TInsertionImport {
+public:
+    TInsertionImport();
+    ~TInsertionImport();
+    TInsertionImport(const TInsertionImport&) = delete;
+    TInsertionImport& operator=(const TInsertionImport&) = delete;
+
+private:
+    int mDisableCount = 0;
+    int mInsertionCount = 0;
+    bool mLifted = false;
 };
 
 // DisableSavePoints … EnableSavePoints as a scope: the changes made meanwhile

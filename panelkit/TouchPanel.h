@@ -201,6 +201,10 @@ public:
     QStringList GetMissingClasses() const { return mMissingClasses; }
 
     // TZDMObject
+    // Reports of changes inside stored objects keep the document's index of
+    // IDs, GUIDs and links current.
+    using TKeypadDevice::Updated;
+    void Updated(TZDMObject* Source) override;
     TZDMObjectList* GetChildList(const TZDMObject* Child) const override;
     void ForEachChildList(const std::function<void(TZDMObjectList* List)>& Visit) const override;
     // A stored object is unlinked everywhere before it goes.
@@ -284,6 +288,13 @@ private:
     void InitResources();
     bool IsDisplayTurned() const;
 
+    // The stored objects by ID and GUID and who links to whom, so that adding
+    // and deleting objects (and their undo) touch only what they concern.
+    // Declared before the lists: it outlives their clearing.
+    struct TObjectIndex;
+    std::unique_ptr<TObjectIndex> mIndex;
+    TObjectIndex& Index() const; // brought up to date
+
     TStoredObjectList mFonts;
     TStoredObjectList mDevices;
     TStoredObjectList mApplets;
@@ -305,8 +316,11 @@ private:
     int mDisplayWidth = 320;
     int mDisplayHeight = 240;
     QStringList mMissingClasses;
-    // Stored objects deleted while undo keeps them, for GetModifiedObjects.
+    // Stored objects deleted while undo keeps them, for GetModifiedObjects:
+    // in the order of deletion (an object may appear again after a later
+    // deletion) and the set of those still out.
     QList<QPointer<TZDMObject>> mRemovedSinceCleared;
+    QSet<const TZDMObject*> mRemovedOut;
     // The saved form of the content Init made (empty: none).
     QByteArray mInitialContent;
 };
