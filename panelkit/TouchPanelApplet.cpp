@@ -277,6 +277,9 @@ void WriteIdentity(const TTouchPanelStoredObject* Object, pugi::xml_node Element
         else
             Element.remove_attribute(AttrRevision);
     }
+    // IDs are the configuration's: elsewhere (a gallery) the element's stays.
+    ITouchPanelObjectContainer* container = Object->GetContainer();
+    if (!container || !container->OwnsObjectIDs()) return;
     const uint id = QString::fromUtf8(Element.attribute(AttrObjectID).value()).toUInt(&ok);
     if (!ok || id != Object->GetObjectID())
         SetXMLAttribute(Element, AttrObjectID, QString::number(Object->GetObjectID()));

@@ -52,7 +52,7 @@ TEST_F(UndoRedo, EachPropertyKindRecordsItsEntryAndReverts) {
         {"name", [&] { lamp->SetName(QStringLiteral("N")); }, [&] { return lamp->GetName().isEmpty(); },
          [](auto e) { return dynamic_cast<TChangedUnicodeStringProperty*>(e) != nullptr; }},
         {"guid", [&] { lamp->AssignNewGUID(); }, [&] { return lamp->GetGUID() == NoGUID; },
-         [](auto e) { return dynamic_cast<TChangedUnicodeStringProperty*>(e) != nullptr; }},
+         [](auto e) { return dynamic_cast<TChangedIdentity*>(e) != nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
