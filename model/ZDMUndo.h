@@ -389,6 +389,23 @@ public:
     TUndoSuspension& operator=(const TUndoSuspension&) = delete;
 };
 
+// Undo off while a document is rewritten as a whole (a download from the
+// device fills it): when the scope closes, that document's entries, which
+// no longer fit its content, are dropped; other documents keep theirs.
+class TDocumentUndoSuspension {
+public:
+    explicit TDocumentUndoSuspension(const TZDMObject* Document) : mDocument(Document) { DisableUndo(); }
+    ~TDocumentUndoSuspension() {
+        EnableUndo(false);
+        RemoveChangesUnder(mDocument);
+    }
+    TDocumentUndoSuspension(const TDocumentUndoSuspension&) = delete;
+    TDocumentUndoSuspension& operator=(const TDocumentUndoSuspension&) = delete;
+
+private:
+    const TZDMObject* mDocument;
+};
+
 // Undo off while an insertion fills the object it adds (its content is part
 // of the insertion: undoing the insertion takes it). What the content brings
 // into the document besides (imports of referenced objects, an older copy
@@ -404,6 +421,11 @@ public:
 // True while undo is off only because insertions fill their content: the
 // changes made then belong to a recorded insertion.
 bool InInsertionContent();
+
+// Undo off for changes taken back before the scope ends (a temporary object
+// made to measure something): like an insertion's content, they are no
+// change of the document.
+class TTransientChanges : public TInsertionContent {};
 
 // Records again for its scope when undo is off only because insertions fill
 // their content (TInsertionContent); any other reason keeps it off.
