@@ -668,17 +668,31 @@ bool TZDMObject::SetSubObject(TZDMObject* Field, const TZDMObject* Value, const 
         Value = fresh.get();
     }
     if (Value == Field || TObjectSnapshot::Take(Field)->Equals(*TObjectSnapshot::Take(Value))) return false;
+    // Without an entry, the old state is kept here, to put back should the copy fail.
+    std::unique_ptr<TObjectSnapshot> before;
+    if (!UndoEnabled() || IsReadOnly()) before = TObjectSnapshot::Take(Field);
     Updating(Property); // the complete old state
     // The entry keeps the old children themselves.
-    if (TChangedSubObjectProperty* entry = NewestSubObjectEntry(this, QByteArray(Property)))
-        entry->AdoptChildren(Field);
-    {
+    TChangedSubObjectProperty* entry = before ? nullptr : NewestSubObjectEntry(this, QByteArray(Property));
+    if (entry) entry->AdoptChildren(Field);
+    try {
         TUndoSuspension suspension;
         TUpdateScope scope(Field, false);
         if (fresh)
             Field->LoadState(*TObjectSnapshot::Take(fresh.get()));
         else
             Field->Assign(Value);
+    } catch (...) {
+        // A copy that failed half-way is taken back at once: the sub-object
+        // has its old state (its very children) again and the entry goes.
+        TUndoSuspension suspension;
+        if (entry) {
+            entry->Revert();
+            Undo->Discard(entry);
+        } else if (before) {
+            Field->LoadState(*before);
+        }
+        throw;
     }
     Updated();
     return true;
@@ -938,6 +952,17 @@ void TUndo::Maintain() {
     } catch (const std::exception& e) {
         platform::OutputDebugString(ExceptionClassName(e) + QStringLiteral(" in TUndo.Maintain: ") +
                                     ExceptionMessage(e));
+    }
+}
+
+void TUndo::Discard(TChangeProtocolEntry* Change) {
+    std::lock_guard lock(gUndoMutex);
+    for (TChangeProtocolEntry* e = mLast; e; e = e->mPrev) {
+        if (e != Change) continue;
+        Unlink(e, true);
+        if (e->mRoot) gRootPositions[e->mRoot] = e->mRootPositionBefore;
+        delete e;
+        return;
     }
 }
 

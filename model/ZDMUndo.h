@@ -322,6 +322,9 @@ public:
     // Closes the current group and keeps at most 50 groups.
     void Maintain();
     void RemoveChangesAffectingObject(const void* AffectedObject);
+    // Takes the entry out and frees it without reverting it; the position of
+    // its document goes back to before it (a change taken back at once).
+    void Discard(TChangeProtocolEntry* Change);
     // Removes the entries that belong to objects under Root.
     void RemoveChangesUnder(const TZDMObject* Root);
     bool Undoing() const { return mUndoing; }
