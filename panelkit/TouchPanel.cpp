@@ -354,7 +354,13 @@ void TTouchPanel::DeleteChild(TZDMObject* Child) {
             mRemovedSinceCleared.append(stored);
         }
     }
-    TKeypadDevice::DeleteChild(Child);
+    // Objects are deleted newest first more often than not: the search for
+    // the slot starts at the end of the list.
+    TZDMObjectList* list = GetChildList(Child);
+    if (!list) return;
+    int i = list->Count() - 1;
+    while (i >= 0 && list->Get(i) != Child) --i;
+    if (i >= 0) list->Delete(i);
 }
 
 namespace {
