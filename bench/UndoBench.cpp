@@ -3,14 +3,17 @@
 //   100,000 changes (goal: at most 3);
 // - freeing a document of 20,000 edited objects, whose entries go with them,
 //   against freeing the same document unedited (goal: at most 2);
+// - in a panel configuration, deleting 10,000 images and undoing that
+//   delete, each against adding them (goal: at most 3 each);
 // - for information, wildcard matching and button-class lookup of a
 //   16,000-character name against a case-insensitive comparison of it.
 #include "bench/RatioReporter.h"
 #include "model/ButtonClasses.h"
 #include "model/Utils.h"
 #include "model/ZDMGlobal.h"
+#include "panelkit/TouchPanel.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -132,6 +135,70 @@ void BM_FreeUneditedObjects(benchmark::State& state) {
     Free(state, false);
 }
 
+// ---- a panel configuration ----
+
+constexpr int PanelImages = 10000;
+
+void AddImages(TTouchPanel& panel) {
+    for (int i = 0; i < PanelImages; ++i)
+        panel.AddNewImage();
+}
+
+// Deleted as a selection is: one after the other, the last first.
+void DeleteImages(TTouchPanel& panel) {
+    while (panel.GetImageCount() > 0)
+        panel.GetImage(panel.GetImageCount() - 1)->Delete();
+}
+
+void BM_PanelAddImages(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto panel = std::make_unique<TPNC_2_8>();
+        MaintainUndo();
+        state.ResumeTiming();
+        AddImages(*panel);
+        state.PauseTiming();
+        if (panel->GetImageCount() != PanelImages) state.SkipWithError("images missing");
+        panel.reset();
+        Forget();
+        state.ResumeTiming();
+    }
+}
+
+void BM_PanelDeleteImages(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto panel = std::make_unique<TPNC_2_8>();
+        AddImages(*panel);
+        MaintainUndo();
+        state.ResumeTiming();
+        DeleteImages(*panel);
+        state.PauseTiming();
+        if (panel->GetImageCount() != 0) state.SkipWithError("images left");
+        panel.reset();
+        Forget();
+        state.ResumeTiming();
+    }
+}
+
+void BM_PanelUndoDelete(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto panel = std::make_unique<TPNC_2_8>();
+        AddImages(*panel);
+        MaintainUndo();
+        DeleteImages(*panel);
+        MaintainUndo();
+        state.ResumeTiming();
+        Undo->Revert();
+        state.PauseTiming();
+        if (panel->GetImageCount() != PanelImages) state.SkipWithError("the delete was not undone as one group");
+        panel.reset();
+        Forget();
+        state.ResumeTiming();
+    }
+}
+
 QString LongName() {
     QString name = QStringLiteral("Track");
     while (name.size() < 16000)
@@ -165,6 +232,9 @@ BENCHMARK(BM_ForwardEdits)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_UndoOneGroup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FreeEditedObjects)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FreeUneditedObjects)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PanelAddImages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PanelDeleteImages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PanelUndoDelete)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PatternMatchLongName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindButtonClassLongName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompareLongName)->Unit(benchmark::kMicrosecond);
@@ -172,7 +242,9 @@ BENCHMARK(BM_CompareLongName)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Panel objects (fonts, pictures) need the GUI application; run it headless.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     EnableUndo(true); // on, as after the designer's first activation
 
     benchmark::Initialize(&argc, argv);
@@ -184,6 +256,10 @@ int main(int argc, char** argv) {
                 reporter.Ratio("BM_UndoOneGroup", "BM_ForwardEdits"));
     std::printf("freeing %d edited objects / unedited: %.2f (goal <= 2)\n", FreedObjects,
                 reporter.Ratio("BM_FreeEditedObjects", "BM_FreeUneditedObjects"));
+    std::printf("panel delete of 10,000 images / the adds: %.2f (goal <= 3)\n",
+                reporter.Ratio("BM_PanelDeleteImages", "BM_PanelAddImages"));
+    std::printf("panel undo of that delete / the adds: %.2f (goal <= 3)\n",
+                reporter.Ratio("BM_PanelUndoDelete", "BM_PanelAddImages"));
     std::printf("pattern match of a 16,000-character name / case-insensitive compare: %.2f\n",
                 reporter.Ratio("BM_PatternMatchLongName", "BM_CompareLongName"));
     std::printf("button-class lookup of it / case-insensitive compare: %.2f\n",

@@ -94,6 +94,13 @@ void TCommandObject::SetCategory(const QString& value) {
     Updated();
 }
 
+void TCommandObject::SetOwnCategory(const QString& value) {
+    if (value == mCategory) return;
+    Updating("Category", false);
+    mCategory = value;
+    Updated();
+}
+
 void TCommandObject::SetButtonClasses(const TButtonClasses& list) {
     Updating("ButtonClassData", false);
     mButtonClasses = list;

@@ -20,7 +20,9 @@ enum TPressDurationType : uint8_t {
 class TCommandObject : public TZDMObject {
     Q_OBJECT
     TAVEX_MODEL_OBJECT(TCommandObject)
-    Q_PROPERTY(QString Category READ GetCategory WRITE SetCategory)
+    // The command's own category (undo restores it, never the library
+    // model's name that GetCategory answers for an empty one).
+    Q_PROPERTY(QString Category READ GetOwnCategory WRITE SetOwnCategory)
     Q_PROPERTY(QString ButtonClassData READ GetButtonClassData WRITE SetButtonClassData)
 
 public:
@@ -42,6 +44,8 @@ public:
 
     QString GetCategory() const;
     void SetCategory(const QString& value);
+    const QString& GetOwnCategory() const { return mCategory; }
+    void SetOwnCategory(const QString& value);
 
     TButtonClasses GetButtonClasses() const { return mButtonClasses; }
     void SetButtonClasses(const TButtonClasses& list);

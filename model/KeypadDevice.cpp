@@ -32,7 +32,10 @@ bool TKeypadDevice::NeedsAutoSaving() const {
 void TKeypadDevice::SetNeedsSaving(bool Value) {
     mNeedsSaving = Value;
     SetNeedsAutoSaving(Value);
-    if (!Value) mSavedPosition = UndoPosition(this);
+    if (!Value) {
+        mSavedPosition = UndoPosition(this);
+        mSeenUnrecorded = UnrecordedChanges();
+    }
 }
 
 void TKeypadDevice::SetNeedsAutoSaving(bool Value) {
@@ -83,9 +86,14 @@ void TKeypadDevice::Updated(TZDMObject* Source) {
 
 void TKeypadDevice::Changed() {
     // Recorded changes, their undo and their redo move the protocol position;
-    // a change that leaves it where the last save was is one the protocols do
-    // not hold (undo off), and no undo brings the saved state back.
+    // a change made with undo off is counted on the document instead, and
+    // when one comes while the position is where the last save was, no undo
+    // brings the saved state back. A report that brings neither (an empty
+    // update bracket, a change undone at once) changes nothing.
     if (Undo->Undoing() || Redo->Undoing()) return;
+    const uint32_t unrecorded = UnrecordedChanges();
+    if (unrecorded == mSeenUnrecorded) return;
+    mSeenUnrecorded = unrecorded;
     const uint64_t position = UndoPosition(this);
     if (position == mSavedPosition) mNeedsSaving = true;
     if (position == mAutoSavedPosition) mNeedsAutoSaving = true;

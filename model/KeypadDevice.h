@@ -152,4 +152,6 @@ private:
     // Undo protocol positions of the last save and autosave.
     uint64_t mSavedPosition = 0;
     uint64_t mAutoSavedPosition = 0;
+    // The document's count of unrecorded changes at the last report.
+    uint32_t mSeenUnrecorded = 0;
 };

@@ -202,7 +202,8 @@ TZDMObject::TZDMObject(TZDMObject* Owner) : QObject(nullptr), mOwner(Owner) {
 }
 
 TZDMObject::~TZDMObject() {
-    BeforeDestruction();
+    // OnDestroy ran when the owner let the object go (see BeforeDestruction):
+    // here the derived parts are gone already.
     {
         std::lock_guard lock(gClipboardMutex);
         if (gClipboardObject == this) gClipboardObject = nullptr;
@@ -312,10 +313,22 @@ void TZDMObject::Amend(const TZDMObject* aObject) {
 
 void TZDMObject::SetGUID(const QUuid& G) {
     if (G == mGUID) return;
-    Updating("GUIDString");
+    SetIdentity(G, 0);
+}
+
+void TZDMObject::SetRevision(double Value) {
+    if (Value == mRevision) return;
+    UpdatingIdentity();
+    mRevision = Value;
+}
+
+void TZDMObject::SetIdentity(const QUuid& G, double Revision) {
+    if (G == mGUID && Revision == mRevision) return;
+    const bool guidChanged = G != mGUID;
+    UpdatingIdentity();
     mGUID = G;
-    mRevision = 0;
-    Updated();
+    mRevision = Revision;
+    if (guidChanged) Updated();
 }
 
 void TZDMObject::SetGUIDString(const QString& S) {
@@ -324,7 +337,6 @@ void TZDMObject::SetGUIDString(const QString& S) {
 
 void TZDMObject::AssignNewGUID() {
     SetGUID(QUuid::createUuid());
-    mRevision = 0;
 }
 
 double NowUTCAsDateTime() {
@@ -334,7 +346,13 @@ double NowUTCAsDateTime() {
 }
 
 void TZDMObject::NewRevision() {
-    if (mUpdateCount == 0) mRevision = NowUTCAsDateTime();
+    if (mUpdateCount == 0) SetRevision(NowUTCAsDateTime());
+}
+
+void TZDMObject::NoteUnrecordedChange() const {
+    // The content of a recorded insertion goes and comes with it.
+    if (InInsertionContent() || !IsInDocument()) return;
+    Root()->mUnrecordedChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TZDMObject::Delete() {

@@ -183,6 +183,9 @@ class TZDMObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Name READ GetName WRITE SetName)
     Q_PROPERTY(QString GUIDString READ GetGUIDString WRITE SetGUIDString)
+    // After GUIDString: a state restored property by property sets the GUID
+    // (which clears the revision) first, then the revision.
+    Q_PROPERTY(double Revision READ Revision WRITE SetRevision)
     Q_PROPERTY(QString NameRaw READ NameRaw WRITE SetNameRaw)
 
 public:
@@ -249,9 +252,12 @@ public:
     const TNotifyEvent& OnDestroy() const { return mOnDestroy; }
     void SetOnDestroy(TNotifyEvent Event) { mOnDestroy = std::move(Event); }
     // Calls OnDestroy: when the object leaves the model (also when an undo
-    // entry keeps it alive) and when it is freed.
+    // entry keeps it alive) and before its owner (a list, an undo entry)
+    // frees it, while the object is still whole; never from its destructor.
     void BeforeDestruction();
 
+    // GUID and revision are one identity for undo: an entry keeps both and
+    // its undo restores both. A new GUID clears the revision.
     QUuid GetGUID() const { return mGUID; }
     void SetGUID(const QUuid& G);
     QString GetGUIDString() const { return GUIDToString(mGUID); }
@@ -259,7 +265,9 @@ public:
     void AssignNewGUID();
     // Revision as a date-time in days since 1899-12-30 (UTC).
     double Revision() const { return mRevision; }
-    void SetRevision(double Value) { mRevision = Value; }
+    void SetRevision(double Value);
+    // GUID and revision together (undo of either).
+    void SetIdentity(const QUuid& G, double Revision);
     void NewRevision();
 
     void Delete();
@@ -287,6 +295,13 @@ public:
     // setter changes it; with ToOwner the owner records instead. Always marks
     // the object modified.
     void Updating(const char* PropName, bool ToOwner = false);
+
+    // Roots: how many changes under this root were made without an undo
+    // entry (undo off). Documents compare it to tell a real unrecorded
+    // change from a report that changed nothing.
+    uint32_t UnrecordedChanges() const { return mUnrecordedChanges.load(std::memory_order_relaxed); }
+    // Counts a change of this object that no entry holds, on its root.
+    void NoteUnrecordedChange() const;
 
     // Set once an undo entry refers to this object; its destruction then
     // purges the protocols. Objects that never recorded (worker-thread
@@ -324,7 +339,10 @@ private:
     bool mModified = false;
     bool mRemoved = false;
     std::atomic<bool> mUndoReferenced{false};
+    mutable std::atomic<uint32_t> mUnrecordedChanges{0};
     TUndoChain mUndoChain;
+    // Records GUID and revision before either changes.
+    void UpdatingIdentity();
 };
 
 // BeginUpdate … EndUpdate(Report) as a scope: the bracket closes however the

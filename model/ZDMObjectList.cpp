@@ -146,7 +146,10 @@ void TZDMObjectList::Move(int CurIndex, int NewIndex) {
     TZDMObject* item = mList[CurIndex];
     mList.remove(CurIndex);
     mList.insert(NewIndex, item);
-    if (UndoEnabled()) RecordChange(new TMovedListItem(this, NewIndex, CurIndex, item));
+    if (UndoEnabled())
+        RecordChange(new TMovedListItem(this, NewIndex, CurIndex, item));
+    else
+        NoteUnrecorded();
     if (item && item->Owner()) item->Owner()->SetModified(true);
     if (mUpdateOwner && mOwner) {
         mOwner->SetModified(true);
@@ -215,16 +218,26 @@ void TZDMObjectList::Reorder(const std::vector<int>& Source) {
     const QList<TZDMObject*> before = mList;
     for (int i = 0; i < mCount; ++i)
         mList[i] = before[Source[size_t(i)]];
-    if (UndoEnabled()) RecordChange(new TReorderedListItems(this, Source));
+    if (UndoEnabled())
+        RecordChange(new TReorderedListItems(this, Source));
+    else
+        NoteUnrecorded();
+}
+
+void TZDMObjectList::NoteUnrecorded() const {
+    if (mOwner && !mDestroying) mOwner->NoteUnrecordedChange();
 }
 
 void TZDMObjectList::Notify(TZDMObject* Item, TListNotification Action, int Index) {
+    if (!UndoEnabled()) NoteUnrecorded();
     if (Action == lnAdded) {
         if (UndoEnabled()) RecordChange(new TAddedListItem(this, Index, Item));
         Item->SetAdded(true);
     } else {
         if (mOwnsObjects && !UndoEnabled()) {
             if (Item->Owner()) Item->Owner()->SetModified(true);
+            // The handler sees the whole object, before its destructors run.
+            Item->BeforeDestruction();
             delete Item;
             return;
         }

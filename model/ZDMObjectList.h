@@ -84,6 +84,8 @@ protected:
 
 private:
     void Grow();
+    // A change no entry holds counts on the owner's document.
+    void NoteUnrecorded() const;
     void CheckIndex(int Index, int Max) const;
 
     bool mOwnsObjects;

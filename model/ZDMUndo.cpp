@@ -17,6 +17,8 @@ std::recursive_mutex gUndoMutex;
 // Per thread: a loader thread's brackets never switch the GUI thread's
 // recording off (nor on).
 thread_local int tUndoDisableCount = 1;
+// How many of those suspensions are insertions filling their content.
+thread_local int tInsertionCount = 0;
 std::atomic<int> gSavePointDisableCount{0};
 std::function<void(const QString&)> gUnrecordedPropertyHook;
 
@@ -240,6 +242,36 @@ int UndoDisableCount() {
     return tUndoDisableCount;
 }
 
+TInsertionContent::TInsertionContent() {
+    DisableUndo();
+    ++tInsertionCount;
+}
+
+TInsertionContent::~TInsertionContent() {
+    --tInsertionCount;
+    EnableUndo(false);
+}
+
+bool InInsertionContent() {
+    return tInsertionCount > 0 && tUndoDisableCount == tInsertionCount;
+}
+
+TInsertionImport::TInsertionImport() {
+    if (tInsertionCount > 0 && tUndoDisableCount == tInsertionCount) {
+        mLifted = true;
+        mDisableCount = tUndoDisableCount;
+        mInsertionCount = tInsertionCount;
+        tUndoDisableCount = 0;
+        tInsertionCount = 0;
+    }
+}
+
+TInsertionImport::~TInsertionImport() {
+    if (!mLifted) return;
+    tUndoDisableCount = mDisableCount;
+    tInsertionCount = mInsertionCount;
+}
+
 void SetUnrecordedPropertyHook(std::function<void(const QString&)> Hook) {
     gUnrecordedPropertyHook = std::move(Hook);
 }
@@ -308,7 +340,17 @@ void TZDMObject::Updating(const char* PropName, bool ToOwner) {
                 if (entry) RecordChange(entry);
             }
         }
+    } else {
+        NoteUnrecordedChange();
     }
+    mModified = true;
+}
+
+void TZDMObject::UpdatingIdentity() {
+    if (UndoEnabled() && !IsReadOnly())
+        RecordChange(new TChangedIdentity(this));
+    else
+        NoteUnrecordedChange();
     mModified = true;
 }
 
@@ -348,6 +390,13 @@ void TChangedDynamicArrayProperty::Revert() {
     }
 }
 
+TChangedIdentity::TChangedIdentity(TZDMObject* Object)
+    : TChangedProperty(Object, "GUIDString"), mPrevGUID(Object->GetGUID()), mPrevRevision(Object->Revision()) {}
+
+void TChangedIdentity::Revert() {
+    AffectedObject()->SetIdentity(mPrevGUID, mPrevRevision);
+}
+
 TChangedObjectReferenceProperty::TChangedObjectReferenceProperty(TZDMObject* Object,
                                                                  const char* PropertyName)
     : TChangedProperty(Object, PropertyName) {
@@ -372,8 +421,10 @@ TChangedSubObjectProperty::TChangedSubObjectProperty(TZDMObject* Object, const c
 
 TChangedSubObjectProperty::~TChangedSubObjectProperty() {
     for (const auto& children : mChildren)
-        for (TZDMObject* child : children)
+        for (TZDMObject* child : children) {
+            child->BeforeDestruction();
             delete child;
+        }
 }
 
 void TChangedSubObjectProperty::AdoptChildren(TZDMObject* SubObject) {
@@ -617,17 +668,31 @@ bool TZDMObject::SetSubObject(TZDMObject* Field, const TZDMObject* Value, const 
         Value = fresh.get();
     }
     if (Value == Field || TObjectSnapshot::Take(Field)->Equals(*TObjectSnapshot::Take(Value))) return false;
+    // Without an entry, the old state is kept here, to put back should the copy fail.
+    std::unique_ptr<TObjectSnapshot> before;
+    if (!UndoEnabled() || IsReadOnly()) before = TObjectSnapshot::Take(Field);
     Updating(Property); // the complete old state
     // The entry keeps the old children themselves.
-    if (TChangedSubObjectProperty* entry = NewestSubObjectEntry(this, QByteArray(Property)))
-        entry->AdoptChildren(Field);
-    {
+    TChangedSubObjectProperty* entry = before ? nullptr : NewestSubObjectEntry(this, QByteArray(Property));
+    if (entry) entry->AdoptChildren(Field);
+    try {
         TUndoSuspension suspension;
         TUpdateScope scope(Field, false);
         if (fresh)
             Field->LoadState(*TObjectSnapshot::Take(fresh.get()));
         else
             Field->Assign(Value);
+    } catch (...) {
+        // A copy that failed half-way is taken back at once: the sub-object
+        // has its old state (its very children) again and the entry goes.
+        TUndoSuspension suspension;
+        if (entry) {
+            entry->Revert();
+            Undo->Discard(entry);
+        } else if (before) {
+            Field->LoadState(*before);
+        }
+        throw;
     }
     Updated();
     return true;
@@ -663,7 +728,11 @@ TDeletedListItem::TDeletedListItem(TZDMObjectList* List, int ListIndex, TZDMObje
     : TChangedListItem(List, ListIndex), mDeletedObject(DeletedObject), mOwnsObject(OwnsObject) {}
 
 TDeletedListItem::~TDeletedListItem() {
-    if (mOwnsObject) delete mDeletedObject.data();
+    if (!mOwnsObject) return;
+    if (TZDMObject* object = mDeletedObject.data()) {
+        object->BeforeDestruction();
+        delete object;
+    }
 }
 
 void TDeletedListItem::Revert() {
@@ -883,6 +952,17 @@ void TUndo::Maintain() {
     } catch (const std::exception& e) {
         platform::OutputDebugString(ExceptionClassName(e) + QStringLiteral(" in TUndo.Maintain: ") +
                                     ExceptionMessage(e));
+    }
+}
+
+void TUndo::Discard(TChangeProtocolEntry* Change) {
+    std::lock_guard lock(gUndoMutex);
+    for (TChangeProtocolEntry* e = mLast; e; e = e->mPrev) {
+        if (e != Change) continue;
+        Unlink(e, true);
+        if (e->mRoot) gRootPositions[e->mRoot] = e->mRootPositionBefore;
+        delete e;
+        return;
     }
 }
 

@@ -149,6 +149,19 @@ public:
     void Revert() override;
 };
 
+// GUID and revision of an object, restored together.
+class TChangedIdentity : public TChangedProperty {
+public:
+    explicit TChangedIdentity(TZDMObject* Object);
+    QUuid PrevGUID() const { return mPrevGUID; }
+    double PrevRevision() const { return mPrevRevision; }
+    void Revert() override;
+
+private:
+    QUuid mPrevGUID;
+    double mPrevRevision;
+};
+
 // A reference to a model object owned elsewhere.
 class TChangedObjectReferenceProperty : public TChangedProperty {
 public:
@@ -309,6 +322,9 @@ public:
     // Closes the current group and keeps at most 50 groups.
     void Maintain();
     void RemoveChangesAffectingObject(const void* AffectedObject);
+    // Takes the entry out and frees it without reverting it; the position of
+    // its document goes back to before it (a change taken back at once).
+    void Discard(TChangeProtocolEntry* Change);
     // Removes the entries that belong to objects under Root.
     void RemoveChangesUnder(const TZDMObject* Root);
     bool Undoing() const { return mUndoing; }
@@ -374,6 +390,59 @@ public:
     ~TUndoSuspension() { EnableUndo(false); }
     TUndoSuspension(const TUndoSuspension&) = delete;
     TUndoSuspension& operator=(const TUndoSuspension&) = delete;
+};
+
+// Undo off while a document is rewritten as a whole (a download from the
+// device fills it): when the scope closes, that document's entries, which
+// no longer fit its content, are dropped; other documents keep theirs.
+class TDocumentUndoSuspension {
+public:
+    explicit TDocumentUndoSuspension(const TZDMObject* Document) : mDocument(Document) { DisableUndo(); }
+    ~TDocumentUndoSuspension() {
+        EnableUndo(false);
+        RemoveChangesUnder(mDocument);
+    }
+    TDocumentUndoSuspension(const TDocumentUndoSuspension&) = delete;
+    TDocumentUndoSuspension& operator=(const TDocumentUndoSuspension&) = delete;
+
+private:
+    const TZDMObject* mDocument;
+};
+
+// Undo off while an insertion fills the object it adds (its content is part
+// of the insertion: undoing the insertion takes it). What the content brings
+// into the document besides (imports of referenced objects, an older copy
+// brought up to date) is recorded inside it through TInsertionImport.
+class TInsertionContent {
+public:
+    TInsertionContent();
+    ~TInsertionContent();
+    TInsertionContent(const TInsertionContent&) = delete;
+    TInsertionContent& operator=(const TInsertionContent&) = delete;
+};
+
+// True while undo is off only because insertions fill their content: the
+// changes made then belong to a recorded insertion.
+bool InInsertionContent();
+
+// Undo off for changes taken back before the scope ends (a temporary object
+// made to measure something): like an insertion's content, they are no
+// change of the document.
+class TTransientChanges : public TInsertionContent {};
+
+// Records again for its scope when undo is off only because insertions fill
+// their content (TInsertionContent); any other reason keeps it off.
+class TInsertionImport {
+public:
+    TInsertionImport();
+    ~TInsertionImport();
+    TInsertionImport(const TInsertionImport&) = delete;
+    TInsertionImport& operator=(const TInsertionImport&) = delete;
+
+private:
+    int mDisableCount = 0;
+    int mInsertionCount = 0;
+    bool mLifted = false;
 };
 
 // DisableSavePoints … EnableSavePoints as a scope: the changes made meanwhile

@@ -385,7 +385,7 @@ void TTouchPanelImage::SetData(TBinData& Data) {
 // ---- TTouchPanelTextImage ----
 
 TTouchPanelTextImage::TTouchPanelTextImage(TZDMObject* Owner) : TTouchPanelImage(Owner) {
-    TUndoSuspension suspension;
+    TInsertionContent content; // a new object's defaults are no change
     SetTransparencyMode(tmAlpha);
 }
 

@@ -346,7 +346,7 @@ TTouchPanelMacroCommand* TTouchPanelMacroIfThenElseItem::AddNewMacroCommand(TTou
                                                                              bool InIf, int Index) {
     auto* item = new TTouchPanelMacroCommand(this);
     {
-        TUndoSuspension suspension; // the new item's content is part of its insertion
+        TInsertionContent content; // the new item's content is part of its insertion
         item->SetCommand(item->GetLocalCopyAs(Object));
     }
     InsertItem(InIf ? mIfItems : mElseItems, item, Index);
@@ -358,7 +358,7 @@ TTouchPanelMacroItem* TTouchPanelMacroIfThenElseItem::AddNewItem(const TTouchPan
     if (!Item) return nullptr;
     TTouchPanelMacroItem* copy = nullptr;
     {
-        TUndoSuspension suspension;
+        TInsertionContent content;
         copy = CopyItem(Item, this);
     }
     InsertItem(InIf ? mIfItems : mElseItems, copy, Index);
@@ -474,7 +474,7 @@ void TTouchPanelMacro::LoadReferencedChildObjects(QList<TTouchPanelObject*>& Lis
 TTouchPanelMacroCommand* TTouchPanelMacro::AddNewMacroCommand(TTouchPanelStoredObject* Object, int, int Index) {
     auto* item = new TTouchPanelMacroCommand(this);
     {
-        TUndoSuspension suspension; // the new item's content is part of its insertion
+        TInsertionContent content; // the new item's content is part of its insertion
         item->SetCommand(item->GetLocalCopyAs(Object));
     }
     InsertItem(mItems, item, Index);
@@ -485,7 +485,7 @@ TTouchPanelMacroItem* TTouchPanelMacro::AddNewMacroItem(const TTouchPanelMacroIt
     if (!Item) return nullptr;
     TTouchPanelMacroItem* copy = nullptr;
     {
-        TUndoSuspension suspension;
+        TInsertionContent content;
         copy = CopyItem(Item, this);
     }
     InsertItem(mItems, copy, Index);
@@ -496,7 +496,7 @@ TTouchPanelMacroControlFlowItem* TTouchPanelMacro::AddNewControlFlowItem(int Cod
     TTouchPanelMacroControlFlowItem* item = IsTestInstruction(Code) ? new TTouchPanelMacroIfThenElseItem(this)
                                                                      : new TTouchPanelMacroControlFlowItem(this);
     {
-        TUndoSuspension suspension;
+        TInsertionContent content;
         item->SetInstruction(Code);
     }
     InsertItem(mItems, item, Index);

@@ -109,6 +109,11 @@ private:
 void TransferPageItem(TZDMObjectList* From, TZDMObjectList* To, TTouchPanelPageItem* Item, int Index) {
     const int from = From->IndexOf(Item);
     if (from < 0) throw EListError(QStringLiteral("The item is not in the list it is moved from."));
+    // Items belong to their page: one cannot move to the lists of another.
+    TTouchPanelPage* toPage = qobject_cast<TTouchPanelPage*>(To->Owner());
+    if (auto* holder = qobject_cast<TTouchPanelPageItem*>(To->Owner())) toPage = holder->GetPage();
+    if (toPage && Item->GetPage() != toPage)
+        throw EUserError(QStringLiteral("Items of different pages cannot be grouped."));
     const bool record = From->UndoEnabled() || To->UndoEnabled();
     int to = 0;
     {
@@ -962,7 +967,7 @@ TTouchPanelPageItem* TTouchPanelPageItemGroup::AddNewItem(TZDMObjectClass Class,
     auto* item = qobject_cast<TTouchPanelPageItem*>(Class->Create(ItemOwner()));
     if (!item) throw EConvertError(QStringLiteral("Not a page item class: ") + Class->GetClassName());
     {
-        TUndoSuspension suspension; // the content is part of the insertion
+        TInsertionContent content; // the content is part of the insertion
         if (Source) item->Assign(Source);
     }
     if (!OwnsItems()) {

@@ -133,7 +133,7 @@ void TPNDPage::AssignTo(QObject* Dest) const {
     for (int i = 0; i < GetItemCount(); ++i) {
         auto* item = new TPNDPageItem(d);
         {
-            TUndoSuspension suspension;
+            TInsertionContent content;
             item->Assign(GetItem(i));
         }
         d->mItems.Add(item);
@@ -227,7 +227,7 @@ void TPNDPage::SetButtonActions(const QList<TStoredObjectRef>& Value) {
 TPNDPageItem* TPNDPage::AddCommand(TTouchPanelStoredObject* Command, int Index) {
     auto* item = new TPNDPageItem(this);
     {
-        TUndoSuspension suspension; // the new item's content is part of its insertion
+        TInsertionContent content; // the new item's content is part of its insertion
         TTouchPanelStoredObject* command = item->GetLocalCopyAs(Command);
         item->SetCommand(command);
         if (command) item->SetCaption(command->GetName());

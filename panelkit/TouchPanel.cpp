@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include <sstream>
 
 TTouchPanelClass::~TTouchPanelClass() = default;
@@ -24,10 +26,103 @@ void TStoredObjectList::Notify(TZDMObject* Item, TListNotification Action, int I
     TZDMObjectList::Notify(Item, Action, Index);
 }
 
+// ---- the object index ----
+
+struct TTouchPanel::TObjectIndex {
+    struct TEntry {
+        uint16_t ID = panelformat::NoObjectID;
+        QUuid GUID;
+        QList<TTouchPanelObject*> Links;
+    };
+    QHash<const TTouchPanelStoredObject*, TEntry> Known;
+    QMultiHash<uint16_t, TTouchPanelStoredObject*> ByID;
+    QMultiHash<QUuid, TTouchPanelStoredObject*> ByGUID;
+    // Per linked object: the stored objects that link to it.
+    QHash<const TTouchPanelObject*, QSet<TTouchPanelStoredObject*>> Referrers;
+    // Known objects whose content changed since they were read.
+    QSet<TTouchPanelStoredObject*> Pending;
+    bool AllPending = false;
+    // No ID below it is free.
+    uint32_t FreeFrom = panelformat::FirstObjectID;
+
+    void Add(TTouchPanelStoredObject* Object) {
+        TEntry entry{Object->GetObjectID(), Object->GetGUID(), Object->GetDirectLinks()};
+        ByID.insert(entry.ID, Object);
+        ByGUID.insert(entry.GUID, Object);
+        for (TTouchPanelObject* link : entry.Links) Referrers[link].insert(Object);
+        Known.insert(Object, std::move(entry));
+    }
+    void Remove(const TTouchPanelStoredObject* Object) {
+        const auto it = Known.find(Object);
+        if (it == Known.end()) return;
+        auto* object = const_cast<TTouchPanelStoredObject*>(Object);
+        ByID.remove(it->ID, object);
+        if (!ByID.contains(it->ID) && it->ID < FreeFrom) FreeFrom = it->ID;
+        ByGUID.remove(it->GUID, object);
+        for (TTouchPanelObject* link : it->Links) {
+            const auto r = Referrers.find(link);
+            if (r == Referrers.end()) continue;
+            r->remove(object);
+            if (r->isEmpty()) Referrers.erase(r);
+        }
+        Known.erase(it);
+        Pending.remove(object);
+    }
+    void Clear() {
+        Known.clear();
+        ByID.clear();
+        ByGUID.clear();
+        Referrers.clear();
+        Pending.clear();
+        AllPending = false;
+        FreeFrom = panelformat::FirstObjectID;
+    }
+    void Flush(const TTouchPanel* Panel) {
+        if (AllPending) {
+            Clear();
+            Panel->ForEachStoredObject([this](TTouchPanelStoredObject* o) { Add(o); });
+            return;
+        }
+        while (!Pending.isEmpty()) {
+            const auto first = Pending.begin();
+            TTouchPanelStoredObject* object = *first;
+            Pending.erase(first);
+            if (!Known.contains(object)) continue;
+            Remove(object);
+            Add(object);
+        }
+    }
+    uint16_t FreeID() {
+        for (uint32_t id = std::max<uint32_t>(FreeFrom, panelformat::FirstObjectID); id <= panelformat::LastObjectID;
+             ++id)
+            if (!ByID.contains(uint16_t(id))) {
+                FreeFrom = id;
+                return uint16_t(id);
+            }
+        throw EUserError(QStringLiteral("The configuration holds too many objects."));
+    }
+};
+
+TTouchPanel::TObjectIndex& TTouchPanel::Index() const {
+    mIndex->Flush(this);
+    return *mIndex;
+}
+
+void TTouchPanel::Updated(TZDMObject* Source) {
+    if (mIndex && Source && Source != this) {
+        // The stored object the changed object is part of.
+        TZDMObject* part = Source;
+        while (part && part->Owner() != this) part = part->Owner();
+        if (auto* stored = qobject_cast<TTouchPanelStoredObject*>(part); stored && mIndex->Known.contains(stored))
+            mIndex->Pending.insert(stored);
+    }
+    TKeypadDevice::Updated(Source);
+}
+
 // ---- TTouchPanel ----
 
 TTouchPanel::TTouchPanel(TZDMObject* Owner)
-    : TKeypadDevice(Owner), mFonts(true, this), mDevices(true, this), mApplets(true, this),
+    : TKeypadDevice(Owner), mIndex(std::make_unique<TObjectIndex>()), mFonts(true, this), mDevices(true, this), mApplets(true, this),
       mPageItemExtenders(true, this), mCommands(true, this), mSettings(true, this), mImages(true, this),
       mGraphicArrays(true, this), mSounds(true, this), mMacros(true, this), mPages(true, this),
       mMacroFlags(new TTouchPanelMacroFlags(this)) {
@@ -108,18 +203,18 @@ TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
     auto* copy = qobject_cast<TTouchPanelStoredObject*>(made.get());
     if (!copy) throw EConvertError(QStringLiteral("Cannot copy a %1").arg(stored->GetClassName()));
     {
-        TUndoSuspension suspension;
-        copy->SetGUID(guid);
-        copy->SetRevision(stored->Revision());
+        TInsertionContent content;
+        copy->SetIdentity(guid, stored->Revision());
     }
     // The copy joins first, so that links of a cycle that lead back to the
     // source find it instead of copying the source again.
     made.release();
     AddToList(copy);
-    TUndoSuspension suspension; // undoing the addition takes the whole copy
+    // Undoing the addition takes the whole copy; the objects its links import
+    // are recorded with it.
+    TInsertionContent content;
     copy->Assign(stored);
-    copy->SetGUID(guid);
-    copy->SetRevision(stored->Revision());
+    copy->SetIdentity(guid, stored->Revision());
     return copy;
 }
 
@@ -154,7 +249,14 @@ void TTouchPanel::ForEachStoredObject(const std::function<void(TTouchPanelStored
 
 TTouchPanelObject* TTouchPanel::FindByGUID(const QUuid& GUID) const {
     if (GUID.isNull()) return nullptr;
+    const TObjectIndex& index = Index();
     TTouchPanelObject* found = nullptr;
+    if (index.ByGUID.count(GUID) < 2) {
+        found = index.ByGUID.value(GUID);
+        return found && found->GetGUID() == GUID ? found : nullptr;
+    }
+    // The same GUID twice (for a moment, while a copy takes its identity):
+    // the first in the lists.
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
         if (!found && o->GetGUID() == GUID) found = o;
     });
@@ -179,7 +281,7 @@ std::unique_ptr<TZDMObjectList> TTouchPanel::GetModifiedObjects() const {
     });
     // Removed objects that undo keeps alive are no longer in the lists.
     for (const QPointer<TZDMObject>& o : mRemovedSinceCleared)
-        if (o && o->Removed() && list->IndexOf(o) < 0) add(o);
+        if (o && o->Removed() && mRemovedOut.contains(o.data()) && list->IndexOf(o) < 0) add(o);
     return list;
 }
 
@@ -192,6 +294,11 @@ void TTouchPanel::Sort() {
 
 int TTouchPanel::GetReferenceCount(const TTouchPanelObject* aObject, TTreeList* TreeList) const {
     int count = 0;
+    // The document's own reference.
+    if (aObject && GetThemeFont() == aObject) {
+        ++count;
+        if (TreeList && !TreeList->OwnsObjects()) TreeList->Add(const_cast<TTouchPanel*>(this));
+    }
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
         if (o != aObject) count += o->GetReferenceCount(aObject, TreeList);
     });
@@ -199,9 +306,23 @@ int TTouchPanel::GetReferenceCount(const TTouchPanelObject* aObject, TTreeList* 
 }
 
 void TTouchPanel::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPanelObject* New) {
-    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+    if (!Original) return;
+    // The document's own reference follows the same rule as its objects'.
+    if (GetThemeFont() == Original) SetThemeFont(qobject_cast<TTouchPanelFont*>(New));
+    const TObjectIndex& index = Index();
+    const auto it = index.Referrers.constFind(Original);
+    if (it == index.Referrers.cend()) return;
+    // In list order, so that the entries come in the same order every time.
+    QList<TTouchPanelStoredObject*> referrers(it->cbegin(), it->cend());
+    if (referrers.size() > 1) {
+        QHash<const TTouchPanelStoredObject*, int> order;
+        int n = 0;
+        ForEachStoredObject([&](TTouchPanelStoredObject* o) { order.insert(o, n++); });
+        std::sort(referrers.begin(), referrers.end(),
+                  [&](auto* a, auto* b) { return order.value(a) < order.value(b); });
+    }
+    for (TTouchPanelStoredObject* o : referrers)
         if (o != Original) o->ReplaceReferencedObject(Original, New);
-    });
 }
 
 TZDMObjectList* TTouchPanel::GetChildList(const TZDMObject* Child) const {
@@ -228,9 +349,18 @@ void TTouchPanel::DeleteChild(TZDMObject* Child) {
     TUpdateScope scope(this);
     if (auto* stored = qobject_cast<TTouchPanelStoredObject*>(Child)) {
         ReplaceReferencedObject(stored, nullptr);
-        mRemovedSinceCleared.append(stored);
+        if (!mRemovedOut.contains(stored)) {
+            mRemovedOut.insert(stored);
+            mRemovedSinceCleared.append(stored);
+        }
     }
-    TKeypadDevice::DeleteChild(Child);
+    // Objects are deleted newest first more often than not: the search for
+    // the slot starts at the end of the list.
+    TZDMObjectList* list = GetChildList(Child);
+    if (!list) return;
+    int i = list->Count() - 1;
+    while (i >= 0 && list->Get(i) != Child) --i;
+    if (i >= 0) list->Delete(i);
 }
 
 namespace {
@@ -379,8 +509,12 @@ void TTouchPanel::Load(pugi::xml_node Root) {
         if (byGUID[guid].size() > 1)
             mDuplicateGUIDs.append(guid.toString(QUuid::WithBraces).toUpper() + QStringLiteral(": ") +
                                    byGUID[guid].join(QStringLiteral(", ")));
-    TUndoSuspension suspension;
-    for (TTouchPanelStoredObject* o : renewed) o->SetGUID(QUuid::createUuid());
+    {
+        TUndoSuspension suspension;
+        for (TTouchPanelStoredObject* o : renewed) o->SetGUID(QUuid::createUuid());
+    }
+    // Resolving the references set the links without reports.
+    mIndex->AllPending = true;
 }
 
 QStringList TTouchPanel::GetUnreadablePictures() const {
@@ -410,7 +544,9 @@ void TTouchPanel::Purge() {
     mDevices.Clear();
     mFonts.Clear();
     mRemovedSinceCleared.clear();
+    mRemovedOut.clear();
     mInitialContent.clear();
+    mIndex->AllPending = true;
 }
 
 int TTouchPanel::GetMemoryUsage() {
@@ -456,25 +592,27 @@ void TTouchPanel::AfterFileLoad() {
 }
 
 uint16_t TTouchPanel::NewObjectID() const {
-    QSet<uint16_t> used;
-    ForEachStoredObject([&](TTouchPanelStoredObject* o) { used.insert(o->GetObjectID()); });
-    for (uint32_t id = panelformat::FirstObjectID; id <= panelformat::LastObjectID; ++id)
-        if (!used.contains(uint16_t(id))) return uint16_t(id);
-    throw EUserError(QStringLiteral("The configuration holds too many objects."));
+    return Index().FreeID();
 }
 
 void TTouchPanel::RegisterStoredObject(TTouchPanelStoredObject* Object) {
+    TObjectIndex& index = Index();
+    index.Remove(Object);
     const uint16_t id = Object->GetObjectID();
-    bool taken = false;
-    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-        if (o != Object && o->GetObjectID() == id) taken = true;
-    });
-    if (!panelformat::IsDocumentObjectID(id) || taken) Object->SetObjectIDField(NewObjectID());
-    mRemovedSinceCleared.removeAll(QPointer<TZDMObject>(Object));
+    if (!panelformat::IsDocumentObjectID(id) || index.ByID.contains(id)) Object->SetObjectIDField(index.FreeID());
+    index.Add(Object);
+    if (mRemovedOut.remove(Object)) {
+        // Drop the entries of objects back in the lists once they pile up.
+        if (mRemovedSinceCleared.size() > 2 * mRemovedOut.size() + 64)
+            mRemovedSinceCleared.removeIf([this](const QPointer<TZDMObject>& o) { return !mRemovedOut.contains(o.data()); });
+    }
 }
 
 TTouchPanelObject* TTouchPanel::ImportObject(TTouchPanelObject* Object) {
     if (!Object) return nullptr;
+    // An import made while an insertion fills its content belongs to the
+    // insertion's undo group (as does bringing an older copy up to date).
+    TInsertionImport import;
     if (Object->GetContainer() == static_cast<ITouchPanelObjectContainer*>(this)) return Object;
     TTouchPanelObject* existing = FindByGUID(Object->GetGUID());
     if (!existing) {
@@ -489,11 +627,18 @@ TTouchPanelObject* TTouchPanel::ImportObject(TTouchPanelObject* Object) {
     return CopyObject(Object);
 }
 
-void TTouchPanel::ReleaseStoredObject(TTouchPanelStoredObject*) {}
+void TTouchPanel::ReleaseStoredObject(TTouchPanelStoredObject* Object) {
+    if (mIndex) mIndex->Remove(Object);
+}
 
 TTouchPanelStoredObject* TTouchPanel::GetObjectByID(uint16_t ID) {
     if (ID == panelformat::NoObjectID) return nullptr;
+    const TObjectIndex& index = Index();
     TTouchPanelStoredObject* found = nullptr;
+    if (index.ByID.count(ID) < 2) {
+        found = index.ByID.value(ID);
+        return found && found->GetObjectID() == ID ? found : nullptr;
+    }
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
         if (!found && o->GetObjectID() == ID) found = o;
     });

@@ -209,6 +209,10 @@ public:
     QStringList GetUnreadablePictures() const;
 
     // TZDMObject
+    // Reports of changes inside stored objects keep the document's index of
+    // IDs, GUIDs and links current.
+    using TKeypadDevice::Updated;
+    void Updated(TZDMObject* Source) override;
     TZDMObjectList* GetChildList(const TZDMObject* Child) const override;
     void ForEachChildList(const std::function<void(TZDMObjectList* List)>& Visit) const override;
     // A stored object is unlinked everywhere before it goes.
@@ -294,6 +298,13 @@ private:
     void InitResources();
     bool IsDisplayTurned() const;
 
+    // The stored objects by ID and GUID and who links to whom, so that adding
+    // and deleting objects (and their undo) touch only what they concern.
+    // Declared before the lists: it outlives their clearing.
+    struct TObjectIndex;
+    std::unique_ptr<TObjectIndex> mIndex;
+    TObjectIndex& Index() const; // brought up to date
+
     TStoredObjectList mFonts;
     TStoredObjectList mDevices;
     TStoredObjectList mApplets;
@@ -317,8 +328,11 @@ private:
     QStringList mMissingClasses;
     QStringList mDuplicateGUIDs;
     QStringList mDroppedReferences;
-    // Stored objects deleted while undo keeps them, for GetModifiedObjects.
+    // Stored objects deleted while undo keeps them, for GetModifiedObjects:
+    // in the order of deletion (an object may appear again after a later
+    // deletion) and the set of those still out.
     QList<QPointer<TZDMObject>> mRemovedSinceCleared;
+    QSet<const TZDMObject*> mRemovedOut;
     // The saved form of the content Init made (empty: none).
     QByteArray mInitialContent;
 };

@@ -271,6 +271,38 @@ QUuid StoredClassOf(pugi::xml_node Element) {
     return {};
 }
 
+// The kept element with the object's own identity: GUID, name, revision and
+// ID that differ from what the element holds are written over it (a copy has
+// its own); equal ones stay as read, so an unchanged object writes its
+// element back unchanged.
+void WriteIdentity(const TTouchPanelStoredObject* Object, pugi::xml_node Element) {
+    using namespace panelformat;
+    QUuid guid;
+    if (pugi::xml_attribute a = Element.attribute(AttrGUID); a && IsGUIDText(QString::fromUtf8(a.value())))
+        guid = StringToGUID(a.value());
+    if (guid != Object->GetGUID()) SetXMLAttribute(Element, AttrGUID, Object->GetGUIDString());
+    if (QString::fromUtf8(Element.attribute(AttrName).value()) != Object->NameRaw()) {
+        if (Object->HasName())
+            SetXMLAttribute(Element, AttrName, Object->NameRaw());
+        else
+            Element.remove_attribute(AttrName);
+    }
+    bool ok = false;
+    const double revision = QString::fromUtf8(Element.attribute(AttrRevision).value()).toDouble(&ok);
+    if ((ok ? revision : 0) != Object->Revision()) {
+        if (Object->Revision() != 0)
+            SetXMLAttribute(Element, AttrRevision, QString::number(Object->Revision(), 'g', 17));
+        else
+            Element.remove_attribute(AttrRevision);
+    }
+    // IDs are the configuration's: elsewhere (a gallery) the element's stays.
+    ITouchPanelObjectContainer* container = Object->GetContainer();
+    if (!container || !container->OwnsObjectIDs()) return;
+    const uint id = QString::fromUtf8(Element.attribute(AttrObjectID).value()).toUInt(&ok);
+    if (!ok || id != Object->GetObjectID())
+        SetXMLAttribute(Element, AttrObjectID, QString::number(Object->GetObjectID()));
+}
+
 [[noreturn]] void RefuseDownload(const TZDMObject* Object, const QString& ClassText) {
     throw EUserError(QStringLiteral("%1 cannot be downloaded: its class %2 is not loaded.")
                          .arg(Object->GetName().isEmpty() ? QStringLiteral("The object") : Object->GetName(),
@@ -291,6 +323,7 @@ void TPlaceholderApplet::AssignTo(QObject* Dest) const {
 
 void TPlaceholderApplet::Save(pugi::xml_node Element) const {
     mElement.WriteBack(Element);
+    WriteIdentity(this, Element);
 }
 
 void TPlaceholderApplet::Load(pugi::xml_node Element, TGUIDReferences& References) {
@@ -318,6 +351,7 @@ void TPlaceholderPageItemExtender::AssignTo(QObject* Dest) const {
 
 void TPlaceholderPageItemExtender::Save(pugi::xml_node Element) const {
     mElement.WriteBack(Element);
+    WriteIdentity(this, Element);
 }
 
 void TPlaceholderPageItemExtender::Load(pugi::xml_node Element, TGUIDReferences& References) {

@@ -1,5 +1,6 @@
 #include "panelkit/TouchPanelObject.h"
 
+#include "model/KeypadDevice.h"
 #include "panelkit/BinData.h"
 
 #include <QLocale>
@@ -14,7 +15,7 @@ const char* const ObjectReferenceTypeStrings[ObjectReferenceTypeCount] = {
 // ---- TTouchPanelObject ----
 
 TTouchPanelObject::TTouchPanelObject(TZDMObject* Owner) : TZDMObject(Owner) {
-    TUndoSuspension suspension; // a new object's identity is no change
+    TInsertionContent content; // a new object's identity is no change
     AssignNewGUID();
 }
 
@@ -74,6 +75,39 @@ void TTouchPanelObject::CountReferences(const TTouchPanelObject* aObject, TVisit
 
 void TTouchPanelObject::CountChildReferences(const TTouchPanelObject*, TVisitedObjects&, TTreeList*, int&) const {}
 
+namespace {
+// While GetDirectLinks walks an object: where the stored objects its links
+// reach are collected instead of being walked.
+thread_local QList<TTouchPanelObject*>* tLinkCollector = nullptr;
+} // namespace
+
+void TTouchPanelObject::CountLink(const TTouchPanelObject* Link, const TTouchPanelObject* aObject,
+                                  TVisitedObjects& Visited, TTreeList* TreeList, int& Count) {
+    if (!Link) return;
+    if (tLinkCollector && qobject_cast<const TTouchPanelStoredObject*>(Link)) {
+        auto* link = const_cast<TTouchPanelObject*>(Link);
+        if (!tLinkCollector->contains(link)) tLinkCollector->append(link);
+        return;
+    }
+    Link->CountReferences(aObject, Visited, TreeList, Count);
+}
+
+QList<TTouchPanelObject*> TTouchPanelObject::GetDirectLinks() const {
+    QList<TTouchPanelObject*> links;
+    QList<TTouchPanelObject*>* outer = tLinkCollector;
+    tLinkCollector = &links;
+    try {
+        TVisitedObjects visited{this};
+        int count = 0;
+        CountChildReferences(nullptr, visited, nullptr, count);
+    } catch (...) {
+        tLinkCollector = outer;
+        throw;
+    }
+    tLinkCollector = outer;
+    return links;
+}
+
 void TTouchPanelObject::LoadReferencedObjects(QList<TTouchPanelObject*>& List) {
     if (List.contains(this)) return; // a cycle of links, or reached before
     List.append(this);
@@ -107,7 +141,11 @@ TTouchPanelObject* TTouchPanelObject::GetLocalCopy(TTouchPanelObject* Object) co
     if (!container || Object->GetContainer() == container || Object->LocalCopyBehaviour() == lcbReference)
         return Object;
     TTouchPanelObject* copy = container->ImportObject(Object);
-    return copy ? copy : Object;
+    if (copy) return copy;
+    // A configuration keeps no link into another one: what it cannot hold a
+    // copy of (another type's pages and commands) it does not link to.
+    if (dynamic_cast<TKeypadDevice*>(container)) return nullptr;
+    return Object;
 }
 
 TTextEncoding TTouchPanelObject::GetEncoding() const {

@@ -164,9 +164,14 @@ public:
     virtual TLocalCopyBehaviour LocalCopyBehaviour() const { return lcbImport; }
     // The copy of Object that this object's container holds (imported when
     // needed); Object itself when it is already there, when it should be
-    // referred to as it stands, or when there is no container.
+    // referred to as it stands, or when there is no container; none when
+    // the container is a configuration that cannot hold a copy of it.
     TTouchPanelObject* GetLocalCopy(TTouchPanelObject* Object) const;
     template <class T> T* GetLocalCopyAs(T* Object) const { return qobject_cast<T*>(GetLocalCopy(Object)); }
+
+    // The stored objects this object's own links lead to (its parts' links
+    // included, walked no further), once each.
+    QList<TTouchPanelObject*> GetDirectLinks() const;
 
     // The container this object lives in (the first owner that is one), or none.
     ITouchPanelObjectContainer* GetContainer() const;
@@ -180,9 +185,7 @@ public:
 protected:
     // Own links take part in the reference walks and in Save through these.
     static void CountLink(const TTouchPanelObject* Link, const TTouchPanelObject* aObject, TVisitedObjects& Visited,
-                          TTreeList* TreeList, int& Count) {
-        if (Link) Link->CountReferences(aObject, Visited, TreeList, Count);
-    }
+                          TTreeList* TreeList, int& Count);
     static void LoadLink(TTouchPanelObject* Link, QList<TTouchPanelObject*>& List) {
         if (Link) Link->LoadReferencedObjects(List);
     }

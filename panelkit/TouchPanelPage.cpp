@@ -88,7 +88,7 @@ TTouchPanelStaticImage* TTouchPanelPage::GetBackground() const {
 template <class T> T* TTouchPanelPage::AddItem(const std::function<void(T*)>& Fill, bool First) {
     auto* item = new T(this);
     {
-        TUndoSuspension suspension; // the content is part of the insertion
+        TInsertionContent content; // the content is part of the insertion
         try {
             if (Fill) Fill(item);
         } catch (...) {
@@ -119,7 +119,7 @@ TTouchPanelStaticImage* TTouchPanelPage::AddNewStaticImage(TTouchPanelStaticImag
     TUpdateScope scope(this);
     TTouchPanelImage* image = GetLocalCopyAs(Source->GetImage());
     TTouchPanelStaticImage* item = AddNewStaticImage(image);
-    TUndoSuspension suspension;
+    TInsertionContent content;
     item->Assign(Source);
     return item;
 }
@@ -227,7 +227,7 @@ void TTouchPanelPage::AssignTo(QObject* Dest) const {
     for (int i = 0; i < GetItemCount(); ++i) {
         auto* item = qobject_cast<TTouchPanelPageItem*>(GetItem(i)->GetClass()->Create(d));
         {
-            TUndoSuspension suspension;
+            TInsertionContent content;
             item->Assign(GetItem(i));
         }
         d->mItems.Add(item);

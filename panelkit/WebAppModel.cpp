@@ -164,7 +164,7 @@ void TAmpWebAppPage::AssignTo(QObject* Dest) const {
     for (int i = 0; i < GetItemCount(); ++i) {
         auto* item = new TAmpWebAppPageItem(d);
         {
-            TUndoSuspension suspension;
+            TInsertionContent content;
             item->Assign(GetItem(i));
         }
         d->mItems.Add(item);

@@ -218,12 +218,9 @@ void tPNB::ForEachKeyObject(const std::function<void(tKey*)>& Visit) const {
 
 void tPNB::SetSelectedBank(tBankIndex_PNB Bank) {
     if (Bank == mSelectedBank || Bank < 0 || Bank >= PNBBankCount) return;
-    const bool saving = NeedsSaving(), autoSaving = NeedsAutoSaving();
+    // Showing another bank is no change: the report leaves the saved state.
     mSelectedBank = Bank;
     Updated();
-    // The report marks the document changed; showing another bank is no change.
-    if (NeedsSaving() != saving) SetNeedsSaving(saving);
-    if (NeedsAutoSaving() != autoSaving) SetNeedsAutoSaving(autoSaving);
 }
 
 template <class T> void tPNB::SetSetting(T& Field, T Value, const char* Property) {

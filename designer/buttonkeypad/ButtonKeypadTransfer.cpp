@@ -171,17 +171,15 @@ uint8_t FlagsByte(const tPNB* Keypad) {
 }
 
 // Undo off and the document's update bracket open while a download fills
-// it; closing the bracket and switching undo back on with both protocols
-// emptied happen however the download ends.
+// it; closing the bracket, switching undo back on and dropping this
+// document's history (other documents keep theirs) happen however the
+// download ends.
 class TDownloadScope {
 public:
-    explicit TDownloadScope(tPNB* Keypad) : mUpdate(Keypad) {}
+    explicit TDownloadScope(tPNB* Keypad) : mUndoOff(Keypad), mUpdate(Keypad) {}
 
 private:
-    struct TUndoOff {
-        TUndoOff() { DisableUndo(); }
-        ~TUndoOff() { EnableUndo(true); }
-    } mUndoOff; // declared first: undo comes back after the bracket closed
+    TDocumentUndoSuspension mUndoOff; // declared first: undo comes back after the bracket closed
     TUpdateScope mUpdate;
 };
 

@@ -237,7 +237,7 @@ void TfrmTouchPanel::MoveSelection(QPoint Delta) {
         // The offset all items can take: a temporary group of their copies,
         // moved without undo or report, then deleted even after an error.
         TUpdateScope update(mTouchPanel.get(), false);
-        TUndoSuspension undo;
+        TTransientChanges undo; // gone again before the scope ends: no change to save
         struct TTemporaryGroup {
             TTouchPanelPageItemGroup* Group = nullptr;
             ~TTemporaryGroup() {

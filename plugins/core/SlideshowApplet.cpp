@@ -25,7 +25,7 @@ QColor ToQColor(TColor Colour) {
 TSlideshowApplet::TSlideshowApplet(TZDMObject* Owner) : TPNCApplet(Owner), mImages(false, this) {
     mImages.SetUpdateOwner(true);
     // A slideshow starts black with white text, whatever the base's defaults.
-    TUndoSuspension quiet;
+    TInsertionContent quiet;
     SetBackgroundColour(0x000000);
     SetTextColour(0xFFFFFF);
 }

@@ -52,7 +52,7 @@ TEST_F(UndoRedo, EachPropertyKindRecordsItsEntryAndReverts) {
         {"name", [&] { lamp->SetName(QStringLiteral("N")); }, [&] { return lamp->GetName().isEmpty(); },
          [](auto e) { return dynamic_cast<TChangedUnicodeStringProperty*>(e) != nullptr; }},
         {"guid", [&] { lamp->AssignNewGUID(); }, [&] { return lamp->GetGUID() == NoGUID; },
-         [](auto e) { return dynamic_cast<TChangedUnicodeStringProperty*>(e) != nullptr; }},
+         [](auto e) { return dynamic_cast<TChangedIdentity*>(e) != nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -730,6 +730,51 @@ TEST_F(UndoRedo, ListEntriesLeaveOtherObjectsInTheirSlotAlone) {
         EXPECT_EQ(Names(doc.Lamps()), (QStringList{"L1", "L2", "L3"}));
         Undo->Empty();
         Redo->Empty();
+    }
+}
+
+namespace {
+// A shade whose copy into another fails half-way, as a copy that runs out of
+// memory or meets a damaged value does.
+class TBrokenShade : public TShade {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{7D1E0A52-9C3B-4F6E-8A21-5B4C3D2E1F09}")
+    TAVEX_MODEL_OBJECT(TBrokenShade)
+
+public:
+    explicit TBrokenShade(TZDMObject* Owner = nullptr) : TShade(Owner) {}
+    void AssignTo(QObject* Dest) const override {
+        TShade::AssignTo(Dest);
+        throw ETavexError(QStringLiteral("copy failed"));
+    }
+};
+} // namespace
+
+TEST_F(UndoRedo, ASubObjectCopyThatFailsIsTakenBackAtOnce) {
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "undo on" : "undo off");
+        TExampleDocument doc;
+        TLamp* lamp = doc.AddLamp();
+        TShade* shade = lamp->GetShade();
+        {
+            TUndoSuspension off;
+            shade->SetColour(QStringLiteral("blue"));
+            shade->SetOpacity(40);
+        }
+        Undo->Empty();
+        Idle();
+        const uint64_t position = UndoPosition(&doc);
+        TBrokenShade broken;
+        broken.SetColour(QStringLiteral("red"));
+        broken.SetOpacity(5);
+        if (!recording) DisableUndo();
+        EXPECT_THROW(lamp->SetShade(&broken), ETavexError);
+        if (!recording) EnableUndo(false);
+        EXPECT_EQ(lamp->GetShade(), shade);
+        EXPECT_EQ(shade->GetColour(), QStringLiteral("blue"));
+        EXPECT_EQ(shade->GetOpacity(), 40);
+        EXPECT_FALSE(Undo->CanRevert()) << "no entry of a change that did not happen";
+        EXPECT_EQ(UndoPosition(&doc), position);
     }
 }
 

@@ -499,6 +499,23 @@ TEST_F(ButtonKeypadTransfer, SetupBytesBothWays) {
     EXPECT_TRUE(answers.Boxes().empty());
 }
 
+TEST_F(ButtonKeypadTransfer, ADownloadDropsOnlyItsOwnDocumentsHistory) {
+    tPNB other, copy;
+    other.SetIRReceiverEnable(true);
+    MaintainUndo();
+    copy.SetIRReceiverEnable(true);
+    MaintainUndo();
+    ASSERT_EQ(copy.Download(), USBCommand_Success);
+    // The other document's change is still there to undo; none of the
+    // downloaded document's entries is left.
+    ASSERT_EQ(Undo->Count(), 1);
+    EXPECT_EQ(Undo->FirstChange()->AffectedModelObject(), &other);
+    Undo->Revert();
+    EXPECT_FALSE(other.GetIRReceiverEnable());
+    EXPECT_FALSE(Undo->CanRevert());
+    EXPECT_TRUE(copy.NeedsSaving()) << "the download is a change that no undo takes back";
+}
+
 TEST_F(ButtonKeypadTransfer, ALedStepTheDocumentDoesNotHaveIsReadAsTheNearestAndTheFileOpensAgain) {
     // Source and volume LEDs have three steps (0..2); the LED byte's two bits
     // can say 3.

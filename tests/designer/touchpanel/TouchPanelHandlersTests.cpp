@@ -452,7 +452,19 @@ TEST_F(TouchPanelHandlersActions, AlignmentGroupingAndMovesFollowTheSelectionAnd
     MouseClick(Ctrl(one), QPoint(5, 5));
     FocusPageBox();
     const QPoint before = one->GetPosition();
+    MaintainUndo();
+    Doc()->SetNeedsSaving(false);
     QTest::keyClick(w->PageBox, Qt::Key_Right);
+    EXPECT_EQ(one->GetPosition(), before + QPoint(w->GetGridSize(), 0));
+    // The temporary group that measures the move is no change: undoing the
+    // move leaves the document as saved.
+    EXPECT_TRUE(Doc()->NeedsSaving());
+    MaintainUndo();
+    Undo->Revert();
+    EXPECT_EQ(one->GetPosition(), before);
+    EXPECT_FALSE(Doc()->NeedsSaving());
+    MaintainUndo();
+    Redo->Revert();
     EXPECT_EQ(one->GetPosition(), before + QPoint(w->GetGridSize(), 0));
 
     Focus(group);

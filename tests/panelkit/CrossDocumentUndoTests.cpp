@@ -1,0 +1,570 @@
+// Undo across documents: pastes, drops and copies between configurations
+// (with what they import), GUID and revision, the document's own references,
+// grouping across pages, copies of placeholder applets, the saved state, the
+// object index; then a random stress over the four configuration types,
+// single and cross-document: undo-all gives the first file byte for byte,
+// redo-all the last, and a save/load round trip keeps it.
+#include "tests/panelkit/PanelFixture.h"
+
+#include <QProcessEnvironment>
+#include <functional>
+#include <random>
+
+namespace {
+
+// Equal files, or where they part.
+testing::AssertionResult SameFile(const QByteArray& Actual, const QByteArray& Expected) {
+    if (Actual == Expected) return testing::AssertionSuccess();
+    qsizetype at = 0;
+    while (at < Actual.size() && at < Expected.size() && Actual[at] == Expected[at]) ++at;
+    const qsizetype from = std::max<qsizetype>(0, at - 200);
+    return testing::AssertionFailure() << "the files part at byte " << at << "\n--- actual:\n"
+                                       << Actual.mid(from, 400).toStdString() << "\n--- expected:\n"
+                                       << Expected.mid(from, 400).toStdString();
+}
+
+class CrossDocumentUndo : public PanelFixture {
+protected:
+    using Bytes = QByteArray;
+
+    // Undo or redo one group, closing the group the revert recorded.
+    static void UndoOne() {
+        Undo->Revert();
+        MaintainUndo();
+    }
+    static void RedoOne() {
+        Redo->Revert();
+        MaintainUndo();
+    }
+    static void UndoAll() {
+        while (Undo->CanRevert()) UndoOne();
+    }
+    static void RedoAll() {
+        while (Redo->CanRevert()) RedoOne();
+    }
+    // One user action: its own undo group.
+    static void Act(const std::function<void()>& Action) {
+        MaintainUndo();
+        Action();
+        MaintainUndo();
+    }
+
+    // The source of cross-document copies: resources, a page with a button
+    // that uses the picture, the sound and a macro, and a static image.
+    std::unique_ptr<TPNC_2_8> MakeSource() {
+        auto panel = MakePanel();
+        AddResources(*panel);
+        {
+            TUndoSuspension suspension;
+            auto* page = qobject_cast<TTouchPanelPage*>(panel->AddNewPage());
+            page->SetNameField(QStringLiteral("Lounge"));
+            TTouchPanelButton* button = page->AddNewButton();
+            button->SetObjectReference(ort_UnpressedImage, panel->GetImage(0));
+            button->SetObjectReference(ort_Sound, panel->GetSound(0));
+            button->SetObjectReference(ort_ShortPress, panel->GetMacro(1));
+            page->AddNewStaticImage(panel->GetImage(1));
+        }
+        FixIdentities(*panel, 100);
+        panel->SetNeedsSaving(false);
+        return panel;
+    }
+    // An empty colour touch keypad with its home page.
+    static std::unique_ptr<TPNC_2_8> MakeTarget() {
+        auto panel = std::make_unique<TPNC_2_8>();
+        {
+            TUndoSuspension suspension;
+            panel->Init();
+        }
+        panel->SetNeedsSaving(false);
+        return panel;
+    }
+    static TTouchPanelPage* TouchPage(TTouchPanel& Panel, int Index = 0) {
+        int n = 0;
+        for (int i = 0; i < Panel.GetPageCount(); ++i)
+            if (auto* page = qobject_cast<TTouchPanelPage*>(Panel.GetPage(i)); page && n++ == Index) return page;
+        return nullptr;
+    }
+};
+
+// ---- paste, drop and copy from another document ----
+
+TEST_F(CrossDocumentUndo, UndoOfAPasteDropOrCopyFromAnotherDocumentTakesItsImportsToo) {
+    const auto source = MakeSource();
+    TTouchPanelPage* sourcePage = TouchPage(*source);
+    ASSERT_NE(sourcePage, nullptr);
+    auto* button = qobject_cast<TTouchPanelButton*>(sourcePage->GetItem(0));
+    ASSERT_NE(button, nullptr);
+    const struct {
+        const char* Name;
+        std::function<void(TTouchPanel& Target)> Insert;
+    } cases[] = {
+        {"paste of a button", [&](TTouchPanel& t) { TouchPage(t)->AddNewButton(button); }},
+        {"drop of a picture", [&](TTouchPanel& t) { TouchPage(t)->AddObject(source->GetImage(0)); }},
+        {"drop of a static image", [&](TTouchPanel& t) { TouchPage(t)->AddObject(sourcePage->GetItem(1)); }},
+        {"copy of a macro", [&](TTouchPanel& t) { t.AddNewMacro(source->GetMacro(1)); }},
+        {"copy of a page", [&](TTouchPanel& t) { t.AddNewPage(sourcePage); }},
+        {"copy of an applet", [&](TTouchPanel& t) { t.AddNewApplet(source->GetApplet(0)); }},
+    };
+    const Bytes sourceBytes = SaveBytes(*source);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto target = MakeTarget();
+        const Bytes before = SaveBytes(*target);
+        int objectsBefore = 0;
+        target->ForEachStoredObject([&](TTouchPanelStoredObject*) { ++objectsBefore; });
+        Act([&] { c.Insert(*target); });
+        const Bytes after = SaveBytes(*target);
+        int objectsAfter = 0;
+        target->ForEachStoredObject([&](TTouchPanelStoredObject*) { ++objectsAfter; });
+        EXPECT_GT(objectsAfter, objectsBefore + (QByteArray(c.Name).startsWith("copy") ? 1 : 0))
+            << "the insertion imported nothing";
+        EXPECT_TRUE(target->NeedsSaving());
+        UndoOne();
+        EXPECT_TRUE(SameFile(SaveBytes(*target), before));
+        EXPECT_FALSE(Undo->CanRevert()) << "the insertion took more than one group";
+        EXPECT_FALSE(target->NeedsSaving());
+        RedoOne();
+        EXPECT_TRUE(SameFile(SaveBytes(*target), after));
+        EXPECT_TRUE(SameFile(SaveBytes(*source), sourceBytes)) << "the source document changed";
+        Undo->Empty();
+        Redo->Empty();
+    }
+}
+
+TEST_F(CrossDocumentUndo, APasteThatBringsAnOlderCopyUpToDateIsUndoneWithIt) {
+    const auto source = MakeSource();
+    auto* button = qobject_cast<TTouchPanelButton*>(TouchPage(*source)->GetItem(0));
+    TTouchPanelImage* picture = source->GetImage(0);
+    const auto target = MakeTarget();
+    TTouchPanelImage* older = nullptr;
+    {
+        TUndoSuspension suspension;
+        older = qobject_cast<TTouchPanelImage*>(target->CopyObject(picture));
+        older->SetGraphic(SolidImage(2, 2, qRgb(1, 2, 3)));
+        older->SetNameField(QStringLiteral("Our logo"));
+        older->SetRevision(picture->Revision() - 10);
+    }
+    ASSERT_EQ(older->GetGUID(), picture->GetGUID());
+    target->SetNeedsSaving(false);
+    const Bytes before = SaveBytes(*target);
+    Act([&] { TouchPage(*target)->AddNewButton(button); });
+    auto* pasted = qobject_cast<TTouchPanelButton*>(TouchPage(*target)->GetItem(TouchPage(*target)->GetItemCount() - 1));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetObjectReference(ort_UnpressedImage), older) << "the document's own copy is used";
+    EXPECT_EQ(older->Revision(), picture->Revision());
+    EXPECT_EQ(older->GetName(), picture->GetName());
+    const Bytes after = SaveBytes(*target);
+    UndoOne();
+    EXPECT_TRUE(SameFile(SaveBytes(*target), before));
+    EXPECT_EQ(older->GetName(), QStringLiteral("Our logo"));
+    RedoOne();
+    EXPECT_TRUE(SameFile(SaveBytes(*target), after));
+}
+
+TEST_F(CrossDocumentUndo, UndoOfAGUIDChangeRestoresGUIDAndRevisionTogether) {
+    const auto panel = MakePanel();
+    TTouchPanelFont* font = panel->GetFont(0);
+    const QUuid guid = font->GetGUID();
+    const double revision = font->Revision();
+    ASSERT_NE(revision, 0);
+    const Bytes before = SaveBytes(*panel);
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"new GUID", [&] { font->AssignNewGUID(); }},
+        {"GUID text", [&] { font->SetGUIDString(QStringLiteral("{12345678-0000-4000-8000-000000000001}")); }},
+        {"revision", [&] { font->NewRevision(); }},
+        {"identity", [&] { font->SetIdentity(QUuid::createUuid(), 1.5); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Act(c.Change);
+        EXPECT_TRUE(font->GetGUID() != guid || font->Revision() != revision);
+        const QUuid changedGUID = font->GetGUID();
+        const double changedRevision = font->Revision();
+        UndoOne();
+        EXPECT_EQ(font->GetGUID(), guid);
+        EXPECT_EQ(font->Revision(), revision);
+        EXPECT_TRUE(SameFile(SaveBytes(*panel), before));
+        RedoOne();
+        EXPECT_EQ(font->GetGUID(), changedGUID);
+        EXPECT_EQ(font->Revision(), changedRevision);
+        UndoOne();
+        Redo->Empty();
+    }
+}
+
+// ---- the document's own references ----
+
+TEST_F(CrossDocumentUndo, DeletingTheThemeFontUnlinksTheDocumentAndUndoLinksItAgain) {
+    const auto panel = MakePanel();
+    AddResources(*panel);
+    TTouchPanelFont* font = panel->GetFont(0);
+    ASSERT_EQ(panel->GetThemeFont(), font);
+    EXPECT_GE(panel->GetReferenceCount(font), 1) << "the theme font counts as a reference";
+    const Bytes before = SaveBytes(*panel);
+    const QByteArray guid = font->GetGUIDString().toUtf8();
+    Act([&] { font->Delete(); });
+    EXPECT_EQ(panel->GetThemeFont(), nullptr);
+    EXPECT_FALSE(SaveBytes(*panel).contains(guid)) << "the file names a font it does not hold";
+    UndoOne();
+    EXPECT_EQ(panel->GetThemeFont(), font);
+    EXPECT_TRUE(SameFile(SaveBytes(*panel), before));
+    // Once the entry that keeps the font is gone, the document stays as it is.
+    Act([&] { font->Delete(); });
+    const Bytes deleted = SaveBytes(*panel);
+    Undo->Empty();
+    EXPECT_TRUE(SameFile(SaveBytes(*panel), deleted));
+    EXPECT_EQ(panel->GetThemeFont(), nullptr);
+}
+
+// ---- grouping across pages ----
+
+TEST_F(CrossDocumentUndo, AnItemOfAnotherPageCannotBeGroupedAndItsPageCanGo) {
+    const auto panel = MakeTarget();
+    TTouchPanelPage* first = TouchPage(*panel);
+    auto* second = qobject_cast<TTouchPanelPage*>(panel->AddNewPage());
+    TTouchPanelButton* here = first->AddNewButton();
+    TTouchPanelButton* there = second->AddNewButton();
+    TTouchPanelPageItemGroup* group = first->AddNewGroup();
+    MaintainUndo();
+    EXPECT_THROW(Act([&] { group->Group(there, true); }), EUserError);
+    EXPECT_EQ(there->Owner(), second);
+    EXPECT_EQ(second->IndexOfItem(there), 0);
+    EXPECT_EQ(group->GetItemCount(), 0);
+    // The same page: moved, and undo puts it back.
+    Act([&] { group->Group(here, true); });
+    EXPECT_EQ(group->GetItemCount(), 1);
+    EXPECT_EQ(here->Owner(), first);
+    UndoOne();
+    EXPECT_EQ(group->GetItemCount(), 0);
+    EXPECT_GE(first->IndexOfItem(here), 0);
+    // The other page deleted and its entry freed: nothing on the first page
+    // refers to what went with it (ASan reports a use after free otherwise).
+    Act([&] { second->Delete(); });
+    Undo->Empty();
+    Redo->Empty();
+    Act([&] { group->Group(here, true); });
+    Act([&] { here->Delete(); });
+    EXPECT_EQ(group->GetItemCount(), 0);
+    UndoAll();
+}
+
+// ---- placeholder applets ----
+
+TEST_F(CrossDocumentUndo, ACopyOfAPlaceholderAppletIsWrittenWithItsOwnIdentity) {
+    const auto panel = MakePanel();
+    TTouchPanelApplet* missing = nullptr;
+    for (int i = 0; i < panel->GetAppletCount(); ++i)
+        if (panel->GetApplet(i)->IsPlaceholder()) missing = panel->GetApplet(i);
+    ASSERT_NE(missing, nullptr);
+    const Bytes unchanged = SaveBytes(*panel);
+    EXPECT_TRUE(unchanged.contains(MissingAppletElement().left(60))) << "an unchanged placeholder is written as read";
+    TTouchPanelObject* copy = nullptr;
+    Act([&] { copy = panel->CopyObject(missing); });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->GetGUID(), missing->GetGUID());
+    const Bytes saved = SaveBytes(*panel);
+    EXPECT_TRUE(saved.contains(copy->GetGUIDString().toUtf8()));
+    TPNC_2_8 loaded;
+    LoadBytes(loaded, saved);
+    ASSERT_EQ(loaded.GetAppletCount(), panel->GetAppletCount());
+    // Nothing renumbered, nothing merged: the file reads back as written.
+    EXPECT_TRUE(SameFile(SaveBytes(loaded), saved));
+    auto* loadedCopy = qobject_cast<TTouchPanelStoredObject*>(loaded.FindByGUID(copy->GetGUID()));
+    ASSERT_NE(loadedCopy, nullptr);
+    EXPECT_EQ(loadedCopy->GetObjectID(), qobject_cast<TTouchPanelStoredObject*>(copy)->GetObjectID());
+    UndoOne();
+    EXPECT_TRUE(SameFile(SaveBytes(*panel), unchanged));
+}
+
+// ---- the saved state ----
+
+TEST_F(CrossDocumentUndo, OnlyARealUnrecordedChangeMakesASavedDocumentDirty) {
+    const auto panel = MakeSource();
+    TTouchPanelFont* font = panel->GetFont(0);
+    TTouchPanelPage* page = TouchPage(*panel);
+    const struct {
+        const char* Name;
+        std::function<void()> Action;
+        bool Dirty;
+    } cases[] = {
+        {"empty bracket on the document", [&] { TUpdateScope scope(panel.get()); }, false},
+        {"empty bracket on a page", [&] { TUpdateScope scope(page); }, false},
+        {"report with nothing changed", [&] { font->Updated(); }, false},
+        {"same value set", [&] { font->SetName(font->GetName()); }, false},
+        {"recorded change undone", [&] { Act([&] { font->SetName(QStringLiteral("x")); }); UndoOne(); }, false},
+        {"temporary group dissolved", [&] {
+             Act([&] {
+                 TTouchPanelPageItemGroup* group = page->AddNewGroup();
+                 group->Group(page->GetItem(0), true);
+                 QList<TTouchPanelPageItem*> items;
+                 group->Ungroup(items);
+             });
+             UndoOne();
+         }, false},
+        {"recorded change", [&] { Act([&] { font->SetName(QStringLiteral("y")); }); }, true},
+        {"change with undo off", [&] { TUndoSuspension off; font->SetName(QStringLiteral("z")); }, true},
+        {"object added with undo off", [&] { TUndoSuspension off; panel->AddNewImage(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        panel->SetNeedsSaving(false);
+        c.Action();
+        EXPECT_EQ(panel->NeedsSaving(), c.Dirty);
+        EXPECT_EQ(panel->NeedsAutoSaving(), c.Dirty);
+        Redo->Empty();
+    }
+}
+
+// ---- the object index ----
+
+TEST_F(CrossDocumentUndo, IDsGUIDsAndLinksStayFoundAfterEveryKindOfChange) {
+    const auto panel = MakeTarget();
+    TTouchPanelPage* page = TouchPage(*panel);
+    TTouchPanelImage* image = panel->AddNewImage();
+    TTouchPanelSound* sound = panel->AddNewSound();
+    TTouchPanelButton* button = page->AddNewButton();
+    TTouchPanelMacro* macro = panel->AddNewMacro();
+    // Links set inside a bracket on the document, on the page, and through undo.
+    {
+        TUpdateScope scope(panel.get());
+        button->SetObjectReference(ort_UnpressedImage, image);
+    }
+    {
+        TUpdateScope scope(page);
+        button->SetObjectReference(ort_Sound, sound);
+    }
+    Act([&] { macro->AddNewMacroCommand(sound, -1, -1); });
+    UndoOne();
+    RedoOne();
+    EXPECT_EQ(panel->GetReferenceCount(sound), 2);
+    Act([&] { sound->Delete(); });
+    EXPECT_EQ(button->GetObjectReference(ort_Sound), nullptr);
+    EXPECT_FALSE(SaveBytes(*panel).contains(sound->GetGUIDString().toUtf8()));
+    UndoOne();
+    EXPECT_EQ(button->GetObjectReference(ort_Sound), sound);
+    Act([&] { image->Delete(); });
+    EXPECT_EQ(button->GetObjectReference(ort_UnpressedImage), nullptr);
+    UndoOne();
+
+    // An ID set by hand is taken; GUIDs are found under their new value.
+    const uint16_t id = image->GetObjectID() + 40;
+    Act([&] { image->SetObjectID(id); });
+    EXPECT_EQ(panel->GetObjectByID(id), image);
+    TTouchPanelImage* next = nullptr;
+    for (int i = 0; i < 50; ++i) {
+        next = panel->AddNewImage();
+        EXPECT_NE(next->GetObjectID(), id);
+    }
+    EXPECT_EQ(panel->GetObjectByID(next->GetObjectID()), next);
+    const QUuid old = image->GetGUID();
+    Act([&] { image->AssignNewGUID(); });
+    EXPECT_EQ(panel->FindByGUID(image->GetGUID()), image);
+    EXPECT_EQ(panel->FindByGUID(old), nullptr);
+    UndoOne();
+    EXPECT_EQ(panel->FindByGUID(old), image);
+    // A load reads links without reports.
+    TPNC_2_8 loaded;
+    LoadBytes(loaded, SaveBytes(*panel));
+    TTouchPanelObject* loadedImage = loaded.FindByGUID(old);
+    ASSERT_NE(loadedImage, nullptr);
+    EXPECT_EQ(loaded.GetObjectByID(id), loadedImage);
+    EXPECT_EQ(loaded.GetReferenceCount(loadedImage), 1);
+    Act([&] { loadedImage->Delete(); });
+    EXPECT_FALSE(SaveBytes(loaded).contains(old.toString(QUuid::WithBraces).toUpper().toUtf8()));
+}
+
+// ---- random stress ----
+
+int StressSteps() {
+    bool ok = false;
+    const int steps = qEnvironmentVariableIntValue("TAVEX_UNDO_STRESS_STEPS", &ok);
+    return ok && steps > 0 ? steps : 120;
+}
+
+class TStress {
+public:
+    TStress(std::mt19937& Random, TTouchPanel* A, TTouchPanel* B) : mRandom(Random), mDocs{A, B} {}
+
+    // One random action on a random document, often with objects of the other.
+    QString Step() {
+        TTouchPanel* self = mDocs[Pick(2)];
+        TTouchPanel* other = mDocs[0] == self ? mDocs[1] : mDocs[0];
+        TTouchPanel* from = Pick(3) == 0 ? self : other;
+        const int action = Pick(14);
+        QString name;
+        try {
+            switch (action) {
+            case 0: {
+                name = QStringLiteral("delete");
+                if (TTouchPanelStoredObject* o = Stored(*self)) o->Delete();
+                break;
+            }
+            case 1: {
+                name = QStringLiteral("copy");
+                if (TTouchPanelStoredObject* o = Stored(*from)) self->CopyObject(o);
+                break;
+            }
+            case 2: {
+                name = QStringLiteral("import");
+                if (TTouchPanelStoredObject* o = Stored(*other)) self->ImportObject(o);
+                break;
+            }
+            case 3: {
+                name = QStringLiteral("paste item");
+                TTouchPanelPage* target = Page(*self);
+                TTouchPanelPage* source = Page(*from);
+                if (target && source && source->GetItemCount() > 0)
+                    target->AddObject(source->GetItem(Pick(source->GetItemCount())));
+                break;
+            }
+            case 4: {
+                name = QStringLiteral("drop object");
+                TTouchPanelStoredObject* o = Stored(*from);
+                if (TTouchPanelPage* target = Page(*self); target && o) target->AddObject(o);
+                else if (auto* pnd = PNDPage(*self); pnd && o) pnd->AddCommand(o, -1);
+                break;
+            }
+            case 5: {
+                name = QStringLiteral("macro command");
+                if (self->GetMacroCount() > 0)
+                    if (TTouchPanelStoredObject* o = Stored(*from))
+                        self->GetMacro(Pick(self->GetMacroCount()))->AddNewMacroCommand(o, -1, -1);
+                break;
+            }
+            case 6: {
+                name = QStringLiteral("rename");
+                if (TTouchPanelStoredObject* o = Stored(*self)) o->SetName(QStringLiteral("n%1").arg(Pick(1000)));
+                break;
+            }
+            case 7: {
+                name = QStringLiteral("new GUID");
+                if (TTouchPanelStoredObject* o = Stored(*self)) o->AssignNewGUID();
+                break;
+            }
+            case 8: {
+                name = QStringLiteral("add image");
+                self->AddNewImage();
+                break;
+            }
+            case 9: {
+                name = QStringLiteral("theme font");
+                self->SetThemeFont(self->GetFontCount() > 0 && Pick(4) ? self->GetFont(Pick(self->GetFontCount()))
+                                                                       : nullptr);
+                break;
+            }
+            case 10: {
+                name = QStringLiteral("copy page");
+                if (from->GetPageCount() > 0) self->AddNewPage(from->GetPage(Pick(from->GetPageCount())));
+                break;
+            }
+            case 11: {
+                name = QStringLiteral("new revision");
+                if (TTouchPanelStoredObject* o = Stored(*self)) o->SetRevision(46000.25 + Pick(100));
+                break;
+            }
+            case 12:
+                name = QStringLiteral("undo");
+                if (Undo->CanRevert()) Undo->Revert();
+                break;
+            default:
+                name = QStringLiteral("redo");
+                if (Redo->CanRevert()) Redo->Revert();
+                break;
+            }
+        } catch (const EUserError&) {
+            // A refusal changes nothing.
+        }
+        return name;
+    }
+
+private:
+    int Pick(int N) { return std::uniform_int_distribution<int>(0, N - 1)(mRandom); }
+    TTouchPanelStoredObject* Stored(TTouchPanel& Panel) {
+        QList<TTouchPanelStoredObject*> all;
+        Panel.ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            if (!qobject_cast<TTouchPanelSettings*>(o)) all << o;
+        });
+        return all.isEmpty() ? nullptr : all[Pick(int(all.size()))];
+    }
+    TTouchPanelPage* Page(TTouchPanel& Panel) {
+        QList<TTouchPanelPage*> pages;
+        for (int i = 0; i < Panel.GetPageCount(); ++i)
+            if (auto* p = qobject_cast<TTouchPanelPage*>(Panel.GetPage(i))) pages << p;
+        return pages.isEmpty() ? nullptr : pages[Pick(int(pages.size()))];
+    }
+    TPNDPage* PNDPage(TTouchPanel& Panel) {
+        return Panel.GetPageCount() > 0 ? qobject_cast<TPNDPage*>(Panel.GetPage(Pick(Panel.GetPageCount()))) : nullptr;
+    }
+
+    std::mt19937& mRandom;
+    TTouchPanel* mDocs[2];
+};
+
+TEST_F(CrossDocumentUndo, RandomEditsAcrossDocumentsAreUndoneAndRedoneByteForByte) {
+    const std::function<std::unique_ptr<TTouchPanel>()> makers[] = {
+        [this]() -> std::unique_ptr<TTouchPanel> { return MakeSource(); },
+        [this]() -> std::unique_ptr<TTouchPanel> {
+            auto gui = std::make_unique<TVX_620MV_GUI>();
+            {
+                TUndoSuspension suspension;
+                gui->Init();
+                gui->AddNewFont()->SetNameField(QStringLiteral("Amp"));
+            }
+            AddResources(*gui);
+            FixIdentities(*gui, 300);
+            gui->SetNeedsSaving(false);
+            return gui;
+        },
+        [this]() -> std::unique_ptr<TTouchPanel> { return MakePND(); },
+        [this]() -> std::unique_ptr<TTouchPanel> { return MakeWebApp(); },
+    };
+    const char* const kinds[] = {"touch keypad", "amplifier display", "display keypad", "web app"};
+    constexpr int StepsPerRound = 30; // the protocol keeps 50 groups
+    const int total = StressSteps();
+    std::mt19937 random(20260314u);
+    int round = 0;
+    for (int done = 0; done < total; done += StepsPerRound, ++round) {
+        const int first = round % 4;
+        // Every other round within one document kind, the rest between two kinds.
+        const int second = round % 2 == 0 ? first : (round / 2 + 1 + first) % 4;
+        SCOPED_TRACE(QStringLiteral("round %1: %2 and %3").arg(round).arg(kinds[first], kinds[second]).toStdString());
+        Undo->Empty();
+        Redo->Empty();
+        auto a = makers[first]();
+        auto b = makers[second]();
+        const Bytes startA = SaveBytes(*a), startB = SaveBytes(*b);
+        TStress stress(random, a.get(), b.get());
+        QStringList log;
+        for (int step = 0; step < StepsPerRound; ++step) {
+            MaintainUndo();
+            log << stress.Step();
+            MaintainUndo();
+        }
+        SCOPED_TRACE(log.join(QStringLiteral(", ")).toStdString());
+        // Redo what the last undos left, so that the end state is the newest.
+        const Bytes endA = SaveBytes(*a), endB = SaveBytes(*b);
+        Redo->Empty();
+        UndoAll();
+        EXPECT_TRUE(SameFile(SaveBytes(*a), startA));
+        EXPECT_TRUE(SameFile(SaveBytes(*b), startB));
+        EXPECT_FALSE(a->NeedsSaving());
+        EXPECT_FALSE(b->NeedsSaving());
+        RedoAll();
+        EXPECT_TRUE(SameFile(SaveBytes(*a), endA));
+        EXPECT_TRUE(SameFile(SaveBytes(*b), endB));
+        for (TTouchPanel* doc : {a.get(), b.get()}) {
+            std::unique_ptr<TTouchPanel> loaded(qobject_cast<TTouchPanel*>(doc->GetClass()->Create(nullptr)));
+            const Bytes saved = SaveBytes(*doc);
+            LoadBytes(*loaded, saved);
+            EXPECT_TRUE(SameFile(SaveBytes(*loaded), saved)) << "the save/load round trip changed the file";
+        }
+        if (HasFailure()) break;
+        Undo->Empty();
+        Redo->Empty();
+    }
+}
+
+} // namespace
