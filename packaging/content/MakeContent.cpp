@@ -268,8 +268,10 @@ void BuildTouchPanel(TTouchPanel& Panel, TGallery& G, bool Portrait) {
     if (auto* settings = qobject_cast<TPNCSettings*>(Panel.GetSettings()))
         settings->SetRotation(Portrait ? TPNCSettings::Rotation90 : TPNCSettings::Rotation0);
     const int w = Panel.GetLogicalDisplayWidth(), h = Panel.GetLogicalDisplayHeight();
-    TTouchPanelImage* background = Picture(G, QStringLiteral("Dusk %1 x %2").arg(w).arg(h));
-    Panel.SetThemeName(G.ShortName() + QStringLiteral(" - ") + background->GetName());
+    TTouchPanelImage* theme = Picture(G, QStringLiteral("Dusk %1 x %2").arg(w).arg(h));
+    Panel.SetThemeName(G.ShortName() + QStringLiteral(" - ") + theme->GetName());
+    // The configuration's own copy of the picture (same GUID) serves both pages.
+    TTouchPanelImage* background = Panel.AddNewImage(theme);
     auto* home = qobject_cast<TTouchPanelPage*>(Panel.GetHomePage());
     home->SetName(QStringLiteral("Home"));
     home->AddNewStaticImage(background);

@@ -157,7 +157,10 @@ TEST_F(FreshInstall, TheDesignerListsTheStarterGalleriesAndTheStandardSound) {
     EXPECT_EQ(names, (QStringList{"Click", "Chime", "Alert"}));
     ASSERT_NE(main->GetStandardSound(), nullptr);
     EXPECT_EQ(main->GetStandardSound()->GetName(), QStringLiteral("Click"));
-    testsupport::SaveScreenshot(main, QStringLiteral("FreshInstallMainWindow"));
+    main->PageControlLibraryBrowser->setCurrentIndex(1); // "Image Gallery"
+    EXPECT_TRUE(testsupport::WaitFor([&] { return pane->ImageGalleryListFilled(); }));
+    EXPECT_GT(pane->ctrlImageGallery->count(), 0);
+    testsupport::SaveScreenshot(main, QStringLiteral("FreshInstallImageGallery"));
     EXPECT_TRUE(scope->answers.Boxes().empty());
     delete main;
     zdm::RegisterShellGalleries({});
@@ -246,9 +249,17 @@ TEST_F(FreshInstall, TheAssistantsOpenOnTheStarterTheme) {
         shown << Dialog.objectName();
         auto* theme = Dialog.findChild<QComboBox*>(QStringLiteral("cmbTheme"));
         EXPECT_NE(theme, nullptr);
-        if (theme) EXPECT_TRUE(theme->currentText().startsWith(QStringLiteral("Standard - Dusk")));
-        auto* next = Dialog.findChild<QPushButton*>(QStringLiteral("btnNext"));
-        EXPECT_TRUE(next && next->isEnabled()) << Dialog.objectName().toStdString();
+        if (theme) {
+            EXPECT_TRUE(theme->currentText().startsWith(QStringLiteral("Standard - Dusk")));
+        }
+        // The add-device page offers the matching groups to choose from;
+        // the other two have their choice made.
+        if (auto* groups = Dialog.findChild<QListWidget*>(QStringLiteral("ListMatchingGroups"))) {
+            EXPECT_GT(groups->count(), 1);
+        } else {
+            auto* next = Dialog.findChild<QPushButton*>(QStringLiteral("btnNext"));
+            EXPECT_TRUE(next && next->isEnabled()) << Dialog.objectName().toStdString();
+        }
         EXPECT_TRUE(testsupport::SaveScreenshot(&Dialog, QStringLiteral("FreshInstall-") + Dialog.objectName()));
         return int(QDialog::Rejected);
     });
@@ -283,9 +294,11 @@ struct TExample {
 TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
     const TExample examples[] = {
         {"Colour keypad", TPNC_2_8::StaticClass(), TavexPNC, peers::SimPanel::Kind::ColourKeypad},
-        {"Amplifier display", TVX_620MV_GUI::StaticClass(), VantageAmp_740M_DA, peers::SimPanel::Kind::ColourKeypad},
+        // The amplifier display and the web app take their objects as the
+        // colour keypad does; the simulated colour keypad stands in for them.
+        {"Amplifier display", TVX_620MV_GUI::StaticClass(), TavexPNC, peers::SimPanel::Kind::ColourKeypad},
         {"Display keypad", TPND::StaticClass(), TavexPND, peers::SimPanel::Kind::DisplayKeypad},
-        {"Web app", TAmpWebApp::StaticClass(), TavexAmp_310M, peers::SimPanel::Kind::ColourKeypad},
+        {"Web app", TAmpWebApp::StaticClass(), TavexPNC, peers::SimPanel::Kind::ColourKeypad},
     };
     platform::SetRealSerialPortsHidden(true);
     for (const TExample& e : examples) {
@@ -296,7 +309,22 @@ TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
         mPanels.emplace_back(doc);
         LoadBytes(*doc, file);
         EXPECT_TRUE(doc->GetThemeName().startsWith(QStringLiteral("Standard - Dusk")));
-        EXPECT_EQ(SaveBytes(*doc), file);
+        // Pages show the theme's background from the document's own pictures.
+        for (int i = 0; i < doc->GetPageCount(); ++i)
+            if (auto* page = qobject_cast<TTouchPanelPage*>(doc->GetPage(i))) {
+                ASSERT_NE(page->GetBackground(), nullptr) << page->GetName().toStdString();
+                ASSERT_NE(page->GetBackground()->GetImage(), nullptr) << page->GetName().toStdString();
+                EXPECT_EQ(page->GetBackground()->GetImage()->GetContainer(),
+                          static_cast<ITouchPanelObjectContainer*>(doc));
+                EXPECT_EQ(doc->GetThemeName(),
+                          QStringLiteral("Standard - ") + page->GetBackground()->GetImage()->GetName());
+            }
+        const QByteArray saved = SaveBytes(*doc);
+        EXPECT_EQ(saved, file);
+        if (saved != file) {
+            QFile out(QStringLiteral(TAVEX_SHOT_DIR "/%1.saved.keycfg").arg(QLatin1String(e.File)));
+            if (out.open(QIODevice::WriteOnly)) out.write(saved);
+        }
 
         // Upload to the simulated device of its kind: every object lands as the document has it.
         peers::SimUsbBus bus;
