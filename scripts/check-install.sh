@@ -70,7 +70,7 @@ grep -qx "Other=/opt/other/other.so" "$conf" || problem "ZDM.conf lost a listed 
 # The starter content in the common application data folder of the prefix.
 content="$TOP/$DATADIR/Tavex/Tavex Vovure Vozozuz"
 for file in Standard.gallery Standard.sounds "Examples/Colour keypad.keycfg" "Examples/Amplifier display.keycfg" \
-            "Examples/Display keypad.keycfg" "Examples/Web app.keycfg"; do
+            "Examples/Display keypad.keycfg" "Examples/Web app.keycfg" "Examples/Button keypad.keycfg"; do
   [ -s "$content/$file" ] || problem "starter content $file missing from $DATADIR/Tavex"
 done
 grep -q '<gallery' "$content/Standard.gallery" 2>/dev/null || problem "Standard.gallery is no gallery"

@@ -4,12 +4,14 @@
 //                      groups bound to button classes, plain buttons;
 //   Standard.sounds    click (the standard sound of new configurations),
 //                      chime and alert;
-//   Examples/*.keycfg  one configuration per panel kind on the starter theme.
+//   Examples/*.keycfg  one configuration per kind: the panels on the starter
+//                      theme, and the button keypad.
 // Everything is drawn here from shapes and text and written through the
 // panel model, so the files are exactly what the designer reads. Object
 // identities are derived from names, so every run writes the same files.
 //
 // Usage: make-content <folder>
+#include "designer/editors/ButtonKeypad.h"
 #include "designer/shell/ImageGallery.h"
 #include "model/Exceptions.h"
 #include "model/TavexIRCodes.h"
@@ -342,6 +344,16 @@ void BuildWebApp(TAmpWebApp& App, TGallery& G) {
     }
 }
 
+// The button keypad of zone 1: standby, volume and the six bank keys send
+// the amplifier's codes, banks 1 to 6 select sources 1 to 6.
+void BuildButtonKeypad(tPNB& Pnb) {
+    TUndoSuspension suspension;
+    Pnb.SetZone(1);
+    const TSource sources[] = {S1, S2, S3, S4, S5, S6};
+    for (int bank = 0; bank < PNBBankCount; ++bank) Pnb.SetBankSourceAssignment(bank, sources[bank]);
+    Pnb.SetupVXFunctions(1, AmpCommand);
+}
+
 QSet<QUuid> GuidsOf(TGallery& G) {
     QSet<QUuid> guids;
     G.ForEachChildList([&](TZDMObjectList* list) {
@@ -424,6 +436,21 @@ void Run(const QString& Folder) {
         SaveExample(app, examples + QStringLiteral("Web app.keycfg"), QStringLiteral("webapp"), keep);
     }
     gallery.Close();
+    {
+        tPNB pnb;
+        pnb.Init();
+        BuildButtonKeypad(pnb);
+        FixIdentities(
+            [&](const std::function<void(TZDMObject*)>& fix) {
+                pnb.ForEachChildList([&](TZDMObjectList* list) {
+                    if (list->OwnsObjects())
+                        for (TZDMObject* o : *list) fix(o);
+                });
+            },
+            QStringLiteral("pnb"), {});
+        pnb.SetName(examples + QStringLiteral("Button keypad.keycfg"));
+        if (!pnb.FileSave()) throw std::runtime_error("cannot save the button keypad example");
+    }
 }
 
 } // namespace
@@ -435,6 +462,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     RegisterPanelKitClasses();
+    zdm::RegisterButtonKeypadClasses();
     try {
         Run(QString::fromLocal8Bit(argv[1]));
     } catch (const ETavexError& e) {
