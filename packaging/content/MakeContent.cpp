@@ -30,7 +30,6 @@
 #include <QUuid>
 #include <cstdio>
 #include <functional>
-#include <map>
 
 using starter::TLook;
 using starter::TSymbol;
@@ -236,23 +235,23 @@ void WriteSoundGallery(TGallery& Gallery) {
 
 // ---- the example configurations
 
-template <class T> T* Named(TGallery& Gallery, const QString& Name, int Count, const std::function<T*(int)>& At) {
+// The gallery's object of that name among Count objects (At gives them).
+template <class T> T* Named(const QString& Name, int Count, const std::function<T*(int)>& At) {
     for (int i = 0; i < Count; ++i)
         if (At(i)->GetName() == Name) return At(i);
     throw std::runtime_error("the starter gallery has no " + Name.toStdString());
-    (void)Gallery;
 }
 TTouchPanelImage* Picture(TGallery& G, const QString& Name) {
-    return Named<TTouchPanelImage>(G, Name, G.ImageCount(), [&](int i) { return G.Images(i); });
+    return Named<TTouchPanelImage>(Name, G.ImageCount(), [&](int i) { return G.Images(i); });
 }
 TTouchPanelPageItemGroup* Group(TGallery& G, const QString& Name) {
-    return Named<TTouchPanelPageItemGroup>(G, Name, G.GroupCount(), [&](int i) { return G.Groups(i); });
+    return Named<TTouchPanelPageItemGroup>(Name, G.GroupCount(), [&](int i) { return G.Groups(i); });
 }
 TTouchPanelButton* Button(TGallery& G, const QString& Name) {
-    return Named<TTouchPanelButton>(G, Name, G.ButtonCount(), [&](int i) { return G.Buttons(i); });
+    return Named<TTouchPanelButton>(Name, G.ButtonCount(), [&](int i) { return G.Buttons(i); });
 }
 TTouchPanelImage* PageItemPicture(TGallery& G, const QString& Name) {
-    return Named<TTouchPanelImage>(G, Name, G.PageItemImageCount(), [&](int i) { return G.PageItemImages(i); });
+    return Named<TTouchPanelImage>(Name, G.PageItemImageCount(), [&](int i) { return G.PageItemImages(i); });
 }
 
 // Places a copy of the gallery group centred on X (or at X when Centre is false) at Top.
