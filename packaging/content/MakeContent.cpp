@@ -11,8 +11,8 @@
 // identities are derived from names, so every run writes the same files.
 //
 // Usage: make-content <folder>
-#include "designer/editors/ButtonKeypad.h"
-#include "designer/shell/ImageGallery.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
+#include "designer/galleries/ImageGallery.h"
 #include "model/Exceptions.h"
 #include "model/TavexIRCodes.h"
 #include "model/ZDMUndo.h"

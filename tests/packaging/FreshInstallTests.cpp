@@ -5,12 +5,12 @@
 // pages, the example configurations (open, save back byte for byte, upload
 // to the simulated panel), the help files and the update check against the
 // versions the build installs.
-#include "designer/shell/AddDeviceFrm.h"
-#include "designer/shell/AddIRStreamFrm.h"
-#include "designer/shell/ImageGalleryPane.h"
-#include "designer/shell/NewTPConfigFrm.h"
-#include "designer/shell/SoundGalleryPane.h"
-#include "designer/shell/ThemeAssistantWidgets.h"
+#include "designer/assistants/AddDeviceFrm.h"
+#include "designer/assistants/AddIRStreamFrm.h"
+#include "designer/assistants/NewTPConfigFrm.h"
+#include "designer/assistants/ThemeAssistantWidgets.h"
+#include "designer/galleries/ImageGalleryPane.h"
+#include "designer/galleries/SoundGalleryPane.h"
 #include "model/CommandObjects.h"
 #include "model/IRStream.h"
 #include "model/Utils.h"
