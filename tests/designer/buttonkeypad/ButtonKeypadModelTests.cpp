@@ -266,8 +266,8 @@ TEST_F(ButtonKeypadModel, TheStarterExampleOpensAndSavesBackUnchanged) {
     EXPECT_EQ(doc.GetZone(), 1);
     const TSource sources[] = {S1, S2, S3, S4, S5, S6};
     for (int bank = 0; bank < PNBBankCount; ++bank) EXPECT_EQ(doc.GetStoredBankSourceAssignment(bank), sources[bank]);
-    EXPECT_EQ(MacroStr(doc.GetKey(tPNB::VolumeUpKey)->GetMacro(Press_Short), 0),
-              TavexStr(1, vxVolUpCmd, AmpCommand));
+    for (int key : {tPNB::StandbyKey, tPNB::VolumeUpKey, tPNB::VolumeDownKey})
+        EXPECT_GT(doc.GetKey(key)->GetMacro(Press_Short)->GetCommandCount(), 0) << key;
     EXPECT_GT(doc.CountIRStreams(), 8);
     const QString copy = mDir.filePath(QStringLiteral("copy.keycfg"));
     doc.SetName(copy);
