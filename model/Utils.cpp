@@ -4,8 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <limits>
+
+// The data folder relative to the programs' folder in the install tree.
+#ifndef TAVEX_DATA_FROM_BIN
+#define TAVEX_DATA_FROM_BIN "../share"
+#endif
 
 namespace {
 const QString ProductFolder = QStringLiteral("Tavex Vovure Vozozuz");
@@ -33,6 +39,17 @@ QString GetFolderPath(int FolderID) {
 }
 
 QString GetCommonAppDataPath() {
+    // The installed content lies in the data folder of the program's own
+    // prefix (bin/../share), else in the first XDG data folder that has it;
+    // without any, the last XDG data folder as before.
+    const QString inTavex = QStringLiteral("/Tavex/") + WithSlash(ProductFolder);
+    QStringList candidates;
+    if (QCoreApplication::instance())
+        candidates << QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                      QStringLiteral(TAVEX_DATA_FROM_BIN));
+    candidates << QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString& folder : candidates)
+        if (QFileInfo(folder + inTavex).isDir()) return folder + inTavex;
     return GetFolderPath(CSIDL_COMMON_APPDATA) + QLatin1Char('/') + WithSlash(ProductFolder);
 }
 

@@ -22,7 +22,9 @@ QString GetAppPath();
 // My Documents is the documents location; the common application data is the
 // last generic data location joined with "Tavex"; there is no recent folder.
 QString GetFolderPath(int FolderID);
-// Machine-wide data of the designer (the public command library), ending with "/"; not created.
+// Machine-wide data of the designer (the public command library, the
+// installed galleries and examples), ending with "/"; not created. The folder
+// of the program's install prefix comes first, then the XDG data folders.
 QString GetCommonAppDataPath();
 // Default folder of the firmware file dialogs, ending with "/"; not created.
 QString GetFirmwarePath();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build tree into a temporary root and checks what lands there:
 # each program, its desktop entry (naming the installed program and icon) and
-# its icons; an installed program must find every library it needs.
+# its icons; an installed program must find every library it needs; the
+# starter galleries and examples, the help files and the installed versions.
 # Usage: check-install.sh <build-dir> [bindir] [datadir]
 set -euo pipefail
 BUILD=$1
@@ -66,5 +67,27 @@ grep -qx "UpdateServer=https://updates.example.com" "$conf" || problem "ZDM.conf
 grep -qx "Other=/opt/other/other.so" "$conf" || problem "ZDM.conf lost a listed package"
 [ "$(grep -c '^\[Packages\]$' "$conf")" = 1 ] || problem "ZDM.conf has not exactly one [Packages] group"
 
-[ $fail = 0 ] && echo "install_layout: programs, desktop entries, icons and plug-in packages installed"
+# The starter content in the common application data folder of the prefix.
+content="$TOP/$DATADIR/Tavex/Tavex Vovure Vozozuz"
+for file in Standard.gallery Standard.sounds "Examples/Colour keypad.keycfg" "Examples/Amplifier display.keycfg" \
+            "Examples/Display keypad.keycfg" "Examples/Web app.keycfg" "Examples/Button keypad.keycfg"; do
+  [ -s "$content/$file" ] || problem "starter content $file missing from $DATADIR/Tavex"
+done
+grep -q '<gallery' "$content/Standard.gallery" 2>/dev/null || problem "Standard.gallery is no gallery"
+for example in "$content"/Examples/*.keycfg; do
+  grep -q '<keypad_configuration' "$example" 2>/dev/null || problem "$(basename "$example") is no configuration"
+done
+# Each program's help file beside it.
+for program in zdm ZCS Q9Manager; do
+  pdf="$TOP/$BINDIR/$program Help.pdf"
+  [ "$(head -c 5 "$pdf" 2>/dev/null)" = "%PDF-" ] || problem "$BINDIR/$program Help.pdf missing or no PDF"
+done
+# The installed versions the update check compares with (absolute destination).
+versions="$ROOT/etc/xdg/Tavex/InstalledVersions.conf"
+for part in major minor micro; do
+  grep -qE "^TavexSuite_version_$part=[0-9]+$" "$versions" 2>/dev/null ||
+    problem "InstalledVersions.conf lacks TavexSuite_version_$part"
+done
+
+[ $fail = 0 ] && echo "install_layout: programs, desktop entries, icons, plug-in packages, content, help and versions installed"
 exit $fail

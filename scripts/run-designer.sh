@@ -10,8 +10,11 @@ cmake --build "$BUILD" -j "$(nproc)"
 
 if [ -x "$BUILD/designer/zdm" ]; then
   # The machine-wide designer settings of the build tree come first: their
-  # [Packages] lists the run-time packages built here.
+  # [Packages] lists the run-time packages built here, and the installed
+  # versions are this build's.
   export XDG_CONFIG_DIRS="$PWD/$BUILD/etc/xdg:${XDG_CONFIG_DIRS:-/etc/xdg}"
+  # Its starter galleries and examples come first among the data folders.
+  export XDG_DATA_DIRS="$PWD/$BUILD/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
   exec "$BUILD/designer/zdm" "$@"
 fi
 echo "The designer (zdm) is not built yet: everything that exists was built in $BUILD."

@@ -3,11 +3,13 @@
 #include "designer/seams/PaintGuard.h"
 #include "designer/seams/ShellInterfaces.h"
 #include "designer/assistants/ThemeAssistantWidgets.h"
+#include "model/Utils.h"
 #include "model/WaitCursor.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QScopeGuard>
 #include <QFrame>
 #include <QGridLayout>
@@ -37,6 +39,18 @@ QLabel* BoldLabel(const char* Name, const QString& Text) {
 
 // The preview's size: fixed, so that it is known before the dialog is shown.
 const QSize PreviewBox(240, 180);
+
+// Why no theme is offered for Panel and how to add one.
+QString NoThemesText(TTouchPanel* Panel) {
+    const int w = Panel ? Panel->GetLogicalDisplayWidth() : 0, h = Panel ? Panel->GetLogicalDisplayHeight() : 0;
+    return QStringLiteral("No theme fits this panel: a theme is a picture of %1 x %2 pixels in an image gallery that "
+                          "also holds button groups, and no gallery has one. Cancel, then add such a picture to a "
+                          "gallery in the \"Image Gallery\" tab (or put the Standard gallery back into %3) and "
+                          "create the configuration again.")
+        .arg(w)
+        .arg(h)
+        .arg(QDir::toNativeSeparators(GetCommonAppDataPath()));
+}
 
 } // namespace
 
@@ -92,6 +106,12 @@ TfrmNewTPConfig::TfrmNewTPConfig(QWidget* Owner) : QDialog(Owner) {
     ImagePreview->setAlignment(Qt::AlignCenter);
     ImagePreview->setFixedSize(PreviewBox);
     previewLayout->addWidget(ImagePreview);
+    lblNoThemes = new QLabel;
+    lblNoThemes->setObjectName(QStringLiteral("lblNoThemes"));
+    lblNoThemes->setWordWrap(true);
+    lblNoThemes->setFixedWidth(PreviewBox.width());
+    lblNoThemes->hide();
+    previewLayout->addWidget(lblNoThemes);
     themeBox->addWidget(previewFrame);
     grid1->addLayout(themeBox, 1, 1);
     grid1->setColumnStretch(1, 1);
@@ -166,8 +186,13 @@ void TfrmNewTPConfig::FillThemes() {
             cmbTheme->setCurrentIndex(0);
         }
         UpdatePreview();
+        lblNoThemes->hide();
+        ImagePreview->show();
     } else {
         btnNext->setEnabled(false);
+        ImagePreview->hide();
+        lblNoThemes->setText(NoThemesText(mTouchPanel.get()));
+        lblNoThemes->show();
     }
 }
 

@@ -53,6 +53,8 @@ public:
     QRadioButton* optLandscape;
     TThemeCombo* cmbTheme;
     QLabel* ImagePreview;
+    // Shown instead of the preview when no theme fits: why, and how to add one.
+    QLabel* lblNoThemes;
     QPushButton* btnCancel1;
     QPushButton* btnNext;
     QPushButton* btnBackDummy;

@@ -23,6 +23,9 @@ namespace {
 
 const QString CheckCaption = QStringLiteral("Check for Updates");
 const QString FetchError = QStringLiteral("Error fetching online version information");
+const QString NoServerText =
+    QStringLiteral("No update server is set up, so updates cannot be checked.\r\n\r\nThe administrator names it as "
+                   "UpdateServer under [General] in /etc/xdg/Tavex/ZDM.conf.");
 constexpr const char* InstalledVersionsKeyPath = "\\SOFTWARE\\Tavex\\InstalledVersions";
 
 // "amd64" on 64-bit x86, else "i386".
@@ -107,8 +110,16 @@ void TfrmMain::CheckForUpdates(bool Explicit) {
     AbortVersionCheck();
     const QString base = UpdateServer();
     const QUrl url(base + QStringLiteral("/uploads/versions.xml"));
-    if (base.isEmpty() || !url.isValid()) {
-        // No server is configured: nothing can be fetched.
+    if (base.isEmpty()) {
+        // No server is configured: nothing to fetch, which is no fetch error.
+        // An explicit check says so; the silent one stays silent, and as no
+        // check was completed the next start tries again.
+        if (Explicit)
+            platform::ShowMessageBox(NoServerText, CheckCaption, platform::MsgIcon::Information);
+        return;
+    }
+    if (!url.isValid()) {
+        // A configured address that is no address: nothing can be fetched.
         VersionsLoaded(QByteArray(), false);
         return;
     }

@@ -146,11 +146,23 @@ TEST_F(NewTPConfigAssistant, CancelLeavesTheConfigurationAsClearLeftIt) {
 
 TEST_F(NewTPConfigAssistant, WithoutThemesNextStaysDisabled) {
     mGalleries.clear();
-    Answer([](QDialog& Dialog) {
+    Answer([this](QDialog& Dialog) {
         auto& form = dynamic_cast<TfrmNewTPConfig&>(Dialog);
         EXPECT_EQ(form.cmbTheme->count(), 0);
         EXPECT_FALSE(form.btnNext->isEnabled());
         EXPECT_FALSE(form.btnBackDummy->isEnabled());
+        // The page says why (the display's size) and how to add a theme.
+        EXPECT_TRUE(form.lblNoThemes->isVisibleTo(&form));
+        EXPECT_FALSE(form.ImagePreview->isVisibleTo(&form));
+        EXPECT_TRUE(form.lblNoThemes->text().contains(QStringLiteral("320 x 240"))) << form.lblNoThemes->text().toStdString();
+        EXPECT_TRUE(form.lblNoThemes->text().contains(QStringLiteral("\"Image Gallery\" tab")));
+        testsupport::SaveScreenshot(&form, QStringLiteral("NewTPConfigAssistantNoThemes"));
+        // A gallery that fits the turned display brings the preview back.
+        mGalleries = {mGallery.get()};
+        form.optLandscape->click();
+        EXPECT_EQ(form.cmbTheme->count(), 1);
+        EXPECT_FALSE(form.lblNoThemes->isVisibleTo(&form));
+        EXPECT_TRUE(form.ImagePreview->isVisibleTo(&form));
         return int(QDialog::Rejected);
     });
     EXPECT_FALSE(mForm->SetupConfiguration(mPanel.get()));

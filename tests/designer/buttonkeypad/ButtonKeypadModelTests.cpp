@@ -254,6 +254,27 @@ TEST_F(ButtonKeypadModel, MemoryBudgetIs229Streams) {
     EXPECT_FALSE(doc.Empty());
 }
 
+TEST_F(ButtonKeypadModel, TheStarterExampleOpensAndSavesBackUnchanged) {
+    const QString path = QStringLiteral(TAVEX_CONTENT_DIR "/Examples/Button keypad.keycfg");
+    const QByteArray bytes = ReadFile(path);
+    ASSERT_FALSE(bytes.isEmpty());
+    pugi::xml_document dom;
+    ASSERT_TRUE(ParseXMLDocument(dom, bytes).Ok);
+    tPNB doc;
+    ASSERT_TRUE(doc.FileLoad(dom, path));
+    // Zone 1: banks 1 to 6 select sources 1 to 6; standby, volume and the bank keys send the amplifier's codes.
+    EXPECT_EQ(doc.GetZone(), 1);
+    const TSource sources[] = {S1, S2, S3, S4, S5, S6};
+    for (int bank = 0; bank < PNBBankCount; ++bank) EXPECT_EQ(doc.GetStoredBankSourceAssignment(bank), sources[bank]);
+    for (int key : {tPNB::StandbyKey, tPNB::VolumeUpKey, tPNB::VolumeDownKey})
+        EXPECT_GT(doc.GetKey(key)->GetMacro(Press_Short)->GetCommandCount(), 0) << key;
+    EXPECT_GT(doc.CountIRStreams(), 8);
+    const QString copy = mDir.filePath(QStringLiteral("copy.keycfg"));
+    doc.SetName(copy);
+    ASSERT_TRUE(doc.FileSave());
+    EXPECT_EQ(ReadFile(copy), bytes);
+}
+
 TEST_F(ButtonKeypadModel, FileBodyMatchesTheGoldenFileAndLoadsBack) {
     tPNB doc;
     Fill(doc);

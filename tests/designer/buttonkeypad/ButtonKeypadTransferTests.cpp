@@ -17,6 +17,7 @@
 #include "tests/peers/SimButtonKeypad.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <deque>
 #include <gtest/gtest.h>
@@ -328,6 +329,19 @@ TEST_F(ButtonKeypadTransfer, DefinitionGoesOutInPiecesAndWaitsOnce) {
         EXPECT_EQ(rig->client->waits, std::vector<uint8_t>{0x97});
         EXPECT_TRUE(answers.Boxes().empty());
     }
+}
+
+TEST_F(ButtonKeypadTransfer, TheStarterExampleUploads) {
+    QFile file(QStringLiteral(TAVEX_CONTENT_DIR "/Examples/Button keypad.keycfg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    pugi::xml_document dom;
+    ASSERT_TRUE(ParseXMLDocument(dom, file.readAll()).Ok);
+    tPNB doc;
+    ASSERT_TRUE(doc.FileLoad(dom, file.fileName()));
+    ASSERT_EQ(doc.Upload(), USBCommand_Success);
+    EXPECT_TRUE(answers.Boxes().empty());
+    // One function definition per generated code.
+    EXPECT_EQ(rig->keypad.Definitions(Serial).size(), size_t(doc.CountIRStreams()));
 }
 
 TEST_F(ButtonKeypadTransfer, UploadThenDownloadGivesTheSameConfiguration) {

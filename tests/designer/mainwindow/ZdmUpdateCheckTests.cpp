@@ -241,10 +241,10 @@ TEST_F(ZdmUpdateCheck, AFailedFetchIsAnErrorWhenAskedAndNeverStamps) {
              scope.WriteMachine(QStringLiteral("\\SOFTWARE\\Tavex\\ZDM"), QStringLiteral("UpdateServer"),
                                 QStringLiteral("http://127.0.0.1:%1").arg(port));
          }},
-        {"no server configured",
+        {"no address",
          [&] {
              scope.WriteMachine(QStringLiteral("\\SOFTWARE\\Tavex\\ZDM"), QStringLiteral("UpdateServer"),
-                                QString());
+                                QStringLiteral("http://[::1"));
          }},
     };
     for (const Case& c : cases) {
@@ -257,6 +257,25 @@ TEST_F(ZdmUpdateCheck, AFailedFetchIsAnErrorWhenAskedAndNeverStamps) {
             EXPECT_FALSE(Stamped());
             EXPECT_TRUE(opened.isEmpty());
         }
+    }
+}
+
+TEST_F(ZdmUpdateCheck, WithoutAServerAnExplicitCheckSaysSoAndASilentOneStaysQuiet) {
+    Install("zdm", 4, 2, 0);
+    for (const QString& unset : {QString(), QStringLiteral(" / ")}) {
+        scope.WriteMachine(QStringLiteral("\\SOFTWARE\\Tavex\\ZDM"), QStringLiteral("UpdateServer"), unset);
+        Check(true);
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        const platform::MessageBoxRequest& box = scope.answers.Boxes()[0];
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("No update server is set up"))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("UpdateServer")));
+        EXPECT_EQ(box.caption, QStringLiteral("Check for Updates"));
+        EXPECT_EQ(box.icon, platform::MsgIcon::Information);
+        EXPECT_FALSE(Stamped()) << "no check was made";
+        Check(false);
+        EXPECT_TRUE(Texts().isEmpty());
+        EXPECT_FALSE(Stamped());
+        EXPECT_TRUE(server.paths.isEmpty());
     }
 }
 
