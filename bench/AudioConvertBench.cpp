@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     if (ref > 0) {
         std::printf("\nConversion time / plain copy time (one minute of 44.1 kHz stereo 16-bit):\n");
         for (const TCase& c : kCases)
-            if (t[c.name] > 0) std::printf("  %-24s %.1f\n", c.name, t[c.name] / ref);
+            if (t[c.name] > 0) std::printf("  %-24s %.1f (no goal)\n", c.name, t[c.name] / ref);
     }
     std::printf("\nQuality: tone at 1.05 x target Nyquist (resampler output), THD+N and THD of 1 kHz at -40 dBFS:\n");
     for (const TCase& c : kCases) {
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
             if (ours <= 0) continue;       // not run (filtered out)
             const double soxMs = SoxMs(sox, dir.filePath("minute.wav"), dir.filePath("out.wav"), *PcmFormat(c.code));
             if (soxMs > 0)
-                std::printf("  %-24s %.2f  (%.1f ms, sox %.1f ms)\n", c.name, ours / soxMs, ours, soxMs);
+                std::printf("  %-24s %.2f  (%.1f ms, sox %.1f ms; no goal)\n", c.name, ours / soxMs, ours, soxMs);
             else
                 std::printf("  %-24s sox failed\n", c.name);
         }

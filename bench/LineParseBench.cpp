@@ -1,6 +1,7 @@
 // Command-line parsing of the device link: 1 MB of random valid lines delivered
 // once as one buffer and once in 1 KiB blocks, against a reference that only
-// splits the same bytes at line feeds with memchr. Prints both ratios.
+// splits the same bytes at line feeds with memchr. Prints both ratios (goal:
+// at least 1/4 of the reference's throughput).
 #include "bench/RatioReporter.h"
 #include "devlink/TavexBusComms.h"
 #include "devlink/TavexBusForm.h"
@@ -121,13 +122,17 @@ int main(int argc, char** argv) {
     auto& t = reporter.times;
     const double ref = t["BM_Reference_memchr"], one = t["BM_Parse_OneBuffer"],
                  blocks = t["BM_Parse_1KiBBlocks"];
-    if (ref > 0 && one > 0 && blocks > 0) {
-        std::printf(
-            "\nParser throughput / reference throughput: one buffer 1/%.1f, 1 KiB blocks 1/%.1f (goal: at "
-            "least 1/20)\n",
-            one / ref, blocks / ref);
-        std::printf("1 KiB blocks / one buffer time: %.2f (goal: within 0.80 .. 1.20)\n", blocks / one);
-    }
+    std::printf("\nPer byte the parse finds the line feed, reads each pair of hex digits into a byte\n"
+                "(rejecting a line with any other character), keeps the line's bytes, and then hands\n"
+                "every line as a command packet to the link's command handling (echo matching, replies,\n"
+                "the form's handler); the reference only finds the line feeds.\n");
+    PrintGoal("parser throughput / reference throughput, one buffer", one > 0 ? ref / one : 0, Goal::AtLeast, 0.25,
+              "%.3f");
+    PrintGoal("parser throughput / reference throughput, 1 KiB blocks", blocks > 0 ? ref / blocks : 0,
+              Goal::AtLeast, 0.25, "%.3f");
+    const double steady = one > 0 ? blocks / one : 0;
+    PrintGoal("1 KiB blocks / one buffer time", steady, Goal::AtMost, 1.20);
+    PrintGoal("1 KiB blocks / one buffer time", steady, Goal::AtLeast, 0.80);
     benchmark::Shutdown();
     return 0;
 }

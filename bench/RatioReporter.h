@@ -1,21 +1,30 @@
 #pragma once
-// The console report of every benchmark, keeping each one's mean real time
-// per iteration for the ratios a benchmark program prints at its end.
+// The console report of every benchmark, keeping each one's real time per
+// iteration (the median of the repetitions when the run repeats them, as
+// scripts/run-bench.sh does) for the ratios a benchmark program prints at its
+// end, each with its goal and whether this run met it.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                // "BM_Load/min_time:2.000" and "BM_Load/real_time" are kept as "BM_Load".
-                const std::string& name = run.run_name.function_name;
-                times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            // "BM_Load/min_time:2.000" and "BM_Load/real_time" are kept as "BM_Load".
+            const std::string& name = run.run_name.function_name;
+            const std::string key = name.substr(0, name.find('/'));
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians.count(key))
+                times[key] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times[key] = run.GetAdjustedRealTime();
+                medians.insert(key);
             }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     // Time of benchmark a over that of b; 0, with a note, when either did not run.
@@ -24,6 +33,35 @@ public:
         if (x == 0 || y == 0) std::printf("(no time for %s or %s)\n", a, b);
         return y > 0 ? x / y : 0.0;
     }
-    // Mean real time per iteration by benchmark function name.
+    // Real time per iteration by benchmark function name.
     std::map<std::string, double> times;
+
+private:
+    std::set<std::string> medians;
 };
+
+enum class Goal { AtMost, AtLeast };
+
+// Prints "<what>: <value> (goal at most <goal>: met)" or "... NOT met"; a
+// value of 0 or less means the ratio was not measured (a benchmark filtered
+// out or failed). Returns whether the goal was met.
+inline bool PrintGoal(const char* what, double value, Goal goal, double bound, const char* format = "%.2f") {
+    const char* relation = goal == Goal::AtMost ? "at most" : "at least";
+    char number[32], boundText[32];
+    std::snprintf(boundText, sizeof boundText, format, bound);
+    if (!(value > 0)) {
+        std::printf("%s: not measured (goal %s %s)\n", what, relation, boundText);
+        return false;
+    }
+    std::snprintf(number, sizeof number, format, value);
+    const bool met = goal == Goal::AtMost ? value <= bound : value >= bound;
+    std::printf("%s: %s (goal %s %s: %s)\n", what, number, relation, boundText, met ? "met" : "NOT met");
+    return met;
+}
+
+// A ratio printed for information, without a goal.
+inline void PrintInfo(const char* what, double value, const char* format = "%.2f") {
+    char number[32];
+    std::snprintf(number, sizeof number, format, value);
+    std::printf("%s: %s (no goal)\n", what, value > 0 ? number : "not measured");
+}

@@ -126,21 +126,22 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
-    std::printf("\nLanczos-3 resampler time / Qt smooth scaling time (goal at most 10):\n");
+    std::printf("\nLanczos-3 resampler time / Qt smooth scaling time:\n");
     for (const TCase& c : kCases) {
         const std::string ours = std::string("BM_Ours_") + c.tag, qt = std::string("BM_Qt_") + c.tag;
-        if (t[ours] > 0 && t[qt] > 0) std::printf("  %-20s %.2f\n", c.tag, t[ours] / t[qt]);
+        if (t[ours] > 0 && t[qt] > 0) PrintGoal(("  " + std::string(c.tag)).c_str(), t[ours] / t[qt], Goal::AtMost, 10);
     }
 #ifdef TAVEX_BENCH_HAVE_MAGICK
-    std::printf("\nLanczos-3 resampler time / ImageMagick Lanczos resize time (goal at most 0.5),"
-                " mean difference in levels (goal below 1):\n");
+    std::printf("\nLanczos-3 resampler time / ImageMagick Lanczos resize time, mean difference in levels:\n");
     for (const TCase& c : kCases) {
         const std::string ours = std::string("BM_Ours_") + c.tag, im = std::string("BM_Magick_") + c.tag;
         const QImage& src = Source(c);
         const double diff = MeanDifference(platform::ResampleLanczos3(src, QSize(c.dw, c.dh)),
                                            MagickResize(ToMagick(src), c.dw, c.dh));
-        if (t[ours] > 0 && t[im] > 0)
-            std::printf("  %-20s %.2f  (difference %.2f)\n", c.tag, t[ours] / t[im], diff);
+        if (t[ours] > 0 && t[im] > 0) {
+            PrintGoal(("  " + std::string(c.tag) + " time").c_str(), t[ours] / t[im], Goal::AtMost, 0.5);
+            std::printf("  %s difference: %.2f (goal below 1: %s)\n", c.tag, diff, diff < 1 ? "met" : "NOT met");
+        }
     }
 #else
     std::printf("\nMagick++ was not found when configuring: comparison with ImageMagick skipped.\n");

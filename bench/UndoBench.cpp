@@ -252,18 +252,19 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("undo of one group of %d entries / the edits: %.2f (goal <= 3)\n", Edits,
-                reporter.Ratio("BM_UndoOneGroup", "BM_ForwardEdits"));
-    std::printf("freeing %d edited objects / unedited: %.2f (goal <= 2)\n", FreedObjects,
-                reporter.Ratio("BM_FreeEditedObjects", "BM_FreeUneditedObjects"));
-    std::printf("panel delete of 10,000 images / the adds: %.2f (goal <= 3)\n",
-                reporter.Ratio("BM_PanelDeleteImages", "BM_PanelAddImages"));
-    std::printf("panel undo of that delete / the adds: %.2f (goal <= 3)\n",
-                reporter.Ratio("BM_PanelUndoDelete", "BM_PanelAddImages"));
-    std::printf("pattern match of a 16,000-character name / case-insensitive compare: %.2f\n",
-                reporter.Ratio("BM_PatternMatchLongName", "BM_CompareLongName"));
-    std::printf("button-class lookup of it / case-insensitive compare: %.2f\n",
-                reporter.Ratio("BM_FindButtonClassLongName", "BM_CompareLongName"));
+    char what[96];
+    std::snprintf(what, sizeof what, "undo of one group of %d entries / the edits", Edits);
+    PrintGoal(what, reporter.Ratio("BM_UndoOneGroup", "BM_ForwardEdits"), Goal::AtMost, 3);
+    std::snprintf(what, sizeof what, "freeing %d edited objects / unedited", FreedObjects);
+    PrintGoal(what, reporter.Ratio("BM_FreeEditedObjects", "BM_FreeUneditedObjects"), Goal::AtMost, 2);
+    PrintGoal("panel delete of 10,000 images / the adds", reporter.Ratio("BM_PanelDeleteImages", "BM_PanelAddImages"),
+              Goal::AtMost, 3);
+    PrintGoal("panel undo of that delete / the adds", reporter.Ratio("BM_PanelUndoDelete", "BM_PanelAddImages"),
+              Goal::AtMost, 3);
+    PrintInfo("pattern match of a 16,000-character name / case-insensitive compare",
+              reporter.Ratio("BM_PatternMatchLongName", "BM_CompareLongName"));
+    PrintInfo("button-class lookup of it / case-insensitive compare",
+              reporter.Ratio("BM_FindButtonClassLongName", "BM_CompareLongName"));
     return 0;
 }
 

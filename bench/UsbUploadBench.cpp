@@ -247,14 +247,13 @@ int main(int argc, char** argv) {
     auto& t = reporter.times;
     const double raw = t["BM_Reference_RawPipe"];
     const double ours = t["BM_UploadObject"];
-    if (raw > 0 && ours > 0)
-        std::printf("\n4 MB object upload: %.1f %% of the simulated pipe's raw rate (goal: at least 90 %%)\n",
-                    100.0 * raw / ours);
+    std::printf("\n");
+    PrintGoal("4 MB object upload, % of the simulated pipe's raw rate", raw > 0 && ours > 0 ? 100.0 * raw / ours : 0,
+              Goal::AtLeast, 90, "%.1f");
     const double rawDown = t["BM_Reference_RawPipeDownload"];
     const double oursDown = t["BM_DownloadObject"];
-    if (rawDown > 0 && oursDown > 0)
-        std::printf("4 MB object download: %.1f %% of the simulated pipe's raw rate (goal: at least 90 %%)\n",
-                    100.0 * rawDown / oursDown);
+    PrintGoal("4 MB object download, % of the simulated pipe's raw rate",
+              rawDown > 0 && oursDown > 0 ? 100.0 * rawDown / oursDown : 0, Goal::AtLeast, 90, "%.1f");
     gRig = nullptr;
     rig.reset();
     benchmark::Shutdown();

@@ -147,9 +147,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("library load / bare parse: %.2f (goal <= 2)\n", reporter.Ratio("BM_LibraryLoad", "BM_BareParse"));
-    std::printf("library load and use of every command / bare parse: %.2f\n",
-                reporter.Ratio("BM_LibraryLoadAndUseAll", "BM_BareParse"));
-    std::printf("library save / bare save:  %.2f (goal <= 2)\n", reporter.Ratio("BM_LibrarySave", "BM_BareSave"));
+    PrintGoal("library load / bare parse", reporter.Ratio("BM_LibraryLoad", "BM_BareParse"), Goal::AtMost, 2);
+    PrintInfo("library load and use of every command / bare parse",
+              reporter.Ratio("BM_LibraryLoadAndUseAll", "BM_BareParse"));
+    PrintGoal("library save / bare save", reporter.Ratio("BM_LibrarySave", "BM_BareSave"), Goal::AtMost, 2);
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in their own unsanitised Release tree and runs every one
-# of them (each prints its ratios). Fails only when a benchmark fails to run.
+# of them (each prints its ratios with their goals and whether this run met
+# them). Fails only when a benchmark fails to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,6 +15,11 @@ fi
 BUILD=build/bench
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVEX_BUILD_TESTS=OFF -DTAVEX_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
+# Each benchmark runs a few times; the ratios use the median of the runs.
+# Arguments given to this script go to every benchmark instead.
+if [ $# -eq 0 ]; then
+  set -- --benchmark_repetitions="${BENCH_REPETITIONS:-3}" --benchmark_report_aggregates_only=true
+fi
 failed=()
 ran=0
 # Only the programs: the build also leaves bench_*_autogen directories here.

@@ -4,14 +4,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-BUILD=build/test
+BUILD="${BUILD:-build/test}"
 JOBS=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-# Unoptimised code and the LLVM linker keep a clean sanitised build short on
-# small machines (optimising the sanitisers' checks costs more than it saves).
-# Warnings are errors here (and so in CI).
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVEX_SANITIZE=ON -DTAVEX_WERROR=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g -O0" -DCMAKE_C_FLAGS_DEBUG="-g -O0" \
+# Unoptimised code, little debug information (line tables: all the
+# sanitisers' reports need) and the LLVM linker keep a clean sanitised build
+# short on small machines. Warnings are errors here (and so in CI).
+# TAVEX_TEST_COMPILER=clang builds this tree with Clang and the tests' shared
+# precompiled header instead (a new build folder, BUILD=build/test-clang,
+# keeps the two apart).
+if [ "${TAVEX_TEST_COMPILER:-gcc}" = clang ]; then
+  COMPILER=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  DEBUGINFO=-gline-tables-only
+else
+  COMPILER=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
+  DEBUGINFO=-g1
+fi
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVEX_SANITIZE=ON -DTAVEX_WERROR=ON "${COMPILER[@]}" \
+  -DCMAKE_CXX_FLAGS_DEBUG="$DEBUGINFO -O0" -DCMAKE_C_FLAGS_DEBUG="$DEBUGINFO -O0" \
   -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld" -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fuse-ld=lld" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"

@@ -28,9 +28,6 @@ int TfrmAddDevice::PreviousAccessButton = 0;
 
 namespace {
 
-constexpr int GroupRole = TfrmAddDevice::GroupRole;
-constexpr int PreviewRole = TfrmAddDevice::PreviewRole;
-
 class TGroupItemDelegate : public QStyledItemDelegate {
 public:
     explicit TGroupItemDelegate(TfrmAddDevice* Form) : QStyledItemDelegate(Form), mForm(Form) {}

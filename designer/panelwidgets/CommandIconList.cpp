@@ -184,7 +184,7 @@ TCommandIconList::TCommandIconList(ICommandIconListHandler* Handler, const QStri
         auto* section = new TCommandListSection(this, group, inner);
         box->addWidget(section);
         if (header)
-            connect(header, &QToolButton::toggled, this, [this, header, section](bool Expanded) {
+            connect(header, &QToolButton::toggled, this, [header, section](bool Expanded) {
                 header->setArrowType(Expanded ? Qt::DownArrow : Qt::RightArrow);
                 section->setVisible(Expanded && section->count() > 0);
             });

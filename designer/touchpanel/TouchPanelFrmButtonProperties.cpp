@@ -105,7 +105,7 @@ void TfrmTouchPanel::ConnectPropertyHandlers() {
         QLineEdit* edit = overlay.Edit;
         QSpinBox* upDown = overlay.UpDown;
         const auto change = overlay.Change;
-        connect(edit, &QLineEdit::textEdited, this, platform::Guard([this, edit, upDown, change](const QString& Text) {
+        connect(edit, &QLineEdit::textEdited, this, platform::Guard([this, upDown, change](const QString& Text) {
                     if (IsUpdating()) return;
                     // The arrows step on from the typed number.
                     const QSignalBlocker blocker(upDown);

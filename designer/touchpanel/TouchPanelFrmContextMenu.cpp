@@ -66,7 +66,7 @@ void TfrmTouchPanel::BuildPageContextMenu() {
         menu->menuAction()->setObjectName(QString::fromLatin1(Name) + QStringLiteral("Item"));
         return menu;
     };
-    const auto entry = [this](QMenu* Menu, const char* Name, const QString& Caption, const QString& Hint = {}) {
+    const auto entry = [](QMenu* Menu, const char* Name, const QString& Caption, const QString& Hint = {}) {
         QAction* a = new QAction(Caption, Menu);
         a->setObjectName(QString::fromLatin1(Name));
         if (!Hint.isEmpty()) {

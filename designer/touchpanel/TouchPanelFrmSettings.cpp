@@ -156,7 +156,7 @@ void TfrmTouchPanel::BuildSettingsPanel() {
         // What the user types moves the up-down along, so that its arrows
         // step from the typed number.
         connect(Edit, &QLineEdit::textEdited, this,
-                platform::Guard([this, Edit, UpDown](const QString& Text) {
+                platform::Guard([this, UpDown](const QString& Text) {
                     if (IsUpdating()) return;
                     bool ok = false;
                     const int typed = QLocale().toInt(Text.trimmed(), &ok);
@@ -306,11 +306,13 @@ void TfrmTouchPanel::BuildSettingsPanel() {
     // Handlers: user signals only.
     for (QLineEdit* edit : {txtBrightness, txtDimBrightness, txtDimTime})
         new TEditExitFilter(edit, [this, edit] { txtDimSettingExit(edit); });
-    for (auto [edit, upDown] :
+    for (const auto& pair :
          {std::pair{txtBrightness, UpDownBrightness}, std::pair{txtDimBrightness, UpDownDimBrightness},
-          std::pair{txtDimTime, UpDownDimTime}})
-        connect(upDown, &QSpinBox::valueChanged, this,
+          std::pair{txtDimTime, UpDownDimTime}}) {
+        QLineEdit* edit = pair.first;
+        connect(pair.second, &QSpinBox::valueChanged, this,
                 platform::Guard([this, edit](int Position) { UpDownDimmingClick(edit, Position); }));
+    }
     connect(cmbRotation, &QComboBox::activated, this,
             platform::Guard(this, &TfrmTouchPanel::cmbRotationChange));
     connect(cmbSerialDevice, &QComboBox::activated, this,

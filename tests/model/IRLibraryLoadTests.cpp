@@ -191,7 +191,8 @@ TEST_F(IRLibraryLoadTest, FirstUseIsNoChangeAndEditsWorkAsBefore) {
         EXPECT_EQ(m1->GetCommand(2)->GetCategory(), "Alpha - M1");
         EXPECT_EQ(reports, 0);
         EXPECT_FALSE(db.NeedsSaving());
-        EXPECT_EQ(Undo->Count(), 0) << (Undo->Count() ? typeid(*Undo->LastChange()).name() : "");
+        const auto* lastChange = Undo->Count() ? Undo->LastChange() : nullptr;
+        EXPECT_EQ(Undo->Count(), 0) << (lastChange ? typeid(*lastChange).name() : "");
 
         // A command added to a model not used yet follows the file's commands;
         // undo takes back only the addition.

@@ -79,7 +79,7 @@ class TRecordingGalleries : public zdmtest::TNullGalleries {
 public:
     void OpenGalleryFile(const QString& path, TGalleryKind kind) override { opened << qMakePair(path, kind); }
     void SaveChangedGalleries(const TSaveStep& step) override {
-        for (const QString& name : dirty) step(name, [this, name] { saved << name; });
+        for (const QString& name : dirty) step(name, [name] { saved << name; });
         dirty.clear();
     }
     static inline QList<QPair<QString, TGalleryKind>> opened;
