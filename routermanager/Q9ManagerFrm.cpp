@@ -82,8 +82,9 @@ TfrmQ9Manager::TfrmQ9Manager(QWidget* parent)
         {"Enable communications logging (binary)", LogEnableCommsBinary},
         {"Disable communications logging", LogDisableComms},
     };
-    for (const auto& [caption, option] : logOptions) {
-        QAction* a = mPopupMenuLoggingOptions->addAction(QString::fromLatin1(caption));
+    for (const auto& logOption : logOptions) {
+        const TQ9LogControl option = logOption.second;
+        QAction* a = mPopupMenuLoggingOptions->addAction(QString::fromLatin1(logOption.first));
         connect(a, &QAction::triggered, this,
                 platform::Guard([this, option] { SendRaw(BuildLogControlRequest(option)); }));
     }

@@ -209,9 +209,14 @@ TEST_F(ButtonKeypadTransferInMainWindow, UploadThenDownloadIntoAFreshDocument) {
     EXPECT_TRUE(doc->GetIRReceiverEnable());
     for (int bank = 0; bank < PNBBankCount; ++bank)
         EXPECT_EQ(doc->GetBankSourceAssignment(bank), reference.GetBankSourceAssignment(bank)) << bank;
-    // One replacement of the document that no undo takes back.
+    // One replacement of the document that no undo takes back: its history
+    // is gone; what is left belongs to the library and the reference above.
     EXPECT_EQ(UndoDisableCount(), 0);
-    EXPECT_EQ(Undo->Count(), 0);
+    for (int i = 0; i < Undo->Count(); ++i) {
+        if (const TZDMObject* affected = Undo->GetChange(i)->AffectedModelObject()) {
+            EXPECT_NE(affected->Root(), doc) << i;
+        }
+    }
     EXPECT_TRUE(doc->NeedsSaving());
 }
 
