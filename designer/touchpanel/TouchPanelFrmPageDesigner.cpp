@@ -105,6 +105,8 @@ void TfrmTouchPanel::ShowPageDesigner() {
     // items or one shown before any rebuild (a new configuration's home page).
     const QSize display(mTouchPanel->GetLogicalDisplayWidth(), mTouchPanel->GetLogicalDisplayHeight());
     if (PageBox->size() != display || PageBox->minimumSize() != display) {
+        // A display of another size (a turned panel): its items are made again at it.
+        if (PageBox->size() != display) mSelectedObjectChange = true;
         PageBox->setFixedSize(display);
         ShapeFocus->setGeometry(PageBox->rect());
     }

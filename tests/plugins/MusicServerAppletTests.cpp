@@ -662,6 +662,9 @@ TEST_F(MediaPlayerApplets, CopyAndFileKeepTheZone) {
     TTouchPanelApplet* copy = NewApplet(*panel, MediaPlayerGUID);
     copy->Assign(applet);
     EXPECT_EQ(copy->property("Zone").toInt(), 33);
+    // Stored in the same configuration the copy has an identity of its own (a
+    // file that holds one GUID twice is mended at its next load).
+    copy->SetGUID(QUuid::createUuid());
     const QByteArray saved = SaveBytes(*panel);
     EXPECT_TRUE(saved.contains("<zone>33</zone>"));
     TPNC_2_8 loaded;
