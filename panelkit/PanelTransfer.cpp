@@ -26,20 +26,9 @@ void TPanelTransfer::Fail(const QString& reason) {
 }
 
 QString TPanelTransfer::StatusText(int status) {
-    switch (status) {
-    case 1:
-        return QStringLiteral("Communications error");
-    case 2:
-        return QStringLiteral("Memory error: the panel's memory is full");
-    case 3:
-        return QStringLiteral("Object non-existant error");
-    case 4:
-        return QStringLiteral("Timeout");
-    case 5:
-        return QStringLiteral("Unknown command");
-    default:
-        return QStringLiteral("Unknown error %1").arg(status);
-    }
+    // The device's words for the code, with what a full memory means on a panel.
+    const QString text = usbxfer::USBStatusErrorText(status);
+    return status == 2 ? text + QStringLiteral(": the panel's memory is full") : text;
 }
 
 bool TPanelTransfer::Connected() const {
