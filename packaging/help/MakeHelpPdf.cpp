@@ -4,6 +4,9 @@
 // title and headings, so tools (and tests) can tell which guide it holds.
 //
 // Usage: make-help-pdf <guide.md> <output.pdf>
+#include "platform/FileIO.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -64,16 +67,23 @@ int main(int argc, char** argv) {
         if (title.isEmpty()) title = b.text();
     }
 
-    QPdfWriter writer(output);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
-    writer.setResolution(300);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("make-help-pdf"));
-    writer.setDocumentXmpMetadata(Metadata(title, headings));
-    document.print(&writer);
-    if (!QFileInfo(output).isFile() || QFileInfo(output).size() == 0) {
-        std::fprintf(stderr, "make-help-pdf: %s was not written\n", argv[2]);
+    // Printed in memory, then put in place whole: a failed write leaves no
+    // cut-off PDF where Help looks.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
+        writer.setResolution(300);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("make-help-pdf"));
+        writer.setDocumentXmpMetadata(Metadata(title, headings));
+        document.print(&writer);
+    }
+    QString error;
+    if (pdf.data().isEmpty() || !platform::WriteFileAtomically(output, pdf.data(), error)) {
+        std::fprintf(stderr, "make-help-pdf: %s was not written: %s\n", argv[2], qPrintable(error));
         return 1;
     }
     return 0;
