@@ -101,8 +101,7 @@ TEST(CommandValues, Utf8ReadersAgreeWithTextReaders) {
                            "123456789012345678",
                            "1234567890123456789",
                            "99999999999999999999999",
-                           "\xC2\xA0"
-                           "5",
+                           ("\xC2\xA0" "5"),
                            "5\xC2\xA0",
                            "\xD9\xA3",
                            "TRUE",

@@ -19,6 +19,11 @@ protected:
         ASSERT_EQ(GetZDMObjectClass(PluginLampGUID), nullptr) << "the class comes only with the plug-in";
         mLibrary.setFileName(QStringLiteral(TAVEX_TEST_PLUGIN));
         ASSERT_TRUE(mLibrary.load()) << mLibrary.errorString().toStdString();
+        // The first load in this process registered the class; a later case of
+        // the same process finds the library already mapped and registers it anew.
+        static bool loadedBefore = false;
+        if (loadedBefore) Entry<void (*)()>("TavexTestPluginRegisterAgain")();
+        loadedBefore = true;
     }
     // The plug-in stays loaded: its class descriptor lives in it.
     void TearDown() override {

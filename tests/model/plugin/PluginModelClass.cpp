@@ -29,6 +29,10 @@ namespace {
 [[maybe_unused]] const bool gRegistered = (RegisterZDMObjectClass<TPluginLamp>(), true);
 }
 
+// Registers the class again after a test reset the registry: the library stays
+// mapped once loaded, so loading it again does not run its registration.
+extern "C" Q_DECL_EXPORT void TavexTestPluginRegisterAgain() { RegisterZDMObjectClass<TPluginLamp>(); }
+
 // The registry as the plug-in sees it.
 extern "C" Q_DECL_EXPORT const void* TavexTestPluginRegistry() { return GetRegisteredZDMClasses(); }
 
