@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang in their own tree (build/fuzz) and runs
-# each for a short while (FUZZ_SECONDS, default 5; set it higher for a real
-# fuzzing run), FUZZ_JOBS (default 4) at a time. Any crash, hang (one input
+# Builds the fuzz targets with clang in their own tree (build/fuzz), or takes
+# them from FUZZ_TREE, and runs each for a short while (FUZZ_SECONDS, default
+# 5; set it higher for a real fuzzing run), FUZZ_JOBS (default 4) at a time. Any crash, hang (one input
 # running over FUZZ_INPUT_TIMEOUT seconds, default 60), leak, sanitizer report,
 # failed check or allocation beyond the memory limit fails the run.
 #
@@ -22,13 +22,19 @@ INPUT_TIMEOUT="${FUZZ_INPUT_TIMEOUT:-60}"
 if [ -z "${FUZZ_OPT:-}" ]; then
   if [ "$SECONDS_EACH" -le 60 ]; then FUZZ_OPT=-O0; else FUZZ_OPT=-O1; fi
 fi
-BUILD=build/fuzz
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-LAUNCHER=()
-if command -v ccache >/dev/null; then LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
-cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVEX_FUZZ_OPT="$FUZZ_OPT" "${LAUNCHER[@]}" >/dev/null
-cmake --build "$BUILD"
+# FUZZ_TREE names a tree that has built the targets already (the sanitised
+# Clang test tree builds them in its fuzz/ folder): they run from there.
+if [ -n "${FUZZ_TREE:-}" ]; then
+  BUILD="$FUZZ_TREE"
+else
+  BUILD=build/fuzz
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  LAUNCHER=()
+  if command -v ccache >/dev/null; then LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+  cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVEX_FUZZ_OPT="$FUZZ_OPT" "${LAUNCHER[@]}" >/dev/null
+  cmake --build "$BUILD"
+fi
 
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

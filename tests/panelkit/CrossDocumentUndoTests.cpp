@@ -506,7 +506,7 @@ private:
 TEST_F(CrossDocumentUndo, RandomEditsAcrossDocumentsAreUndoneAndRedoneByteForByte) {
     const std::function<std::unique_ptr<TTouchPanel>()> makers[] = {
         [this]() -> std::unique_ptr<TTouchPanel> { return MakeSource(); },
-        [this]() -> std::unique_ptr<TTouchPanel> {
+        []() -> std::unique_ptr<TTouchPanel> {
             auto gui = std::make_unique<TVX_620MV_GUI>();
             {
                 TUndoSuspension suspension;
