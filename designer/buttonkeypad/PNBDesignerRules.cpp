@@ -1,7 +1,8 @@
 #include "designer/buttonkeypad/PNBDesignerRules.h"
 
+#include "model/IRTiming.h"
+
 #include <QFontMetrics>
-#include <QLocale>
 #include <QPainter>
 #include <algorithm>
 
@@ -74,7 +75,9 @@ TIRStream* PasteNewHexCode(tPNB& Keypad, TIRMacro* Macro, const QString& Text) {
     if (!Macro || !Keypad.CheckMemory(1)) return nullptr;
     TIRStream scratch;
     scratch.SetHexCode(Text); // raises the hex-code error for an invalid text
-    if (scratch.IsEmpty()) return nullptr;
+    // A text too short to hold the counts is left alone by the stream; the
+    // user asked for a code all the same and is told why none came.
+    if (scratch.IsEmpty()) throw EIRTimingError(QStringLiteral("Invalid hex code string."));
     scratch.SetName(QStringLiteral("unknown"));
     return static_cast<TIRStream*>(Macro->AddNewCommandObject(&scratch));
 }
@@ -137,7 +140,8 @@ bool ShowsAlternatingSwitch(const TIRMacro* Macro) {
 }
 
 QString LongPressText(int Position) {
-    return QLocale().toString((Position + 2) / 10.0, 'f', 1) + QStringLiteral("s");
+    // Written with a point whatever the locale, as the keypad's own texts are ("0.2s").
+    return QString::number((Position + 2) / 10.0, 'f', 1) + QStringLiteral("s");
 }
 
 QString KeyCaption(const tKey* Key) {

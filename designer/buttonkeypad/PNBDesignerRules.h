@@ -53,7 +53,8 @@ bool AddToKey(tPNB& Keypad, tKey* Target, const TZDMObject* Source,
 // Appends to Macro a stream read from the hex code Text, named "unknown",
 // after the memory check. The text is read into a scratch stream first, so an
 // invalid text raises the hex-code error and adds nothing; a text too short
-// to be a code adds nothing either. Returns the new stream, else null.
+// to be a code raises "Invalid hex code string." and adds nothing either.
+// Returns the new stream; null when the memory check refused (and said so).
 TIRStream* PasteNewHexCode(tPNB& Keypad, TIRMacro* Macro, const QString& Text);
 
 // --- bank-key face
@@ -83,8 +84,8 @@ QString RepeatHint(TRepeatRule Rule);
 
 // The alternating switch shows for a macro of exactly two streams.
 bool ShowsAlternatingSwitch(const TIRMacro* Macro);
-// The long-press time as shown: (Position + 2) / 10 with one decimal in the
-// user's locale, then "s".
+// The long-press time as shown: (Position + 2) / 10 with one decimal and a
+// point whatever the locale, then "s" ("0.2s" .. "1.7s").
 QString LongPressText(int Position);
 
 // Key editor caption: the label or the name, " (reserved)" for a reserved key.
