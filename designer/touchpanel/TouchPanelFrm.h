@@ -352,7 +352,7 @@ public:
     // The label follows every position; the model only user changes.
     void LongPressTrackbarChange();
     // "(P + 2) / 10" seconds, or "(P + 1) x 6 x 0.052" in the digital-amp
-    // GUI designer, one decimal in the user's locale and "s".
+    // GUI designer, one decimal with a point whatever the locale, and "s".
     QString LongPressCaption(int Position) const;
     void cmbButtonFontChange();
     void btnButtonFontClick();
