@@ -202,7 +202,7 @@ void TfrmMain::ActionFileOpenAccept(const QString& FileName) {
 
 void TfrmMain::ActionDBFileOpenExecute() {
     platform::FileDialogRequest request;
-    // The folder must exist; a new name makes a new library.
+    // The folder must exist; a new name makes a new library once confirmed.
     request.kind = platform::FileDialogKind::Save;
     request.overwritePrompt = false;
     request.title = QStringLiteral("Open User database");
@@ -210,7 +210,15 @@ void TfrmMain::ActionDBFileOpenExecute() {
     request.defaultExt = QStringLiteral("zdmdb");
     request.initialDir = GetMyDocumentsPath();
     const QStringList chosen = platform::RunFileDialog(request);
-    if (!chosen.isEmpty() && !chosen.first().isEmpty()) ActionDBFileOpenAccept(chosen.first());
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return;
+    // A name that is no file yet makes a new, empty library: only when the
+    // user agrees (a mistyped name would otherwise add an empty library).
+    if (!QFileInfo::exists(chosen.first()) &&
+        platform::ShowMessageBox(chosen.first() + QStringLiteral("\r\nThis file does not exist.\r\n\r\n"
+                                                                 "Create a new user database under this name?"),
+                                 request.title, platform::MsgIcon::Question, platform::MB_YESNO) != platform::MB_YES)
+        return;
+    ActionDBFileOpenAccept(chosen.first());
 }
 
 void TfrmMain::ActionDBFileOpenAccept(const QString& FileName) { OpenDatabase(FileName); }
