@@ -423,7 +423,7 @@ TEST_F(ButtonKeypadDesigner, KeyEditorRowsSwitchAndWarnings) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     editor->LongPressTrackbar()->setValue(5);
     editor->LongPressTrackbar()->setValue(4);
-    EXPECT_EQ(editor->LongPressInfo()->text(), QStringLiteral("0,6s"));
+    EXPECT_EQ(editor->LongPressInfo()->text(), QStringLiteral("0.6s"));
     QLocale::setDefault(before);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Play"));
     key->SetKeyLabel(QStringLiteral("Deck"));
@@ -484,4 +484,99 @@ TEST_F(ButtonKeypadDesigner, Screenshot) {
     mForm->SelectKey(play);
     mForm->resize(280, 640);
     EXPECT_TRUE(testsupport::SaveScreenshot(mForm.get(), QStringLiteral("ButtonKeypadDesigner")));
+}
+
+class OutsideFaults : public ButtonKeypadDesigner {};
+
+// The long-press time is written with a point in every locale, both when the
+// editor is built and when the slider moves.
+TEST_F(OutsideFaults, KeyEditorLongPressLabelWritesAPointInEveryLocale) {
+    struct TDefaultLocale {
+        QLocale before;
+        ~TDefaultLocale() { QLocale::setDefault(before); }
+    } restore;
+    tKey* key = Doc().GetKey(Play);
+    AddStream(key->GetMacro(Press_Long), QStringLiteral("Long"));
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        const char* name;
+        QLocale locale;
+        int position;
+        const char* label;
+    } rows[] = {
+        {"en 0", QLocale(QLocale::English, QLocale::UnitedStates), 0, "0.2s"},
+        {"de 0", german, 0, "0.2s"},
+        {"de 8", german, 8, "1.0s"},
+        {"fr 15", QLocale(QLocale::French, QLocale::France), 15, "1.7s"},
+        // A locale with digits of its own still gets the keypad's digits.
+        {"ar 4", QLocale(QLocale::Arabic, QLocale::Egypt), 4, "0.6s"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QLocale::setDefault(row.locale);
+        key->SetLongPressTime(uint8_t(row.position));
+        mForm->SelectKey(Doc().GetKey(Digit0));
+        mForm->SelectKey(key);
+        TfrmKey* editor = mForm->frmKey();
+        ASSERT_NE(editor->LongPressInfo(), nullptr);
+        EXPECT_EQ(editor->LongPressInfo()->text(), QString::fromLatin1(row.label)) << "built";
+        editor->LongPressTrackbar()->setValue(15 - row.position);
+        editor->LongPressTrackbar()->setValue(row.position);
+        EXPECT_EQ(editor->LongPressInfo()->text(), QString::fromLatin1(row.label)) << "moved";
+        EXPECT_EQ(key->GetLongPressTime(), row.position);
+    }
+}
+
+// "Paste new" with a text that makes no code tells the user why (the error
+// of the hex code, or "Invalid hex code string." for a text too short to be
+// one) and changes nothing, from the key's pop-up and from a row's.
+TEST_F(OutsideFaults, PasteNewWithoutACodeSaysWhyAndChangesNothing) {
+    // 159 pairs: one more than a code may hold.
+    QString tooLong = QStringLiteral("0000 006D 0000 009F");
+    for (int i = 0; i < 159; ++i) tooLong += QStringLiteral(" 0010 0020");
+    // Eight pairs with fifteen different lengths before the word end.
+    QString manyLengths = QStringLiteral("0000 006D 0000 0008");
+    for (int w = 1; w <= 15; ++w) manyLengths += QStringLiteral(" %1").arg(w * 0x10, 4, 16, QLatin1Char('0'));
+    manyLengths += QStringLiteral(" 0400");
+    const struct {
+        const char* name;
+        QString text;
+        const char* message;
+    } cases[] = {
+        {"four words", QStringLiteral("0000 006D 0000 0001"), "Invalid hex code string."},
+        {"one word", QStringLiteral("0000"), "Invalid hex code string."},
+        {"no pairs", QStringLiteral("0000 006D 0000 0000 0010 0020"), "Stream has zero length"},
+        {"count off", InvalidHex, "Invalid Total number of tokens detected."},
+        {"too long", tooLong, "Hex code is too long."},
+        {"fifteen lengths", manyLengths, "Too many different period lengths in infra-red stream."},
+    };
+    tKey* key = Doc().GetKey(Digit5);
+    AddStream(key->GetMacro(Press_Short), QStringLiteral("Kept"));
+    const QString kept = qobject_cast<TIRStream*>(key->GetMacro(Press_Short)->GetCommand(0))->GetHexCode();
+    for (const bool keyEditor : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(keyEditor ? "key editor, " : "key pop-up, ") + c.name);
+            QGuiApplication::clipboard()->setText(c.text);
+            mAnswers.Clear();
+            const int undoEntries = Undo->Count();
+            if (keyEditor) {
+                mForm->SelectKey(key);
+                mForm->frmKey()->RowPopup(mForm->frmKey()->Rows().value(0));
+                ASSERT_TRUE(mForm->frmKey()->mnuPopupHexCodePaste->isEnabled());
+                mForm->frmKey()->mnuPopupHexCodePaste->trigger();
+            } else {
+                mForm->KeypadPopupMenuPopup(Image(Digit5));
+                ASSERT_TRUE(mForm->mnuKeyPopupNewHexCodePaste->isEnabled());
+                mForm->mnuKeyPopupNewHexCodePaste->trigger();
+            }
+            ASSERT_EQ(mAnswers.Boxes().size(), 1u);
+            EXPECT_EQ(mAnswers.Boxes()[0].text, QString::fromLatin1(c.message));
+            EXPECT_EQ(mAnswers.Boxes()[0].icon, platform::MsgIcon::Error);
+            ASSERT_EQ(key->GetMacro(Press_Short)->GetCommandCount(), 1);
+            EXPECT_EQ(key->GetMacro(Press_Short)->GetCommand(0)->GetName(), QStringLiteral("Kept"));
+            EXPECT_EQ(qobject_cast<TIRStream*>(key->GetMacro(Press_Short)->GetCommand(0))->GetHexCode(), kept);
+            EXPECT_EQ(StreamCount(Doc()), 1);
+            EXPECT_EQ(Undo->Count(), undoEntries);
+        }
+    }
 }

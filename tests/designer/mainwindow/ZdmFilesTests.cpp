@@ -641,6 +641,58 @@ TEST(ZdmFilesStart, CommandLineFileThatFailsToLoadLeavesAFreshConfiguration) {
     zdm::UnregisterDesignerWindowClass(tPNB::StaticClass());
 }
 
+class OutsideFaults : public ZdmFiles {};
+
+// "Open User database" with a name that is no file yet asks before it makes a
+// new library under that name; an existing file opens without a question.
+TEST_F(OutsideFaults, OpenUserDatabaseAsksBeforeMakingANewLibrary) {
+    WriteAll(Path("old.zdmdb"), EmptyLibrary);
+    const struct {
+        const char* name;
+        const char* file;
+        bool asked;
+        unsigned answer;
+        bool opened;
+    } cases[] = {
+        {"new name, no", "new.zdmdb", true, platform::MB_NO, false},
+        {"new name, yes", "new.zdmdb", true, platform::MB_YES, true},
+        {"existing file", "old.zdmdb", false, platform::MB_YES, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path(QString::fromLatin1(c.file));
+        const int libraries = main->GetDatabaseCount();
+        const QString recent = Recent(1);
+        scope.answers.Clear();
+        if (c.asked) scope.answers.QueueAnswer(c.answer);
+        dialogs.QueueAnswer(file);
+        Action("ActionDBFileOpen")->trigger();
+        ASSERT_EQ(scope.answers.Boxes().size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            const platform::MessageBoxRequest& box = scope.answers.Boxes()[0];
+            EXPECT_TRUE(box.text.startsWith(file)) << box.text.toStdString();
+            EXPECT_EQ(box.caption, QStringLiteral("Open User database"));
+            EXPECT_EQ(box.icon, platform::MsgIcon::Question);
+            EXPECT_EQ(box.buttons, unsigned(platform::MB_YESNO));
+        }
+        EXPECT_EQ(main->GetDatabaseCount(), libraries + (c.opened ? 1 : 0));
+        if (c.opened) {
+            EXPECT_EQ(main->GetDatabase(libraries)->GetName(), file);
+            EXPECT_EQ(Recent(1), file);
+        } else {
+            EXPECT_EQ(Recent(1), recent);
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
+    }
+    // A cancelled dialog asks nothing.
+    scope.answers.Clear();
+    const int libraries = main->GetDatabaseCount();
+    dialogs.QueueCancel();
+    Action("ActionDBFileOpen")->trigger();
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+    EXPECT_EQ(main->GetDatabaseCount(), libraries);
+}
+
 } // namespace
 
 #include "ZdmFilesTests.moc"
