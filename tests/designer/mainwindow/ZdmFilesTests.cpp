@@ -678,7 +678,10 @@ TEST_F(OutsideFaults, OpenUserDatabaseAsksBeforeMakingANewLibrary) {
         EXPECT_EQ(main->GetDatabaseCount(), libraries + (c.opened ? 1 : 0));
         if (c.opened) {
             EXPECT_EQ(main->GetDatabase(libraries)->GetName(), file);
-            EXPECT_EQ(Recent(1), file);
+            // The recent list takes files only: a new library joins it once written.
+            if (!c.asked) {
+                EXPECT_EQ(Recent(1), file);
+            }
         } else {
             EXPECT_EQ(Recent(1), recent);
             EXPECT_FALSE(QFileInfo::exists(file));
