@@ -132,4 +132,58 @@ TEST(OutsideFaultsWindow, AboutTakesTheFocusShowsTheVersionAndClosesOnEscape) {
     EXPECT_TRUE(testsupport::WaitFor([&] { return about.isNull(); }, 2000));
 }
 
+// What the window shows on its screen, not what the widgets would paint: the
+// name with the version lies inside the box, no other control covers it, and
+// its light text stands out on the dark picture in the window's own pixels;
+// the same for "Beta" when the build is one.
+TEST(OutsideFaultsWindow, AboutShowsTheVersionTextInItsWindow) {
+    QWidget owner;
+    owner.resize(600, 500);
+    owner.show();
+    for (const unsigned flags : {0u, unsigned(TfrmAbout::VersionPreRelease)}) {
+        SCOPED_TRACE(flags);
+        QPointer<TfrmAbout> about = new TfrmAbout(&owner);
+        about->lblAppName->setText(QStringLiteral("Vovure Vozozuz"));
+        about->ApplyVersion(QStringLiteral("4.2.1"), flags);
+        about->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+        QTest::qWait(50);
+        std::vector<QLabel*> labels{about->lblAppName};
+        if (flags) labels.push_back(about->lblBeta);
+        const QImage shot = about->screen()->grabWindow(about->winId()).toImage();
+        ASSERT_FALSE(shot.isNull());
+        // Light pixels of the window inside a rectangle of its client area.
+        const auto lightIn = [&](const QRect& r) {
+            const double scale = double(shot.width()) / about->width();
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (qGray(shot.pixel(int(x * scale), int(y * scale))) > 200) ++n;
+            return n;
+        };
+        for (QLabel* label : labels) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_FALSE(label->text().isEmpty());
+            EXPECT_TRUE(label->isVisible());
+            const QRect band = label->geometry();
+            EXPECT_TRUE(about->rect().contains(band));
+            // The text's own rectangle, at the label's centre.
+            const QRect text = label->fontMetrics().boundingRect(band, int(label->alignment()), label->text());
+            ASSERT_FALSE(text.isEmpty());
+            for (const QPoint& p : {text.center(), text.topLeft() + QPoint(2, 2), text.bottomRight() - QPoint(2, 2)})
+                EXPECT_EQ(about->childAt(p), label) << "covered at " << p.x() << "," << p.y();
+            EXPECT_GT(lightIn(text), text.width()) << "no light text in the window's pixels";
+        }
+        // The picture above the name is dark: the light pixels are the text's.
+        const QRect above = about->lblAppName->geometry().translated(0, -60);
+        EXPECT_LT(lightIn(above), above.width() / 4);
+        if (!flags) {
+            EXPECT_TRUE(testsupport::SaveScreenshot(about, QStringLiteral("about-box-version")));
+        }
+        about->close();
+        EXPECT_TRUE(testsupport::WaitFor([&] { return about.isNull(); }, 2000));
+    }
+}
+
 } // namespace
+
