@@ -324,8 +324,9 @@ private:
     void RXNotificationEvent();
     void LimitPendingLine(QByteArray& remainder, qsizetype& scan);
     // ProcessCommand with the arrival time given (one clock reading per batch,
-    // on the 64-bit clock).
-    void ProcessCommandAt(const TCommandPacket& packet, uint64_t now);
+    // on the 64-bit clock). Inline, and defined where it is used (the .cpp),
+    // so the parser's delivery loop does not pay a call per line.
+    inline void ProcessCommandAt(const TCommandPacket& packet, uint64_t now);
     // Rebuilds mRecentCmds from the recent list.
     void UpdateRecentCmds();
     void TraceSend(const TCommandPacket& packet) const;
