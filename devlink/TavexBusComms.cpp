@@ -668,13 +668,6 @@ void TTavexBusComms::LimitPendingLine(QByteArray& remainder, qsizetype& scan) {
 
 namespace {
 
-// One parsed line of a batch: its bytes (command, zone, data) live in the
-// batch's byte arena from `offset` on; `count` data bytes follow the zone.
-struct ParsedLine {
-    uint32_t offset;
-    uint32_t count;
-};
-
 // Marks the packets that a later packet of the same batch replaces: volume, bass,
 // treble and balance (0x04..0x07) count only once per command and zone byte.
 template <typename CmdAt, typename ZoneAt>
@@ -705,19 +698,38 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
     // line's command, zone and data bytes) and turned into packets one at a
     // time while it is delivered. A line holds at most one byte per 2
     // characters; the arena has room for that and for the decoders' spare bytes.
-    std::vector<ParsedLine> lines;
-    std::unique_ptr<uint8_t[]> arena;
+    TParseBuffers nested;
+    const bool kept = !mParseBuffersInUse;
+    TParseBuffers& buffers = kept ? mParseBuffers : nested;
+    // The kept buffers are released after a large batch, so that one large
+    // delivery does not hold its size for the life of the link.
+    struct TRelease {
+        TTavexBusComms* link;
+        bool kept;
+        ~TRelease() {
+            if (!kept) return;
+            link->mParseBuffersInUse = false;
+            TParseBuffers& b = link->mParseBuffers;
+            if (b.ByteCapacity > 64 * 1024) b = TParseBuffers();
+        }
+    } release{this, kept};
+    mParseBuffersInUse = true;
+    std::vector<TParsedLine>& lines = buffers.Lines;
+    lines.clear();
+    const size_t arenaSize = static_cast<size_t>(n / 2 + 32);
+    if (buffers.ByteCapacity < arenaSize) {
+        buffers.Bytes.reset(new uint8_t[arenaSize]);
+        buffers.ByteCapacity = arenaSize;
+    }
+    uint8_t* const arena = buffers.Bytes.get();
     size_t used = 0;
     const auto keepLine = [&](size_t pairs) {
         lines.push_back({static_cast<uint32_t>(used), static_cast<uint32_t>(pairs - 2)});
         used += pairs;
     };
+    // A line is at least 5 bytes: command, zone and the line feed.
+    lines.reserve(static_cast<size_t>(n / 8 + 1));
     while (lineStart < n) {
-        if (!arena) {
-            // A line is at least 5 bytes: command, zone and the line feed.
-            lines.reserve(static_cast<size_t>((n - lineStart) / 8 + 1));
-            arena.reset(new uint8_t[static_cast<size_t>((n - lineStart) / 2 + 32)]);
-        }
         const char* const s = d + lineStart;
 #if defined(__SSE2__)
         // The usual line (under 48 characters) is found and read in one go:
@@ -732,9 +744,9 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
                     // A CR or one odd character before the line feed is ignored.
                     const uint64_t wanted = (uint64_t(1) << (len & ~1)) - 1;
                     if ((hex & wanted) == wanted) {
-                        b0.Store(arena.get() + used);
-                        b1.Store(arena.get() + used + 8);
-                        b2.Store(arena.get() + used + 16);
+                        b0.Store(arena + used);
+                        b1.Store(arena + used + 8);
+                        b2.Store(arena + used + 16);
                         keepLine(static_cast<size_t>(len / 2));
                     } // else: a malformed line, dropped
                 }
@@ -751,7 +763,7 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
         if (len >= 4) {
             // A CR or one odd character before the line feed is ignored.
             const size_t pairs = static_cast<size_t>(len / 2);
-            if (DecodeHexPairs(s, pairs, end, arena.get() + used)) keepLine(pairs);
+            if (DecodeHexPairs(s, pairs, end, arena + used)) keepLine(pairs);
         }
         lineStart = lf + 1;
     }
@@ -759,18 +771,18 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
     if (lineStart > 0) mDiscardNoticeWritten = false;
     if (!lines.empty()) {
         const qsizetype count = static_cast<qsizetype>(lines.size());
-        std::vector<bool> skip;
-        const uint8_t* bytes = arena.get();
+        std::vector<bool>& skip = buffers.Skip;
+        const uint8_t* bytes = arena;
         MarkReplaced(
-            count, [&](qsizetype k) { return bytes[lines[size_t(k)].offset]; },
-            [&](qsizetype k) { return bytes[lines[size_t(k)].offset + 1]; }, skip);
+            count, [&](qsizetype k) { return bytes[lines[size_t(k)].Offset]; },
+            [&](qsizetype k) { return bytes[lines[size_t(k)].Offset + 1]; }, skip);
         const uint64_t now = platform::GetTickCount64();
         TCommandPacket p;
         p.Timestamp = static_cast<uint32_t>(now);
         for (size_t k = 0; k < lines.size(); ++k) {
             if (skip[k]) continue;
-            const uint8_t* from = bytes + lines[k].offset;
-            const size_t dataCount = lines[k].count;
+            const uint8_t* from = bytes + lines[k].Offset;
+            const size_t dataCount = lines[k].Count;
             p.Cmd = from[0];
             p.Zone = from[1];
             from += 2;

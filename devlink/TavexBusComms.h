@@ -35,6 +35,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TTavexBusComms;
 class TTavexBusForm;
@@ -331,6 +332,23 @@ private:
     void UpdateRecentCmds();
     void TraceSend(const TCommandPacket& packet) const;
     void TraceReceive(const TCommandPacket& packet, bool echo) const;
+
+    // The parse's batch buffers, kept for the next call when small (a call
+    // nested in a delivery uses buffers of its own). A line's command, zone
+    // and data bytes lie in Bytes from Offset on; Count data bytes follow the
+    // zone.
+    struct TParsedLine {
+        uint32_t Offset;
+        uint32_t Count;
+    };
+    struct TParseBuffers {
+        std::vector<TParsedLine> Lines;
+        std::unique_ptr<uint8_t[]> Bytes;
+        size_t ByteCapacity = 0;
+        std::vector<bool> Skip;
+    };
+    TParseBuffers mParseBuffers;
+    bool mParseBuffersInUse = false;
 
     std::unique_ptr<TBusTransport> mTransport;
     TBusEventReceiver* mReceiver = nullptr;

@@ -244,6 +244,23 @@ TEST_F(BusComms, ParsedLinesMatchTheLineRules) {
         EXPECT_EQ(link->mRawData, QByteArray("0102AB"));
     }
     {
+        // A user parsing text of its own while a batch is delivered: both
+        // come out whole.
+        SCOPED_TRACE("nested parse");
+        auto* link = OpenSerial();
+        bool nestedDone = false;
+        owner->onCommand = [&](const TCommandPacket&) {
+            if (nestedDone) return;
+            nestedDone = true;
+            link->ProcessRawTavexCommandString(QStringLiteral("7F01AABBCCDDEEFF00112233445566778899AABBCCDDEEFF\r\n"));
+        };
+        mem.Deliver(link, text);
+        std::vector<QByteArray> withNested = expected;
+        withNested.insert(withNested.begin() + 1, "7F01AABBCCDDEEFF00112233445566778899AABBCCDDEEFF");
+        EXPECT_EQ(received(), withNested);
+        owner->onCommand = nullptr;
+    }
+    {
         SCOPED_TRACE("command string");
         OpenSerial();
         EXPECT_EQ(owner->mBusComms->ProcessRawTavexCommandString(QString::fromLatin1(text)), text.size() - 6);
