@@ -14,6 +14,9 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Opening functions of the real transports (TransportSerial.cpp, TransportTcp.cpp,
 // and the USB transport).
@@ -47,6 +50,12 @@ TTransportFactory FactoryFor(TTransportKind kind) {
 // -1: not yet decided (asks the debugger probe on first use).
 std::atomic<int> gTrace{-1};
 
+// TTavexBusComms::TraceEnabled without the call, for the receive path.
+inline bool TraceOn() {
+    const int t = gTrace.load(std::memory_order_relaxed);
+    return t < 0 ? TTavexBusComms::TraceEnabled() : t == 1;
+}
+
 constexpr uint32_t EchoWindowMs = 5000;
 
 // Commands whose data are secrets (user accounts, media servers, the unlock
@@ -76,6 +85,99 @@ inline int HexByte(const char* p) {
     const int hi = kHex.v[static_cast<uint8_t>(p[0])];
     const int lo = kHex.v[static_cast<uint8_t>(p[1])];
     return (hi < 0 || lo < 0) ? -1 : (hi << 4) | lo;
+}
+
+#if defined(__SSE2__)
+// Sixteen characters at once: which are hex digits, which are line feeds, and
+// the eight bytes their pairs read as (meaningful where both digits are).
+struct HexBlock {
+    unsigned hex;
+    unsigned lineFeeds;
+    __m128i bytes; // in the low eight bytes
+
+    explicit HexBlock(const char* p) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed compares: bytes from 0x80 up are below every digit and letter.
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+        const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+        hex = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
+        // Digit values, then each pair's first digit times 16 plus its second.
+        const __m128i nibbles =
+            _mm_add_epi8(_mm_and_si128(x, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
+        const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
+                                           _mm_srli_epi16(nibbles, 8));
+        bytes = _mm_packus_epi16(pairs, pairs);
+    }
+    void Store(uint8_t* out) const { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes); }
+};
+#endif
+
+// Sets `data` to the `count` bytes at `from`, one element each. `from` may be
+// read up to 24 bytes past its start whatever `count` is.
+void WidenInto(TCommandData& data, const uint8_t* from, size_t count) {
+#if defined(__SSE2__)
+    if (count <= 24) {
+        // A fixed 24 elements are widened, then the wanted ones copied: no
+        // branch on the count but the copy's.
+        alignas(16) int32_t wide[24];
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = 0; i < 24; i += 8) {
+            const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i)), zero);
+            _mm_store_si128(reinterpret_cast<__m128i*>(wide + i), _mm_unpacklo_epi16(b, zero));
+            _mm_store_si128(reinterpret_cast<__m128i*>(wide + i + 4), _mm_unpackhi_epi16(b, zero));
+        }
+        // The elements go in blocks of 4 or 8 that may overlap (fixed-size
+        // copies, whatever the count).
+        data.resize(count);
+        int32_t* to = data.data();
+        const auto copy = [&](size_t at, size_t n) { std::memcpy(to + at, wide + at, n * sizeof(int32_t)); };
+        if (count >= 8) {
+            copy(0, 8);
+            if (count >= 16) copy(8, 8);
+            copy(count - 8, 8);
+        } else if (count >= 4) {
+            copy(0, 4);
+            copy(count - 4, 4);
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                to[i] = wide[i];
+        }
+        return;
+    }
+#endif
+    data.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        data[i] = from[i];
+}
+
+// Reads `pairs` pairs of hex digits from `s` into `out`; false as soon as one
+// of the characters is no hex digit (what was written to `out` is then
+// meaningless). Bytes up to `end` may be read past the pairs, and `out` must
+// have room for 8 bytes more than the pairs.
+bool DecodeHexPairs(const char* s, size_t pairs, const char* end, uint8_t* out) {
+    size_t done = 0;
+#if defined(__SSE2__)
+    while (done < pairs && end - (s + 2 * done) >= 16) {
+        const HexBlock block(s + 2 * done);
+        const size_t take = std::min<size_t>(8, pairs - done);
+        const unsigned wanted = take == 8 ? 0xFFFFu : (1u << (2 * take)) - 1;
+        if ((block.hex & wanted) != wanted) return false;
+        block.Store(out + done);
+        done += take;
+    }
+#else
+    (void)end;
+#endif
+    for (; done < pairs; ++done) {
+        const int v = HexByte(s + 2 * done);
+        if (v < 0) return false;
+        out[done] = static_cast<uint8_t>(v);
+    }
+    return true;
 }
 
 const char kHexDigits[] = "0123456789ABCDEF";
@@ -566,14 +668,6 @@ void TTavexBusComms::LimitPendingLine(QByteArray& remainder, qsizetype& scan) {
 
 namespace {
 
-// One parsed line of a batch: its data bytes live in the batch's byte arena.
-struct ParsedLine {
-    uint8_t cmd;
-    uint8_t zone;
-    uint32_t offset;
-    uint32_t count;
-};
-
 // Marks the packets that a later packet of the same batch replaces: volume, bass,
 // treble and balance (0x04..0x07) count only once per command and zone byte.
 template <typename CmdAt, typename ZoneAt>
@@ -595,66 +689,104 @@ void MarkReplaced(qsizetype n, CmdAt cmdAt, ZoneAt zoneAt, std::vector<bool>& sk
 } // namespace
 
 qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& scanFrom) {
-    const char* d = buf.constData();
+    const char* const d = buf.constData();
     const qsizetype n = buf.size();
+    const char* const end = d + n;
     qsizetype lineStart = 0;
     qsizetype searchFrom = std::min(scanFrom, n);
-    // The batch is kept compact (line records and one byte arena) and turned into
-    // packets one at a time while it is delivered.
-    std::vector<ParsedLine> lines;
-    std::vector<uint8_t> arena;
-    // A line is at least 5 bytes and holds at most one data byte per 2 bytes.
-    lines.reserve(static_cast<size_t>((n - searchFrom) / 8 + 1));
-    arena.reserve(static_cast<size_t>((n - searchFrom) / 2 + 1));
-    while (searchFrom < n) {
-        const void* hit = std::memchr(d + searchFrom, '\n', static_cast<size_t>(n - searchFrom));
+    // The batch is kept compact (line records and one byte arena holding each
+    // line's command, zone and data bytes) and turned into packets one at a
+    // time while it is delivered. A line holds at most one byte per 2
+    // characters; the arena has room for that and for the decoders' spare bytes.
+    TParseBuffers nested;
+    const bool kept = !mParseBuffersInUse;
+    TParseBuffers& buffers = kept ? mParseBuffers : nested;
+    // The kept buffers are released after a large batch, so that one large
+    // delivery does not hold its size for the life of the link.
+    struct TRelease {
+        TTavexBusComms* link;
+        bool kept;
+        ~TRelease() {
+            if (!kept) return;
+            link->mParseBuffersInUse = false;
+            TParseBuffers& b = link->mParseBuffers;
+            if (b.ByteCapacity > 64 * 1024) b = TParseBuffers();
+        }
+    } release{this, kept};
+    mParseBuffersInUse = true;
+    std::vector<TParsedLine>& lines = buffers.Lines;
+    lines.clear();
+    const size_t arenaSize = static_cast<size_t>(n / 2 + 32);
+    if (buffers.ByteCapacity < arenaSize) {
+        buffers.Bytes.reset(new uint8_t[arenaSize]);
+        buffers.ByteCapacity = arenaSize;
+    }
+    uint8_t* const arena = buffers.Bytes.get();
+    size_t used = 0;
+    const auto keepLine = [&](size_t pairs) {
+        lines.push_back({static_cast<uint32_t>(used), static_cast<uint32_t>(pairs - 2)});
+        used += pairs;
+    };
+    // A line is at least 5 bytes: command, zone and the line feed.
+    lines.reserve(static_cast<size_t>(n / 8 + 1));
+    while (lineStart < n) {
+        const char* const s = d + lineStart;
+#if defined(__SSE2__)
+        // The usual line (under 48 characters) is found and read in one go:
+        // three blocks of 16 characters, their line feeds and hex digits.
+        if (end - s >= 48) {
+            const HexBlock b0(s), b1(s + 16), b2(s + 32);
+            const uint64_t lineFeeds = b0.lineFeeds | uint64_t(b1.lineFeeds) << 16 | uint64_t(b2.lineFeeds) << 32;
+            if (lineFeeds) {
+                const int len = __builtin_ctzll(lineFeeds); // characters before the line feed
+                if (len >= 4) {
+                    const uint64_t hex = b0.hex | uint64_t(b1.hex) << 16 | uint64_t(b2.hex) << 32;
+                    // A CR or one odd character before the line feed is ignored.
+                    const uint64_t wanted = (uint64_t(1) << (len & ~1)) - 1;
+                    if ((hex & wanted) == wanted) {
+                        b0.Store(arena + used);
+                        b1.Store(arena + used + 8);
+                        b2.Store(arena + used + 16);
+                        keepLine(static_cast<size_t>(len / 2));
+                    } // else: a malformed line, dropped
+                }
+                lineStart += len + 1;
+                continue;
+            }
+        }
+#endif
+        const qsizetype from = std::max(searchFrom, lineStart);
+        const void* hit = std::memchr(d + from, '\n', static_cast<size_t>(n - from));
         if (!hit) break;
         const qsizetype lf = static_cast<const char*>(hit) - d;
         const qsizetype len = lf - lineStart; // characters before the line feed
         if (len >= 4) {
-            const char* s = d + lineStart;
-            const int cmd = HexByte(s);
-            const int zone = HexByte(s + 2);
-            if (cmd >= 0 && zone >= 0) {
-                const qsizetype count = (len - 4) / 2; // a CR or one odd character is ignored
-                const size_t at = arena.size();
-                arena.resize(at + static_cast<size_t>(count));
-                bool ok = true;
-                for (qsizetype i = 0; i < count; ++i) {
-                    const int v = HexByte(s + 4 + 2 * i);
-                    if (v < 0) {
-                        ok = false;
-                        break;
-                    }
-                    arena[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v);
-                }
-                if (ok)
-                    lines.push_back({static_cast<uint8_t>(cmd), static_cast<uint8_t>(zone),
-                                     static_cast<uint32_t>(at), static_cast<uint32_t>(count)});
-                else
-                    arena.resize(at); // malformed line: dropped
-            }
+            // A CR or one odd character before the line feed is ignored.
+            const size_t pairs = static_cast<size_t>(len / 2);
+            if (DecodeHexPairs(s, pairs, end, arena + used)) keepLine(pairs);
         }
         lineStart = lf + 1;
-        searchFrom = lineStart;
     }
     scanFrom = n - lineStart;
     if (lineStart > 0) mDiscardNoticeWritten = false;
     if (!lines.empty()) {
         const qsizetype count = static_cast<qsizetype>(lines.size());
-        std::vector<bool> skip;
+        std::vector<bool>& skip = buffers.Skip;
+        const uint8_t* bytes = arena;
         MarkReplaced(
-            count, [&](qsizetype k) { return lines[size_t(k)].cmd; },
-            [&](qsizetype k) { return lines[size_t(k)].zone; }, skip);
+            count, [&](qsizetype k) { return bytes[lines[size_t(k)].Offset]; },
+            [&](qsizetype k) { return bytes[lines[size_t(k)].Offset + 1]; }, skip);
         const uint64_t now = platform::GetTickCount64();
         TCommandPacket p;
         p.Timestamp = static_cast<uint32_t>(now);
         for (size_t k = 0; k < lines.size(); ++k) {
             if (skip[k]) continue;
-            const ParsedLine& l = lines[k];
-            p.Cmd = l.cmd;
-            p.Zone = l.zone;
-            p.Data.assign(arena.begin() + l.offset, arena.begin() + l.offset + l.count);
+            const uint8_t* from = bytes + lines[k].Offset;
+            const size_t dataCount = lines[k].Count;
+            p.Cmd = from[0];
+            p.Zone = from[1];
+            from += 2;
+            WidenInto(p.Data, from, dataCount);
             ProcessCommandAt(p, now);
         }
     }
@@ -694,7 +826,7 @@ void TTavexBusComms::UpdateRecentCmds() {
         if (e.Cmd != 0) mRecentCmds.set(e.Cmd);
 }
 
-void TTavexBusComms::ProcessCommandAt(const TCommandPacket& packet, uint64_t now) {
+inline void TTavexBusComms::ProcessCommandAt(const TCommandPacket& packet, uint64_t now) {
     TBusBusyGuard guard(this);
     const bool outerEcho = mProcessingEcho;
     ++mInProcessCmd;
@@ -724,7 +856,7 @@ void TTavexBusComms::ProcessCommandAt(const TCommandPacket& packet, uint64_t now
         }
     }
     if (!mProcessingEcho) mTimeLastCommand = static_cast<uint32_t>(now);
-    TraceReceive(packet, mProcessingEcho);
+    if (TraceOn()) TraceReceive(packet, mProcessingEcho);
     for (int i = 0; i < mUsers.size();) {
         TTavexBusForm* f = mUsers[i];
         f->ProcessCommand(packet);

@@ -35,6 +35,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TTavexBusComms;
 class TTavexBusForm;
@@ -324,12 +325,30 @@ private:
     void RXNotificationEvent();
     void LimitPendingLine(QByteArray& remainder, qsizetype& scan);
     // ProcessCommand with the arrival time given (one clock reading per batch,
-    // on the 64-bit clock).
-    void ProcessCommandAt(const TCommandPacket& packet, uint64_t now);
+    // on the 64-bit clock). Inline, and defined where it is used (the .cpp),
+    // so the parser's delivery loop does not pay a call per line.
+    inline void ProcessCommandAt(const TCommandPacket& packet, uint64_t now);
     // Rebuilds mRecentCmds from the recent list.
     void UpdateRecentCmds();
     void TraceSend(const TCommandPacket& packet) const;
     void TraceReceive(const TCommandPacket& packet, bool echo) const;
+
+    // The parse's batch buffers, kept for the next call when small (a call
+    // nested in a delivery uses buffers of its own). A line's command, zone
+    // and data bytes lie in Bytes from Offset on; Count data bytes follow the
+    // zone.
+    struct TParsedLine {
+        uint32_t Offset;
+        uint32_t Count;
+    };
+    struct TParseBuffers {
+        std::vector<TParsedLine> Lines;
+        std::unique_ptr<uint8_t[]> Bytes;
+        size_t ByteCapacity = 0;
+        std::vector<bool> Skip;
+    };
+    TParseBuffers mParseBuffers;
+    bool mParseBuffersInUse = false;
 
     std::unique_ptr<TBusTransport> mTransport;
     TBusEventReceiver* mReceiver = nullptr;

@@ -18,7 +18,7 @@ struct CommandKind {
     const char* element;
     TZDMObjectClass (*cls)();
     // Checks one child element of the command's element as loading reads it.
-    void (*checkChild)(const pugi::xml_node&);
+    void (*checkChild)(const TCommandChild&);
 };
 
 // Every kind of command has its row here (element name, class, check).
@@ -48,11 +48,15 @@ const CommandKind* KindOfElement(const char* name) {
 void CheckKindElement(const CommandKind& kind, const pugi::xml_node& streamElement,
                       TCommandObjectList::TChildVisitor eachChild, void* context) {
     if (pugi::xml_attribute guid = streamElement.attribute("guid")) StringToGUID(guid.value());
-    for (pugi::xml_node child = streamElement.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element) {
-            kind.checkChild(child);
-            if (eachChild) eachChild(context, child);
-        }
+    // The null node's type ends the walk (one call per node fewer than a test).
+    for (pugi::xml_node node = streamElement.first_child();; node = node.next_sibling()) {
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_null) break;
+        if (type != pugi::node_element) continue;
+        const TCommandChild child = TCommandChild::Of(node);
+        kind.checkChild(child);
+        if (eachChild) eachChild(context, child);
+    }
 }
 
 } // namespace
@@ -60,6 +64,13 @@ void CheckKindElement(const CommandKind& kind, const pugi::xml_node& streamEleme
 QString GetCommandElementName(const TCommandObject* command) {
     const CommandKind* kind = command ? KindOf(command) : nullptr;
     return kind ? QString::fromLatin1(kind->element) : QString();
+}
+
+TCommandChild TCommandChild::Of(const pugi::xml_node& element) {
+    TCommandChild child{element, element.name(), element.first_child(), pugi::node_null, ""};
+    child.firstType = child.first.type();
+    if (child.firstType == pugi::node_pcdata || child.firstType == pugi::node_cdata) child.text = child.first.value();
+    return child;
 }
 
 // --- TCommandObject ----------------------------------------------------------
@@ -194,14 +205,13 @@ void TCommandObject::Load(const pugi::xml_node& streamElement) {
 }
 
 void TCommandObject::LoadElement(const pugi::xml_node& element) {
-    ReadElement(element, this);
+    ReadElement(TCommandChild::Of(element), this);
 }
 
-void TCommandObject::ReadElement(const pugi::xml_node& element, TCommandObject* command) {
-    const char* name = element.name();
-    if (!NameIs(name, "button_classes")) return;
+void TCommandObject::ReadElement(const TCommandChild& element, TCommandObject* command) {
+    if (!NameIs(element.name, "button_classes")) return;
     TButtonClasses list;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+    for (pugi::xml_node child = element.first; child; child = child.next_sibling())
         if (child.type() == pugi::node_element && std::strcmp(child.name(), "class") == 0)
             list.append(TButtonClass::Create(child));
     if (command) command->SetButtonClasses(list);

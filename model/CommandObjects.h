@@ -17,6 +17,19 @@ enum TPressDurationType : uint8_t {
     Press_Long,
 };
 
+// One child element of a command's element as reading takes it: its name, its
+// first child (and that one's kind) and its text, which is the first child's
+// when that is text, else empty. Each is fetched once for all who look.
+struct TCommandChild {
+    pugi::xml_node element;
+    const char* name;
+    pugi::xml_node first;
+    pugi::xml_node_type firstType;
+    const char* text;
+
+    static TCommandChild Of(const pugi::xml_node& element);
+};
+
 class TCommandObject : public TZDMObject {
     Q_OBJECT
     TAVEX_MODEL_OBJECT(TCommandObject)
@@ -68,7 +81,7 @@ protected:
     // LoadElement's part for what every kind has; with `command` null it only
     // checks the value. Kinds read their own elements the same way, so that
     // checking and loading cannot disagree.
-    static void ReadElement(const pugi::xml_node& element, TCommandObject* command);
+    static void ReadElement(const TCommandChild& child, TCommandObject* command);
 
 private:
     // The owner is a model of the command library.
@@ -122,7 +135,7 @@ public:
     // The same for one child element of a list: false when it is no command.
     // Each child element of the command is handed to `eachChild(context, child)`
     // after it was checked, for walks that look further into it.
-    using TChildVisitor = void (*)(void* context, const pugi::xml_node& child);
+    using TChildVisitor = void (*)(void* context, const TCommandChild& child);
     static bool CheckCommandElement(const pugi::xml_node& element, TChildVisitor eachChild, void* context);
 
     // A command-library model gives its commands its full name as category.

@@ -177,16 +177,18 @@ struct TModelSearch {
     // checked on the way.
     void NestedModels(const pugi::xml_node& model, std::vector<pugi::xml_node>& nested) {
         // A command's child elements are walked once: checked, then searched.
-        const auto eachChild = [](void* context, const pugi::xml_node& child) {
+        const auto eachChild = [](void* context, const TCommandChild& child) {
             auto* found = static_cast<std::vector<pugi::xml_node>*>(context);
-            if (IsModelElement(child)) {
-                found->push_back(child);
+            if (NameIs(child.name, "model")) {
+                found->push_back(child.element);
                 return;
             }
             // A value element holds only its text: nothing to search below it.
-            for (pugi::xml_node below = child.first_child(); below; below = below.next_sibling())
-                if (below.type() == pugi::node_element) {
-                    FindOuter(child, *found);
+            pugi::xml_node below = child.first;
+            for (pugi::xml_node_type type = child.firstType; type != pugi::node_null;
+                 below = below.next_sibling(), type = below.type())
+                if (type == pugi::node_element) {
+                    FindOuter(child.element, *found);
                     return;
                 }
         };

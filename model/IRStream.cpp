@@ -258,13 +258,13 @@ void TIRStream::Load(const pugi::xml_node& streamElement) {
 }
 
 void TIRStream::LoadElement(const pugi::xml_node& element) {
-    ReadElement(element, this);
+    ReadElement(TCommandChild::Of(element), this);
 }
 
-void TIRStream::ReadElement(const pugi::xml_node& element, TIRStream* stream) {
+void TIRStream::ReadElement(const TCommandChild& element, TIRStream* stream) {
     TCommandObject::ReadElement(element, stream);
-    const char* name = element.name();
-    const char* text = GetElementTextUtf8(element);
+    const char* name = element.name;
+    const char* text = element.text;
     const auto Is = [name](const char* wanted) { return NameIs(name, wanted); };
     if (Is("modulation_period")) {
         const auto value = uint16_t(ReadXmlIntegerUtf8(text, 65535, 0, 65535, name));

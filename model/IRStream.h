@@ -28,7 +28,7 @@ public:
     bool IsEmpty() const override { return mTiming.IsEmpty(); }
     void LoadElement(const pugi::xml_node& element) override;
     // Checks one child element of the command's element as LoadElement reads it.
-    static void CheckChildElement(const pugi::xml_node& element) { ReadElement(element, nullptr); }
+    static void CheckChildElement(const TCommandChild& child) { ReadElement(child, nullptr); }
     void Save(pugi::xml_node streamElement) const override;
     void Load(const pugi::xml_node& streamElement) override;
     QString Status() const override;
@@ -85,7 +85,7 @@ protected:
 
 private:
     // Reads one child element into `stream`; with null only checks it.
-    static void ReadElement(const pugi::xml_node& element, TIRStream* stream);
+    static void ReadElement(const TCommandChild& child, TIRStream* stream);
 
     TIRTiming mTiming;
 };

@@ -158,13 +158,13 @@ void TRS232Command::Save(pugi::xml_node streamElement) const {
 }
 
 void TRS232Command::LoadElement(const pugi::xml_node& element) {
-    ReadElement(element, this);
+    ReadElement(TCommandChild::Of(element), this);
 }
 
-void TRS232Command::ReadElement(const pugi::xml_node& element, TRS232Command* command) {
+void TRS232Command::ReadElement(const TCommandChild& element, TRS232Command* command) {
     TCommandObject::ReadElement(element, command);
-    const char* name = element.name();
-    const char* text = GetElementTextUtf8(element);
+    const char* name = element.name;
+    const char* text = element.text;
     if (NameIs(name, "baud_rate"))
         Keep(command, &TRS232Command::SetBaudRate,
              int(ReadXmlIntegerUtf8(text, 9600, std::numeric_limits<int32_t>::min(),
@@ -274,13 +274,13 @@ void TIPCommand::Save(pugi::xml_node streamElement) const {
 }
 
 void TIPCommand::LoadElement(const pugi::xml_node& element) {
-    ReadElement(element, this);
+    ReadElement(TCommandChild::Of(element), this);
 }
 
-void TIPCommand::ReadElement(const pugi::xml_node& element, TIPCommand* command) {
+void TIPCommand::ReadElement(const TCommandChild& element, TIPCommand* command) {
     TCommandObject::ReadElement(element, command);
-    const char* name = element.name();
-    const char* text = GetElementTextUtf8(element);
+    const char* name = element.name;
+    const char* text = element.text;
     if (NameIs(name, "ip_protocol"))
         Keep(command, &TIPCommand::SetIPProtocol,
              TIPProtocol(ReadXmlEnumerationUtf8(text, IPProtocolNames(), "ip_protocol")));

@@ -48,7 +48,7 @@ public:
     bool IsEmpty() const override { return mData.isEmpty(); }
     void LoadElement(const pugi::xml_node& element) override;
     // Checks one child element of the command's element as LoadElement reads it.
-    static void CheckChildElement(const pugi::xml_node& element) { ReadElement(element, nullptr); }
+    static void CheckChildElement(const TCommandChild& child) { ReadElement(child, nullptr); }
     void Save(pugi::xml_node streamElement) const override;
     QString Status() const override;
     bool Match(const TCommandObject* command) const override;
@@ -75,7 +75,7 @@ protected:
 
 private:
     // Reads one child element into `command`; with null only checks it.
-    static void ReadElement(const pugi::xml_node& element, TRS232Command* command);
+    static void ReadElement(const TCommandChild& child, TRS232Command* command);
     // Stores data read from `text` unless it is the current data text.
     void SetDataFromText(const QByteArray& bytes, const char* utf8Text, const QString* text);
     int32_t mBaudRate = 9600;
@@ -104,7 +104,7 @@ public:
     bool IsEmpty() const override { return mData.isEmpty(); }
     void LoadElement(const pugi::xml_node& element) override;
     // Checks one child element of the command's element as LoadElement reads it.
-    static void CheckChildElement(const pugi::xml_node& element) { ReadElement(element, nullptr); }
+    static void CheckChildElement(const TCommandChild& child) { ReadElement(child, nullptr); }
     void Save(pugi::xml_node streamElement) const override;
     QString Status() const override;
     bool Match(const TCommandObject* command) const override;
@@ -127,7 +127,7 @@ protected:
 
 private:
     // Reads one child element into `command`; with null only checks it.
-    static void ReadElement(const pugi::xml_node& element, TIPCommand* command);
+    static void ReadElement(const TCommandChild& child, TIPCommand* command);
     // Stores data read from `text` unless it is the current data text.
     void SetDataFromText(const QByteArray& bytes, const char* utf8Text, const QString* text);
     TIPProtocol mIPProtocol = TCP_IP;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 using namespace devlinktest;
 
@@ -153,6 +154,117 @@ TEST_F(BusComms, ParsesSplitAndMalformedLines) {
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(link->mRawData, c.remainder);
         owner.reset();
+    }
+}
+
+// The line rules written out plainly: the characters before each line feed,
+// taken in pairs (an odd last one ignored), all hex digits, at least command
+// and zone; anything else drops the line.
+std::vector<QByteArray> ReferenceLines(const QByteArray& text) {
+    const auto digit = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    std::vector<QByteArray> out;
+    qsizetype start = 0;
+    for (qsizetype lf = text.indexOf('\n'); lf >= 0; start = lf + 1, lf = text.indexOf('\n', start)) {
+        const QByteArray line = text.mid(start, lf - start);
+        const qsizetype used = line.size() / 2 * 2;
+        if (used < 4) continue;
+        bool ok = true;
+        for (qsizetype i = 0; i < used && ok; ++i)
+            ok = digit(line[i]);
+        if (ok) out.push_back(line.left(used).toUpper());
+    }
+    return out;
+}
+
+// Random lines of every length up to 90 characters (short, block-sized and
+// longer ones), with CR, odd characters and single bad characters of every
+// kind at every place, parsed whole, in random pieces and by
+// ProcessRawTavexCommandString: always the lines the rules give.
+TEST_F(BusComms, ParsedLinesMatchTheLineRules) {
+    std::mt19937 rng(2024);
+    const char hexDigits[] = "0123456789ABCDEFabcdef";
+    const char bad[] = {'/', ':', '@', 'G', '`', 'g', ' ', '-', '\r', '\0', '\x7f', '\x80', '\xb0', '\xff'};
+    QByteArray text;
+    for (int n = 0; n < 3000; ++n) {
+        QByteArray line;
+        const int pairs = int(rng() % 46);
+        for (int i = 0; i < pairs; ++i) {
+            // No volume, bass, treble or balance command: a batch keeps only
+            // the last of those per zone, which the plain rules leave out.
+            char first = hexDigits[rng() % 22];
+            if (i == 0 && first == '0') first = '1';
+            line.append(first).append(hexDigits[rng() % 22]);
+        }
+        switch (rng() % 6) {
+        case 0:
+            line.append('\r');
+            break;
+        case 1:
+            line.append(hexDigits[rng() % 22]);
+            break;
+        case 2:
+            line.append(bad[rng() % sizeof bad]);
+            break;
+        case 3:
+            if (!line.isEmpty()) line[int(rng() % line.size())] = bad[rng() % sizeof bad];
+            break;
+        default:
+            break;
+        }
+        text.append(line).append('\n');
+    }
+    text.append("0102AB"); // an unfinished line stays pending
+    const std::vector<QByteArray> expected = ReferenceLines(text);
+    ASSERT_GT(expected.size(), 1000u);
+
+    const auto received = [&] {
+        std::vector<QByteArray> got;
+        for (const auto& p : owner->packets)
+            got.push_back(Hex(p));
+        return got;
+    };
+    {
+        SCOPED_TRACE("one buffer");
+        auto* link = OpenSerial();
+        mem.Deliver(link, text);
+        EXPECT_EQ(received(), expected);
+        EXPECT_EQ(link->mRawData, QByteArray("0102AB"));
+    }
+    {
+        SCOPED_TRACE("random pieces");
+        auto* link = OpenSerial();
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype n = std::min<qsizetype>(1 + qsizetype(rng() % 100), text.size() - at);
+            mem.Deliver(link, text.mid(at, n));
+            at += n;
+        }
+        EXPECT_EQ(received(), expected);
+        EXPECT_EQ(link->mRawData, QByteArray("0102AB"));
+    }
+    {
+        // A user parsing text of its own while a batch is delivered: both
+        // come out whole.
+        SCOPED_TRACE("nested parse");
+        auto* link = OpenSerial();
+        bool nestedDone = false;
+        owner->onCommand = [&](const TCommandPacket&) {
+            if (nestedDone) return;
+            nestedDone = true;
+            link->ProcessRawTavexCommandString(QStringLiteral("7F01AABBCCDDEEFF00112233445566778899AABBCCDDEEFF\r\n"));
+        };
+        mem.Deliver(link, text);
+        std::vector<QByteArray> withNested = expected;
+        withNested.insert(withNested.begin() + 1, "7F01AABBCCDDEEFF00112233445566778899AABBCCDDEEFF");
+        EXPECT_EQ(received(), withNested);
+        owner->onCommand = nullptr;
+    }
+    {
+        SCOPED_TRACE("command string");
+        OpenSerial();
+        EXPECT_EQ(owner->mBusComms->ProcessRawTavexCommandString(QString::fromLatin1(text)), text.size() - 6);
+        EXPECT_EQ(received(), expected);
     }
 }
 

@@ -71,10 +71,15 @@ TEST_F(ModelObject, GUIDTextRevisionAndAmend) {
     for (const char* bad :
          {"", "0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11", "{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D1}",
           "{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0DXX}", "{00000000-0000-0000-0000-000000000000",
-          " {0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}"}) {
+          " {0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}", "{0G6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}",
+          "{0C6A1E2B-7F1D-4C55-9A51+3E2B7A9C0D11}", "{0C6A1E2B7-F1D-4C55-9A51-3E2B7A9C0D11}",
+          "{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D1\xC4}", "{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}}"}) {
         EXPECT_THROW(a.SetGUIDString(QString::fromLatin1(bad)), EConvertError) << bad;
         EXPECT_EQ(a.GetGUIDString(), QStringLiteral("{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}"));
+        // The same from the UTF-8 text of a file.
+        EXPECT_THROW(StringToGUID(bad), EConvertError) << bad;
     }
+    EXPECT_EQ(StringToGUID("{0c6a1e2b-7f1d-4c55-9a51-3e2b7a9c0d11}"), a.GetGUID());
 
     a.AssignNewGUID();
     a.NewRevision();
