@@ -266,12 +266,20 @@ int TCommandObjectList::GetCommandOfKindCount(const QMetaObject& kind) const {
     return count;
 }
 
+void TCommandObjectList::CheckOwnsCommands() const {
+    // A new command in a list that only refers to commands would belong to no one.
+    if (!mCommandObjects->OwnsObjects())
+        throw ETavexError(QStringLiteral("A list of references to commands cannot make commands"));
+}
+
 TCommandObject* TCommandObjectList::AddNewCommandObject(const TCommandObject* source) {
     if (!source) return nullptr;
+    CheckOwnsCommands();
     return AddCommandObject(static_cast<TCommandObject*>(source->GetClone(this)));
 }
 
 TCommandObject* TCommandObjectList::AddNewCommandObject(TZDMObjectClass commandClass) {
+    CheckOwnsCommands();
     TZDMObject* object = commandClass->Create(this);
     auto* command = qobject_cast<TCommandObject*>(object);
     if (!command) {
@@ -395,12 +403,18 @@ void TCommandObjectList::AssignTo(QObject* dest) const {
         TZDMObject::AssignTo(dest);
         return;
     }
+    // An owning list takes copies; a list of references refers to the
+    // same commands.
+    const bool copies = list->mCommandObjects->OwnsObjects();
     list->BeginUpdate();
     try {
         list->Clear();
         TZDMObject::AssignTo(dest);
         for (int i = 0; i < GetCommandCount(); ++i)
-            list->AddNewCommandObject(GetCommand(i));
+            if (copies)
+                list->AddNewCommandObject(GetCommand(i));
+            else
+                list->AddCommandObject(GetCommand(i));
     } catch (...) {
         list->EndUpdate();
         throw;

@@ -103,7 +103,8 @@ public:
     // An owning list.
     Q_INVOKABLE explicit TCommandObjectList(TZDMObject* owner = nullptr);
     ~TCommandObjectList() override;
-    // A list that only refers to commands owned elsewhere.
+    // A list that only refers to commands owned elsewhere: assigned another
+    // list, it refers to that list's commands.
     static TCommandObjectList* CreateReferenceList(TZDMObject* owner);
 
     void Clear();
@@ -116,8 +117,10 @@ public:
     int GetCommandOfKindCount(const QMetaObject& kind) const;
 
     // A copy of `source` (same class, same GUID) appended to this list.
+    // A list of references makes no commands (ETavexError).
     TCommandObject* AddNewCommandObject(const TCommandObject* source);
-    // A new command of the given class appended to this list.
+    // A new command of the given class appended to this list (not in a list
+    // of references either).
     TCommandObject* AddNewCommandObject(TZDMObjectClass commandClass);
     TCommandObject* AddCommandObject(TCommandObject* command);
 
@@ -155,6 +158,7 @@ protected:
 
 private:
     void LoadCommand(const pugi::xml_node& element);
+    void CheckOwnsCommands() const;
     // Creates the commands LoadOnFirstUse left, before any use of the list.
     void Realize() const {
         if (mPending) CreatePendingCommands();

@@ -105,6 +105,22 @@ QObject* ReadObjectProperty(const QObject* object, const QMetaProperty& p) {
     return result;
 }
 
+// A plain pointer to a model object of a sub-component class names the
+// holder's own part (a state that undo puts back in place) only when the
+// holder owns the object outside its child lists. Pointing at one of the
+// holder's listed children, or at an object owned elsewhere, it is a
+// reference: undo restores the pointer, and the object keeps its state.
+bool PointsElsewhere(const QObject* holder, const QObject* target) {
+    auto* model = qobject_cast<const TZDMObject*>(target);
+    if (!model || !model->Owner()) return false;
+    if (model->Owner() != holder) return true;
+    bool listed = false;
+    model->Owner()->ForEachChildList([&](TZDMObjectList* list) {
+        if (!listed && list->IndexOf(model) >= 0) listed = true;
+    });
+    return listed;
+}
+
 void WriteObjectProperty(QObject* object, const char* name, QObject* value) {
     QMetaProperty p = FindProperty(object, name);
     if (!p.isValid()) return;
@@ -138,7 +154,8 @@ void RestoreThroughSetter(QObject* object, const char* name, const TObjectSnapsh
 TZDMObject* LoadableSubObject(const QObject* holder, QObject* current, const TObjectSnapshot& snapshot) {
     auto* model = qobject_cast<TZDMObject*>(current);
     if (!model || !snapshot.ModelClass || model->GetClass() != snapshot.ModelClass ||
-        model->GetClass()->MetaObject() != model->metaObject() || model->Owner() != holder)
+        model->GetClass()->MetaObject() != model->metaObject() || model->Owner() != holder ||
+        PointsElsewhere(holder, model))
         return nullptr;
     return model;
 }
@@ -328,7 +345,10 @@ void TZDMObject::Updating(const char* PropName, bool ToOwner) {
                     entry = new TChangedDynamicArrayProperty(this, name);
                     break;
                 case Kind::SubObject:
-                    entry = new TChangedSubObjectProperty(this, name);
+                    if (PointsElsewhere(this, ReadObjectProperty(this, p)))
+                        entry = new TChangedObjectReferenceProperty(this, name);
+                    else
+                        entry = new TChangedSubObjectProperty(this, name);
                     break;
                 case Kind::Reference:
                     entry = new TChangedObjectReferenceProperty(this, name);
@@ -524,12 +544,15 @@ void TObjectSnapshot::SaveProperties(const QObject* Object) {
         if (!p.isStored() || !p.isWritable() || !p.isReadable()) continue;
         Value v;
         v.Name = p.name();
-        switch (PropertyKind(p)) {
+        const Kind kind = PropertyKind(p);
+        switch (kind) {
         case Kind::SubObject:
-            v.Nested = Take(ReadObjectProperty(Object, p));
-            break;
         case Kind::Reference: {
             QObject* ref = ReadObjectProperty(Object, p);
+            if (kind == Kind::SubObject && !PointsElsewhere(Object, ref)) {
+                v.Nested = Take(ref);
+                break;
+            }
             v.IsReference = true;
             v.Reference = ref;
             v.HadReference = ref != nullptr;

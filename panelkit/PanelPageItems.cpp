@@ -901,21 +901,24 @@ TTouchPanelPageItemGroup::TTouchPanelPageItemGroup(TZDMObject* Owner)
 }
 
 TTouchPanelPageItemGroup::~TTouchPanelPageItemGroup() {
-    if (!OwnsItems()) {
-        for (int i = 0; i < mItems->Count(); ++i) {
-            auto* item = GetItem(i);
-            if (item) item->RemoveReferringGroup(this);
-        }
-        // Copies made by the carrier itself, and items no undo entry keeps.
-        QList<TTouchPanelPageItem*> own = mAdopted;
-        for (int i = 0; i < mItems->Count(); ++i)
-            if (GetItem(i) && GetItem(i)->Owner() == this && !own.contains(GetItem(i))) own << GetItem(i);
-        {
-            TUndoSuspension suspension;
-            mItems->Clear();
-        }
-        qDeleteAll(own);
+    if (!OwnsItems()) ReleaseCarriedItems();
+}
+
+void TTouchPanelPageItemGroup::ReleaseCarriedItems() {
+    for (int i = 0; i < mItems->Count(); ++i) {
+        auto* item = GetItem(i);
+        if (item) item->RemoveReferringGroup(this);
     }
+    // Copies made by the carrier itself, and items no undo entry keeps.
+    QList<TTouchPanelPageItem*> own = mAdopted;
+    for (int i = 0; i < mItems->Count(); ++i)
+        if (GetItem(i) && GetItem(i)->Owner() == this && !own.contains(GetItem(i))) own << GetItem(i);
+    {
+        TUndoSuspension suspension;
+        mItems->Clear();
+    }
+    mAdopted.clear();
+    qDeleteAll(own);
 }
 
 void TTouchPanelPageItemGroup::DropReferredItem(TTouchPanelPageItem* Item) {
@@ -1053,7 +1056,11 @@ void TTouchPanelPageItemGroup::AssignTo(QObject* Dest) const {
     d->mTemporary = mTemporary;
     d->SetGlobal(GetGlobal());
     d->SetExtender(GetExtender());
-    while (d->mItems->Count() > 0) d->mItems->Delete(d->mItems->Count() - 1);
+    if (d->OwnsItems()) {
+        while (d->mItems->Count() > 0) d->mItems->Delete(d->mItems->Count() - 1);
+    } else {
+        d->ReleaseCarriedItems(); // a carrier's copies would belong to no one
+    }
     for (int i = 0; i < GetItemCount(); ++i)
         if (const TTouchPanelPageItem* item = GetItem(i)) d->AddNewItem(item->GetClass(), item);
 }

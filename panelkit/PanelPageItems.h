@@ -477,6 +477,9 @@ public:
 
 private:
     void AddLoadedItem(TTouchPanelPageItem* Item);
+    // A carrier lets go of its items: the ones it refers to are told, its
+    // own copies and the items it adopted are freed.
+    void ReleaseCarriedItems();
     // The owner of the items the group makes: the page, else the group's
     // owner, else (a carrier) the group itself.
     TZDMObject* ItemOwner() const;

@@ -1,5 +1,7 @@
 // Undo and redo: every entry kind, groups, the 50-group limit, the disable
 // counter, and no entry ever touching a freed object.
+#include "model/CommandObjects.h"
+#include "model/RS232Commands.h"
 #include "tests/model/ExampleModelClass.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -563,8 +565,8 @@ TEST_F(UndoRedo, DeclaredReferenceToADocumentObjectIsRestoredAsThatObject) {
 }
 
 namespace {
-// A reference declared as a plain pointer to a sub-component class: undo
-// takes it for an owned sub-object and hands the setter a rebuilt copy.
+// A plain pointer to a sub-component class whose setter stores the pointer
+// it is given.
 class TPlainPointerHolder : public TZDMObject {
     Q_OBJECT
     TAVEX_MODEL_OBJECT(TPlainPointerHolder)
@@ -590,17 +592,22 @@ public:
 
 TEST_F(UndoRedo, SetterKeepingARebuiltObjectNeverGetsItFreedUnderIt) {
     TExampleDocument doc;
-    TShade* first = doc.AddShade(QStringLiteral("teal"));
-    TShade* second = doc.AddShade(QStringLiteral("plum"));
     auto* holder = new TPlainPointerHolder(&doc);
     doc.Favourites().Add(holder);
-    holder->SetFont(first);
+    // The holder's own part (owned by it, in no list of it) is a sub-object:
+    // undo hands the setter a copy of its state, which this setter keeps.
+    std::unique_ptr<TShade> first(new TShade(holder));
+    {
+        TUndoSuspension suspension;
+        first->SetColour(QStringLiteral("teal"));
+        holder->SetFont(first.get());
+    }
     Undo->Empty();
-    holder->SetFont(second);
+    holder->SetFont(nullptr);
     Undo->Revert();
     std::unique_ptr<TShade> rebuilt(holder->GetFont());
     ASSERT_NE(rebuilt.get(), nullptr);
-    EXPECT_NE(rebuilt.get(), first);
+    EXPECT_NE(rebuilt.get(), first.get());
     EXPECT_EQ(rebuilt->GetColour(), QStringLiteral("teal")) << "still alive after the entry was freed";
     EXPECT_TRUE(mDebug.contains(
         QStringLiteral("Property Font keeps the object it is given; declare a reference as TZDMRef")));
@@ -776,6 +783,132 @@ TEST_F(UndoRedo, ASubObjectCopyThatFailsIsTakenBackAtOnce) {
         EXPECT_FALSE(Undo->CanRevert()) << "no entry of a change that did not happen";
         EXPECT_EQ(UndoPosition(&doc), position);
     }
+}
+
+// --- Reference lists and plain pointers to objects the holder lists ---------
+
+using CrossDocumentUndo = UndoOnTest;
+
+namespace {
+// Keeps shades in a list of its own and points at one of them (or at any
+// shade) through a plain pointer.
+class TShadeRack : public TZDMObject {
+    Q_OBJECT
+    TAVEX_MODEL_OBJECT(TShadeRack)
+    Q_PROPERTY(TShade* Current READ GetCurrent WRITE SetCurrent)
+
+public:
+    explicit TShadeRack(TZDMObject* Owner = nullptr) : TZDMObject(Owner), mShades(true, this) {}
+    TShade* AddShade(const QString& Colour) {
+        auto* shade = new TShade(this);
+        TUndoSuspension suspension;
+        shade->SetColour(Colour);
+        mShades.Add(shade);
+        return shade;
+    }
+    TShade* GetCurrent() const { return mCurrent; }
+    void SetCurrent(TShade* Value) { SetRecorded(mCurrent, Value, "Current"); }
+    TZDMObjectList* GetChildList(const TZDMObject* Child) const override {
+        return qobject_cast<const TShade*>(Child) ? const_cast<TZDMObjectList*>(&mShades) : nullptr;
+    }
+    void ForEachChildList(const std::function<void(TZDMObjectList*)>& Visit) const override {
+        Visit(const_cast<TZDMObjectList*>(&mShades));
+    }
+
+private:
+    TZDMObjectList mShades;
+    TShade* mCurrent = nullptr;
+};
+} // namespace
+
+TEST_F(CrossDocumentUndo, APlainPointerToAListedOrForeignObjectIsRestoredAsThatPointer) {
+    struct Case {
+        const char* name;
+        bool foreign; // the shades are the document's, else the rack's own listed ones
+        bool fromNone;
+    };
+    for (const Case& c : {Case{"the holder's listed shades", false, false}, Case{"the document's shades", true, false},
+                          Case{"none, then a listed shade", false, true}}) {
+        SCOPED_TRACE(c.name);
+        TExampleDocument doc;
+        auto* rack = new TShadeRack(&doc);
+        doc.Favourites().Add(rack); // the rack is in the document; the document does not own it
+        std::unique_ptr<TShadeRack> owned(rack);
+        TShade* first = c.foreign ? doc.AddShade(QStringLiteral("teal")) : rack->AddShade(QStringLiteral("teal"));
+        TShade* second = c.foreign ? doc.AddShade(QStringLiteral("plum")) : rack->AddShade(QStringLiteral("plum"));
+        if (!c.fromNone) rack->SetCurrent(first);
+        Undo->Empty();
+        Idle();
+
+        rack->SetCurrent(second);
+        ASSERT_EQ(Undo->Count(), 1);
+        if (!c.fromNone) {
+            EXPECT_TRUE(dynamic_cast<TChangedObjectReferenceProperty*>(Undo->LastChange()));
+        }
+        Undo->Revert();
+        EXPECT_EQ(rack->GetCurrent(), c.fromNone ? nullptr : first);
+        EXPECT_EQ(first->GetColour(), QStringLiteral("teal"));
+        EXPECT_EQ(second->GetColour(), QStringLiteral("plum")) << "the object pointed at keeps its own state";
+        Idle();
+        Redo->Revert();
+        EXPECT_EQ(rack->GetCurrent(), second);
+        EXPECT_EQ(first->GetColour(), QStringLiteral("teal"));
+
+        // A state of the rack put back points at the very object again (its
+        // own shades are rebuilt by a state, so only a foreign one can be).
+        if (c.foreign) {
+            const auto state = TObjectSnapshot::Take(rack);
+            rack->SetCurrent(first);
+            rack->LoadState(*state);
+            EXPECT_EQ(rack->GetCurrent(), second);
+            EXPECT_EQ(first->GetColour(), QStringLiteral("teal"));
+        }
+        EXPECT_TRUE(mDebug.filter(QStringLiteral("keeps the object")).isEmpty()) << "no copy was handed out";
+        rack->SetCurrent(nullptr);
+        Undo->Empty();
+        Redo->Empty();
+        doc.Favourites().Remove(rack);
+        Undo->Empty();
+    }
+}
+
+TEST_F(CrossDocumentUndo, AReferenceListTakesTheCommandsItIsAssignedAndNeverMakesOrphans) {
+    TExampleDocument doc;
+    TCommandObjectList owning(&doc);
+    TCommandObject* a = owning.AddNewCommandObject(TIPCommand::StaticClass());
+    TCommandObject* b = owning.AddNewCommandObject(TRS232Command::StaticClass());
+    {
+        TUndoSuspension suspension;
+        a->SetName(QStringLiteral("Power"));
+        a->AssignNewGUID();
+    }
+    std::unique_ptr<TCommandObjectList> refs(TCommandObjectList::CreateReferenceList(nullptr));
+    refs->AddCommandObject(b);
+
+    // Assigned a list, a reference list refers to that list's commands
+    // (copies would belong to no one); the commands it referred to before
+    // are left alone.
+    refs->Assign(&owning);
+    ASSERT_EQ(refs->GetCommandCount(), 2);
+    EXPECT_EQ(refs->GetCommand(0), a);
+    EXPECT_EQ(refs->GetCommand(1), b);
+    EXPECT_EQ(owning.GetCommandCount(), 2);
+
+    // An owning list assigned a reference list takes copies of its own.
+    TCommandObjectList copy(&doc);
+    copy.Assign(refs.get());
+    ASSERT_EQ(copy.GetCommandCount(), 2);
+    EXPECT_NE(copy.GetCommand(0), a);
+    EXPECT_EQ(copy.GetCommand(0)->GetName(), QStringLiteral("Power"));
+    EXPECT_EQ(copy.GetCommand(0)->GetGUID(), a->GetGUID());
+    EXPECT_EQ(copy.GetCommand(0)->Owner(), &copy);
+
+    // A reference list makes no commands: nothing would own them.
+    EXPECT_THROW(refs->AddNewCommandObject(a), ETavexError);
+    EXPECT_THROW(refs->AddNewCommandObject(TIPCommand::StaticClass()), ETavexError);
+    EXPECT_EQ(refs->GetCommandCount(), 2);
+    refs.reset();
+    EXPECT_EQ(owning.GetCommand(0)->GetName(), QStringLiteral("Power")) << "still alive (ASan)";
 }
 
 #include "UndoTests.moc"

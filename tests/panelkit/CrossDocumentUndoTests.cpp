@@ -251,6 +251,33 @@ TEST_F(CrossDocumentUndo, AnItemOfAnotherPageCannotBeGroupedAndItsPageCanGo) {
     UndoAll();
 }
 
+TEST_F(CrossDocumentUndo, ACarrierAssignedAgainLetsGoOfWhatItHeld) {
+    const auto panel = MakeTarget();
+    TTouchPanelPage* page = TouchPage(*panel);
+    TTouchPanelButton* referred = page->AddNewButton();
+    TTouchPanelPageItemGroup* group = page->AddNewGroup();
+    group->Group(page->AddNewButton(), true);
+    group->Group(page->AddNewButton(), true);
+    MaintainUndo();
+    {
+        // A carrier (no owner) refers to a page's item and holds copies it made.
+        TTouchPanelPageItemGroup carrier;
+        carrier.Group(referred, false);
+        carrier.Assign(group);
+        ASSERT_EQ(carrier.GetItemCount(), 2);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(carrier.GetItem(i)->Owner(), &carrier);
+        // Assigned again: the earlier copies are freed (LeakSanitizer), the
+        // page's item stays on its page and no longer names the carrier.
+        carrier.Assign(group);
+        ASSERT_EQ(carrier.GetItemCount(), 2);
+        referred->Delete();
+        EXPECT_EQ(carrier.GetItemCount(), 2);
+    }
+    EXPECT_EQ(group->GetItemCount(), 2);
+    UndoOne();
+    EXPECT_GE(page->IndexOfItem(referred), 0);
+}
+
 // ---- placeholder applets ----
 
 TEST_F(CrossDocumentUndo, ACopyOfAPlaceholderAppletIsWrittenWithItsOwnIdentity) {

@@ -187,6 +187,50 @@ TEST_F(PanelTransferEndToEnd, UploadVerifyAndDownloadCarryEveryObject) {
     Use(doc.get());
 }
 
+// Undo across the open documents: a download rewrites its document as a
+// whole, so only that document's history goes.
+using CrossDocumentUndo = PanelTransferEndToEnd;
+
+TEST_F(CrossDocumentUndo, APanelDownloadDropsOnlyItsOwnDocumentsHistory) {
+    ASSERT_EQ(doc->Upload(), USBCommand_Success);
+    std::unique_ptr<TPNC_2_8> other = MakePanel();
+    auto copy = std::make_unique<TPNC_2_8>();
+    {
+        TUndoSuspension suspension;
+        copy->Init(); // its home page
+    }
+    const QString otherName = other->GetFont(0)->GetName();
+    Undo->Empty();
+    other->GetFont(0)->SetName(QStringLiteral("Other's change"));
+    MaintainUndo();
+    copy->GetHomePage()->SetName(QStringLiteral("Copy's change"));
+    MaintainUndo();
+
+    Use(copy.get());
+    ASSERT_EQ(copy->Download(), USBCommand_Success);
+    Use(doc.get());
+    ASSERT_TRUE(Undo->CanRevert()) << "the other document's change is still there to undo";
+    for (int i = 0; i < Undo->Count(); ++i)
+        EXPECT_EQ(Undo->GetChange(i)->AffectedModelObject()->Root(), other.get());
+    Undo->Revert();
+    EXPECT_EQ(other->GetFont(0)->GetName(), otherName);
+    EXPECT_FALSE(Undo->CanRevert());
+    EXPECT_TRUE(copy->NeedsSaving()) << "the download is a change that no undo takes back";
+
+    // A download that fails leaves the document and its history as they were.
+    const QString docName = doc->GetFont(0)->GetName();
+    doc->GetFont(0)->SetName(QStringLiteral("Doc's change"));
+    MaintainUndo();
+    panel->Put(0x0001, 1, "xx");
+    panel->Put(panelkit::kNamesObjectID, 8,
+               panelkit::BuildNamesObject(
+                   {{1, "Broken", TTouchPanelIRStream::StaticClass()->GetClassGUID(), QUuid::createUuid()}}));
+    EXPECT_EQ(doc->Download(), USBCommand_Failure);
+    ASSERT_TRUE(Undo->CanRevert());
+    Undo->Revert();
+    EXPECT_EQ(doc->GetFont(0)->GetName(), docName);
+}
+
 TEST_F(PanelTransferEndToEnd, RefusedUploadsAndBadDownloadsSendOrChangeNothing) {
     struct Case {
         const char* what;
