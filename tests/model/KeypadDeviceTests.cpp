@@ -333,7 +333,7 @@ TEST_F(OutsideFaults, ALoadLeavesNoUndoOfItsDocument) {
         bool autoSave;
     } cases[] = {
         {"nothing on load", {}, 1, true},
-        {"a window sets a value", [](TTestKeypad& k) { static_cast<TLamp*>(k.Lamps()[0])->SetLevel(9); }, 1, true},
+        {"a window sets a value", [](TTestKeypad& k) { k.Lamps().GetAs<TLamp>(0)->SetLevel(9); }, 1, true},
         {"a window adds an object", [](TTestKeypad& k) { k.AddLamp(QStringLiteral("Spot"), 1); }, 2, true},
         {"a window clears it", [](TTestKeypad& k) { k.Clear(); }, 0, false},
     };

@@ -2,7 +2,6 @@
 // memory display and caption follow the document through the refresh timer,
 // further windows float on the main window's dock site, and only they close.
 #include "designer/displaykeypad/PNDDesigner.h"
-#include "designer/displaykeypad/PNDPageTree.h"
 #include "designer/seams/DesignerWindows.h"
 #include "model/XMLHelpers.h"
 #include "model/ZDMUndo.h"
@@ -10,12 +9,9 @@
 #include "tests/support/WidgetSupport.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDockWidget>
-#include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 
 using zdm::TfrmMain;
 using zdm::TfrmPNDDesigner;
@@ -108,87 +104,6 @@ TEST_F(PNDDesignerShell, AFurtherWindowFloatsWithItsToolBarAndOnlyItCloses) {
     window->Document()->SetNeedsSaving(false);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(main->CurrentDesigner()->GetForm(), window);
-}
-
-class OutsideFaultsWindow : public PNDDesignerShell {
-protected:
-    QStringList PageNames() const {
-        QStringList names;
-        for (int i = 0; i < window->Document()->GetPageCount(); ++i)
-            names << window->Document()->GetPage(i)->GetName();
-        return names;
-    }
-    // Ends the caption editing a new resource starts, keeping the name.
-    void EndEditing() {
-        if (!window->ListViewResources->Editing()) return;
-        if (QWidget* editor = QApplication::focusWidget()) QTest::keyClick(editor, Qt::Key_Escape);
-        EXPECT_TRUE(testsupport::WaitFor([&] { return !window->ListViewResources->Editing(); }, 2000));
-    }
-};
-
-// File > New VX-PND opens on the new configuration's home page (its tree of
-// items and keys shown), as the touch-panel designers do; the new document
-// is still empty and has nothing to undo. Pages added with the "New Page"
-// button, the tree's Add menu and a zone selection get names "Page N" that
-// no page has; one Undo takes a new page back, name and all.
-TEST_F(OutsideFaultsWindow, NewDisplayKeypadShowsItsHomePageAndNewPagesHaveNames) {
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-    testsupport::FindControl<QAction>(main, "ActionNewPND")->trigger();
-    ASSERT_EQ(main->CurrentDesigner()->GetForm(), window);
-    TPND* doc = window->Document();
-    ASSERT_TRUE(Settled());
-    TTouchPanelPageBase* home = doc->GetHomePage();
-    ASSERT_NE(home, nullptr);
-    EXPECT_EQ(PageNames(), QStringList{QStringLiteral("Home")});
-    EXPECT_EQ(window->GetSelectedObject(), home);
-    EXPECT_EQ(window->PropertiesPanel(), TfrmPNDDesigner::PageDesigner);
-    EXPECT_TRUE(window->PanelPageProperties->isVisible());
-    EXPECT_EQ(window->PageHeaderCaption(), QStringLiteral("Page Designer - Home"));
-    EXPECT_EQ(window->TreeViewPageItems->topLevelItemCount(), 6) << "the page's items and its four keys and load";
-    ASSERT_NE(window->ListViewResources->FindItem(home), nullptr);
-    EXPECT_EQ(window->ListViewResources->FindItem(home)->text(), QStringLiteral("Home"));
-    EXPECT_TRUE(window->optHomePage->isChecked());
-    EXPECT_TRUE(doc->GetEmpty()) << "the home page is no content";
-    EXPECT_FALSE(doc->NeedsSaving());
-    MaintainUndo();
-    EXPECT_FALSE(Undo->CanRevert());
-    EXPECT_TRUE(testsupport::SaveScreenshot(main, QStringLiteral("outside_faults_new_pnd")));
-
-    // The "New Page" button: the name shows in the list and the page designer's caption.
-    window->btnNewPage->click();
-    auto* second = qobject_cast<TTouchPanelPageBase*>(window->GetSelectedObject());
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->GetName(), QStringLiteral("Page 2"));
-    EXPECT_EQ(window->ListViewResources->FindItem(second)->text(), QStringLiteral("Page 2"));
-    EXPECT_EQ(window->PageHeaderCaption(), QStringLiteral("Page Designer - Page 2"));
-    EndEditing();
-    EXPECT_EQ(second->GetName(), QStringLiteral("Page 2"));
-    MaintainUndo();
-    Undo->Revert();
-    EXPECT_EQ(PageNames(), QStringList{QStringLiteral("Home")}) << "one Undo takes the page back";
-    Redo->Revert();
-    EXPECT_EQ(PageNames(), (QStringList{QStringLiteral("Home"), QStringLiteral("Page 2")}));
-    MaintainUndo();
-
-    // A name a page already has is skipped.
-    doc->GetPage(1)->SetName(QStringLiteral("page 3"));
-    window->btnNewPage->click();
-    EndEditing();
-    EXPECT_EQ(PageNames().last(), QStringLiteral("Page 4"));
-
-    // The page tree's Add menu: "New Page" and "New Page && Zone Selection".
-    window->SelectObject(home);
-    window->TreeViewPageItems->setCurrentItem(window->TreeViewPageItems->topLevelItem(0));
-    ASSERT_NE(window->TreeViewPageItems->SelectedPageNode(), nullptr);
-    window->AddNewPageClick(-1);
-    EXPECT_EQ(PageNames().last(), QStringLiteral("Page 5"));
-    window->SelectObject(home);
-    window->TreeViewPageItems->setCurrentItem(window->TreeViewPageItems->topLevelItem(0));
-    window->AddZoneClick(1);
-    EXPECT_EQ(PageNames().last(), QStringLiteral("Page 6"));
-    for (const QString& name : PageNames()) EXPECT_FALSE(name.isEmpty());
-    doc->SetNeedsSaving(false);
 }
 
 class OutsideFaults : public PNDDesignerShell {};

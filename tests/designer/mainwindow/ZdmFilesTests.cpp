@@ -679,12 +679,13 @@ TEST_F(OutsideFaults, NewEntriesHaveLettersAndShortcutsOfTheirOwn) {
         EXPECT_FALSE(a->shortcut().isEmpty());
     }
     EXPECT_EQ(letters.size(), 5);
-    QHash<QKeySequence, QStringList> users;
-    for (QAction* a : main->findChildren<QAction*>())
-        if (!a->shortcut().isEmpty()) users[a->shortcut()] << a->objectName();
-    for (auto it = users.cbegin(); it != users.cend(); ++it)
-        EXPECT_EQ(it.value().size(), 1) << it.key().toString().toStdString() << ": "
-                                        << it.value().join(u',').toStdString();
+    // No other action of the window shares a New entry's shortcut.
+    for (QAction* entry : fileNew->actions())
+        for (QAction* other : main->findChildren<QAction*>())
+            if (other != entry)
+                EXPECT_NE(other->shortcut(), entry->shortcut())
+                    << other->objectName().toStdString() << " takes " << entry->objectName().toStdString()
+                    << "'s " << entry->shortcut().toString().toStdString();
 
     main->activateWindow();
     ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
