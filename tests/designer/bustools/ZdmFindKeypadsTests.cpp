@@ -343,8 +343,11 @@ TEST_F(OutsideFaults, AScanThatFindsNothingSaysSo) {
     EXPECT_TRUE(USBNode()->isExpanded());
     EXPECT_TRUE(scan->KeypadInfos().empty());
     QTreeWidgetItem* nothing = USBNode()->child(0);
+    EXPECT_EQ(nothing->data(0, Qt::UserRole).toInt(), 0);
+    scan->ctrlKeypads->setCurrentItem(nothing);
     nothing->setSelected(true);
-    EXPECT_FALSE(nothing->isSelected());
+    Settle();
+    EXPECT_TRUE(scan->ctrlKeypads->selectedItems().isEmpty());
     EXPECT_FALSE(main->GetConnected());
     EXPECT_TRUE(testsupport::SaveScreenshot(scan, QStringLiteral("zdm_find_keypads_nothing_found")));
 

@@ -130,7 +130,7 @@ TEST_F(OutsideFaults, OpeningADisplayKeypadFileLeavesNothingToUndo) {
         MaintainUndo();
         ASSERT_TRUE(doc->NeedsSaving());
         scope.answers.QueueAnswer(platform::MB_NO);
-        main->OpenFile(file);
+        main->TfrmMain::OpenFile(file); // the main window's own opening, not the recording one
         doc = window->Document();
         ASSERT_EQ(doc->GetName(), file);
         ASSERT_TRUE(Settled());

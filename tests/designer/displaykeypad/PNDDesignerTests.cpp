@@ -215,7 +215,9 @@ TEST_F(PNDDesignerPassword, TheEntryIsCheckedAgainstTheSaltedHash) {
         EXPECT_EQ(Doc()->GetPageCount(), c.Kept ? 2 : 1);
         EXPECT_EQ(GroupCaptions(TfrmPNDDesigner::PagesGroup).size(), c.Kept ? 2 : 1);
         EXPECT_EQ(w->GetSelectedObject(), c.Kept ? Doc()->GetPage(0) : Doc()->GetHomePage());
-        if (!c.Kept) EXPECT_EQ(Doc()->GetPage(0)->GetName(), QStringLiteral("Home"));
+        if (!c.Kept) {
+            EXPECT_EQ(Doc()->GetPage(0)->GetName(), QStringLiteral("Home"));
+        }
     }
 }
 

@@ -680,12 +680,14 @@ TEST_F(OutsideFaults, NewEntriesHaveLettersAndShortcutsOfTheirOwn) {
     }
     EXPECT_EQ(letters.size(), 5);
     // No other action of the window shares a New entry's shortcut.
-    for (QAction* entry : fileNew->actions())
-        for (QAction* other : main->findChildren<QAction*>())
-            if (other != entry)
-                EXPECT_NE(other->shortcut(), entry->shortcut())
-                    << other->objectName().toStdString() << " takes " << entry->objectName().toStdString()
-                    << "'s " << entry->shortcut().toString().toStdString();
+    for (QAction* entry : fileNew->actions()) {
+        for (QAction* other : main->findChildren<QAction*>()) {
+            if (other == entry) continue;
+            EXPECT_NE(other->shortcut(), entry->shortcut())
+                << other->objectName().toStdString() << " takes " << entry->objectName().toStdString() << "'s "
+                << entry->shortcut().toString().toStdString();
+        }
+    }
 
     main->activateWindow();
     ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
