@@ -717,8 +717,6 @@ TEST(ZdmFilesStart, CommandLineFileThatFailsToLoadLeavesAFreshConfiguration) {
     zdm::UnregisterDesignerWindowClass(tPNB::StaticClass());
 }
 
-class OutsideFaults : public ZdmFiles {};
-
 // "Open User database" with a name that is no file yet asks before it makes a
 // new library under that name; an existing file opens without a question.
 TEST_F(OutsideFaults, OpenUserDatabaseAsksBeforeMakingANewLibrary) {
