@@ -104,7 +104,7 @@ void TKeypadDevice::Clear() {
     DisableUndo();
     BeginUpdate();
     try {
-        Init();
+        InitNew();
     } catch (...) {
         EndUpdate();
         EnableUndo(false);
@@ -267,11 +267,17 @@ bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QStrin
     }
     EndUpdate();
     EnableUndo(false);
-    // Only this document's history goes; other documents keep theirs.
     RemoveChangesUnder(this);
     SetNeedsSaving(false);
     mNeedsAutoSaving = true; // a freshly loaded document is autosaved once
     AfterFileLoad();
     if (OnLoad) OnLoad(this);
+    // Opening a file is no change: what the windows did on their first look
+    // at the document (or a Clear they made of it) is not undone either.
+    // Only this document's history goes; other documents keep theirs.
+    RemoveChangesUnder(this);
+    const bool autoSave = mNeedsAutoSaving;
+    SetNeedsSaving(false);
+    mNeedsAutoSaving = autoSave;
     return true;
 }

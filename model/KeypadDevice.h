@@ -102,6 +102,10 @@ public:
     virtual void Load(pugi::xml_node Root);
     // Makes the document new: clears the name, then Purge; subclasses set defaults.
     virtual void Init();
+    // What Clear makes: Init, and what a user's new configuration starts
+    // with besides (a document that is only reset or then filled by a reader
+    // gets Init alone).
+    virtual void InitNew() { Init(); }
     virtual void Purge() {}
     virtual TUSBCommandResult Upload();
     virtual TUSBCommandResult Download();

@@ -1,6 +1,7 @@
 #include "panelkit/PndModel.h"
 
 #include "model/XMLHelpers.h"
+#include "model/ZDMUndo.h"
 #include "panelkit/PanelXml.h"
 #include "panelkit/TouchPanel.h"
 
@@ -475,6 +476,29 @@ TPND::~TPND() {
 
 TZDMObjectClass TPND::GetPageClass() const {
     return TPNDPage::StaticClass();
+}
+
+void TPND::InitNew() {
+    Init();
+    AddInitialHomePage();
+    MarkInitialContent();
+}
+
+TTouchPanelPageBase* TPND::AddNewPage(TTouchPanelPageBase* Source, bool Flag) {
+    if (Source) return TTouchPanel::AddNewPage(Source, Flag);
+    // The list and the page designer's caption show the name: a new page
+    // never goes without one.
+    QSet<QString> taken;
+    for (int i = 0; i < GetPageCount(); ++i) taken.insert(GetPage(i)->GetName().toCaseFolded());
+    int number = GetPageCount() + 1;
+    while (taken.contains(QStringLiteral("page %1").arg(number))) ++number;
+    auto* page = qobject_cast<TTouchPanelPageBase*>(GetPageClass()->Create(this));
+    {
+        TInsertionContent content; // the name is part of the page's insertion
+        page->SetName(QStringLiteral("Page %1").arg(number));
+    }
+    AddToList(page);
+    return page;
 }
 
 TZDMObjectClass TPND::GetSettingsClass() const {

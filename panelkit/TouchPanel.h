@@ -275,6 +275,9 @@ protected:
     // form is kept so that GetEmpty answers true until something else changes.
     // Each Init calls it last.
     void MarkInitialContent();
+    // Init's share for documents that start with a page: a page "Home"
+    // flagged as home page, unless one exists (not recorded for undo).
+    void AddInitialHomePage();
 
 private:
     panelkit::TPanelTransfer& Transfer();
@@ -400,6 +403,11 @@ public:
     TZDMObjectList* GetChildList(const TZDMObject* Child) const override;
     void ForEachChildList(const std::function<void(TZDMObjectList* List)>& Visit) const override;
     void Purge() override;
+    // A new configuration starts with its home page.
+    void InitNew() override;
+    // A new page (no Source) is named "Page N": the first N from the page
+    // count on that no page of the document bears; a copy keeps its name.
+    TTouchPanelPageBase* AddNewPage(TTouchPanelPageBase* Source = nullptr, bool Flag = false) override;
 
 protected:
     bool LoadObjectElement(pugi::xml_node Element, TGUIDReferences& References) override;

@@ -337,26 +337,23 @@ void TTouchPanelPage::SetData(TBinData& Data) {
 
 // ---- documents with touch-panel pages ----
 
-namespace {
-
-void AddHomePage(TTouchPanel* Panel) {
+void TTouchPanel::AddInitialHomePage() {
     TUndoSuspension suspension; // a new document's content is no change
-    if (Panel->GetHomePage()) return;
-    TTouchPanelPageBase* page = Panel->AddNewPage();
+    if (GetHomePage()) return;
+    TTouchPanelPageBase* page = AddNewPage();
+    if (!page) return;
     page->SetName(QStringLiteral("Home"));
     page->SetHomePage(true);
 }
 
-} // namespace
-
 void TPNC_2_8::Init() {
     TTouchPanel::Init();
-    AddHomePage(this);
+    AddInitialHomePage();
     MarkInitialContent();
 }
 
 void TVX_620MV_GUI::Init() {
     TTouchPanel::Init();
-    AddHomePage(this);
+    AddInitialHomePage();
     MarkInitialContent();
 }

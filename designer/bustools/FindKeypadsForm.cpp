@@ -91,7 +91,12 @@ void TfrmFindKeypads::FindKeypads() {
             self->mCurrSerialNumber = -1;
         }
     } leave{this};
+    ScanDevices();
+    // A scan that heard from nothing says so rather than leave "USB" bare.
+    if (mUSBNode && mUSBNode->childCount() == 0) AddNode(mUSBNode, QStringLiteral("<nothing found>"), 0);
+}
 
+void TfrmFindKeypads::ScanDevices() {
     ctrlKeypads->clear();
     mUSBNode = AddNode(nullptr, QStringLiteral("USB"), 0);
     new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB, DorodavKey}, QString(), this);

@@ -67,6 +67,8 @@ protected:
 
 private:
     QTreeWidgetItem* AddNode(QTreeWidgetItem* Parent, const QString& Text, int SerialNumber);
+    // The scan itself: the "USB" node and what answers under it.
+    void ScanDevices();
     void ScanBusInterfaces(bool StopAtFirst);
 
     uint32_t mWaitStartTime = 0;

@@ -316,11 +316,25 @@ void TfrmMain::ApplicationIdle() {
     SaveTimer->stop();
     SaveTimer->start();
     MaintainUndo();
-    platform::Guarded([this] { ActionListUpdate(); });
+    platform::Guarded([this] {
+        ActionListUpdate();
+        UpdateCaption();
+    });
     if (!mHandOvers.Waiting().isEmpty() && !mDeliverPosted && mActivated && !mCommsInProgress) {
         mDeliverPosted = true;
         QTimer::singleShot(0, this, platform::Guard(this, &TfrmMain::DeliverHandOvers));
     }
+}
+
+void TfrmMain::UpdateCaption() {
+    // The file name first: the title ends with the application's, which the
+    // window system would otherwise add to it a second time.
+    const QString title = QApplication::applicationDisplayName();
+    TKeypadDevice* keypad = GetCurrentKeypad();
+    const QString file = keypad ? QFileInfo(keypad->GetName()).fileName() : QString();
+    QString caption = title;
+    if (!file.isEmpty()) caption = title.isEmpty() ? file : file + QStringLiteral(" - ") + title;
+    if (windowTitle() != caption) setWindowTitle(caption);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {

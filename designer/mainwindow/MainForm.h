@@ -117,6 +117,9 @@ public:
     TKeypadDevice* GetActiveKeypad();
     TKeypadDevice* GetTransferKeypad();
     IKeypadDesigner* CurrentDesigner() const override { return mCurrentDesigner; }
+    // The window title: the current document's file name before the
+    // application title once the document has a name (idle processing keeps it).
+    void UpdateCaption();
 
     int GetDatabaseCount() const override;
     TIRDB* GetDatabase(int Index) const override;

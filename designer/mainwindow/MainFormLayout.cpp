@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -215,15 +216,20 @@ void TfrmMain::BuildMenus() {
         a->setToolTip(a->statusTip());
         return a;
     };
-    fileNew->addAction(hinted(action("ActionNewPNB", QStringLiteral("New VX-PNB")), "Creates a new PNB configuration"));
+    // Each kind has its letter in the submenu and Ctrl with its place (1-5)
+    // as shortcut; no other command of the designer uses Ctrl with a digit.
     fileNew->addAction(
-        hinted(action("ActionNewPNC", QStringLiteral("New VX-PNC 2.8")), "Creates a new VX-PNC 2.8 configuration"));
-    ActionNewVX_620MV_GUI = action("ActionNewVX_620MV_GUI", QStringLiteral("New VX-620MV GUI"));
+        hinted(action("ActionNewPNB", QStringLiteral("New VX-PN&B")), "Creates a new PNB configuration"));
+    fileNew->addAction(
+        hinted(action("ActionNewPNC", QStringLiteral("New VX-PN&C 2.8")), "Creates a new VX-PNC 2.8 configuration"));
+    ActionNewVX_620MV_GUI = action("ActionNewVX_620MV_GUI", QStringLiteral("New VX-620MV &GUI"));
     fileNew->addAction(ActionNewVX_620MV_GUI);
     fileNew->addAction(
-        hinted(action("ActionNewPND", QStringLiteral("New VX-PND")), "Creates a new VX-PND configuration"));
-    fileNew->addAction(hinted(action("ActionNewAmpWebApp", QStringLiteral("New Amplifier Web Design")),
+        hinted(action("ActionNewPND", QStringLiteral("New VX-PN&D")), "Creates a new VX-PND configuration"));
+    fileNew->addAction(hinted(action("ActionNewAmpWebApp", QStringLiteral("New &Amplifier Web Design")),
                               "Creates a new web design for the VX-620MV and VX-310M amplifiers."));
+    for (int i = 0; i < fileNew->actions().size(); ++i)
+        fileNew->actions()[i]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
     QAction* open = action("ActionFileOpen", QStringLiteral("&Open..."), 1);
     QAction* save = action("ActionSave", QStringLiteral("&Save"), 2);
     file->addAction(open);

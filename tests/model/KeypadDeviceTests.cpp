@@ -309,6 +309,69 @@ TEST_F(KeypadDocument, LoadingOneDocumentKeepsTheOthersHistory) {
     EXPECT_EQ(loaded->GetLevel(), 5) << "b's history is intact";
 }
 
+// Opening a file is no change to undo: neither the load nor what a window
+// does on its first look at the document (OnLoad) leaves entries of the
+// document in Undo or Redo, and the document needs no saving; a Clear made
+// by OnLoad (a refused password) leaves a fresh document that needs no
+// autosave copy.
+class OutsideFaults : public KeypadDocument {};
+
+TEST_F(OutsideFaults, ALoadLeavesNoUndoOfItsDocument) {
+    const QString file = mDir.filePath(QStringLiteral("reopened.keycfg"));
+    {
+        TTestKeypad writer;
+        writer.AddLamp(QStringLiteral("Hall"), 4);
+        writer.SetName(file);
+        ASSERT_TRUE(writer.FileSave());
+    }
+    pugi::xml_document dom;
+    Parse(dom, file);
+    struct TCase {
+        const char* name;
+        std::function<void(TTestKeypad&)> onLoad;
+        int lamps;
+        bool autoSave;
+    } cases[] = {
+        {"nothing on load", {}, 1, true},
+        {"a window sets a value", [](TTestKeypad& k) { k.Lamps().GetAs<TLamp>(0)->SetLevel(9); }, 1, true},
+        {"a window adds an object", [](TTestKeypad& k) { k.AddLamp(QStringLiteral("Spot"), 1); }, 2, true},
+        {"a window clears it", [](TTestKeypad& k) { k.Clear(); }, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Undo->Empty();
+        Redo->Empty();
+        TTestKeypad doc;
+        // An edit, and one undone, before the file is opened again.
+        doc.AddLamp(QStringLiteral("Edited"), 2);
+        MaintainUndo();
+        doc.AddLamp(QStringLiteral("Undone"), 1);
+        MaintainUndo();
+        Undo->Revert();
+        MaintainUndo();
+        ASSERT_TRUE(Undo->CanRevert());
+        ASSERT_GT(Redo->Count(), 0);
+        if (c.onLoad) doc.OnLoad = [&doc, &c](TZDMObject*) { c.onLoad(doc); };
+        ASSERT_TRUE(doc.FileLoad(dom, file));
+        MaintainUndo();
+        EXPECT_EQ(Undo->Count(), 0);
+        EXPECT_EQ(Redo->Count(), 0);
+        EXPECT_FALSE(Undo->CanRevert());
+        EXPECT_FALSE(doc.NeedsSaving());
+        EXPECT_EQ(doc.NeedsAutoSaving(), c.autoSave);
+        EXPECT_EQ(doc.Lamps().Count(), c.lamps);
+        // A change after the load is the first one to undo.
+        doc.AddLamp(QStringLiteral("After"), 3);
+        MaintainUndo();
+        EXPECT_TRUE(doc.NeedsSaving());
+        Undo->Revert();
+        EXPECT_EQ(doc.Lamps().Count(), c.lamps);
+        EXPECT_FALSE(doc.NeedsSaving());
+        EXPECT_FALSE(Undo->CanRevert());
+        doc.OnLoad = {};
+    }
+}
+
 TEST(KeypadAutoSave, FileNames) {
     const QTime t(9, 3, 7);
     struct Case {

@@ -317,7 +317,55 @@ TEST_F(ZdmFindKeypads, ABusThatNeverFallsSilentEndsItsWaitAtTheCap) {
     EXPECT_LT(took, TfrmFindKeypads::MaxReplyWaitMs + 1000);
     EXPECT_GE(chatty.ChatterCount(), 40);
     // Packets came, so the bus is no "<no reply>"; no keypad answered.
-    EXPECT_EQ(USBNode()->childCount(), 0);
+    EXPECT_EQ(ChildTexts(USBNode()), QStringList{QStringLiteral("<nothing found>")});
+}
+
+class OutsideFaults : public ZdmFindKeypads {};
+
+// A scan that finds nothing says so under "USB"; the text is no device: it
+// carries no serial number and selecting it connects nothing. A scan that
+// finds a device has no such node.
+TEST_F(OutsideFaults, AScanThatFindsNothingSaysSo) {
+    main = StartMain<TLinkMain>();
+    zdm::CreateSharedForms(main);
+    scan = zdm::FindKeypadsWindow();
+    ASSERT_NE(scan, nullptr);
+    Settle(200);
+    ASSERT_FALSE(main->GetConnected());
+    {
+        ScanClock clock;
+        scan->FindKeypads();
+    }
+    EXPECT_FALSE(scan->Updating());
+    ASSERT_EQ(scan->ctrlKeypads->topLevelItemCount(), 1);
+    EXPECT_EQ(USBNode()->text(0), QStringLiteral("USB"));
+    ASSERT_EQ(ChildTexts(USBNode()), QStringList{QStringLiteral("<nothing found>")});
+    EXPECT_TRUE(USBNode()->isExpanded());
+    EXPECT_TRUE(scan->KeypadInfos().empty());
+    QTreeWidgetItem* nothing = USBNode()->child(0);
+    EXPECT_EQ(nothing->data(0, Qt::UserRole).toInt(), 0);
+    scan->ctrlKeypads->setCurrentItem(nothing);
+    nothing->setSelected(true);
+    Settle();
+    EXPECT_TRUE(scan->ctrlKeypads->selectedItems().isEmpty());
+    EXPECT_FALSE(main->GetConnected());
+    EXPECT_TRUE(testsupport::SaveScreenshot(scan, QStringLiteral("zdm_find_keypads_nothing_found")));
+
+    // Once a device answers, the text goes.
+    auto display = peers::MakeWinUsbDevice(TavexPND);
+    peers::SimPanel displayPanel(display, peers::SimPanel::Kind::DisplayKeypad);
+    scope.bus.Plug(display);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetConnected(); }));
+    Settle(200);
+    scope.answers.Clear();
+    {
+        ScanClock clock;
+        main->RefreshFindKeypads();
+    }
+    EXPECT_EQ(ChildTexts(USBNode()), QStringList{QStringLiteral("VX-PND")});
+    scope.bus.Unplug(display);
+    Settle(200);
+    scope.answers.Clear();
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 // further windows float on the main window's dock site, and only they close.
 #include "designer/displaykeypad/PNDDesigner.h"
 #include "designer/seams/DesignerWindows.h"
+#include "model/XMLHelpers.h"
+#include "model/ZDMUndo.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
+#include <QAction>
 #include <QDockWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -55,7 +58,7 @@ TEST_F(PNDDesignerShell, ImagesUpdateAtOnceOtherChangesAfterTheTimerAndTheCaptio
     TPND* doc = window->Document();
     ASSERT_TRUE(Settled());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("VX-PND"));
-    EXPECT_EQ(window->PropertiesPanel(), TfrmPNDDesigner::NoProperties) << "a cleared keypad has no home page";
+    EXPECT_EQ(window->PropertiesPanel(), TfrmPNDDesigner::PageDesigner) << "a cleared keypad shows its home page";
 
     TTouchPanelImage* image = doc->AddNewImage();
     image->SetGraphic(QImage(8, 8, QImage::Format_RGB32));
@@ -101,4 +104,50 @@ TEST_F(PNDDesignerShell, AFurtherWindowFloatsWithItsToolBarAndOnlyItCloses) {
     window->Document()->SetNeedsSaving(false);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(main->CurrentDesigner()->GetForm(), window);
+}
+
+class OutsideFaults : public PNDDesignerShell {};
+
+// Opening a display-keypad file through the main window, once and again
+// after an edit, leaves nothing to undo or redo and the Undo action disabled.
+TEST_F(OutsideFaults, OpeningADisplayKeypadFileLeavesNothingToUndo) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Hall.keycfg"));
+    TPND* doc = window->Document();
+    doc->GetHomePage()->SetName(QStringLiteral("Lounge"));
+    doc->AddNewPage();
+    doc->SetName(file);
+    ASSERT_TRUE(doc->FileSave());
+    QAction* undo = testsupport::FindControl<QAction>(main, "ActionUndo");
+    QAction* redo = testsupport::FindControl<QAction>(main, "ActionRedo");
+    for (const char* step : {"opened", "reopened after an edit and an undo"}) {
+        SCOPED_TRACE(step);
+        doc->GetPage(1)->SetName(QStringLiteral("Edited"));
+        MaintainUndo();
+        doc->GetPage(1)->SetName(QStringLiteral("Edited again"));
+        MaintainUndo();
+        Undo->Revert();
+        MaintainUndo();
+        ASSERT_TRUE(doc->NeedsSaving());
+        scope.answers.QueueAnswer(platform::MB_NO);
+        main->TfrmMain::OpenFile(file); // the main window's own opening, not the recording one
+        doc = window->Document();
+        ASSERT_EQ(doc->GetName(), file);
+        ASSERT_TRUE(Settled());
+        main->ActionListUpdate();
+        QStringList left;
+        for (TUndo* protocol : {Undo, Redo})
+            for (int i = 0; i < protocol->Count(); ++i)
+                if (const TZDMObject* o = protocol->GetChange(i)->AffectedModelObject())
+                    left << o->metaObject()->className();
+        EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
+        EXPECT_FALSE(Undo->CanRevert());
+        EXPECT_EQ(Redo->Count(), 0);
+        EXPECT_FALSE(undo->isEnabled());
+        EXPECT_FALSE(redo->isEnabled());
+        EXPECT_FALSE(doc->NeedsSaving());
+        QStringList names;
+        for (int i = 0; i < doc->GetPageCount(); ++i) names << doc->GetPage(i)->GetName();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Lounge"), QStringLiteral("Page 2")}));
+    }
 }

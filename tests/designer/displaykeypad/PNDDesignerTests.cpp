@@ -211,9 +211,13 @@ TEST_F(PNDDesignerPassword, TheEntryIsCheckedAgainstTheSaltedHash) {
         } else {
             EXPECT_TRUE(boxes.Boxes().empty());
         }
-        EXPECT_EQ(Doc()->GetPageCount(), c.Kept ? 2 : 0);
-        EXPECT_EQ(GroupCaptions(TfrmPNDDesigner::PagesGroup).size(), c.Kept ? 2 : 0);
-        EXPECT_EQ(w->GetSelectedObject(), c.Kept ? Doc()->GetPage(0) : nullptr);
+        // A refused file leaves a new configuration: its home page alone, shown.
+        EXPECT_EQ(Doc()->GetPageCount(), c.Kept ? 2 : 1);
+        EXPECT_EQ(GroupCaptions(TfrmPNDDesigner::PagesGroup).size(), c.Kept ? 2 : 1);
+        EXPECT_EQ(w->GetSelectedObject(), c.Kept ? Doc()->GetPage(0) : Doc()->GetHomePage());
+        if (!c.Kept) {
+            EXPECT_EQ(Doc()->GetPage(0)->GetName(), QStringLiteral("Home"));
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // background, source labels and the action boxes with their menu.
 #include "designer/macroeditor/ActionCommandForm.h"
 #include "designer/imagetools/ColourSwatch.h"
+#include "designer/displaykeypad/PNDPageTree.h"
 #include "designer/displaykeypad/PNDSettingsPanel.h"
 #include "designer/macroeditor/PasswordDlg.h"
 #include "model/IRStream.h"
@@ -428,6 +429,82 @@ TEST_F(OutsideFaultsWindow, DisplayKeypadFontDialogTakesTheTextColour) {
         EXPECT_EQ(S()->GetTextColour(), row.expected);
     }
     EXPECT_NE(before, 0x302010);
+}
+
+// A new display-keypad configuration (a Clear, as File > New makes it) opens
+// on its home page "Home" with the page's tree of items and keys, as the
+// touch-panel designers do; it is still empty and has nothing to undo.
+// Pages added with the "New Page" button, the tree's Add menu and a zone
+// selection get names "Page N" that no page has (shown in the list and the
+// page designer's caption); one Undo takes a new page back, name and all.
+// Screenshot of the new configuration.
+TEST_F(OutsideFaultsWindow, NewDisplayKeypadShowsItsHomePageAndNewPagesHaveNames) {
+    LoadBytes(*Doc(), SaveBytes(*MakePND()));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    Doc()->Clear();
+    const auto pageNames = [&] {
+        QStringList names;
+        for (int i = 0; i < Doc()->GetPageCount(); ++i) names << Doc()->GetPage(i)->GetName();
+        return names;
+    };
+    TTouchPanelPageBase* home = Doc()->GetHomePage();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(pageNames(), QStringList{QStringLiteral("Home")});
+    EXPECT_EQ(w->GetSelectedObject(), home);
+    EXPECT_EQ(w->PropertiesPanel(), TfrmPNDDesigner::PageDesigner);
+    EXPECT_TRUE(w->PanelPageProperties->isVisible());
+    EXPECT_EQ(w->PageHeaderCaption(), QStringLiteral("Page Designer - Home"));
+    EXPECT_EQ(w->TreeViewPageItems->topLevelItemCount(), 6) << "the page's items, its four keys and its load";
+    EXPECT_EQ(GroupCaptions(TfrmPNDDesigner::PagesGroup), QStringList{QStringLiteral("Home")});
+    EXPECT_TRUE(w->optHomePage->isChecked());
+    EXPECT_TRUE(Doc()->GetEmpty()) << "the home page is no content";
+    EXPECT_FALSE(Doc()->NeedsSaving());
+    MaintainUndo();
+    EXPECT_FALSE(Undo->CanRevert());
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QStringLiteral(TAVEX_SHOT_DIR "/outside-faults-new-pnd.png")));
+
+    // The "New Page" button: the name shows in the list and the caption.
+    const auto endEditing = [&] {
+        if (!w->ListViewResources->Editing()) return;
+        if (QWidget* editor = QApplication::focusWidget()) QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return !w->ListViewResources->Editing(); }, 2000));
+    };
+    w->btnNewPage->click();
+    auto* second = qobject_cast<TTouchPanelPageBase*>(w->GetSelectedObject());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetName(), QStringLiteral("Page 2"));
+    EXPECT_EQ(Entry(second)->text(), QStringLiteral("Page 2"));
+    EXPECT_EQ(w->PageHeaderCaption(), QStringLiteral("Page Designer - Page 2"));
+    endEditing();
+    EXPECT_EQ(second->GetName(), QStringLiteral("Page 2"));
+    MaintainUndo();
+    Undo->Revert();
+    EXPECT_EQ(pageNames(), QStringList{QStringLiteral("Home")}) << "one Undo takes the page back";
+    Redo->Revert();
+    EXPECT_EQ(pageNames(), (QStringList{QStringLiteral("Home"), QStringLiteral("Page 2")}));
+    MaintainUndo();
+
+    // A name a page already has (in any case) is skipped.
+    Doc()->GetPage(1)->SetName(QStringLiteral("page 3"));
+    w->btnNewPage->click();
+    endEditing();
+    EXPECT_EQ(pageNames().last(), QStringLiteral("Page 4"));
+
+    // The page tree's Add menu: "New Page" and "New Page & Zone Selection".
+    for (const auto& [tag, expected] : {std::pair{-1, "Page 5"}, std::pair{1, "Page 6"}}) {
+        SCOPED_TRACE(expected);
+        w->SelectObject(home);
+        w->TreeViewPageItems->setCurrentItem(w->TreeViewPageItems->topLevelItem(0));
+        ASSERT_NE(w->TreeViewPageItems->SelectedPageNode(), nullptr);
+        if (tag == -1)
+            w->AddNewPageClick(tag);
+        else
+            w->AddZoneClick(tag);
+        EXPECT_EQ(pageNames().last(), QString::fromLatin1(expected));
+    }
+    EXPECT_FALSE(pageNames().contains(QString()));
 }
 
 // --- background ---------------------------------------------------------------------------------

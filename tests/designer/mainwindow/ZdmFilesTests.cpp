@@ -20,7 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTabWidget>
+#include <QTest>
+#include <functional>
 #include <QToolButton>
 #include <QStandardPaths>
 
@@ -583,27 +586,32 @@ TEST_F(ZdmFiles, SaveTimerSavesChangedLibrariesAndGalleriesThenStops) {
 }
 
 TEST_F(ZdmFiles, NewActionsAndTheNewButton) {
+    // Captions with their letters ("&") and shortcuts.
     struct Case {
         const char* action;
         const char* caption;
         const char* hint;
         TKeypadDeviceClass cls;
+        const char* shortcut;
     } cases[] = {
-        {"ActionNewPNB", "New VX-PNB", "Creates a new PNB configuration", tPNB::StaticClass()},
-        {"ActionNewPNC", "New VX-PNC 2.8", "Creates a new VX-PNC 2.8 configuration", TPNC_2_8::StaticClass()},
-        {"ActionNewPND", "New VX-PND", "Creates a new VX-PND configuration", TPND::StaticClass()},
-        {"ActionNewAmpWebApp", "New Amplifier Web Design",
-         "Creates a new web design for the VX-620MV and VX-310M amplifiers.", TAmpWebApp::StaticClass()},
+        {"ActionNewPNB", "New VX-PN&B", "Creates a new PNB configuration", tPNB::StaticClass(), "Ctrl+1"},
+        {"ActionNewPNC", "New VX-PN&C 2.8", "Creates a new VX-PNC 2.8 configuration", TPNC_2_8::StaticClass(),
+         "Ctrl+2"},
+        {"ActionNewPND", "New VX-PN&D", "Creates a new VX-PND configuration", TPND::StaticClass(), "Ctrl+4"},
+        {"ActionNewAmpWebApp", "New &Amplifier Web Design",
+         "Creates a new web design for the VX-620MV and VX-310M amplifiers.", TAmpWebApp::StaticClass(), "Ctrl+5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         QAction* a = Action(c.action);
         EXPECT_EQ(a->text(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.shortcut)));
         EXPECT_EQ(a->statusTip(), QString::fromLatin1(c.hint));
         a->trigger();
         EXPECT_EQ(main->GetKeypadDeviceClass(), c.cls);
     }
-    EXPECT_EQ(main->ActionNewVX_620MV_GUI->text(), QStringLiteral("New VX-620MV GUI"));
+    EXPECT_EQ(main->ActionNewVX_620MV_GUI->text(), QStringLiteral("New VX-620MV &GUI"));
+    EXPECT_EQ(main->ActionNewVX_620MV_GUI->shortcut(), QKeySequence(QStringLiteral("Ctrl+3")));
     EXPECT_FALSE(main->ActionNewVX_620MV_GUI->isVisible());
 
     // The button empties the current document after asking it, keeping the type.
@@ -619,6 +627,74 @@ TEST_F(ZdmFiles, NewActionsAndTheNewButton) {
     EXPECT_TRUE(main->GetCurrentKeypad()->GetName().isEmpty());
     EXPECT_EQ(main->GetKeypadDeviceClass(), TAmpWebApp::StaticClass());
     EXPECT_EQ(scope.answers.Boxes().size(), 2u);
+}
+
+class OutsideFaults : public ZdmFiles {};
+
+// The main window's title names the current document's file once it has a
+// name (opened, saved under a name), and is the application title again for
+// a new document.
+TEST_F(OutsideFaults, MainWindowTitleNamesTheOpenFile) {
+    const QString title = QApplication::applicationDisplayName();
+    ASSERT_FALSE(title.isEmpty());
+    main->UpdateCaption();
+    EXPECT_EQ(main->windowTitle(), title);
+    struct TCase {
+        const char* step;
+        std::function<void()> act;
+        QString expected;
+    } cases[] = {
+        {"opened", [&] { main->OpenFile(WriteConfig(QStringLiteral("Hall.keycfg"), "pnd-pnb")); },
+         QStringLiteral("Hall.keycfg - ") + title},
+        {"named by Save As", [&] { main->GetCurrentKeypad()->SetNameField(Path("Lounge.keycfg")); },
+         QStringLiteral("Lounge.keycfg - ") + title},
+        {"new", [&] { Action("ActionNewPNB")->trigger(); }, title},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        c.act();
+        // Idle processing keeps the title.
+        QApplication::processEvents();
+        main->UpdateCaption();
+        EXPECT_EQ(main->windowTitle(), c.expected);
+    }
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+}
+
+// The File > New entries have letters of their own in the submenu and
+// shortcuts no other action of the main window uses; a shortcut makes the
+// configuration as its entry does.
+TEST_F(OutsideFaults, NewEntriesHaveLettersAndShortcutsOfTheirOwn) {
+    auto* fileNew = testsupport::FindControl<QMenu>(main, "mnuFileNew");
+    ASSERT_NE(fileNew, nullptr);
+    QList<QChar> letters;
+    for (QAction* a : fileNew->actions()) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        const qsizetype amp = a->text().indexOf(u'&');
+        ASSERT_GE(amp, 0);
+        ASSERT_LT(amp + 1, a->text().size());
+        const QChar letter = a->text().at(amp + 1).toUpper();
+        EXPECT_FALSE(letters.contains(letter));
+        letters << letter;
+        EXPECT_FALSE(a->shortcut().isEmpty());
+    }
+    EXPECT_EQ(letters.size(), 5);
+    // No other action of the window shares a New entry's shortcut.
+    for (QAction* entry : fileNew->actions()) {
+        for (QAction* other : main->findChildren<QAction*>()) {
+            if (other == entry) continue;
+            EXPECT_NE(other->shortcut(), entry->shortcut())
+                << other->objectName().toStdString() << " takes " << entry->objectName().toStdString() << "'s "
+                << entry->shortcut().toString().toStdString();
+        }
+    }
+
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+    QTest::keyClick(main, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(main->GetKeypadDeviceClass(), TPND::StaticClass());
+    QTest::keyClick(main, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(main->GetKeypadDeviceClass(), tPNB::StaticClass());
 }
 
 TEST(ZdmFilesStart, CommandLineFileThatFailsToLoadLeavesAFreshConfiguration) {
@@ -640,8 +716,6 @@ TEST(ZdmFilesStart, CommandLineFileThatFailsToLoadLeavesAFreshConfiguration) {
     delete main;
     zdm::UnregisterDesignerWindowClass(tPNB::StaticClass());
 }
-
-class OutsideFaults : public ZdmFiles {};
 
 // "Open User database" with a name that is no file yet asks before it makes a
 // new library under that name; an existing file opens without a question.

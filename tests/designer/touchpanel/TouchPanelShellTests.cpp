@@ -4,9 +4,12 @@
 // the docked current designer refuses its close button.
 #include "designer/touchpanel/PNCFrm.h"
 #include "designer/seams/DesignerWindows.h"
+#include "model/ZDMUndo.h"
+#include "panelkit/TouchPanelPage.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
+#include <QAction>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -78,4 +81,51 @@ TEST_F(TouchPanelWindowShell, TheDefaultTypeOpensDockedAndFurtherWindowsBelongTo
     EXPECT_EQ(scope.answers.Boxes().size(), 1u);
     EXPECT_TRUE(testsupport::WaitFor([&] { return added.isNull(); }, 5000));
     testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_in_main_window"));
+}
+
+class OutsideFaults : public TouchPanelWindowShell {};
+
+// Opening a colour-keypad file through the main window, once and again after
+// an edit and an undo, leaves nothing to undo or redo and the Undo action
+// disabled; the document counts as unchanged.
+TEST_F(OutsideFaults, OpeningAColourKeypadFileLeavesNothingToUndo) {
+    main->SetKeypadDeviceClass(TPNC_2_8::StaticClass());
+    auto* window = qobject_cast<TfrmTouchPanel*>(main->CurrentDesigner()->GetForm());
+    ASSERT_NE(window, nullptr);
+    TTouchPanel* doc = window->TouchPanel();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Lounge.keycfg"));
+    doc->GetHomePage()->SetName(QStringLiteral("Lounge"));
+    doc->AddNewPage()->SetName(QStringLiteral("Kitchen"));
+    doc->SetName(file);
+    ASSERT_TRUE(doc->FileSave());
+    QAction* undo = testsupport::FindControl<QAction>(main, "ActionUndo");
+    QAction* redo = testsupport::FindControl<QAction>(main, "ActionRedo");
+    for (const char* step : {"opened", "reopened after an edit and an undo"}) {
+        SCOPED_TRACE(step);
+        doc->GetPage(1)->SetName(QStringLiteral("Edited"));
+        MaintainUndo();
+        doc->GetPage(1)->SetName(QStringLiteral("Edited again"));
+        MaintainUndo();
+        Undo->Revert();
+        MaintainUndo();
+        ASSERT_TRUE(doc->NeedsSaving());
+        scope.answers.QueueAnswer(platform::MB_NO);
+        main->TfrmMain::OpenFile(file); // the main window's own opening, not the recording one
+        doc = window->TouchPanel();
+        ASSERT_EQ(doc->GetName(), file);
+        testsupport::WaitFor([] { return false; }, 400); // the window's refresh timer
+        MaintainUndo();
+        main->ActionListUpdate();
+        QStringList left;
+        for (TUndo* protocol : {Undo, Redo})
+            for (int i = 0; i < protocol->Count(); ++i)
+                if (const TZDMObject* o = protocol->GetChange(i)->AffectedModelObject())
+                    left << o->metaObject()->className();
+        EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
+        EXPECT_FALSE(undo->isEnabled());
+        EXPECT_FALSE(redo->isEnabled());
+        EXPECT_FALSE(doc->NeedsSaving());
+        EXPECT_EQ(doc->GetPage(1)->GetName(), QStringLiteral("Kitchen"));
+    }
 }
