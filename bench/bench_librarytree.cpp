@@ -153,9 +153,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     delete gMain;
 
-    std::printf("first fill / plain items:     %.2f (goal <= 2)\n",
-                reporter.Ratio("BM_FirstFill", "BM_PlainItems"));
-    std::printf("refresh after rename / first fill: %.3f (goal <= 0.2)\n",
-                reporter.Ratio("BM_RefreshAfterRename", "BM_FirstFill"));
+    PrintGoal("first fill / plain items", reporter.Ratio("BM_FirstFill", "BM_PlainItems"), Goal::AtMost, 2);
+    PrintGoal("refresh after rename / first fill", reporter.Ratio("BM_RefreshAfterRename", "BM_FirstFill"),
+              Goal::AtMost, 0.2, "%.3f");
     return 0;
 }

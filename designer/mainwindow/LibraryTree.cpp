@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QScrollBar>
+#include <QVarLengthArray>
 #include <optional>
 #include <vector>
 
@@ -46,10 +47,28 @@ QStringView NextRun(QStringView text, qsizetype& i) {
 }
 
 // Two digit runs by value (leading zeros already removed), however long.
-int CompareDigitRuns(const QString& a, const QString& b) {
+int CompareDigitRuns(QStringView a, QStringView b) {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     const int c = a.compare(b);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// Upper case as the user's locale has it. Plain ASCII text maps the same in
+// every locale but Turkish and Azerbaijani (dotted and dotless i), and needs
+// no locale tables; text already in upper case is then shared, not copied.
+QString UpperCased(const QLocale& locale, const QString& text) {
+    static const bool asciiAsInvariant =
+        locale.language() != QLocale::Turkish && locale.language() != QLocale::Azerbaijani;
+    if (asciiAsInvariant) {
+        bool ascii = true;
+        for (const QChar c : text)
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        if (ascii) return text.toUpper();
+    }
+    return locale.toUpper(text);
 }
 
 int SignOf(int c) {
@@ -63,23 +82,25 @@ int SignOf(int c) {
 struct TPreparedText {
     struct TRun {
         bool Digits;
-        QString Value;
+        QStringView Value; // digits: a part of Upper
         std::optional<QCollatorSortKey> Key;
     };
     QString Upper;
-    std::vector<TRun> Runs;
+    QVarLengthArray<TRun, 4> Runs;
 };
 
 namespace {
 
 // Collation keys of text runs: names of a library repeat their words, so a
 // run's key is made once (the cache starts afresh when it grows large).
-const QCollatorSortKey& RunKey(const QString& run) {
+const QCollatorSortKey& RunKey(QStringView run) {
     static QHash<QString, QCollatorSortKey> keys;
-    auto it = keys.constFind(run);
+    // Looked up without copying the run; a new key copies it.
+    auto it = keys.constFind(QString::fromRawData(run.data(), run.size()));
     if (it != keys.constEnd()) return it.value();
     if (keys.size() > 50000) keys.clear();
-    return keys.insert(run, UserCollator().sortKey(run)).value();
+    const QString text = run.toString();
+    return keys.insert(text, UserCollator().sortKey(text)).value();
 }
 
 } // namespace
@@ -87,8 +108,8 @@ const QCollatorSortKey& RunKey(const QString& run) {
 std::shared_ptr<const TPreparedText> PrepareLibraryText(const QString& text) {
     static const QLocale locale;
     auto prepared = std::make_shared<TPreparedText>();
-    prepared->Upper = locale.toUpper(text);
-    const QCollator& collator = UserCollator();
+    prepared->Upper = UpperCased(locale, text);
+    // The views into Upper stay valid: the prepared text never changes it.
     const QStringView upper(prepared->Upper);
     qsizetype i = 0;
     while (i < upper.size()) {
@@ -96,12 +117,11 @@ std::shared_ptr<const TPreparedText> PrepareLibraryText(const QString& text) {
         if (IsDigit(run.front())) {
             while (run.size() > 1 && run.front() == QLatin1Char('0'))
                 run = run.mid(1);
-            prepared->Runs.push_back({true, run.toString(), std::nullopt});
+            prepared->Runs.push_back({true, run, std::nullopt});
         } else {
-            prepared->Runs.push_back({false, QString(), RunKey(run.toString())});
+            prepared->Runs.push_back({false, QStringView(), RunKey(run)});
         }
     }
-    (void)collator;
     return prepared;
 }
 
@@ -109,7 +129,7 @@ namespace {
 
 int ComparePrepared(const TPreparedText& a, const TPreparedText& b) {
     if (a.Upper == b.Upper) return 0;
-    size_t i = 0;
+    qsizetype i = 0;
     for (; i < a.Runs.size() && i < b.Runs.size(); ++i) {
         const TPreparedText::TRun &ra = a.Runs[i], &rb = b.Runs[i];
         if (ra.Digits != rb.Digits) return ra.Digits ? -1 : 1;
@@ -145,9 +165,11 @@ int ComparePreparedNodeTexts(const TPreparedText& a, const TPreparedText& b) {
 int CompareLibraryNodes(const TLibrarySortKey& a, const TLibrarySortKey& b) {
     if (a.Generated || b.Generated) return 0;
     if (a.Command && b.Command && a.Empty != b.Empty) return a.Empty ? 1 : -1;
-    const std::shared_ptr<const TPreparedText> pa = a.Prepared ? a.Prepared : PrepareLibraryText(a.Text);
-    const std::shared_ptr<const TPreparedText> pb = b.Prepared ? b.Prepared : PrepareLibraryText(b.Text);
-    return ComparePreparedNodeTexts(*pa, *pb);
+    // Texts prepared only for this comparison live as long as it.
+    std::shared_ptr<const TPreparedText> madeA, madeB;
+    const TPreparedText& pa = a.Prepared ? *a.Prepared : *(madeA = PrepareLibraryText(a.Text));
+    const TPreparedText& pb = b.Prepared ? *b.Prepared : *(madeB = PrepareLibraryText(b.Text));
+    return ComparePreparedNodeTexts(pa, pb);
 }
 
 QString CommandStatusText(const QString& Status, bool HasClass) {
@@ -223,9 +245,48 @@ void TDBTreeNode::SetKey(TZDMObject* Object) {
     mGenerated = qobject_cast<TTavexIRStream*>(Object) != nullptr;
 }
 
+QVariant TDBTreeNode::data(int column, int role) const {
+    if (column == 0) {
+        if (role == ImageIndexRole) return mHasImage ? QVariant(mImage) : QVariant();
+        if (role == Qt::DecorationRole && !mIcon.isNull()) return mIcon;
+    }
+    return TTavexTreeNode::data(column, role);
+}
+
 void TDBTreeNode::setData(int column, int role, const QVariant& value) {
     if (role == Qt::DisplayRole || role == Qt::EditRole) mPrepared.reset();
+    if (column == 0 && role == ImageIndexRole) {
+        mHasImage = value.isValid();
+        mImage = value.toInt();
+        emitDataChanged();
+        return;
+    }
+    if (column == 0 && role == Qt::DecorationRole) {
+        if (value.metaType() == QMetaType::fromType<QIcon>()) {
+            mIcon = value.value<QIcon>();
+            if (mOtherDecoration) {
+                mOtherDecoration = false;
+                TTavexTreeNode::setData(column, role, QVariant()); // reports the change
+            } else {
+                emitDataChanged();
+            }
+            return;
+        }
+        // Another kind of decoration is kept by the item itself.
+        mIcon = QIcon();
+        mOtherDecoration = value.isValid();
+    }
     TTavexTreeNode::setData(column, role, value);
+}
+
+void TDBTreeNode::WriteNodeData(QDataStream& out) const {
+    out << mHasImage << qint32(mImage) << mIcon;
+}
+
+void TDBTreeNode::ReadNodeData(QDataStream& in) {
+    qint32 image = -1;
+    in >> mHasImage >> image >> mIcon;
+    mImage = image;
 }
 
 const TPreparedText& TDBTreeNode::Prepared() const {

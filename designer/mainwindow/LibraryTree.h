@@ -6,6 +6,7 @@
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/widgets/TavexTreeView.h"
 
+#include <QIcon>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -82,10 +83,16 @@ public:
 
     TLibrarySortKey SortKey() const;
     bool operator<(const QTreeWidgetItem& other) const override;
+    // The image index (ImageIndexRole) and the icon of column 0 are kept in
+    // the node itself rather than in the item's role table: a library tree
+    // makes thousands of nodes at once.
+    QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant& value) override;
 
 protected:
     TTavexTreeNode* NewNode() const override { return new TDBTreeNode; }
+    void WriteNodeData(QDataStream& out) const override;
+    void ReadNodeData(QDataStream& in) override;
 
 private:
     TZDMObject* mKey = nullptr;
@@ -94,6 +101,10 @@ private:
     bool IsEmptyCommand() const;
     bool mCommand = false;
     bool mGenerated = false;
+    bool mHasImage = false;
+    int mImage = -1;
+    QIcon mIcon;
+    bool mOtherDecoration = false; // a decoration other than an icon, in the item's role table
     // The node text prepared for comparing; dropped when the text changes.
     mutable std::shared_ptr<const TPreparedText> mPrepared;
 };

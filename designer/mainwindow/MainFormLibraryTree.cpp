@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 namespace zdm {
 
@@ -388,8 +389,20 @@ void TfrmMain::ctrlDBTreeExpanded(QTreeWidgetItem* Node) {
             for (int i = 0; i < model->GetCommandCount(); ++i)
                 if (QTreeWidgetItem* node = MakeTreeNode(model->GetCommand(i))) children << node;
         }
-        std::stable_sort(children.begin(), children.end(),
-                         [](const QTreeWidgetItem* A, const QTreeWidgetItem* B) { return *A < *B; });
+        // Each child's sort key is taken once, not once per comparison.
+        struct TEntry {
+            TLibrarySortKey Key;
+            QTreeWidgetItem* Node;
+        };
+        std::vector<TEntry> entries;
+        entries.reserve(size_t(children.size()));
+        for (QTreeWidgetItem* child : std::as_const(children))
+            entries.push_back({static_cast<TDBTreeNode*>(child)->SortKey(), child});
+        std::stable_sort(entries.begin(), entries.end(), [](const TEntry& A, const TEntry& B) {
+            return CompareLibraryNodes(A.Key, B.Key) < 0;
+        });
+        for (qsizetype i = 0; i < children.size(); ++i)
+            children[i] = entries[size_t(i)].Node;
         delete Node->child(0);
         Node->addChildren(children);
         mUnsortedNodes.remove(Node);

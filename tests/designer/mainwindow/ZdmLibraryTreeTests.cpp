@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <memory>
 
 using zdm::TDBTreeNode;
 using zdm::TfrmMain;
@@ -302,6 +303,48 @@ TEST_F(ZdmLibraryTree, DragStartTakesTheParentOfSelectedChildren) {
         dragged << list->ZDMObjects()->Get(i);
     EXPECT_EQ(dragged, (QList<TZDMObject*>{power, m1}));
     EXPECT_FALSE(list->ZDMObjects()->OwnsObjects());
+}
+
+// A node keeps its image index and icon itself: they read back, changes
+// reach a view showing the node, a copy keeps them, and other columns and
+// decorations of other kinds stay the item's own.
+TEST(ZdmLibraryTreeNode, ImageIndexAndIconReadBackNotifyAndCopy) {
+    QTreeWidget tree;
+    tree.setColumnCount(2);
+    auto* node = new TDBTreeNode;
+    EXPECT_FALSE(node->data(0, zdm::ImageIndexRole).isValid());
+    tree.addTopLevelItem(node);
+    int changes = 0;
+    QObject::connect(&tree, &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item) { changes += item == node; });
+    QPixmap red(4, 4);
+    red.fill(Qt::red);
+    node->setText(0, QStringLiteral("CH 1"));
+    node->setData(0, zdm::ImageIndexRole, zdm::ImageRS232Command);
+    node->setIcon(0, QIcon(red));
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(node->data(0, zdm::ImageIndexRole).toInt(), zdm::ImageRS232Command);
+    EXPECT_EQ(tree.model()->data(tree.model()->index(0, 0), zdm::ImageIndexRole).toInt(), zdm::ImageRS232Command);
+    EXPECT_EQ(node->icon(0).pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::red));
+    node->setData(1, zdm::ImageIndexRole, 7);
+    EXPECT_EQ(node->data(1, zdm::ImageIndexRole).toInt(), 7);
+    EXPECT_EQ(node->data(0, zdm::ImageIndexRole).toInt(), zdm::ImageRS232Command);
+
+    std::unique_ptr<QTreeWidgetItem> copy(node->clone());
+    EXPECT_EQ(copy->text(0), QStringLiteral("CH 1"));
+    EXPECT_EQ(copy->data(0, zdm::ImageIndexRole).toInt(), zdm::ImageRS232Command);
+    EXPECT_EQ(copy->data(1, zdm::ImageIndexRole).toInt(), 7);
+    EXPECT_EQ(copy->icon(0).pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::red));
+
+    // A colour as decoration replaces the icon; no icon leaves none.
+    node->setData(0, Qt::DecorationRole, QColor(Qt::blue));
+    EXPECT_EQ(node->data(0, Qt::DecorationRole).value<QColor>(), QColor(Qt::blue));
+    node->setIcon(0, QIcon(red));
+    EXPECT_EQ(node->data(0, Qt::DecorationRole).metaType(), QMetaType::fromType<QIcon>());
+    node->setIcon(0, QIcon());
+    EXPECT_TRUE(node->icon(0).isNull());
+    EXPECT_FALSE(node->data(0, Qt::DecorationRole).value<QColor>().isValid());
+    const std::unique_ptr<TDBTreeNode> placeholder(TDBTreeNode::NewPlaceholder());
+    EXPECT_EQ(placeholder->data(0, zdm::ImageIndexRole).toInt(), -1);
 }
 
 TEST(ZdmLibraryTreeOrder, ComparatorCases) {
