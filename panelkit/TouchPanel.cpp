@@ -443,8 +443,15 @@ bool TTouchPanel::LoadObjectElement(pugi::xml_node Element, TGUIDReferences& Ref
 }
 
 void TTouchPanel::ResolveReferences(const TGUIDReferences& References) {
+    // The targets as FindByGUID finds them (the first stored object of a
+    // GUID), gathered once: every link set marks its object for the index
+    // again, which a lookup per reference would bring up to date each time.
+    QHash<QUuid, TTouchPanelObject*> byGUID;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        if (!o->GetGUID().isNull() && !byGUID.contains(o->GetGUID())) byGUID.insert(o->GetGUID(), o);
+    });
     for (const TGUIDReference& r : References.Items()) {
-        if (TTouchPanelObject* target = FindByGUID(r.GUID))
+        if (TTouchPanelObject* target = r.GUID.isNull() ? nullptr : byGUID.value(r.GUID))
             r.Referrer->SetReference(target, r.Index);
         else
             NoteDroppedReference(r.Referrer);
