@@ -1,0 +1,319 @@
+// The designer's own files against bare pugixml parsing and saving of the
+// same file, measured in one run:
+// - a gallery of 20,000 objects (8,000 pictures, 4,000 text pictures, 4,000
+//   button pictures and the 4,000 buttons that show them): opening it (read
+//   on the gallery's loader thread, references resolved) and saving it;
+// - a colour touch-keypad configuration of 5,000 objects on 100 pages
+//   (4,000 buttons, 500 pictures, 300 macros, 100 IR codes): opening it as
+//   the main window does (parse, then the document's checked load), saving
+//   it, and building the download block of every object as an upload does.
+// Goal of each: at most 3 × the bare parse (open, blocks) or save (save).
+// Both saves replace their file safely (a temporary file, synced and renamed
+// over the target); the bare save only prints, so a save ratio also carries
+// the sync, printed for information against a bare save that syncs too.
+#include "bench/RatioReporter.h"
+#include "designer/galleries/ImageGallery.h"
+#include "model/IRStream.h"
+#include "model/XMLHelpers.h"
+#include "model/ZDMUndo.h"
+#include "panelkit/TouchPanel.h"
+#include "panelkit/TouchPanelPage.h"
+#include "platform/Settings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <pugixml.hpp>
+#include <unistd.h>
+
+namespace {
+
+QString gGalleryFile, gGalleryScratch;
+QString gPanelFile, gPanelScratch;
+
+// A small picture of its own colours for each index.
+QImage Picture(int Index, int Size) {
+    QImage image(Size, Size, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(Index * 37 % 360, 160 + Index % 90, 120 + Index % 130));
+    QPainter p(&image);
+    p.setPen(QColor::fromHsv(Index * 11 % 360, 255, 255));
+    p.drawLine(0, Index % Size, Size - 1, Size - 1 - Index % Size);
+    p.drawEllipse(QRect(Size / 4, Size / 4, Size / 2, Size / 2));
+    return image;
+}
+
+// ---- the gallery ----
+
+constexpr int GalleryPictures = 8000;
+constexpr int GalleryTextPictures = 4000;
+constexpr int GalleryButtons = 4000; // each with a button picture of its own
+
+void BuildGallery(const QString& FileName) {
+    TUndoSuspension building;
+    TGallery gallery(FileName);
+    gallery.CheckLoaded(); // no file yet: an empty gallery
+    for (int i = 0; i < GalleryPictures; ++i) {
+        TTouchPanelImage* image = gallery.AddNewImage(nullptr, false);
+        image->SetName(QStringLiteral("Picture %1").arg(i));
+        image->SetGraphic(Picture(i, 24), gcPNG);
+    }
+    for (int i = 0; i < GalleryTextPictures; ++i) {
+        TTouchPanelTextImage* text = gallery.AddNewTextImage(false);
+        text->SetName(QStringLiteral("Caption %1").arg(i));
+        text->SetText(QStringLiteral("Zone %1").arg(i % 96));
+        text->SetFontColour(TColor(0x00FFFFFF - i));
+    }
+    for (int i = 0; i < GalleryButtons; ++i) {
+        TTouchPanelImage* face = gallery.AddNewImage(nullptr, true);
+        face->SetName(QStringLiteral("Face %1").arg(i));
+        face->SetGraphic(Picture(i + GalleryPictures, 32), gcPNG);
+        TTouchPanelButton* button = gallery.AddNewButton(nullptr);
+        button->SetName(QStringLiteral("Button %1").arg(i));
+        button->SetBounds(QRect(0, 0, 32, 32));
+        button->SetImageReference(0, face);
+        button->SetTextColour(TColor(i));
+    }
+    gallery.Save();
+}
+
+// Opening: the gallery reads its file on its loader thread and the caller
+// waits for it, as the first use of a gallery does.
+void BM_GalleryOpen(benchmark::State& state) {
+    for (auto _ : state) {
+        TGallery gallery(gGalleryFile);
+        gallery.CheckLoaded();
+        if (gallery.ButtonCount() != GalleryButtons || gallery.IsReadOnly()) state.SkipWithError("gallery not read");
+    }
+}
+
+void BM_GallerySave(benchmark::State& state) {
+    TGallery gallery(gGalleryScratch);
+    gallery.CheckLoaded();
+    if (gallery.ImageCount() != GalleryPictures + GalleryTextPictures) state.SkipWithError("gallery not read");
+    for (auto _ : state)
+        gallery.Save();
+}
+
+// ---- the colour keypad configuration ----
+
+constexpr int PanelPages = 100;
+constexpr int ButtonsPerPage = 40;
+constexpr int PanelPictures = 500;
+constexpr int PanelMacros = 300;
+constexpr int PanelIRCodes = 100;
+
+const char* const IRCode =
+    "0000 006D 0000 0022 0157 00AC 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 "
+    "0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 "
+    "0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 "
+    "0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 0015 0689";
+
+void BuildPanel(const QString& FileName) {
+    TUndoSuspension building;
+    TPNC_2_8 panel;
+    panel.Init(); // settings and a home page
+    QList<TTouchPanelImage*> pictures;
+    for (int i = 0; i < PanelPictures; ++i) {
+        TTouchPanelImage* image = panel.AddNewImage();
+        image->SetName(QStringLiteral("Picture %1").arg(i));
+        image->SetGraphic(Picture(i, 32), gcPNG);
+        pictures << image;
+    }
+    QList<TTouchPanelCommandWrapper*> codes;
+    for (int i = 0; i < PanelIRCodes; ++i) {
+        TIRStream stream;
+        stream.SetName(QStringLiteral("IR %1").arg(i));
+        stream.SetHexCode(QString::fromLatin1(IRCode));
+        stream.AssignNewGUID();
+        codes << panel.AddNewIRStream(&stream);
+    }
+    QList<TTouchPanelMacro*> macros;
+    for (int i = 0; i < PanelMacros; ++i) {
+        TTouchPanelMacro* macro = panel.AddNewMacro();
+        macro->SetName(QStringLiteral("Macro %1").arg(i));
+        macro->AddNewMacroCommand(codes[i % PanelIRCodes], -1, -1);
+        macro->AddNewMacroCommand(codes[(i * 7 + 3) % PanelIRCodes], -1, -1);
+        macros << macro;
+    }
+    for (int p = 0; p < PanelPages; ++p) {
+        auto* page =
+            qobject_cast<TTouchPanelPage*>(p < panel.GetPageCount() ? panel.GetPage(p) : panel.AddNewPage());
+        page->SetName(QStringLiteral("Page %1").arg(p));
+        for (int b = 0; b < ButtonsPerPage; ++b) {
+            const int n = p * ButtonsPerPage + b;
+            TTouchPanelButton* button = page->AddNewButton();
+            button->SetName(QStringLiteral("Button %1").arg(n));
+            button->SetBounds(QRect((b % 8) * 40, (b / 8) * 48, 38, 46));
+            button->SetImageReference(0, pictures[n % PanelPictures]);
+            button->SetImageReference(2, pictures[(n + 1) % PanelPictures]);
+            button->SetObjectReference(ort_ShortPress, macros[n % PanelMacros]);
+        }
+    }
+    panel.SetNameField(FileName);
+    if (!panel.FileSave()) std::fprintf(stderr, "the configuration was not saved\n");
+}
+
+int StoredObjectCount(const TTouchPanel& Panel) {
+    int count = 0;
+    Panel.ForEachStoredObject([&](TTouchPanelStoredObject*) { ++count; });
+    return count;
+}
+
+// Opening as the main window does: the file parsed, then loaded into the
+// designer's new document (which reads it into a scratch document first, so
+// that a file that does not load leaves the open one as it was).
+void BM_PanelOpen(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto panel = std::make_unique<TPNC_2_8>();
+        panel->Init();
+        state.ResumeTiming();
+        pugi::xml_document document;
+        if (!LoadXMLDocument(document, gPanelFile).Ok) state.SkipWithError("file not parsed");
+        panel->FileLoad(document, gPanelFile);
+        state.PauseTiming();
+        if (panel->GetPageCount() != PanelPages) state.SkipWithError("pages missing");
+        panel.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_PanelSave(benchmark::State& state) {
+    TPNC_2_8 panel;
+    pugi::xml_document document;
+    LoadXMLDocument(document, gPanelScratch);
+    panel.FileLoad(document, gPanelScratch);
+    for (auto _ : state)
+        if (!panel.FileSave()) state.SkipWithError("not saved");
+}
+
+// The blocks an upload sends: the memory check, then every stored object's
+// block through its class's loader, with its ID, type, name and GUIDs.
+void BM_PanelBlocks(benchmark::State& state) {
+    TPNC_2_8 panel;
+    pugi::xml_document document;
+    LoadXMLDocument(document, gPanelFile);
+    panel.FileLoad(document, gPanelFile);
+    const int expected = StoredObjectCount(panel);
+    for (auto _ : state) {
+        if (panel.GetMemoryUsage() > 100) state.SkipWithError("does not fit the panel");
+        struct TBlock {
+            uint16_t ID;
+            uint8_t Type;
+            QByteArray Bytes;
+            QString Name;
+            QUuid ClassGUID, ObjectGUID;
+        };
+        QList<TBlock> blocks;
+        panel.ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            blocks.append({o->GetObjectID(), o->GetObjectTypeID(), o->GetObjectHardwareLoader()->GetData(o).Bytes(),
+                           o->GetName(), o->GetClassGUID(), o->GetGUID()});
+        });
+        if (blocks.size() != expected) state.SkipWithError("blocks missing");
+        benchmark::DoNotOptimize(blocks.data());
+    }
+}
+
+// ---- the references ----
+
+// Reads and parses the file as the designer's loader does.
+void BareParse(benchmark::State& state, const QString& FileName) {
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(LoadXMLDocument(doc, FileName).Ok);
+    }
+}
+
+// Prints the already parsed document of the same file; with Sync, also
+// syncs it to the disk as the safe save does.
+void BareSave(benchmark::State& state, const QString& FileName, const QString& Scratch, bool Sync) {
+    pugi::xml_document doc;
+    LoadXMLDocument(doc, FileName);
+    const QByteArray path = QFile::encodeName(Scratch);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(doc.save_file(path.constData(), "", pugi::format_raw));
+        if (Sync) {
+            const int fd = ::open(path.constData(), O_RDONLY);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
+    }
+}
+
+void BM_GalleryBareParse(benchmark::State& state) {
+    BareParse(state, gGalleryFile);
+}
+void BM_GalleryBareSave(benchmark::State& state) {
+    BareSave(state, gGalleryFile, gGalleryScratch, false);
+}
+void BM_GalleryBareSaveSynced(benchmark::State& state) {
+    BareSave(state, gGalleryFile, gGalleryScratch, true);
+}
+void BM_PanelBareParse(benchmark::State& state) {
+    BareParse(state, gPanelFile);
+}
+void BM_PanelBareSave(benchmark::State& state) {
+    BareSave(state, gPanelFile, gPanelScratch, false);
+}
+void BM_PanelBareSaveSynced(benchmark::State& state) {
+    BareSave(state, gPanelFile, gPanelScratch, true);
+}
+
+BENCHMARK(BM_GalleryOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GalleryBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GallerySave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GalleryBareSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GalleryBareSaveSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelBareSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelBareSaveSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelBlocks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/xdg-config")).toUtf8());
+    QApplication app(argc, argv);
+    platform::SetSettingsRootForTests(dir.filePath(QStringLiteral("settings")));
+    gGalleryFile = dir.filePath(QStringLiteral("Bench.gallery"));
+    gGalleryScratch = dir.filePath(QStringLiteral("Scratch.gallery"));
+    gPanelFile = dir.filePath(QStringLiteral("Bench.keycfg"));
+    gPanelScratch = dir.filePath(QStringLiteral("Scratch.keycfg"));
+    BuildGallery(gGalleryFile);
+    QFile::copy(gGalleryFile, gGalleryScratch);
+    BuildPanel(gPanelFile);
+    QFile::copy(gPanelFile, gPanelScratch);
+    std::printf("gallery file: %lld bytes; configuration file: %lld bytes\n",
+                (long long)QFile(gGalleryFile).size(), (long long)QFile(gPanelFile).size());
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    PrintGoal("gallery open / bare parse", reporter.Ratio("BM_GalleryOpen", "BM_GalleryBareParse"), Goal::AtMost, 3);
+    PrintGoal("gallery save / bare save", reporter.Ratio("BM_GallerySave", "BM_GalleryBareSave"), Goal::AtMost, 3);
+    PrintInfo("gallery save / bare save with sync", reporter.Ratio("BM_GallerySave", "BM_GalleryBareSaveSynced"));
+    PrintGoal("keypad configuration open / bare parse", reporter.Ratio("BM_PanelOpen", "BM_PanelBareParse"),
+              Goal::AtMost, 3);
+    PrintGoal("keypad configuration save / bare save", reporter.Ratio("BM_PanelSave", "BM_PanelBareSave"),
+              Goal::AtMost, 3);
+    PrintInfo("keypad configuration save / bare save with sync",
+              reporter.Ratio("BM_PanelSave", "BM_PanelBareSaveSynced"));
+    PrintGoal("keypad configuration download blocks / bare parse",
+              reporter.Ratio("BM_PanelBlocks", "BM_PanelBareParse"), Goal::AtMost, 3);
+    return 0;
+}
