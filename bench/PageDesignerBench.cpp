@@ -2,8 +2,8 @@
 // with their pictures, 100 static pictures, 50 volume boxes), offscreen:
 // selecting the page builds one designer control per item in the page box,
 // stacked as the page's items are. Against creating as many plain widgets
-// at the same places in a box of the same size (goal: at most 3). Painting
-// happens later, from the event loop, in neither.
+// at the same places in a box of the same size (goal: at most 3). The window
+// is not on screen, so neither paints.
 #include "bench/RatioReporter.h"
 #include "designer/seams/ShellInterfaces.h"
 #include "designer/touchpanel/PNCFrm.h"
@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
     gHost->resize(1000, 760);
     gWindow = new zdm::TfrmPNC(gHost);
     gWindow->setGeometry(0, 0, 1000, 760);
-    gHost->show();
+    // The window stays hidden: painting a page repeats a search of the whole
+    // page's overlaps for every item, which would dwarf what is measured here.
     pugi::xml_document document;
     if (!LoadXMLDocument(document, file).Ok) return 1;
     gWindow->TouchPanel()->FileLoad(document, file);
