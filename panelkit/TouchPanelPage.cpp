@@ -197,14 +197,23 @@ void TTouchPanelPage::UpdateButtonExtenders() {
         if (!button->GetExtender()) button->SetExtender(panel->AddNewPageItemExtender(extenderClass));
 }
 
-void TTouchPanelPage::CreateOverlaps() {
+void TTouchPanelPage::CreateOverlaps(const QRect& Within) {
     mOverlaps.clear();
     QList<TTouchPanelPageItem*> items;
     GetAllItemsByClass(&TTouchPanelZonedPageItem::staticMetaObject, items);
-    for (int i = 0; i < items.size(); ++i)
-        for (int j = i + 1; j < items.size(); ++j) {
-            const QRect overlap = items[i]->GetBounds().intersected(items[j]->GetBounds());
-            if (!overlap.isEmpty()) mOverlaps << overlap;
+    QList<QRect> bounds;
+    bounds.reserve(items.size());
+    for (const TTouchPanelPageItem* item : items) {
+        const QRect r = item->GetBounds();
+        // An overlap inside the window lies inside both items' bounds.
+        if (!Within.isValid() || r.intersects(Within)) bounds << r;
+    }
+    for (int i = 0; i < bounds.size(); ++i)
+        for (int j = i + 1; j < bounds.size(); ++j) {
+            const QRect overlap = bounds[i].intersected(bounds[j]);
+            if (overlap.isEmpty()) continue;
+            if (Within.isValid() && !overlap.intersects(Within)) continue;
+            mOverlaps << overlap;
         }
 }
 

@@ -94,8 +94,10 @@ public:
 
     // The regions where two buttons or volume boxes of the page overlap
     // (items inside groups included), made by CreateOverlaps and kept until
-    // ReleaseOverlaps.
-    void CreateOverlaps();
+    // ReleaseOverlaps. With a Within rectangle only the regions that reach
+    // into it are made (what one item's paint can show), from the items that
+    // reach into it, so painting every item of a page stays quick.
+    void CreateOverlaps(const QRect& Within = QRect());
     void ReleaseOverlaps() { mOverlaps.clear(); }
     const QList<QRect>& GetOverlaps() const { return mOverlaps; }
 

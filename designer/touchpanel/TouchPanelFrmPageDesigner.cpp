@@ -257,7 +257,9 @@ void TfrmTouchPanel::PageItemPaint(QWidget* Control, QPainter& Canvas) {
                 TTouchPanelPage* Page;
                 ~TRelease() { Page->ReleaseOverlaps(); }
             } release{page};
-            page->CreateOverlaps();
+            // Only the overlaps this control can show: all of them for every
+            // item made repainting a large page cubic in its items.
+            page->CreateOverlaps(Control->geometry());
             Canvas.setBrush(Qt::NoBrush);
             Canvas.setPen(Qt::red);
             for (const QRect& overlap : page->GetOverlaps()) {

@@ -264,9 +264,24 @@ TEST_F(PanelPageTest, ABackgroundImageReplacesTheOneThereAndOverlapsAreFound) {
     page->AddNewButton()->SetBounds({0, 0, 40, 40});
     page->AddNewButton()->SetBounds({30, 30, 40, 40});
     page->AddNewButton()->SetBounds({100, 100, 10, 10});
+    page->AddNewButton()->SetBounds({105, 105, 20, 20});
     page->CreateOverlaps();
-    ASSERT_EQ(page->GetOverlaps().size(), 1);
-    EXPECT_EQ(page->GetOverlaps().first(), QRect(30, 30, 10, 10));
+    EXPECT_EQ(page->GetOverlaps(), (QList<QRect>{QRect(30, 30, 10, 10), QRect(105, 105, 5, 5)}));
+    // Within one item's area (as its paint asks): only the overlaps reaching into it.
+    const struct {
+        QRect within;
+        QList<QRect> overlaps;
+    } windows[] = {
+        {QRect(0, 0, 40, 40), {QRect(30, 30, 10, 10)}},
+        {QRect(30, 30, 40, 40), {QRect(30, 30, 10, 10)}},
+        {QRect(100, 100, 10, 10), {QRect(105, 105, 5, 5)}},
+        {QRect(50, 50, 10, 10), {}},
+        {QRect(0, 0, 320, 240), {QRect(30, 30, 10, 10), QRect(105, 105, 5, 5)}},
+    };
+    for (const auto& w : windows) {
+        page->CreateOverlaps(w.within);
+        EXPECT_EQ(page->GetOverlaps(), w.overlaps) << w.within.x() << "," << w.within.y();
+    }
     page->ReleaseOverlaps();
     EXPECT_TRUE(page->GetOverlaps().isEmpty());
     EXPECT_EQ(page->GetMaxButtons(), pageitemlimits::PNC.Buttons);
