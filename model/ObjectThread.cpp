@@ -2,7 +2,9 @@
 
 #include "model/ZDMObjectList.h"
 
+#include <QHash>
 #include <QMetaProperty>
+#include <QMutex>
 #include <QSet>
 #include <QThread>
 #include <QVariant>
@@ -20,6 +22,24 @@ bool IsOwnedSubObjectProperty(const QMetaProperty& p) {
     return IsSubComponentClass(declared);
 }
 
+// The indexes of a class's owned sub-object properties, worked out once per
+// class: a gallery moves tens of thousands of objects of a few classes, and
+// looking at every property of each of them was most of the move.
+QList<int> OwnedSubObjectProperties(const QMetaObject* Meta) {
+    static QMutex mutex;
+    static QHash<const QMetaObject*, QList<int>> known;
+    QMutexLocker lock(&mutex);
+    auto it = known.constFind(Meta);
+    if (it != known.constEnd()) return *it;
+    QList<int> indexes;
+    for (int i = 0; i < Meta->propertyCount(); ++i) {
+        const QMetaProperty p = Meta->property(i);
+        if (p.isReadable() && IsOwnedSubObjectProperty(p)) indexes << i;
+    }
+    known.insert(Meta, indexes);
+    return indexes; // a shared copy: the table may grow meanwhile
+}
+
 } // namespace
 
 void MoveModelObjectToThread(TZDMObject* Object, QThread* Target) {
@@ -34,10 +54,8 @@ void MoveModelObjectToThread(TZDMObject* Object, QThread* Target) {
         if (!o || visited.contains(o) || o->thread() != here) continue;
         visited.insert(o);
         const QMetaObject* meta = o->metaObject();
-        for (int i = 0; i < meta->propertyCount(); ++i) {
-            const QMetaProperty p = meta->property(i);
-            if (!p.isReadable() || !IsOwnedSubObjectProperty(p)) continue;
-            const QVariant v = p.read(o);
+        for (const int i : OwnedSubObjectProperties(meta)) {
+            const QVariant v = meta->property(i).read(o);
             QObject* sub = v.isValid() ? *static_cast<QObject* const*>(v.constData()) : nullptr;
             if (!sub || visited.contains(sub)) continue;
             if (auto* model = qobject_cast<TZDMObject*>(sub)) {
