@@ -9,20 +9,9 @@ set(TAVEX_LIB_PCH_WIDGETS <QAction> <QApplication> <QCheckBox> <QComboBox> <QDia
   <QGroupBox> <QHBoxLayout> <QLabel> <QLineEdit> <QMenu> <QPainter> <QPushButton> <QToolButton>
   <QVBoxLayout> <QWidget>)
 
-function(tavex_library_pch_holder name)
-  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS;OPTIONS" ${ARGN})
-  file(WRITE ${CMAKE_BINARY_DIR}/${name}.cpp "// Holder of a precompiled header of the libraries.\n")
-  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
-  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  target_compile_options(${name} PRIVATE ${ARG_OPTIONS})
-  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
-endfunction()
-
 # A library's header must be made with the library's own instrumentation
 # options: the libraries instrumented for the fuzz targets get holders of
 # their own.
-set(TAVEX_LIB_PCH_FUZZ_OPTIONS -fsanitize=fuzzer-no-link)
 function(tavex_reuse_library_pch lib holder)
   if(NOT TARGET ${lib})
     return()
@@ -33,15 +22,15 @@ function(tavex_reuse_library_pch lib holder)
   target_precompile_headers(${lib} REUSE_FROM ${holder})
 endfunction()
 
-tavex_library_pch_holder(tavex_lib_pch_core LIBS Qt6::Gui Qt6::Network Qt6::SerialPort
+tavex_pch_holder(tavex_lib_pch_core LIBS Qt6::Gui Qt6::Network Qt6::SerialPort
   HEADERS ${TAVEX_LIB_PCH_COMMON})
-tavex_library_pch_holder(tavex_lib_pch_widgets LIBS Qt6::Widgets Qt6::Network Qt6::SerialPort
+tavex_pch_holder(tavex_lib_pch_widgets LIBS Qt6::Widgets Qt6::Network Qt6::SerialPort
   HEADERS ${TAVEX_LIB_PCH_COMMON} ${TAVEX_LIB_PCH_WIDGETS})
 if(TAVEX_FUZZ_INSTRUMENTED_LIBS)
-  tavex_library_pch_holder(tavex_lib_pch_core_fuzz LIBS Qt6::Gui Qt6::Network Qt6::SerialPort
-    HEADERS ${TAVEX_LIB_PCH_COMMON} OPTIONS ${TAVEX_LIB_PCH_FUZZ_OPTIONS})
-  tavex_library_pch_holder(tavex_lib_pch_widgets_fuzz LIBS Qt6::Widgets Qt6::Network Qt6::SerialPort
-    HEADERS ${TAVEX_LIB_PCH_COMMON} ${TAVEX_LIB_PCH_WIDGETS} OPTIONS ${TAVEX_LIB_PCH_FUZZ_OPTIONS})
+  tavex_pch_holder(tavex_lib_pch_core_fuzz LIBS Qt6::Gui Qt6::Network Qt6::SerialPort
+    HEADERS ${TAVEX_LIB_PCH_COMMON} OPTIONS ${TAVEX_FUZZ_INSTRUMENT_OPTIONS})
+  tavex_pch_holder(tavex_lib_pch_widgets_fuzz LIBS Qt6::Widgets Qt6::Network Qt6::SerialPort
+    HEADERS ${TAVEX_LIB_PCH_COMMON} ${TAVEX_LIB_PCH_WIDGETS} OPTIONS ${TAVEX_FUZZ_INSTRUMENT_OPTIONS})
 endif()
 
 # The libraries by the Qt modules they build with (exactly Gui, Network and

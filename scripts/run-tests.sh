@@ -4,7 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-if [ "${TAVEX_TEST_COMPILER:-clang}" = gcc ]; then BUILD="${BUILD:-build/test-gcc}"; else BUILD="${BUILD:-build/test}"; fi
 JOBS=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # Clang, unoptimised, little debug information (line tables: all the
@@ -16,9 +15,11 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # the fuzz smoke then builds its own Clang tree.
 FUZZ_TREE=""
 if [ "${TAVEX_TEST_COMPILER:-clang}" = gcc ]; then
+  BUILD="${BUILD:-build/test-gcc}"
   COMPILER=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DTAVEX_FUZZ_TARGETS=OFF)
   DEBUGINFO=-g1
 else
+  BUILD="${BUILD:-build/test}"
   COMPILER=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVEX_FUZZ_TARGETS=ON)
   DEBUGINFO=-gline-tables-only
   FUZZ_TREE="$BUILD/fuzz"
