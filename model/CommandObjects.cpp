@@ -69,7 +69,7 @@ QString GetCommandElementName(const TCommandObject* command) {
 TCommandChild TCommandChild::Of(const pugi::xml_node& element) {
     TCommandChild child{element, element.name(), element.first_child(), pugi::node_null, ""};
     child.firstType = child.first.type();
-    if (child.firstType == pugi::node_pcdata || child.firstType == pugi::node_cdata) child.text = child.first.value();
+    child.text = FirstChildTextUtf8(child.first, child.firstType);
     return child;
 }
 

@@ -80,10 +80,8 @@ QString GetNodeTextContent(pugi::xml_node Node) {
 }
 
 const char* GetElementTextUtf8(pugi::xml_node Element) {
-    pugi::xml_node first = Element.first_child();
-    if (first && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
-        return first.value();
-    return "";
+    const pugi::xml_node first = Element.first_child();
+    return FirstChildTextUtf8(first, first.type());
 }
 
 QString GetElementText(pugi::xml_node Element) {

@@ -29,6 +29,10 @@ QString GetXMLDOMNodeText(pugi::xml_node Parent, const QString& Name, bool Requi
 QString GetElementText(pugi::xml_node Element);
 // The same as the document's UTF-8 text ("" when there is none).
 const char* GetElementTextUtf8(pugi::xml_node Element);
+// The same rule for a reader that has the first child and its type already.
+inline const char* FirstChildTextUtf8(pugi::xml_node First, pugi::xml_node_type FirstType) {
+    return FirstType == pugi::node_pcdata || FirstType == pugi::node_cdata ? First.value() : "";
+}
 // Text content of a node: all descendant text in document order.
 QString GetNodeTextContent(pugi::xml_node Node);
 // Name == Wanted, for the many element names readers compare: stops at the
