@@ -57,9 +57,8 @@ int CompareDigitRuns(QStringView a, QStringView b) {
 // every locale but Turkish and Azerbaijani (dotted and dotless i), and needs
 // no locale tables; text already in upper case is then shared, not copied.
 QString UpperCased(const QLocale& locale, const QString& text) {
-    static const bool asciiAsInvariant =
-        locale.language() != QLocale::Turkish && locale.language() != QLocale::Azerbaijani;
-    if (asciiAsInvariant) {
+    const QLocale::Language language = locale.language();
+    if (language != QLocale::Turkish && language != QLocale::Azerbaijani) {
         bool ascii = true;
         for (const QChar c : text)
             if (c.unicode() >= 0x80) {
