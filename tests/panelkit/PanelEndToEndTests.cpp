@@ -298,7 +298,8 @@ TEST_F(PanelTransferEndToEnd, CancelStopsTheUploadAndLossOrSilenceFailsWithoutHa
     EXPECT_LE(panel->Requests().count(SimPanel::SendObject), 3);
     EXPECT_FALSE(panel->Has(panelkit::kNamesObjectID));
     client->onProgress = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return device->Pending(0x82) == 0; }));
+    // Once the link's reader waits on the empty pipe, all of it is in the event queue.
+    ASSERT_TRUE(device->WaitUntilHostWaiting(0x82, 10000));
     platform::PumpEvents();
 
     {

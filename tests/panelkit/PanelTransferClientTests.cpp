@@ -184,7 +184,8 @@ TEST_F(PanelTransferClient, EveryWaitEndsOnErrorSilenceLossAndCancel) {
     EXPECT_EQ(int(panel->Requests().size()), before);
     client->documentRawData = [this](QByteArray& d) { return xfer.ProcessRawData(d); };
     // The rest of the cancelled reply comes while no request runs: nobody takes it.
-    ASSERT_TRUE(WaitFor([&] { return device->Pending(0x82) == 0; }));
+    // Once the link's reader waits on the empty pipe, all of it is in the event queue.
+    ASSERT_TRUE(device->WaitUntilHostWaiting(0x82, 10000));
     platform::PumpEvents();
     xfer.BeginSession();
     EXPECT_EQ(xfer.ReceiveObject(2, header, data, panelkit::kTransferInactivityMs), USBCommand_Success);

@@ -152,7 +152,8 @@ TEST_F(PanelTransferSession, CancelStopsSendingAndLossOrSilenceFailsWithoutHangi
     EXPECT_FALSE(panel->Has(0x0003));
     xfer.OnProgress = nullptr;
     // The rest of the cancelled reply arrives with no request running, and is not taken.
-    ASSERT_TRUE(testsupport::WaitFor([&] { return device->Pending(0x82) == 0; }));
+    // Once the link's reader waits on the empty pipe, all of it is in the event queue.
+    ASSERT_TRUE(device->WaitUntilHostWaiting(0x82, 10000));
     platform::PumpEvents();
 
     // Silence: the test clock runs fast once the panel holds the unanswered request.

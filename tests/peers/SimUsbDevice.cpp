@@ -173,6 +173,11 @@ bool SimUsbDevice::WaitUntilRead(uint8_t endpoint, int timeoutMs) {
     return WaitUntil([&] { return mGone || mIn[endpoint].empty(); }, timeoutMs);
 }
 
+bool SimUsbDevice::WaitUntilHostWaiting(uint8_t endpoint, int timeoutMs) {
+    return WaitUntil([&] { return mGone || (mIn[endpoint].empty() && mReadsWaiting.value(endpoint) > 0); },
+                     timeoutMs);
+}
+
 // ---- device to host and faults
 
 void SimUsbDevice::Send(uint8_t endpoint, const QByteArray& bytes) {
@@ -305,7 +310,13 @@ UsbResult SimUsbDevice::Read(uint8_t endpoint, char* buffer, int length, unsigne
             until = std::min(until, now + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>((want - carried) / rate)));
         }
+        const bool idle = mIn[endpoint].empty();
+        if (idle) {
+            ++mReadsWaiting[endpoint];
+            mChanged.notify_all(); // WaitUntilHostWaiting
+        }
         mChanged.wait_until(lock, until);
+        if (idle) --mReadsWaiting[endpoint];
     }
     auto& q = mIn[endpoint];
     std::copy(q.begin(), q.begin() + n, buffer);

@@ -63,6 +63,10 @@ public:
     // Waits (without pumping events) until the host has read every byte queued
     // on the IN endpoint or the device is gone; false after `timeoutMs`.
     bool WaitUntilRead(uint8_t endpoint, int timeoutMs);
+    // Waits (without pumping events) until the host has read every queued byte
+    // and is back waiting in a read on the empty endpoint: a host that reads in
+    // a loop has then handed everything it read before to its next layer.
+    bool WaitUntilHostWaiting(uint8_t endpoint, int timeoutMs);
 
     // ---- device to host
     void Send(uint8_t endpoint, const QByteArray& bytes); // queued for the host's reads
@@ -122,6 +126,7 @@ private:
     QMap<uint8_t, bool> mBlocked;
     QMap<uint8_t, bool> mPartialTimeouts;
     QMap<uint8_t, int> mClearHalts;
+    QMap<uint8_t, int> mReadsWaiting; // host reads waiting on an empty endpoint
     QMap<uint8_t, double> mRates;
     QMap<uint8_t, std::chrono::steady_clock::time_point> mPipeFree;
     struct InPipe {

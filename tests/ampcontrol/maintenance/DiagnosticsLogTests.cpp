@@ -120,7 +120,8 @@ TEST_F(DiagnosticsLog, UsbLogNotificationsAndRequests) {
 
         // Log text before the window exists is dropped.
         diag.Write("lost\n");
-        ASSERT_TRUE(WaitFor([&] { return device->Pending(0x83) == 0; }));
+        // Once the link's reader waits on the empty pipe, all of it is in the event queue.
+        ASSERT_TRUE(device->WaitUntilHostWaiting(0x83, 10000));
         Settle();
 
         TfrmDebugLog* w = OpenLog();
