@@ -3,6 +3,7 @@
 // the found keypads, selecting a device to connect the main window, and the
 // scan's waits on silent and never-silent buses.
 #include "designer/bustools/FindKeypadsForm.h"
+#include "platform/DebugOutput.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/TickCount.h"
@@ -16,6 +17,8 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <optional>
 
 using zdm::TfrmFindKeypads;
@@ -101,6 +104,7 @@ protected:
     void RunScan(ScanClock& clock) {
         clock.onSleep = [&] {
             if (scan->Updating() && main->GetConnected()) mainConnectedDuringScan = true;
+            if (keepUp) keepUp();
         };
         testsupport::FindControl<QAction>(main, "ActionFindKeypads")->trigger();
         clock.onSleep = {};
@@ -115,6 +119,8 @@ protected:
     TLinkMain* main = nullptr;
     TfrmFindKeypads* scan = nullptr;
     bool mainConnectedDuringScan = false;
+    // Called on every sleep of a scan, after the test clock has moved on.
+    std::function<void()> keepUp;
 };
 
 TEST_F(ZdmFindKeypads, KeypadInterfacesListTheirKeypadsWithZonesAndASilentOneSaysNoReply) {
@@ -306,13 +312,44 @@ TEST_F(ZdmFindKeypads, ABusThatNeverFallsSilentEndsItsWaitAtTheCap) {
     ASSERT_TRUE(chatty.Plug());
     Start();
     ScanClock clock;
+    // The scan's link traces what it decodes: the key statuses are counted.
+    const auto decodedCount = std::make_shared<std::atomic<int>>(0); // the sink may outlive the test on a thread
+    std::atomic<int>& decoded = *decodedCount;
+    const platform::DebugSink sink = platform::GetDebugSink();
+    TTavexBusComms::SetTraceEnabled(true);
+    platform::SetDebugSink([decodedCount](const QString& line) {
+        if (line.contains(QLatin1String(" Receive: 23,01,"))) ++*decodedCount;
+    });
     // A keypad's key status every 200 ms, without end.
-    chatty.StartChatter(peers::SimAmplifierWire::LineText(0x23, 0x01, QByteArray::fromHex("0102")), 200,
+    constexpr uint32_t period = 200;
+    const uint64_t first = clock.Now() + period;
+    chatty.StartChatter(peers::SimAmplifierWire::LineText(0x23, 0x01, QByteArray::fromHex("0102")), period,
                         clock.Reader());
+    // The test clock runs ahead of the real one: before it moves on, the
+    // chatter has sent every status due and the scan's link has decoded every
+    // one sent while it was open, so that a slow machine is no silent bus.
+    std::optional<std::pair<int, int>> openedAt; // statuses sent and decoded when the scan's link was seen open
+    keepUp = [&] {
+        const uint64_t now = clock.Now();
+        if (now >= first) {
+            const int due = int((now - first) / period) + 1;
+            testsupport::WaitFor([&] { return chatty.ChatterCount() >= due; }, 2000);
+        }
+        if (!scan->mBusComms || !scan->mBusComms->GetConnected()) {
+            openedAt.reset();
+            return;
+        }
+        if (!openedAt) openedAt = std::make_pair(chatty.ChatterCount(), decoded.load());
+        testsupport::WaitFor(
+            [&] { return decoded - openedAt->second >= chatty.ChatterCount() - openedAt->first; }, 2000);
+    };
     const uint64_t start = clock.Now();
     RunScan(clock);
     const uint64_t took = clock.Now() - start;
+    keepUp = {};
     chatty.StopChatter();
+    platform::SetDebugSink(sink);
+    TTavexBusComms::SetTraceEnabled(false);
     EXPECT_GE(took, TfrmFindKeypads::MaxReplyWaitMs);
     EXPECT_LT(took, TfrmFindKeypads::MaxReplyWaitMs + 1000);
     EXPECT_GE(chatty.ChatterCount(), 40);
