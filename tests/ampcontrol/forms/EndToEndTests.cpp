@@ -338,8 +338,9 @@ TEST_F(ZcsEndToEnd, SilentAmplifierOnThePseudoTerminalIsReportedAndAskedAgainEve
     ASSERT_GE(at.size(), 3u);
     for (size_t k = 0; k < at.size(); ++k)
         EXPECT_GE(at[k], qint64(k + 1) * 750) << "request " << k + 1;
-    // Each request is the whole parameter sequence of the zone.
-    EXPECT_GE(Count(r, from, "2B000F"), 3);
+    // Each request is the whole parameter sequence of the zone (its end may
+    // still be on the way when the third request's start is heard).
+    EXPECT_TRUE(WaitFor([&] { return Count(r, from, "2B000F") >= 3; }, 3000)) << Count(r, from, "2B000F");
 
     // The amplifier answers again: the message goes and the requests stop.
     r.peer->SetSilent(false);
@@ -471,8 +472,11 @@ TEST_F(ZcsEndToEnd, AmplifierRestartOverTcpReconnectsWithOneStartUpBurstAndItsDi
     const size_t firstConnection = r.heard.size();
     r.peer->GoDown();
     diag.CloseClients();
+    // The link falls first; the window hears of it through its queued connection event.
     ASSERT_TRUE(WaitFor([&] { return !form->GetConnected(); }, 3000));
-    EXPECT_EQ(form->StatusText(), QStringLiteral("Connecting..."));
+    EXPECT_TRUE(WaitFor([&] { return form->StatusText() == QStringLiteral("Connecting..."); }, 3000))
+        << form->StatusText().toStdString();
+    EXPECT_FALSE(form->GetConnected());
     EXPECT_TRUE(Amplifiers.empty());
 
     // Back again: the program reconnects by itself within about two seconds
