@@ -375,7 +375,7 @@ TEST_F(ZdmTransfer, RecheckDuringATransferRunsAfterTheUnlockAndClosingIsRefused)
     gSpy.during = [&] {
         main->rechecks = 0;
         scope.bus.Plug(device);
-        Settle();
+        testsupport::WaitFor([&] { return main->rechecks >= 1; }, 5000); // the monitor's notice may take a while
         rechecksDuring = main->rechecks;
         mainClosed = main->close();
         floatingClosed = floating->close();
