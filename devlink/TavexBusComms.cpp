@@ -121,37 +121,27 @@ struct HexBlock {
 void WidenInto(TCommandData& data, const uint8_t* from, size_t count) {
 #if defined(__SSE2__)
     if (count <= 24) {
-        // A fixed 24 elements are widened, then the wanted ones copied: no
-        // branch on the count but the copy's.
-        alignas(16) int32_t wide[24];
+        // A fixed 24 elements are widened in place and the vector then cut
+        // to the count: no branch depends on the count (nor on the count
+        // before, as a resize from the old size would).
+        data.clear();
+        data.resize(24);
+        int32_t* const to = data.data();
         const __m128i zero = _mm_setzero_si128();
-        for (int i = 0; i < 24; i += 8) {
-            const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i)), zero);
-            _mm_store_si128(reinterpret_cast<__m128i*>(wide + i), _mm_unpacklo_epi16(b, zero));
-            _mm_store_si128(reinterpret_cast<__m128i*>(wide + i + 4), _mm_unpackhi_epi16(b, zero));
+        for (size_t at = 0; at < 24; at += 8) {
+            const __m128i b =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at)), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi16(b, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 4), _mm_unpackhi_epi16(b, zero));
         }
-        // The elements go in blocks of 4 or 8 that may overlap (fixed-size
-        // copies, whatever the count).
         data.resize(count);
-        int32_t* to = data.data();
-        const auto copy = [&](size_t at, size_t n) { std::memcpy(to + at, wide + at, n * sizeof(int32_t)); };
-        if (count >= 8) {
-            copy(0, 8);
-            if (count >= 16) copy(8, 8);
-            copy(count - 8, 8);
-        } else if (count >= 4) {
-            copy(0, 4);
-            copy(count - 4, 4);
-        } else {
-            for (size_t i = 0; i < count; ++i)
-                to[i] = wide[i];
-        }
         return;
     }
 #endif
     data.resize(count);
+    int32_t* const to = data.data();
     for (size_t i = 0; i < count; ++i)
-        data[i] = from[i];
+        to[i] = from[i];
 }
 
 // Reads `pairs` pairs of hex digits from `s` into `out`; false as soon as one
@@ -714,21 +704,26 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
         }
     } release{this, kept};
     mParseBuffersInUse = true;
-    std::vector<TParsedLine>& lines = buffers.Lines;
-    lines.clear();
     const size_t arenaSize = static_cast<size_t>(n / 2 + 32);
     if (buffers.ByteCapacity < arenaSize) {
         buffers.Bytes.reset(new uint8_t[arenaSize]);
         buffers.ByteCapacity = arenaSize;
     }
+    // A kept line takes at least 5 characters (command, zone and the line
+    // feed), so the records cannot outgrow this.
+    const size_t maxLines = static_cast<size_t>(n / 5 + 1);
+    if (buffers.LineCapacity < maxLines) {
+        buffers.Lines.reset(new TParsedLine[maxLines]);
+        buffers.LineCapacity = maxLines;
+    }
     uint8_t* const arena = buffers.Bytes.get();
+    TParsedLine* const lines = buffers.Lines.get();
     size_t used = 0;
+    size_t lineCount = 0;
     const auto keepLine = [&](size_t pairs) {
-        lines.push_back({static_cast<uint32_t>(used), static_cast<uint32_t>(pairs - 2)});
+        lines[lineCount++] = {static_cast<uint32_t>(used), static_cast<uint32_t>(pairs - 2)};
         used += pairs;
     };
-    // A line is at least 5 bytes: command, zone and the line feed.
-    lines.reserve(static_cast<size_t>(n / 8 + 1));
     while (lineStart < n) {
         const char* const s = d + lineStart;
 #if defined(__SSE2__)
@@ -769,24 +764,33 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
     }
     scanFrom = n - lineStart;
     if (lineStart > 0) mDiscardNoticeWritten = false;
-    if (!lines.empty()) {
-        const qsizetype count = static_cast<qsizetype>(lines.size());
-        std::vector<bool>& skip = buffers.Skip;
-        const uint8_t* bytes = arena;
-        MarkReplaced(
-            count, [&](qsizetype k) { return bytes[lines[size_t(k)].Offset]; },
-            [&](qsizetype k) { return bytes[lines[size_t(k)].Offset + 1]; }, skip);
+    if (lineCount > 0) {
+        // Volume, bass, treble and balance lines that a later line of the
+        // same command and zone byte replaces are marked (as MarkReplaced).
+        std::bitset<4 * 256> later;
+        for (size_t k = lineCount; k-- > 0;) {
+            const uint8_t c = arena[lines[k].Offset];
+            if (c >= cmdVolume && c <= cmdBalance) {
+                const size_t key = static_cast<size_t>(c - cmdVolume) * 256 + arena[lines[k].Offset + 1];
+                if (later.test(key))
+                    lines[k].Count = ReplacedLine;
+                else
+                    later.set(key);
+            }
+        }
+        // Callers hold the link already; this one guard covers the whole
+        // delivery instead of one per packet.
+        TBusBusyGuard guard(this);
         const uint64_t now = platform::GetTickCount64();
-        TCommandPacket p;
+        TCommandPacket& p = buffers.Packet;
         p.Timestamp = static_cast<uint32_t>(now);
-        for (size_t k = 0; k < lines.size(); ++k) {
-            if (skip[k]) continue;
-            const uint8_t* from = bytes + lines[k].Offset;
-            const size_t dataCount = lines[k].Count;
+        for (size_t k = 0; k < lineCount; ++k) {
+            const TParsedLine line = lines[k];
+            if (line.Count == ReplacedLine) continue;
+            const uint8_t* from = arena + line.Offset;
             p.Cmd = from[0];
             p.Zone = from[1];
-            from += 2;
-            WidenInto(p.Data, from, dataCount);
+            WidenInto(p.Data, from + 2, line.Count);
             ProcessCommandAt(p, now);
         }
     }
@@ -817,6 +821,7 @@ bool TTavexBusComms::ExpectEcho() const {
 }
 
 void TTavexBusComms::ProcessCommand(const TCommandPacket& packet) {
+    TBusBusyGuard guard(this);
     ProcessCommandAt(packet, platform::GetTickCount64());
 }
 
@@ -827,7 +832,6 @@ void TTavexBusComms::UpdateRecentCmds() {
 }
 
 inline void TTavexBusComms::ProcessCommandAt(const TCommandPacket& packet, uint64_t now) {
-    TBusBusyGuard guard(this);
     const bool outerEcho = mProcessingEcho;
     ++mInProcessCmd;
     mProcessingEcho = false;
@@ -857,10 +861,12 @@ inline void TTavexBusComms::ProcessCommandAt(const TCommandPacket& packet, uint6
     }
     if (!mProcessingEcho) mTimeLastCommand = static_cast<uint32_t>(now);
     if (TraceOn()) TraceReceive(packet, mProcessingEcho);
-    for (int i = 0; i < mUsers.size();) {
-        TTavexBusForm* f = mUsers[i];
+    // Read through a const reference: the list is not detached per packet.
+    const QList<TTavexBusForm*>& users = mUsers;
+    for (int i = 0; i < users.size();) {
+        TTavexBusForm* f = users[i];
         f->ProcessCommand(packet);
-        if (i < mUsers.size() && mUsers[i] == f) ++i;
+        if (i < users.size() && users[i] == f) ++i;
     }
     --mInProcessCmd;
     if (mInProcessCmd > 0) mProcessingEcho = outerEcho; // the outer delivery goes on with its own flag

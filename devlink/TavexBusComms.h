@@ -325,8 +325,9 @@ private:
     void RXNotificationEvent();
     void LimitPendingLine(QByteArray& remainder, qsizetype& scan);
     // ProcessCommand with the arrival time given (one clock reading per batch,
-    // on the 64-bit clock). Inline, and defined where it is used (the .cpp),
-    // so the parser's delivery loop does not pay a call per line.
+    // on the 64-bit clock), for a caller that holds a TBusBusyGuard. Inline,
+    // and defined where it is used (the .cpp), so the parser's delivery loop
+    // does not pay a call per line.
     inline void ProcessCommandAt(const TCommandPacket& packet, uint64_t now);
     // Rebuilds mRecentCmds from the recent list.
     void UpdateRecentCmds();
@@ -336,16 +337,18 @@ private:
     // The parse's batch buffers, kept for the next call when small (a call
     // nested in a delivery uses buffers of its own). A line's command, zone
     // and data bytes lie in Bytes from Offset on; Count data bytes follow the
-    // zone.
+    // zone (ReplacedLine: a later line of the batch replaces this one).
     struct TParsedLine {
         uint32_t Offset;
         uint32_t Count;
     };
+    static constexpr uint32_t ReplacedLine = 0xFFFFFFFFu;
     struct TParseBuffers {
-        std::vector<TParsedLine> Lines;
+        std::unique_ptr<TParsedLine[]> Lines;
+        size_t LineCapacity = 0;
         std::unique_ptr<uint8_t[]> Bytes;
         size_t ByteCapacity = 0;
-        std::vector<bool> Skip;
+        TCommandPacket Packet; // each line's packet in turn (its data kept allocated)
     };
     TParseBuffers mParseBuffers;
     bool mParseBuffersInUse = false;
