@@ -159,28 +159,62 @@ bool IsModelElement(const pugi::xml_node& element) {
 // listed in document order, as loading takes them; a model's commands are
 // checked before the models nested in it, as loading reads them. Neither
 // step recurses, so the stack does not grow with the nesting of the file.
+// Every element is met with its level (the make's level plus its depth below
+// the make), so that the search notes one nested deeper than any file may be.
 struct TModelSearch {
     std::vector<pugi::xml_node>& models;
     bool check;
+    bool tooDeep = false;
 
-    // Adds the models below `parent` that no model between holds to `found`.
-    static void FindOuter(const pugi::xml_node& parent, std::vector<pugi::xml_node>& found) {
-        platform::ForEachXMLDescendant(parent, [&](pugi::xml_node node) {
-            if (node.type() != pugi::node_element) return platform::TWalk::SkipChildren;
-            if (!IsModelElement(node)) return platform::TWalk::Continue;
-            found.push_back(node);
-            return platform::TWalk::SkipChildren;
-        });
+    struct TFound {
+        pugi::xml_node node;
+        int level;
+    };
+
+    void NoteLevel(int level) {
+        if (level > platform::MaxXMLNesting) tooDeep = true;
+    }
+
+    // Adds the models below `parent` (at `parentLevel`) that no model between
+    // holds to `found`.
+    void FindOuter(const pugi::xml_node& parent, int parentLevel, std::vector<TFound>& found) {
+        pugi::xml_node node = parent.first_child();
+        int level = parentLevel + 1;
+        while (node) {
+            if (node.type() == pugi::node_element) {
+                NoteLevel(level);
+                if (IsModelElement(node)) {
+                    found.push_back({node, level});
+                } else if (pugi::xml_node child = node.first_child()) {
+                    node = child;
+                    ++level;
+                    continue;
+                }
+            }
+            while (!node.next_sibling()) {
+                node = node.parent();
+                --level;
+                if (node == parent) return;
+            }
+            node = node.next_sibling();
+        }
     }
 
     // The models directly below `model` (no model between), its commands
     // checked on the way.
-    void NestedModels(const pugi::xml_node& model, std::vector<pugi::xml_node>& nested) {
+    void NestedModels(const TFound& model, std::vector<TFound>& nested) {
+        const int childLevel = model.level + 1;
         // A command's child elements are walked once: checked, then searched.
-        const auto eachChild = [](void* context, const TCommandChild& child) {
-            auto* found = static_cast<std::vector<pugi::xml_node>*>(context);
+        struct TContext {
+            TModelSearch* search;
+            std::vector<TFound>* found;
+            int level; // of the command's child elements
+        } context{this, &nested, childLevel + 1};
+        const auto eachChild = [](void* p, const TCommandChild& child) {
+            auto* c = static_cast<TContext*>(p);
+            c->search->NoteLevel(c->level);
             if (NameIs(child.name, "model")) {
-                found->push_back(child.element);
+                c->found->push_back({child.element, c->level});
                 return;
             }
             // A value element holds only its text: nothing to search below it.
@@ -188,27 +222,28 @@ struct TModelSearch {
             for (pugi::xml_node_type type = child.firstType; type != pugi::node_null;
                  below = below.next_sibling(), type = below.type())
                 if (type == pugi::node_element) {
-                    FindOuter(child.element, *found);
+                    c->search->FindOuter(child.element, c->level, *c->found);
                     return;
                 }
         };
-        for (pugi::xml_node child = model.first_child(); child; child = child.next_sibling()) {
+        for (pugi::xml_node child = model.node.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
+            NoteLevel(childLevel);
             if (IsModelElement(child))
-                nested.push_back(child);
-            else if (!check || !TCommandObjectList::CheckCommandElement(child, eachChild, &nested))
-                FindOuter(child, nested);
+                nested.push_back({child, childLevel});
+            else if (!check || !TCommandObjectList::CheckCommandElement(child, eachChild, &context))
+                FindOuter(child, childLevel, nested);
         }
     }
 
     // Takes the models in order: each one, then those nested in it.
-    void TakeModels(const std::vector<pugi::xml_node>& outer) {
-        std::vector<pugi::xml_node> pending(outer.rbegin(), outer.rend());
-        std::vector<pugi::xml_node> nested;
+    void TakeModels(const std::vector<TFound>& outer) {
+        std::vector<TFound> pending(outer.rbegin(), outer.rend());
+        std::vector<TFound> nested;
         while (!pending.empty()) {
-            const pugi::xml_node model = pending.back();
+            const TFound model = pending.back();
             pending.pop_back();
-            models.push_back(model);
+            models.push_back(model.node);
             nested.clear();
             NestedModels(model, nested);
             pending.insert(pending.end(), nested.rbegin(), nested.rend());
@@ -218,11 +253,13 @@ struct TModelSearch {
 
 } // namespace
 
-void TMake::FindModels(const pugi::xml_node& makeElement, std::vector<pugi::xml_node>& models, bool check) {
+bool TMake::FindModels(const pugi::xml_node& makeElement, std::vector<pugi::xml_node>& models, bool check,
+                       int makeLevel) {
     TModelSearch search{models, check};
-    std::vector<pugi::xml_node> outer;
-    search.FindOuter(makeElement, outer);
+    std::vector<TModelSearch::TFound> outer;
+    search.FindOuter(makeElement, makeLevel, outer);
     search.TakeModels(outer);
+    return !search.tooDeep;
 }
 
 void TMake::Load(const pugi::xml_node& makeElement) {
@@ -505,7 +542,36 @@ void TIRDB::Load() {
         if (QFileInfo::exists(fileName)) {
             // The models keep the document until their commands are created.
             const auto document = std::make_shared<pugi::xml_document>();
-            const TXMLParseResult result = LoadXMLDocument(*document, fileName);
+            // The model search below meets every element with its level: the
+            // nesting is checked there instead of in a walk of its own.
+            TXMLParseResult result = LoadXMLDocumentUncheckedNesting(*document, fileName);
+            pugi::xml_node root = result.Ok ? document->document_element() : pugi::xml_node();
+            std::vector<pugi::xml_node> makeElements;
+            std::vector<std::vector<pugi::xml_node>> models;
+            if (root) {
+                // The root element is at level 1, the makes at level 2.
+                bool nestingOk = true;
+                for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+                    if (child.type() == pugi::node_element) {
+                        if (std::strcmp(child.name(), "make") == 0)
+                            makeElements.push_back(child);
+                        else if (platform::FindXMLNestingFault(child, platform::MaxXMLNesting - 2))
+                            nestingOk = false;
+                    }
+                // Every command is checked before the library takes any, so
+                // a bad value fails the load as reading it would; the
+                // commands themselves are created when first used. A file
+                // nested too deep fails as such, whatever else is wrong in it.
+                models.resize(makeElements.size());
+                try {
+                    for (size_t i = 0; i < makeElements.size(); ++i)
+                        if (!TMake::FindModels(makeElements[i], models[i], true, 2)) nestingOk = false;
+                } catch (...) {
+                    result = RefuseDeepXMLNesting(*document, fileName);
+                    if (result.Ok) throw;
+                }
+                if (result.Ok && !nestingOk) result = RefuseDeepXMLNesting(*document, fileName);
+            }
             if (!result.Ok) {
                 MarkLoadFailed();
                 // A file that cannot be read at all has no line to point at.
@@ -517,7 +583,7 @@ void TIRDB::Load() {
                                                : QString()));
                 else
                     CommError(QStringLiteral("Unknown error loading ") + fileName);
-            } else if (pugi::xml_node root = document->document_element()) {
+            } else if (root) {
                 if (!QFileInfo(fileName).isWritable()) mReadOnly = true;
                 // GetMakeByName through an index: the first make of each
                 // upper-case name.
@@ -531,16 +597,6 @@ void TIRDB::Load() {
                         addFirst(AsciiUpper(GetMake(i)->GetName()), GetMake(i));
                 };
                 buildIndex();
-                std::vector<pugi::xml_node> makeElements;
-                for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
-                    if (child.type() == pugi::node_element && std::strcmp(child.name(), "make") == 0)
-                        makeElements.push_back(child);
-                // Every command is checked before the library takes any, so
-                // a bad value fails the load as reading it would; the
-                // commands themselves are created when first used.
-                std::vector<std::vector<pugi::xml_node>> models(makeElements.size());
-                for (size_t i = 0; i < makeElements.size(); ++i)
-                    TMake::FindModels(makeElements[i], models[i], true);
                 for (size_t i = 0; i < makeElements.size(); ++i) {
                     const pugi::xml_node& child = makeElements[i];
                     const QString key = AsciiUpper(GetXMLAttribute(child, "name"));

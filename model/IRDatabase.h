@@ -60,8 +60,10 @@ public:
                      const std::shared_ptr<const void>& document);
     // Every element named "model" below `makeElement`, in document order: the
     // models Load reads. With `check` their commands are checked on the way.
-    static void FindModels(const pugi::xml_node& makeElement, std::vector<pugi::xml_node>& models,
-                           bool check);
+    // False when an element below lies deeper than platform::MaxXMLNesting,
+    // counting `makeElement` at `makeLevel` (the search goes on all the same).
+    static bool FindModels(const pugi::xml_node& makeElement, std::vector<pugi::xml_node>& models, bool check,
+                           int makeLevel = 0);
 
 protected:
     void AssignTo(QObject* dest) const override;

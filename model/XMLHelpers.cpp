@@ -222,7 +222,9 @@ TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray&
     return r;
 }
 
-TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& FileName) {
+namespace {
+
+TXMLParseResult LoadXMLFile(pugi::xml_document& Document, const QString& FileName, bool checkNesting) {
     QFile file(FileName);
     const auto failed = [&] {
         TXMLParseResult r;
@@ -258,7 +260,8 @@ TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& Fil
         Document.load_buffer_inplace_own(buffer, size_t(size), pugi::parse_default, pugi::encoding_auto);
     if (pr) {
         TXMLParseResult r;
-        if (RefuseDeepNesting(Document, r, [&] { return file.seek(0) ? file.readAll() : QByteArray(); }))
+        if (checkNesting &&
+            RefuseDeepNesting(Document, r, [&] { return file.seek(0) ? file.readAll() : QByteArray(); }))
             return r;
         r.Ok = true;
         return r;
@@ -267,4 +270,25 @@ TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& Fil
     // is worked out on the file's bytes.
     if (!file.seek(0)) return failed();
     return ParseError(pr, file.readAll());
+}
+
+} // namespace
+
+TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& FileName) {
+    return LoadXMLFile(Document, FileName, true);
+}
+
+TXMLParseResult LoadXMLDocumentUncheckedNesting(pugi::xml_document& Document, const QString& FileName) {
+    return LoadXMLFile(Document, FileName, false);
+}
+
+TXMLParseResult RefuseDeepXMLNesting(pugi::xml_document& Document, const QString& FileName) {
+    TXMLParseResult r;
+    if (RefuseDeepNesting(Document, r, [&] {
+            QFile file(FileName);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }))
+        return r;
+    r.Ok = true;
+    return r;
 }

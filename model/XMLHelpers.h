@@ -79,3 +79,10 @@ struct TXMLParseResult {
 // first element too deep) and Document is left empty.
 TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray& Data);
 TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& FileName);
+// LoadXMLDocument for a reader whose own walk meets every element with its
+// depth: the nesting is left to it. Where that walk finds an element deeper
+// than platform::MaxXMLNesting, RefuseDeepXMLNesting gives the result
+// LoadXMLDocument would have given (and empties Document); it is Ok when
+// nothing lies too deep.
+TXMLParseResult LoadXMLDocumentUncheckedNesting(pugi::xml_document& Document, const QString& FileName);
+TXMLParseResult RefuseDeepXMLNesting(pugi::xml_document& Document, const QString& FileName);

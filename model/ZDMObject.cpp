@@ -57,9 +57,9 @@ namespace {
 // Value of a hexadecimal digit, -1 for any other character (a table: the
 // digits of GUIDs are random, so branches would mispredict).
 struct THexTable {
-    int8_t value[128];
+    int8_t value[256];
     constexpr THexTable() : value() {
-        for (int c = 0; c < 128; ++c)
+        for (int c = 0; c < 256; ++c)
             value[c] = c >= '0' && c <= '9'   ? int8_t(c - '0')
                        : c >= 'A' && c <= 'F' ? int8_t(c - 'A' + 10)
                        : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
@@ -69,7 +69,7 @@ struct THexTable {
 constexpr THexTable HexTable;
 
 int HexValue(char16_t c) {
-    return c < 128 ? HexTable.value[c] : -1;
+    return c < 256 ? HexTable.value[c] : -1;
 }
 
 // Reads the braced 8-4-4-4-12 form (a single line feed may follow, as the
@@ -78,20 +78,20 @@ template <class Char> bool ParseBracedGUID(const Char* text, qsizetype size, QUu
     constexpr qsizetype Length = 38;
     if (size == Length + 1 && text[Length] == Char('\n')) size = Length;
     if (size != Length || text[0] != Char('{') || text[Length - 1] != Char('}')) return false;
+    if (text[9] != Char('-') || text[14] != Char('-') || text[19] != Char('-') || text[24] != Char('-'))
+        return false;
+    // Where each byte's two digits start; a bad digit is collected, not
+    // branched on (the digits of GUIDs are random).
+    static constexpr uint8_t At[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
     uint8_t bytes[16];
-    int n = 0;
-    for (qsizetype i = 1; i < Length - 1;) {
-        if (i == 9 || i == 14 || i == 19 || i == 24) {
-            if (text[i] != Char('-')) return false;
-            ++i;
-            continue;
-        }
-        const int hi = HexValue(char16_t(std::make_unsigned_t<Char>(text[i])));
-        const int lo = HexValue(char16_t(std::make_unsigned_t<Char>(text[i + 1])));
-        if ((hi | lo) < 0) return false;
-        bytes[n++] = uint8_t(hi * 16 + lo);
-        i += 2;
+    int bad = 0;
+    for (int n = 0; n < 16; ++n) {
+        const int hi = HexValue(char16_t(std::make_unsigned_t<Char>(text[At[n]])));
+        const int lo = HexValue(char16_t(std::make_unsigned_t<Char>(text[At[n] + 1])));
+        bad |= hi | lo;
+        bytes[n] = uint8_t(hi * 16 + lo);
     }
+    if (bad < 0) return false;
     if (guid)
         *guid = QUuid(uint(bytes[0]) << 24 | uint(bytes[1]) << 16 | uint(bytes[2]) << 8 | bytes[3],
                       ushort(bytes[4] << 8 | bytes[5]), ushort(bytes[6] << 8 | bytes[7]), bytes[8], bytes[9],

@@ -7,6 +7,7 @@
 #include "ModelTestSupport.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
+#include "model/XMLHelpers.h"
 #include "model/ZDMUndo.h"
 #include "platform/MessageBox.h"
 
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 #include <ostream>
 #include <typeinfo>
 
@@ -242,6 +244,114 @@ TEST_F(IRLibraryLoadTest, FirstUseIsNoChangeAndEditsWorkAsBefore) {
     ASSERT_TRUE(other.GetNames(&probe));
     EXPECT_EQ(probe.GetName(), "Power");
     EXPECT_EQ(probe.GetCategory(), "Alpha - M1");
+}
+
+// The library's own walk over the file takes care of the nesting limit: an
+// element one level past it, wherever it lies (among the makes, beside or in
+// models, inside a command's value, below the commands of a deep model),
+// refuses the file with the same text, line and position as the generic
+// loader; one at the limit loads. The limit counts before a bad value found
+// earlier in the walk.
+TEST_F(IRLibraryLoadTest, NestingLimitHoldsWhereverTheDeepElementLies) {
+    const auto nest = [](int n, const QByteArray& inner = QByteArray()) {
+        QByteArray text;
+        for (int i = 0; i < n; ++i)
+            text += "<g>";
+        text += inner;
+        for (int i = 0; i < n; ++i)
+            text += "</g>";
+        return text;
+    };
+    const QByteArray goodModel =
+        "<make name=\"A\"><model name=\"M\"><rs232_command name=\"On\"><data>41</data>"
+        "</rs232_command></model></make>";
+    // Each builds a library whose deepest element lies at `level` (the root
+    // element counts 1).
+    const struct {
+        const char* name;
+        QByteArray (*build)(int level, decltype(nest)& nest, const QByteArray& goodModel);
+        const char* errorBelowLimit; // what a file at the limit raises, or null when it loads
+    } cases[] = {
+        {"under another element of the root",
+         [](int level, decltype(nest)& nest, const QByteArray& good) {
+             return Library(good + "<other>" + nest(level - 2) + "</other>");
+         },
+         nullptr},
+        {"under a make, beside the models",
+         [](int level, decltype(nest)& nest, const QByteArray& good) {
+             return Library(good + "<make name=\"B\">" + nest(level - 2) + "</make>");
+         },
+         nullptr},
+        {"in a model",
+         [](int level, decltype(nest)& nest, const QByteArray& good) {
+             return Library(good + "<make name=\"B\"><model name=\"N\">" + nest(level - 3) +
+                            "</model></make>");
+         },
+         nullptr},
+        {"in a command's value",
+         [](int level, decltype(nest)& nest, const QByteArray& good) {
+             return Library(good + "<make name=\"B\"><model name=\"N\"><rs232_command><data>" +
+                            nest(level - 5) + "</data></rs232_command></model></make>");
+         },
+         nullptr},
+        {"below the commands of a deep model",
+         [](int level, decltype(nest)& nest, const QByteArray& good) {
+             return Library(
+                 good + "<make name=\"B\">" +
+                 nest(level - 5, "<model name=\"N\"><ip_command><port>7</port></ip_command></model>") +
+                 "</make>");
+         },
+         nullptr},
+        {"after a bad value",
+         [](int level, decltype(nest)& nest, const QByteArray& good) {
+             return Library(good +
+                            "<make name=\"B\"><model name=\"N\"><ip_command><port>70000</port>"
+                            "</ip_command></model>" +
+                            nest(level - 2) + "</make>");
+         },
+         "70000"},
+    };
+    for (const auto& c : cases) {
+        for (const int level : {platform::MaxXMLNesting, platform::MaxXMLNesting + 1}) {
+            SCOPED_TRACE(std::string(c.name) + ", deepest level " + std::to_string(level));
+            const QString path = Path(QStringLiteral("Deep.zdmdb"));
+            const QByteArray bytes = c.build(level, nest, goodModel);
+            WriteFile(path, bytes);
+            pugi::xml_document generic;
+            const TXMLParseResult expected = LoadXMLDocument(generic, path);
+            mBoxes.Clear();
+            std::unique_ptr<TIRDB> db;
+            const std::optional<QString> error = ErrorOf([&] { db = std::make_unique<TIRDB>(path, false); });
+            if (level > platform::MaxXMLNesting) {
+                ASSERT_FALSE(expected.Ok);
+                ASSERT_TRUE(db);
+                EXPECT_FALSE(error);
+                EXPECT_TRUE(db->LoadFailed());
+                EXPECT_EQ(db->GetMakeCount(), 0);
+                ASSERT_EQ(mBoxes.Boxes().size(), 1u);
+                EXPECT_EQ(mBoxes.Boxes()[0].text,
+                          QStringLiteral("Error loading ") + path + QStringLiteral("\r\n\r\n") +
+                              expected.Reason + QStringLiteral("\r\nLine: ") +
+                              QString::number(expected.Line) + QStringLiteral(", position: ") +
+                              QString::number(expected.Position));
+            } else {
+                ASSERT_TRUE(expected.Ok);
+                EXPECT_TRUE(mBoxes.Boxes().empty());
+                if (c.errorBelowLimit) {
+                    ASSERT_TRUE(error);
+                    EXPECT_TRUE(error->contains(QLatin1String(c.errorBelowLimit))) << error->toStdString();
+                } else {
+                    ASSERT_FALSE(error) << error->toStdString();
+                    EXPECT_FALSE(db->LoadFailed());
+                    ASSERT_GE(db->GetMakeCount(), 1);
+                    EXPECT_EQ(db->GetMake(0)->GetModel(0)->GetCommandCount(), 1);
+                }
+            }
+            mBoxes.Clear();
+            db.reset();
+            EXPECT_EQ(ReadFile(path), bytes);
+        }
+    }
 }
 
 // Damaged and hostile library files: each is refused without a crash (a box
