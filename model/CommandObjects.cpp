@@ -47,7 +47,8 @@ const CommandKind* KindOfElement(const char* name) {
 // the GUID can be wrong), then the child elements in order.
 void CheckKindElement(const CommandKind& kind, const pugi::xml_node& streamElement,
                       TCommandObjectList::TChildVisitor eachChild, void* context) {
-    if (pugi::xml_attribute guid = streamElement.attribute("guid")) StringToGUID(guid.value());
+    if (pugi::xml_attribute guid = streamElement.attribute("guid"))
+        if (!IsGUIDText(guid.value())) StringToGUID(guid.value()); // raises the error reading gives
     // The null node's type ends the walk (one call per node fewer than a test).
     for (pugi::xml_node node = streamElement.first_child();; node = node.next_sibling()) {
         const pugi::xml_node_type type = node.type();

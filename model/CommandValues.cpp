@@ -147,9 +147,13 @@ bool ReadXmlBooleanUtf8(const char* text) {
 
 int ReadXmlEnumerationUtf8(const char* text, const QStringList& names, const char* element) {
     size_t length;
-    if (IsAscii(text, length))
+    if (IsAscii(text, length)) {
+        // Files hold the names as written: an exact match is tried first.
+        for (int i = 0; i < names.size(); ++i)
+            if (QLatin1StringView(text, qsizetype(length)) == names[i]) return i;
         for (int i = 0; i < names.size(); ++i)
             if (EqualsIgnoringAsciiCase(text, length, names[i])) return i;
+    }
     return ReadXmlEnumeration(QString::fromUtf8(text), names, element);
 }
 

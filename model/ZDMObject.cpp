@@ -105,6 +105,10 @@ bool IsGUIDText(const QString& text) {
     return ParseBracedGUID(text.utf16(), text.size(), nullptr);
 }
 
+bool IsGUIDText(const char* utf8) {
+    return ParseBracedGUID(utf8, qsizetype(std::strlen(utf8)), nullptr);
+}
+
 QUuid StringToGUID(const QString& text) {
     QUuid guid;
     if (!ParseBracedGUID(text.utf16(), text.size(), &guid))

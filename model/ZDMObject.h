@@ -114,6 +114,8 @@ QUuid StringToGUID(const QString& text);
 // The same for UTF-8 text (as read from files).
 QUuid StringToGUID(const char* utf8);
 bool IsGUIDText(const QString& text);
+// Whether StringToGUID reads `utf8` (a check that builds no value).
+bool IsGUIDText(const char* utf8);
 
 using TUpdateEvent = std::function<void(TZDMObject* Sender)>;
 using TNotifyEvent = std::function<void(TZDMObject* Sender)>;

@@ -78,8 +78,11 @@ TEST_F(ModelObject, GUIDTextRevisionAndAmend) {
         EXPECT_EQ(a.GetGUIDString(), QStringLiteral("{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}"));
         // The same from the UTF-8 text of a file.
         EXPECT_THROW(StringToGUID(bad), EConvertError) << bad;
+        EXPECT_FALSE(IsGUIDText(bad)) << bad;
     }
     EXPECT_EQ(StringToGUID("{0c6a1e2b-7f1d-4c55-9a51-3e2b7a9c0d11}"), a.GetGUID());
+    EXPECT_TRUE(IsGUIDText("{0c6a1e2b-7f1d-4c55-9a51-3e2b7a9c0d11}"));
+    EXPECT_TRUE(IsGUIDText("{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}\n"));
 
     a.AssignNewGUID();
     a.NewRevision();
