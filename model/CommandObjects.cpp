@@ -209,8 +209,7 @@ void TCommandObject::LoadElement(const pugi::xml_node& element) {
     ReadElement(TCommandChild::Of(element), this);
 }
 
-void TCommandObject::ReadElement(const TCommandChild& element, TCommandObject* command) {
-    if (!NameIs(element.name, "button_classes")) return;
+void TCommandObject::ReadButtonClasses(const TCommandChild& element, TCommandObject* command) {
     TButtonClasses list;
     for (pugi::xml_node child = element.first; child; child = child.next_sibling())
         if (child.type() == pugi::node_element && std::strcmp(child.name(), "class") == 0)

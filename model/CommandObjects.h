@@ -80,10 +80,14 @@ protected:
     void AssignTo(QObject* dest) const override;
     // LoadElement's part for what every kind has; with `command` null it only
     // checks the value. Kinds read their own elements the same way, so that
-    // checking and loading cannot disagree.
-    static void ReadElement(const TCommandChild& child, TCommandObject* command);
+    // checking and loading cannot disagree. Every child element of every
+    // command passes here: the name is tested inline.
+    static void ReadElement(const TCommandChild& child, TCommandObject* command) {
+        if (NameIs(child.name, "button_classes")) ReadButtonClasses(child, command);
+    }
 
 private:
+    static void ReadButtonClasses(const TCommandChild& child, TCommandObject* command);
     // The owner is a model of the command library.
     bool OwnedByLibraryModel() const;
     // GetCategory() == value, without building the default category.
