@@ -43,6 +43,14 @@ const CommandKind* KindOfElement(const char* name) {
     return nullptr;
 }
 
+// TCommandChild::Of, inline for the check of every child element.
+inline TCommandChild ChildOf(const pugi::xml_node& element) {
+    TCommandChild child{element, element.name(), element.first_child(), pugi::node_null, ""};
+    child.firstType = child.first.type();
+    child.text = FirstChildTextUtf8(child.first, child.firstType);
+    return child;
+}
+
 // The checks of Load for a command element of `kind`: the attributes (only
 // the GUID can be wrong), then the child elements in order.
 void CheckKindElement(const CommandKind& kind, const pugi::xml_node& streamElement,
@@ -54,7 +62,7 @@ void CheckKindElement(const CommandKind& kind, const pugi::xml_node& streamEleme
         const pugi::xml_node_type type = node.type();
         if (type == pugi::node_null) break;
         if (type != pugi::node_element) continue;
-        const TCommandChild child = TCommandChild::Of(node);
+        const TCommandChild child = ChildOf(node);
         kind.checkChild(child);
         if (eachChild) eachChild(context, child);
     }
@@ -68,10 +76,7 @@ QString GetCommandElementName(const TCommandObject* command) {
 }
 
 TCommandChild TCommandChild::Of(const pugi::xml_node& element) {
-    TCommandChild child{element, element.name(), element.first_child(), pugi::node_null, ""};
-    child.firstType = child.first.type();
-    child.text = FirstChildTextUtf8(child.first, child.firstType);
-    return child;
+    return ChildOf(element);
 }
 
 // --- TCommandObject ----------------------------------------------------------
