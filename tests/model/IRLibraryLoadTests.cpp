@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
-#include <string>
 #include <ostream>
+#include <string>
 #include <typeinfo>
 
 namespace {
