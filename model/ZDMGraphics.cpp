@@ -142,7 +142,7 @@ QByteArray TGraphicContainer::GetDataString() const {
     return GraphicClassName().toLatin1() + '=' + Base64Encode(bytes);
 }
 
-void TGraphicContainer::SetDataString(const QByteArray& Value) {
+void TGraphicContainer::LoadDataString(QByteArrayView Value) {
     const bool transparent = mTransparent;
     Clear();
     mTransparent = transparent;
@@ -152,15 +152,15 @@ void TGraphicContainer::SetDataString(const QByteArray& Value) {
     const qsizetype eq = Value.indexOf('=');
     const qsizetype colon = Value.indexOf(':');
     if (eq >= 0) {
-        className = QByteArrayView(Value).first(eq);
+        className = Value.first(eq);
         // Text that is no Base64 keeps what was decoded as the picture's
         // bytes, and the text itself to be written back unchanged.
-        if (!Base64Decode(QByteArrayView(Value).sliced(eq + 1), mBytes)) mUnreadText = Value;
+        if (!Base64Decode(Value.sliced(eq + 1), mBytes)) mUnreadText = Value.toByteArray();
     } else if (colon >= 0) {
-        className = QByteArrayView(Value).first(colon);
-        const QByteArray hex = Value.mid(colon + 1).trimmed();
+        className = Value.first(colon);
+        const QByteArray hex = Value.sliced(colon + 1).toByteArray().trimmed();
         mBytes = QByteArray::fromHex(hex);
-        if (mBytes.size() * 2 != hex.size()) mUnreadText = Value;
+        if (mBytes.size() * 2 != hex.size()) mUnreadText = Value.toByteArray();
     } else {
         // No class name at all: no picture (never the previous class's codec).
         Clear();

@@ -161,7 +161,7 @@ void TTouchPanelImage::LoadElement(pugi::xml_node Child, TGUIDReferences& Refere
     TTouchPanelGraphic::LoadElement(Child, References);
     const char* tag = Child.name();
     if (NameIs(tag, TagPicture))
-        mPicture->SetDataString(QByteArray(GetElementTextUtf8(Child)));
+        mPicture->LoadDataString(GetElementTextUtf8(Child));
     else if (NameIs(tag, TagTransparencyMode))
         mTransparencyMode = uint8_t(panelxml::ReadInt(Child, tmNone, tmAlpha));
     else if (NameIs(tag, TagTransparentColour))
