@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -50,9 +51,16 @@ QImage Picture(int Index, int Size) {
 
 // ---- the gallery ----
 
-constexpr int GalleryPictures = 8000;
-constexpr int GalleryTextPictures = 4000;
-constexpr int GalleryButtons = 4000; // each with a button picture of its own
+// Each count may be divided by BENCH_SCALE_DOWN (an integer, for profiling
+// with a smaller file); the default sizes are the measured ones.
+int ScaledDown(int Count) {
+    const int divisor = qEnvironmentVariableIntValue("BENCH_SCALE_DOWN");
+    return divisor > 1 ? std::max(1, Count / divisor) : Count;
+}
+
+const int GalleryPictures = ScaledDown(8000);
+const int GalleryTextPictures = ScaledDown(4000);
+const int GalleryButtons = ScaledDown(4000); // each with a button picture of its own
 
 void BuildGallery(const QString& FileName) {
     TUndoSuspension building;
@@ -102,11 +110,11 @@ void BM_GallerySave(benchmark::State& state) {
 
 // ---- the colour keypad configuration ----
 
-constexpr int PanelPages = 100;
+const int PanelPages = ScaledDown(100);
 constexpr int ButtonsPerPage = 40;
-constexpr int PanelPictures = 500;
-constexpr int PanelMacros = 300;
-constexpr int PanelIRCodes = 100;
+const int PanelPictures = ScaledDown(500);
+const int PanelMacros = ScaledDown(300);
+const int PanelIRCodes = ScaledDown(100);
 
 const char* const IRCode =
     "0000 006D 0000 0022 0157 00AC 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 "

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QThread>
 #include <QVariant>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -22,23 +23,44 @@ bool IsOwnedSubObjectProperty(const QMetaProperty& p) {
     return IsSubComponentClass(declared);
 }
 
-// The indexes of a class's owned sub-object properties, worked out once per
-// class: a gallery moves tens of thousands of objects of a few classes, and
-// looking at every property of each of them was most of the move.
-QList<int> OwnedSubObjectProperties(const QMetaObject* Meta) {
+// A class's owned sub-object properties, worked out once per class: a
+// gallery moves tens of thousands of objects of a few classes, and looking
+// at every property of each of them was most of the move.
+QList<QMetaProperty> OwnedSubObjectProperties(const QMetaObject* Meta) {
     static QMutex mutex;
-    static QHash<const QMetaObject*, QList<int>> known;
+    static QHash<const QMetaObject*, QList<QMetaProperty>> known;
     QMutexLocker lock(&mutex);
     auto it = known.constFind(Meta);
     if (it != known.constEnd()) return *it;
-    QList<int> indexes;
+    QList<QMetaProperty> properties;
     for (int i = 0; i < Meta->propertyCount(); ++i) {
         const QMetaProperty p = Meta->property(i);
-        if (p.isReadable() && IsOwnedSubObjectProperty(p)) indexes << i;
+        if (p.isReadable() && IsOwnedSubObjectProperty(p)) properties << p;
     }
-    known.insert(Meta, indexes);
-    return indexes; // a shared copy: the table may grow meanwhile
+    known.insert(Meta, properties);
+    return properties; // a shared copy: the table may grow meanwhile
 }
+
+// The objects met so far; nearly every walk meets a handful, which a short
+// list finds faster than a hash set would be built.
+class TVisited {
+public:
+    bool Contains(const QObject* Object) const {
+        return mSet.isEmpty() ? std::find(mList.begin(), mList.end(), Object) != mList.end() : mSet.contains(Object);
+    }
+    void Insert(const QObject* Object) {
+        if (mSet.isEmpty() && mList.size() < 32) {
+            mList.push_back(Object);
+            return;
+        }
+        if (mSet.isEmpty()) mSet = QSet<const QObject*>(mList.begin(), mList.end());
+        mSet.insert(Object);
+    }
+
+private:
+    std::vector<const QObject*> mList;
+    QSet<const QObject*> mSet;
+};
 
 } // namespace
 
@@ -46,22 +68,21 @@ void MoveModelObjectToThread(TZDMObject* Object, QThread* Target) {
     if (!Object || !Target) return;
     QThread* const here = QThread::currentThread();
     // Owned structures are trees; the set only guards against a faulty cycle.
-    QSet<const QObject*> visited;
+    TVisited visited;
     std::vector<TZDMObject*> pending{Object};
     while (!pending.empty()) {
         TZDMObject* o = pending.back();
         pending.pop_back();
-        if (!o || visited.contains(o) || o->thread() != here) continue;
-        visited.insert(o);
-        const QMetaObject* meta = o->metaObject();
-        for (const int i : OwnedSubObjectProperties(meta)) {
-            const QVariant v = meta->property(i).read(o);
+        if (!o || visited.Contains(o) || o->thread() != here) continue;
+        visited.Insert(o);
+        for (const QMetaProperty& p : OwnedSubObjectProperties(o->metaObject())) {
+            const QVariant v = p.read(o);
             QObject* sub = v.isValid() ? *static_cast<QObject* const*>(v.constData()) : nullptr;
-            if (!sub || visited.contains(sub)) continue;
+            if (!sub || visited.Contains(sub)) continue;
             if (auto* model = qobject_cast<TZDMObject*>(sub)) {
                 pending.push_back(model);
             } else if (sub->thread() == here) {
-                visited.insert(sub);
+                visited.Insert(sub);
                 sub->moveToThread(Target); // its Qt children go with it
             }
         }

@@ -167,29 +167,41 @@ QString GetLongPathName(const QString& Path) {
 // Base64
 
 namespace {
-const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-}
+constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Value of each character in the alphabet; Pad for "=", Bad for the rest.
+constexpr int8_t Pad = -2, Bad = -1;
+struct TBase64Values {
+    int8_t Of[256];
+    constexpr TBase64Values() : Of() {
+        for (int8_t& v : Of) v = Bad;
+        for (int i = 0; i < 64; ++i) Of[uint8_t(Alphabet[i])] = int8_t(i);
+        Of[uint8_t('=')] = Pad;
+    }
+};
+constexpr TBase64Values Base64Values;
+} // namespace
 
 QByteArray Base64Encode(const QByteArray& Input) {
-    QByteArray out;
-    out.reserve((Input.size() + 2) / 3 * 4);
+    QByteArray out((Input.size() + 2) / 3 * 4, Qt::Uninitialized);
+    char* o = out.data();
     const auto* d = reinterpret_cast<const uint8_t*>(Input.constData());
     qsizetype i = 0;
     for (; i + 3 <= Input.size(); i += 3) {
         const uint32_t g = (uint32_t(d[i]) << 16) | (uint32_t(d[i + 1]) << 8) | d[i + 2];
-        out.append(Alphabet[(g >> 18) & 63]).append(Alphabet[(g >> 12) & 63]);
-        out.append(Alphabet[(g >> 6) & 63]).append(Alphabet[g & 63]);
+        o[0] = Alphabet[(g >> 18) & 63];
+        o[1] = Alphabet[(g >> 12) & 63];
+        o[2] = Alphabet[(g >> 6) & 63];
+        o[3] = Alphabet[g & 63];
+        o += 4;
     }
     const qsizetype rest = Input.size() - i;
-    if (rest == 2) {
-        const uint32_t g = (uint32_t(d[i]) << 16) | (uint32_t(d[i + 1]) << 8);
-        out.append(Alphabet[(g >> 18) & 63])
-            .append(Alphabet[(g >> 12) & 63])
-            .append(Alphabet[(g >> 6) & 63])
-            .append('=');
-    } else if (rest == 1) {
-        const uint32_t g = uint32_t(d[i]) << 16;
-        out.append(Alphabet[(g >> 18) & 63]).append(Alphabet[(g >> 12) & 63]).append("==");
+    if (rest > 0) {
+        const uint32_t g = (uint32_t(d[i]) << 16) | (rest == 2 ? uint32_t(d[i + 1]) << 8 : 0);
+        o[0] = Alphabet[(g >> 18) & 63];
+        o[1] = Alphabet[(g >> 12) & 63];
+        o[2] = rest == 2 ? Alphabet[(g >> 6) & 63] : '=';
+        o[3] = '=';
     }
     return out;
 }
@@ -202,44 +214,66 @@ void Base64Encode(QIODevice& Input, QByteArray& Output) {
     Output = Base64Encode(Input.readAll());
 }
 
-bool Base64Decode(const QByteArray& Input, QByteArray& Output) {
+bool Base64Decode(QByteArrayView Input, QByteArray& Output) {
+    // Written in place into room for the most the input can give, then cut
+    // to what was written (also when a bad character ends the decoding).
+    const qsizetype before = Output.size();
+    Output.resize(before + Input.size() / 4 * 3 + 3);
+    char* const start = Output.data() + before;
+    char* o = start;
     uint32_t group = 0;
     int counted = 0;
     int shifts = 0; // characters and padding in the current group
-    for (const char c : Input) {
-        int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
-        else if (c == '=') {
+    bool ok = true;
+    const auto* in = reinterpret_cast<const uint8_t*>(Input.data());
+    const auto* const end = in + Input.size();
+    for (;;) {
+        // Whole groups of four alphabet characters, the bulk of any text.
+        if (counted == 0 && shifts == 0) {
+            for (; end - in >= 4; in += 4) {
+                const int a = Base64Values.Of[in[0]], b = Base64Values.Of[in[1]];
+                const int c = Base64Values.Of[in[2]], d = Base64Values.Of[in[3]];
+                if ((a | b | c | d) < 0) break;
+                const uint32_t g = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
+                o[0] = char(g >> 16);
+                o[1] = char(g >> 8);
+                o[2] = char(g);
+                o += 3;
+            }
+        }
+        if (in == end) break;
+        const int v = Base64Values.Of[*in++];
+        if (v == Pad) {
             group = (group << 6) & 0xFFFFFF; // padding shifts a zero in, uncounted
             ++shifts;
             continue;
-        } else
-            return false;
+        }
+        if (v == Bad) {
+            ok = false;
+            break;
+        }
         group = ((group << 6) | uint32_t(v)) & 0xFFFFFF;
         ++shifts;
         if (++counted == 4) {
-            Output.append(char(group >> 16)).append(char(group >> 8)).append(char(group));
+            o[0] = char(group >> 16);
+            o[1] = char(group >> 8);
+            o[2] = char(group);
+            o += 3;
             counted = 0;
             shifts = 0;
             group = 0;
         }
     }
-    if (counted == 1) return false;
-    // A last group without its padding still gives the right bytes.
-    for (; counted > 0 && shifts < 4; ++shifts)
-        group = (group << 6) & 0xFFFFFF;
-    if (counted == 2) Output.append(char(group >> 16));
-    if (counted == 3) Output.append(char(group >> 16)).append(char(group >> 8));
-    return true;
+    if (ok && counted == 1) ok = false;
+    if (ok) {
+        // A last group without its padding still gives the right bytes.
+        for (; counted > 0 && shifts < 4; ++shifts)
+            group = (group << 6) & 0xFFFFFF;
+        if (counted >= 2) *o++ = char(group >> 16);
+        if (counted == 3) *o++ = char(group >> 8);
+    }
+    Output.truncate(before + (o - start));
+    return ok;
 }
 
 bool Base64Decode(QIODevice& Input, QIODevice& Output) {

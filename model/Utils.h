@@ -61,7 +61,7 @@ void Base64Encode(QIODevice& Input, QIODevice& Output);
 void Base64Encode(QIODevice& Input, QByteArray& Output);
 // False on a character outside the alphabet (line breaks and blanks
 // included) or a dangling single character; what was decoded stays in Output.
-bool Base64Decode(const QByteArray& Input, QByteArray& Output);
+bool Base64Decode(QByteArrayView Input, QByteArray& Output);
 bool Base64Decode(QIODevice& Input, QIODevice& Output);
 bool Base64Decode(const QByteArray& Input, QIODevice& Output);
 

@@ -35,6 +35,28 @@ TGraphicClass ClassFromFormat(const QByteArray& format) {
 }
 } // namespace
 
+namespace {
+bool EqualsIgnoringAsciiCase(QByteArrayView Name, const char* Lower) {
+    qsizetype i = 0;
+    for (; i < Name.size() && Lower[i]; ++i) {
+        char c = Name[i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != Lower[i]) return false;
+    }
+    return i == Name.size() && !Lower[i];
+}
+
+// ClassFromName for a class name as a data string holds it (Latin-1), without
+// a QString: letters outside ASCII never lower-case into the names below.
+TGraphicClass ClassFromLatin1(QByteArrayView Name) {
+    if (EqualsIgnoringAsciiCase(Name, "tbitmap")) return gcBitmap;
+    if (EqualsIgnoringAsciiCase(Name, "tpngimage") || EqualsIgnoringAsciiCase(Name, "tpngobject")) return gcPNG;
+    if (EqualsIgnoringAsciiCase(Name, "tjpegimage")) return gcJPEG;
+    if (EqualsIgnoringAsciiCase(Name, "tgifimage")) return gcGIF;
+    return gcUnknown;
+}
+} // namespace
+
 TGraphicClass TGraphicContainer::ClassFromName(const QString& Name) {
     const QString n = Name.toLower();
     if (n == QLatin1String("tbitmap")) return gcBitmap;
@@ -120,33 +142,33 @@ QByteArray TGraphicContainer::GetDataString() const {
     return GraphicClassName().toLatin1() + '=' + Base64Encode(bytes);
 }
 
-void TGraphicContainer::SetDataString(const QByteArray& Value) {
+void TGraphicContainer::LoadDataString(QByteArrayView Value) {
     const bool transparent = mTransparent;
     Clear();
     mTransparent = transparent;
     if (Value.isEmpty()) return;
     mHasBytes = true;
-    QString className;
+    QByteArrayView className;
     const qsizetype eq = Value.indexOf('=');
     const qsizetype colon = Value.indexOf(':');
     if (eq >= 0) {
-        className = QString::fromLatin1(Value.left(eq));
+        className = Value.first(eq);
         // Text that is no Base64 keeps what was decoded as the picture's
         // bytes, and the text itself to be written back unchanged.
-        if (!Base64Decode(Value.mid(eq + 1), mBytes)) mUnreadText = Value;
+        if (!Base64Decode(Value.sliced(eq + 1), mBytes)) mUnreadText = Value.toByteArray();
     } else if (colon >= 0) {
-        className = QString::fromLatin1(Value.left(colon));
-        const QByteArray hex = Value.mid(colon + 1).trimmed();
+        className = Value.first(colon);
+        const QByteArray hex = Value.sliced(colon + 1).toByteArray().trimmed();
         mBytes = QByteArray::fromHex(hex);
-        if (mBytes.size() * 2 != hex.size()) mUnreadText = Value;
+        if (mBytes.size() * 2 != hex.size()) mUnreadText = Value.toByteArray();
     } else {
         // No class name at all: no picture (never the previous class's codec).
         Clear();
         mTransparent = transparent;
         return;
     }
-    mGraphicClass = ClassFromName(className);
-    if (mGraphicClass == gcUnknown) mUnknownClassName = className;
+    mGraphicClass = ClassFromLatin1(className);
+    if (mGraphicClass == gcUnknown) mUnknownClassName = QString::fromLatin1(className);
 }
 
 void TGraphicContainer::Dormant() {

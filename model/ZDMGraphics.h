@@ -37,7 +37,9 @@ public:
     // can write.
     void SetGraphic(const QImage& Graphic, TGraphicClass GraphicClass = gcPNG);
     QByteArray GetDataString() const;
-    void SetDataString(const QByteArray& Value);
+    void SetDataString(const QByteArray& Value) { LoadDataString(Value); }
+    // The same for a data string read in place (a loader's element text).
+    void LoadDataString(QByteArrayView Value);
     // Keeps only the bytes.
     void Dormant();
     int GetWidth();

@@ -20,6 +20,29 @@ int CalcBrightness(TColor Color) {
 
 namespace {
 
+// Font applies the stored font text Text as QFont::fromString does. A
+// gallery or configuration holds thousands of text images in a few fonts,
+// and reading the text was most of loading such an image: the last result
+// of each thread is kept and taken again for the same font and text.
+void ApplyFontText(QFont& Font, const QString& Text) {
+    struct TLast {
+        QFont Before, After;
+        QString Text;
+        bool Valid = false;
+    };
+    thread_local TLast last;
+    if (last.Valid && Text == last.Text && Font == last.Before && Font.resolveMask() == last.Before.resolveMask()) {
+        Font = last.After;
+        return;
+    }
+    last.Valid = false;
+    last.Before = Font;
+    Font.fromString(Text);
+    last.After = Font;
+    last.Text = Text;
+    last.Valid = true;
+}
+
 TColor QRgbToColor(QRgb p) {
     return TColor(uint32_t(qRed(p)) | (uint32_t(qGreen(p)) << 8) | (uint32_t(qBlue(p)) << 16));
 }
@@ -129,11 +152,16 @@ void TTouchPanelImage::Save(pugi::xml_node Element) const {
     if (!mClip.isEmpty()) AddXMLTextElement(Element, TagClip, PolygonText(mClip).constData());
 }
 
+void TTouchPanelImage::SaveState(TObjectSnapshot& State) const {
+    EnsurePicture();
+    TTouchPanelGraphic::SaveState(State);
+}
+
 void TTouchPanelImage::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
     TTouchPanelGraphic::LoadElement(Child, References);
     const char* tag = Child.name();
     if (NameIs(tag, TagPicture))
-        mPicture->SetDataString(QByteArray(GetElementTextUtf8(Child)));
+        mPicture->LoadDataString(GetElementTextUtf8(Child));
     else if (NameIs(tag, TagTransparencyMode))
         mTransparencyMode = uint8_t(panelxml::ReadInt(Child, tmNone, tmAlpha));
     else if (NameIs(tag, TagTransparentColour))
@@ -436,7 +464,7 @@ void TTouchPanelTextImage::LoadElement(pugi::xml_node Child, TGUIDReferences& Re
     if (NameIs(tag, TagText))
         mText = GetElementText(Child);
     else if (NameIs(tag, TagTextFont))
-        mFont.fromString(GetElementText(Child));
+        ApplyFontText(mFont, GetElementText(Child));
     else if (NameIs(tag, TagFontColour))
         mFontColour = panelxml::ReadColour(Child);
     else if (NameIs(tag, TagWidthEnlargement))

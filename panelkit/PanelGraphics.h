@@ -52,7 +52,7 @@ class TTouchPanelImage : public TTouchPanelGraphic {
     Q_CLASSINFO("ClassGUID", "{8A4C2E71-5B3D-4F60-9E17-2C5B8D0A6F13}")
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TTouchPanelImage)
-    Q_PROPERTY(TGraphicContainer* Picture READ GetPicture WRITE SetPicture)
+    Q_PROPERTY(TGraphicContainer* Picture READ PictureProperty WRITE SetPicture)
     Q_PROPERTY(int TransparencyMode READ GetTransparencyMode WRITE SetTransparencyMode)
     Q_PROPERTY(int TransparentColour READ GetTransparentColour WRITE SetTransparentColour)
     Q_PROPERTY(QPolygon ClippingPolygon READ GetClippingPolygonValue WRITE SetClippingPolygonValue)
@@ -68,6 +68,8 @@ public:
     void AssignTo(QObject* Dest) const override;
     void Save(pugi::xml_node Element) const override;
     void LoadElement(pugi::xml_node Child, TGUIDReferences& References) override;
+    // A snapshot holds the picture as it is used (a text image renders it first).
+    void SaveState(TObjectSnapshot& State) const override;
 
     TGraphicContainer* GetPicture() const {
         EnsurePicture();
@@ -129,6 +131,11 @@ public:
     void SetData(TBinData& Data) override;
 
 protected:
+    // The container as it stands, for the model's walks over owned objects
+    // (a loader handing its objects to another thread reads it for thousands
+    // of pictures): a text image's picture is not rendered for them. Use
+    // GetPicture for the picture itself; snapshots go through SaveState.
+    TGraphicContainer* PictureProperty() const { return mPicture; }
     // Stores a new picture after one undo entry for Picture.
     void ReplacePicture(const QImage& Graphic, TGraphicClass GraphicClass);
     void ReplacePicture(const TGraphicContainer& Source);

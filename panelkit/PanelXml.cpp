@@ -10,7 +10,28 @@ namespace {
 
 // Reads Text with the model's reader; a refusal is told with the element's
 // name (when the reader's text does not hold it already) and its line.
+// A plain decimal (an optional sign and at most 18 digits, nothing else)
+// within Min..Max, read without a detour through QString: nearly every
+// number of a file is one. Anything else takes the full reader below.
+bool ReadPlainNumber(const char* Text, int Min, int Max, int& Value) {
+    const char* p = Text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    int64_t v = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+        if (digits == 18) return false;
+        v = v * 10 + (*p - '0');
+    }
+    if (digits == 0 || *p) return false;
+    if (negative) v = -v;
+    if (v < Min || v > Max) return false;
+    Value = int(v);
+    return true;
+}
+
 int ReadNumber(const char* Text, pugi::xml_node Element, const char* ValueName, int Min, int Max) {
+    if (int value; ReadPlainNumber(Text, Min, Max, value)) return value;
     try {
         return int(ReadXmlIntegerStrict(QString::fromUtf8(Text), Min, Max, ValueName));
     } catch (EConvertError& e) {

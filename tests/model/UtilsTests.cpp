@@ -109,6 +109,34 @@ TEST(Utils, Base64) {
     }
 }
 
+// Stored picture texts are decoded as they stand; whatever a text gives is
+// appended to what Output held, also when a bad character ends it, and odd
+// padding gives the same bytes on every run of the decoder.
+TEST(Utils, Base64DecodeAppendsAndKeepsDamagedTextResults) {
+    struct Case {
+        const char* text;
+        bool ok;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"YWJjYQ", true, QByteArray("abca")},
+        {"YQ=", true, QByteArray("a")},
+        {"YWJjY===", false, QByteArray("abc")},
+        {"YWJj!YQ", false, QByteArray("abc")},
+        {"YQ==YWJj", true, QByteArray("\x00\x06\x16\x26", 4)},
+        {"Y=WJj", true, QByteArray("\x01\x62\x63", 3)},
+        {"YW=Jj", true, QByteArray("\x58\x02\x63", 3)},
+        {"YWJ=j", true, QByteArray("\x58\x90\x23", 3)},
+        {"=YWJ", true, QByteArray("\x01\x85", 2)},
+        {"", true, QByteArray()},
+    };
+    for (const Case& c : cases) {
+        QByteArray out("pre:");
+        EXPECT_EQ(Base64Decode(QByteArray(c.text), out), c.ok) << c.text;
+        EXPECT_EQ(out, QByteArray("pre:") + c.bytes) << c.text;
+    }
+}
+
 TEST(Utils, GeometryAndArithmetic) {
     EXPECT_EQ(SqrInt(-46340), 2147395600);
     EXPECT_THROW(SqrInt(46341), EIntOverflow);

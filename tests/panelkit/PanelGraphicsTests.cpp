@@ -185,6 +185,34 @@ TEST_F(PanelGraphics, ATextImageIsItsTextsSizePlusTheEnlargements) {
     EXPECT_GT(text->GetBrightness(), 128);
 }
 
+// Each text image reads its own font, whatever the images before it read: a
+// font text applies to the font the image holds (a short text changes only
+// the fields it names), as QFont::fromString does.
+TEST_F(PanelGraphics, TextImagesReadTheirOwnFontsInAnyOrder) {
+    QFont big(QStringLiteral("DejaVu Sans"));
+    big.setPixelSize(30);
+    big.setBold(true);
+    QFont small(QStringLiteral("DejaVu Serif"));
+    small.setPointSize(7);
+    small.setItalic(true);
+    const QString a = big.toString(), b = small.toString(), familyOnly = QStringLiteral("DejaVu Sans Mono");
+    const QList<QStringList> images = {{a}, {b}, {a}, {a}, {b, familyOnly}, {a, familyOnly}, {familyOnly}, {b}};
+    for (const QStringList& fonts : images) {
+        SCOPED_TRACE(fonts.join(QStringLiteral(" then ")).toStdString());
+        QByteArray xml = "<image type=\"text\"><text>Hi</text>";
+        for (const QString& f : fonts) xml += "<text_font>" + f.toUtf8() + "</text_font>";
+        xml += "</image>";
+        pugi::xml_document document;
+        ASSERT_TRUE(ParseXMLDocument(document, xml).Ok);
+        TTouchPanelTextImage image;
+        QFont expected = image.GetFont();
+        for (const QString& f : fonts) expected.fromString(f);
+        TGUIDReferences refs;
+        image.Load(document.document_element(), refs);
+        EXPECT_EQ(image.GetFont().toString(), expected.toString());
+    }
+}
+
 TEST_F(PanelGraphics, TransparencyAndClippingDecideWhichPixelsAreDrawn) {
     TPNC_2_8 panel;
     TTouchPanelImage* image = panel.AddNewImage();

@@ -167,6 +167,37 @@ TEST_F(GalleryLoader, EveryLoadedObjectLivesInTheGuiThread) {
     }
 }
 
+// A loaded text image is handed to the GUI thread without its picture
+// rendered; the picture is rendered on first use, and a snapshot (what undo
+// keeps of a deleted object) holds the picture as it is shown.
+TEST_F(GalleryLoader, TextImagesRenderOnFirstUseAndSnapshotsHoldTheirPicture) {
+    const QString path = Path(QStringLiteral("Text.gallery"));
+    QSize shown;
+    {
+        TGallery gallery(path);
+        TTouchPanelTextImage* text = gallery.AddNewTextImage(false);
+        text->SetText(QStringLiteral("Zone 7"));
+        text->GenerateImage();
+        shown = text->GetGraphic().size();
+        gallery.Close();
+    }
+    ASSERT_FALSE(shown.isEmpty());
+    TGallery gallery(path);
+    auto* text = qobject_cast<TTouchPanelTextImage*>(gallery.Images(0));
+    ASSERT_TRUE(text);
+
+    const std::unique_ptr<TObjectSnapshot> snapshot = TObjectSnapshot::Take(text);
+    const std::unique_ptr<QObject> rebuilt(snapshot->Rebuild());
+    auto* copy = qobject_cast<TTouchPanelTextImage*>(rebuilt.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetGraphic().size(), shown);
+    EXPECT_EQ(copy->GetText(), QStringLiteral("Zone 7"));
+
+    EXPECT_EQ(text->GetGraphic().size(), shown);
+    EXPECT_EQ(text->GetPicture()->thread(), QCoreApplication::instance()->thread());
+    EXPECT_FALSE(gallery.NeedsSaving()) << "rendering a loaded picture is no change";
+}
+
 TEST_F(GalleryLoader, LoadLeavesTheGuiThreadsUndoAlone) {
     const QString path = Path(QStringLiteral("Undo.gallery"));
     WriteBytes(path, PicturesFile(3));
