@@ -8,6 +8,8 @@
 //   the main window does (parse, then the document's checked load), saving
 //   it, and building the download block of every object as an upload does.
 // Goal of each: at most 3 × the bare parse (open, blocks) or save (save).
+// TAVEX_BENCH_DIVISOR=n divides the object counts by n (for profiling under
+// callgrind); the goals are for the default sizes.
 // Both saves replace their file safely (a temporary file, synced and renamed
 // over the target); the bare save only prints, so a save ratio also carries
 // the sync, printed for information against a bare save that syncs too.
@@ -25,6 +27,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -36,6 +39,12 @@ namespace {
 
 QString gGalleryFile, gGalleryScratch;
 QString gPanelFile, gPanelScratch;
+
+// The object counts divided by TAVEX_BENCH_DIVISOR (at least 1 each).
+int Scaled(int Count) {
+    static const int divisor = std::max(1, qEnvironmentVariableIntValue("TAVEX_BENCH_DIVISOR"));
+    return std::max(1, Count / divisor);
+}
 
 // A small picture of its own colours for each index.
 QImage Picture(int Index, int Size) {
@@ -50,9 +59,9 @@ QImage Picture(int Index, int Size) {
 
 // ---- the gallery ----
 
-constexpr int GalleryPictures = 8000;
-constexpr int GalleryTextPictures = 4000;
-constexpr int GalleryButtons = 4000; // each with a button picture of its own
+const int GalleryPictures = Scaled(8000);
+const int GalleryTextPictures = Scaled(4000);
+const int GalleryButtons = Scaled(4000); // each with a button picture of its own
 
 void BuildGallery(const QString& FileName) {
     TUndoSuspension building;
@@ -102,11 +111,11 @@ void BM_GallerySave(benchmark::State& state) {
 
 // ---- the colour keypad configuration ----
 
-constexpr int PanelPages = 100;
+const int PanelPages = Scaled(100);
 constexpr int ButtonsPerPage = 40;
-constexpr int PanelPictures = 500;
-constexpr int PanelMacros = 300;
-constexpr int PanelIRCodes = 100;
+const int PanelPictures = Scaled(500);
+const int PanelMacros = Scaled(300);
+const int PanelIRCodes = Scaled(100);
 
 const char* const IRCode =
     "0000 006D 0000 0022 0157 00AC 0015 0016 0015 0041 0015 0016 0015 0041 0015 0016 0015 0041 "
