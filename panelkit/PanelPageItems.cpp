@@ -48,8 +48,9 @@ enum { RefImage = 1, RefApplet = 1, RefFont = 1, RefFrame = 2, RefSlider = 3, Re
 // A number attribute within Min..Max; an absent one reads as 0.
 int AttrInt(pugi::xml_node Element, const char* Name, int Min = std::numeric_limits<int>::min(),
             int Max = std::numeric_limits<int>::max()) {
-    if (!Element.attribute(Name)) return 0;
-    return panelxml::ReadIntAttribute(Element, Name, Min, Max);
+    const pugi::xml_attribute attribute = Element.attribute(Name);
+    if (!attribute) return 0;
+    return panelxml::ReadIntAttribute(Element, attribute, Min, Max);
 }
 
 void SetAttrInt(pugi::xml_node Element, const char* Name, int Value) {

@@ -73,4 +73,8 @@ int ReadIntAttribute(pugi::xml_node Element, const char* Name, int Min, int Max)
     return ReadNumber(Element.attribute(Name).value(), Element, Name, Min, Max);
 }
 
+int ReadIntAttribute(pugi::xml_node Element, pugi::xml_attribute Attribute, int Min, int Max) {
+    return ReadNumber(Attribute.value(), Element, Attribute.name(), Min, Max);
+}
+
 } // namespace panelxml

@@ -17,7 +17,11 @@ TTouchPanelClass::~TTouchPanelClass() = default;
 
 void TStoredObjectList::Notify(TZDMObject* Item, TListNotification Action, int Index) {
     auto* stored = qobject_cast<TTouchPanelStoredObject*>(Item);
-    ITouchPanelObjectContainer* container = Owner() ? qobject_cast<ITouchPanelObjectContainer*>(Owner()) : nullptr;
+    if (!mContainerKnown) {
+        mContainer = Owner() ? qobject_cast<ITouchPanelObjectContainer*>(Owner()) : nullptr;
+        mContainerKnown = true;
+    }
+    ITouchPanelObjectContainer* container = mContainer;
     if (stored && container) {
         if (Action == lnAdded)
             container->RegisterStoredObject(stored);
@@ -110,7 +114,9 @@ TTouchPanel::TObjectIndex& TTouchPanel::Index() const {
 }
 
 void TTouchPanel::Updated(TZDMObject* Source) {
-    if (mIndex && Source && Source != this) {
+    // While the whole index waits to be built again (a load), no object is
+    // marked on its own.
+    if (mIndex && !mIndex->AllPending && Source && Source != this) {
         // The stored object the changed object is part of.
         TZDMObject* part = Source;
         while (part && part->Owner() != this) part = part->Owner();

@@ -49,6 +49,12 @@ public:
 
 protected:
     void Notify(TZDMObject* Item, TListNotification Action, int Index) override;
+
+private:
+    // The owner as a container, looked up at the first notification (a
+    // list keeps its owner).
+    ITouchPanelObjectContainer* mContainer = nullptr;
+    bool mContainerKnown = false;
 };
 
 class TTouchPanel : public TKeypadDevice, public ITouchPanelObjectContainer {
