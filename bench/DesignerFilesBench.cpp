@@ -8,6 +8,8 @@
 //   the main window does (parse, then the document's checked load), saving
 //   it, and building the download block of every object as an upload does.
 // Goal of each: at most 3 × the bare parse (open, blocks) or save (save).
+// BENCH_SCALE_DOWN=n divides the object counts by n (for profiling under
+// callgrind); the goals are for the default sizes.
 // Both saves replace their file safely (a temporary file, synced and renamed
 // over the target); the bare save only prints, so a save ratio also carries
 // the sync, printed for information against a bare save that syncs too.

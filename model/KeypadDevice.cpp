@@ -189,6 +189,10 @@ bool TKeypadDevice::FileAutoSave() {
     return true;
 }
 
+bool TKeypadDevice::TakeLoadedContent(TKeypadDevice&) {
+    return false;
+}
+
 bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QString& Name) {
     // A document nested deeper than any configuration can be is refused
     // before the open one is touched.
@@ -216,7 +220,21 @@ bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QStrin
                 throw;
             }
             probe->EndUpdate(false);
+            // The loaded content moves over when the class can take it: the
+            // file is read once. The old content goes with the scratch
+            // document, still with undo off.
+            BeginUpdate();
+            const bool taken = TakeLoadedContent(*probe);
+            if (taken) {
+                SetName(Name);
+                scratch.reset();
+            }
+            EndUpdate();
             EnableUndo(false);
+            if (taken) {
+                FinishFileLoad();
+                return true;
+            }
         }
     }
 
@@ -267,6 +285,11 @@ bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QStrin
     }
     EndUpdate();
     EnableUndo(false);
+    FinishFileLoad();
+    return true;
+}
+
+void TKeypadDevice::FinishFileLoad() {
     RemoveChangesUnder(this);
     SetNeedsSaving(false);
     mNeedsAutoSaving = true; // a freshly loaded document is autosaved once
@@ -279,5 +302,4 @@ bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QStrin
     const bool autoSave = mNeedsAutoSaving;
     SetNeedsSaving(false);
     mNeedsAutoSaving = autoSave;
-    return true;
 }

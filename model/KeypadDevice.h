@@ -131,10 +131,12 @@ public:
     // deeper than platform::MaxXMLNesting raises EXMLError before anything
     // changes. The file is read into a scratch document of the same class
     // first: when that raises, this document, its flags and its undo history
-    // stay as they were. Should the load into this document still raise, the
-    // previous name and content come back (or, failing that, a new document).
-    // The exception reaches the caller. A load or Clear drops only this
-    // document's undo entries.
+    // stay as they were. A class that takes over the scratch document's
+    // content (TakeLoadedContent) is then done; others load the file again
+    // into this document, and should that still raise, the previous name and
+    // content come back (or, failing that, a new document). The exception
+    // reaches the caller. A load or Clear drops only this document's undo
+    // entries.
     bool FileLoad(const pugi::xml_document& DOMDocument, const QString& Name);
 
     // The autosave file for a document named Name at Time: "<file>_hhmmss.<ext>"
@@ -145,7 +147,17 @@ public:
     virtual void AfterFileLoad() {}
     static QString AutoSaveFileName(const QString& Name, const QTime& Time);
 
+protected:
+    // FileLoad's share: this document's content is replaced by what Loaded
+    // (a document of the same class that a load has just filled) holds, which
+    // is left with this document's old content. Called with undo off inside
+    // an update bracket; it raises nothing. False, with nothing changed: the
+    // class cannot (the default), and FileLoad loads the file again instead.
+    virtual bool TakeLoadedContent(TKeypadDevice& Loaded);
+
 private:
+    // The end of a successful FileLoad: history, flags, reports.
+    void FinishFileLoad();
     bool HasUsableFileName() const;
     void BuildDocument(pugi::xml_document& Document);
     void WriteDocument(const pugi::xml_document& Document, const QString& Path);

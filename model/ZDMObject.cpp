@@ -205,6 +205,18 @@ TZDMObject::TZDMObject(TZDMObject* Owner) : QObject(nullptr), mOwner(Owner) {
     }
 }
 
+void TZDMObject::SetOwnerField(TZDMObject* Owner) {
+    if (Owner == mOwner) return;
+    // Reports follow the guard, so an owner's closure serves the new owner;
+    // an object made without owner gets one.
+    if (Owner && !mOwner && !mOnUpdate)
+        mOnUpdate = [this](TZDMObject* Source) {
+            if (mOwnerGuard) mOwnerGuard->Updated(Source);
+        };
+    mOwner = Owner;
+    mOwnerGuard = Owner;
+}
+
 TZDMObject::~TZDMObject() {
     // OnDestroy ran when the owner let the object go (see BeforeDestruction):
     // here the derived parts are gone already.

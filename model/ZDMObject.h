@@ -254,6 +254,10 @@ public:
     virtual void Amend(const TZDMObject* aObject);
 
     TZDMObject* Owner() const { return mOwner; }
+    // Hands the object to another owner without notification or undo (a tree
+    // read into a new document joining the document it was read for); the
+    // caller moves it between the owners' lists.
+    void SetOwnerField(TZDMObject* Owner);
     const TUpdateEvent& OnUpdate() const { return mOnUpdate; }
     void SetOnUpdate(TUpdateEvent Event) { mOnUpdate = std::move(Event); }
     const TNotifyEvent& OnDestroy() const { return mOnDestroy; }

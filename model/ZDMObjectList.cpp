@@ -2,6 +2,8 @@
 
 #include "model/ZDMUndo.h"
 
+#include <utility>
+
 namespace {
 constexpr int MaxListSize = 0x7FFFFFF; // the count limit; capacity stays below 0x8000000
 
@@ -161,6 +163,12 @@ void TZDMObjectList::Assign(const TZDMObjectList& List) {
     if (&List == this) return;
     mList = List.mList;
     mCount = List.mCount;
+}
+
+void TZDMObjectList::SwapItems(TZDMObjectList& Other) noexcept {
+    if (&Other == this) return;
+    mList.swap(Other.mList);
+    std::swap(mCount, Other.mCount);
 }
 
 void TZDMObjectList::Sort(const TZDMObjectCompare& Compare) {

@@ -57,6 +57,9 @@ public:
     void Reorder(const std::vector<int>& Source);
     // Copies the item references and the count, without notifications or undo.
     void Assign(const TZDMObjectList& List);
+    // Exchanges the items with Other's, without notifications, undo or
+    // freeing; the items keep their owners (the caller hands them over).
+    void SwapItems(TZDMObjectList& Other) noexcept;
 
     int Count() const { return mCount; }
     void SetCount(int NewCount);

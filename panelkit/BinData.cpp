@@ -74,9 +74,20 @@ void TBinData::Need(int Count) const {
 }
 
 void TBinData::Write(const char* Bytes, int Count) {
+    // Blocks are written front to back: at the end the bytes are appended
+    // (the array grows by doubling, not by each write).
+    if (mPos == mData.size()) {
+        mData.append(Bytes, Count);
+        mPos += Count;
+        return;
+    }
     if (mPos + Count > mData.size()) mData.resize(mPos + Count);
     std::copy(Bytes, Bytes + Count, mData.begin() + mPos);
     mPos += Count;
+}
+
+void TBinData::put_bytes(const char* Bytes, int Count) {
+    if (Count > 0) Write(Bytes, Count);
 }
 
 void TBinData::put_byte(uint8_t Value) {

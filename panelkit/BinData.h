@@ -44,6 +44,8 @@ public:
     void put_dword(uint32_t Value);
     void put_RGB(TColor Color);
     void put_object(const TTouchPanelStoredObject* Object);
+    // Count bytes as they stand.
+    void put_bytes(const char* Bytes, int Count);
     // FixedWidth < 0: the bytes and a terminating 0; else exactly FixedWidth bytes.
     void put_string(const QString& Text, panelformat::TTextEncoding Encoding, int FixedWidth = -1);
 

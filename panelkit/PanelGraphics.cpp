@@ -362,18 +362,19 @@ TBinData TTouchPanelImage::GetData() const {
         data.put_word(uint16_t(p.x()));
         data.put_word(uint16_t(p.y()));
     }
-    QByteArray pixels;
-    pixels.reserve(w * h * 3);
+    const bool alpha = mTransparencyMode == tmAlpha;
+    QByteArray pixels(qsizetype(w) * h * (alpha ? 3 : 2), Qt::Uninitialized);
+    char* out = pixels.data();
     for (int y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(rendered.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             const uint16_t v = ColorToRGB565(QRgbToColor(line[x]));
-            pixels.append(char(v & 0xFF));
-            pixels.append(char(v >> 8));
-            if (mTransparencyMode == tmAlpha) pixels.append(char(qAlpha(line[x])));
+            *out++ = char(v & 0xFF);
+            *out++ = char(v >> 8);
+            if (alpha) *out++ = char(qAlpha(line[x]));
         }
     }
-    for (char c : pixels) data.put_byte(uint8_t(c));
+    data.put_bytes(pixels.constData(), int(pixels.size()));
     return data;
 }
 

@@ -48,8 +48,9 @@ enum { RefImage = 1, RefApplet = 1, RefFont = 1, RefFrame = 2, RefSlider = 3, Re
 // A number attribute within Min..Max; an absent one reads as 0.
 int AttrInt(pugi::xml_node Element, const char* Name, int Min = std::numeric_limits<int>::min(),
             int Max = std::numeric_limits<int>::max()) {
-    if (!Element.attribute(Name)) return 0;
-    return panelxml::ReadIntAttribute(Element, Name, Min, Max);
+    const pugi::xml_attribute attribute = Element.attribute(Name);
+    if (!attribute) return 0;
+    return panelxml::ReadIntAttribute(Element, attribute, Min, Max);
 }
 
 void SetAttrInt(pugi::xml_node Element, const char* Name, int Value) {
@@ -371,9 +372,8 @@ void TTouchPanelZonedPageItem::ReadBlock(TBinData& Data) {
 
 // ---- TTouchPanelButton ----
 
-TTouchPanelButton::TTouchPanelButton(TZDMObject* Owner) : TTouchPanelZonedPageItem(Owner) {
-    for (int i = 0; i < ObjectReferenceTypeCount; ++i) mReferences << TStoredObjectRef();
-}
+TTouchPanelButton::TTouchPanelButton(TZDMObject* Owner)
+    : TTouchPanelZonedPageItem(Owner), mReferences(ObjectReferenceTypeCount) {}
 
 static void CheckReferenceIndex(int Index) {
     if (Index < 0 || Index >= ObjectReferenceTypeCount || Index == ort_Unused9)
@@ -387,15 +387,19 @@ TTouchPanelStoredObject* TTouchPanelButton::GetObjectReference(int Index) const 
 
 void TTouchPanelButton::SetObjectReference(int Index, TTouchPanelStoredObject* Object) {
     CheckReferenceIndex(Index);
-    QList<TStoredObjectRef> refs = mReferences;
-    refs[Index] = TStoredObjectRef(Object ? GetLocalCopyAs(Object) : nullptr);
-    SetObjectReferences(refs);
+    // The list property changes in one slot: the same entry and report as
+    // setting the whole list, without copying it.
+    const TStoredObjectRef ref(Object ? GetLocalCopyAs(Object) : nullptr);
+    if (mReferences[Index] == ref) return;
+    Updating("ObjectReferences");
+    mReferences[Index] = ref;
+    Updated();
 }
 
 void TTouchPanelButton::SetObjectReferences(const QList<TStoredObjectRef>& Value) {
-    QList<TStoredObjectRef> refs = Value.mid(0, ObjectReferenceTypeCount);
-    while (refs.size() < ObjectReferenceTypeCount) refs << TStoredObjectRef();
-    refs[ort_Unused9] = TStoredObjectRef();
+    QList<TStoredObjectRef> refs(ObjectReferenceTypeCount);
+    for (int i = 0; i < ObjectReferenceTypeCount && i < Value.size(); ++i)
+        if (i != ort_Unused9) refs[i] = Value[i];
     SetRecorded(mReferences, refs, "ObjectReferences");
 }
 

@@ -3,35 +3,43 @@
 #include "model/CommandValues.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace panelxml {
 
 namespace {
 
-// Reads Text with the model's reader; a refusal is told with the element's
-// name (when the reader's text does not hold it already) and its line.
-// A plain decimal (an optional sign and at most 18 digits, nothing else)
-// within Min..Max, read without a detour through QString: nearly every
-// number of a file is one. Anything else takes the full reader below.
+bool IsAsciiBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The common form read without conversions: ASCII blanks, an optional sign
+// and up to 18 digits, within Min..Max. False: anything else, which the
+// model's reader takes (and refuses with its texts).
 bool ReadPlainNumber(const char* Text, int Min, int Max, int& Value) {
     const char* p = Text;
+    while (IsAsciiBlank(*p)) ++p;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
-    int64_t v = 0;
+    int64_t number = 0;
     int digits = 0;
     for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
         if (digits == 18) return false;
-        v = v * 10 + (*p - '0');
+        number = number * 10 + (*p - '0');
     }
-    if (digits == 0 || *p) return false;
-    if (negative) v = -v;
-    if (v < Min || v > Max) return false;
-    Value = int(v);
+    if (digits == 0) return false;
+    while (IsAsciiBlank(*p)) ++p;
+    if (*p) return false;
+    if (negative) number = -number;
+    if (number < Min || number > Max) return false;
+    Value = int(number);
     return true;
 }
 
+// Reads Text with the model's reader; a refusal is told with the element's
+// name (when the reader's text does not hold it already) and its line.
 int ReadNumber(const char* Text, pugi::xml_node Element, const char* ValueName, int Min, int Max) {
-    if (int value; ReadPlainNumber(Text, Min, Max, value)) return value;
+    if (int value = 0; ReadPlainNumber(Text, Min, Max, value)) return value;
     try {
         return int(ReadXmlIntegerStrict(QString::fromUtf8(Text), Min, Max, ValueName));
     } catch (EConvertError& e) {
@@ -63,6 +71,10 @@ int ReadInt(pugi::xml_node Element, int Min, int Max) {
 
 int ReadIntAttribute(pugi::xml_node Element, const char* Name, int Min, int Max) {
     return ReadNumber(Element.attribute(Name).value(), Element, Name, Min, Max);
+}
+
+int ReadIntAttribute(pugi::xml_node Element, pugi::xml_attribute Attribute, int Min, int Max) {
+    return ReadNumber(Attribute.value(), Element, Attribute.name(), Min, Max);
 }
 
 } // namespace panelxml

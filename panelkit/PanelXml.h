@@ -21,6 +21,8 @@ int ElementLine(pugi::xml_node Element);
 int ReadInt(pugi::xml_node Element, int Min, int Max);
 // The same for the attribute Name of Element (Element names the place).
 int ReadIntAttribute(pugi::xml_node Element, const char* Name, int Min, int Max);
+// The same for an attribute of Element the caller holds already.
+int ReadIntAttribute(pugi::xml_node Element, pugi::xml_attribute Attribute, int Min, int Max);
 // A colour value as stored: any 32-bit number.
 inline int ReadColour(pugi::xml_node Element) {
     return ReadInt(Element, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());

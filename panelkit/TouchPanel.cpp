@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 #include <sstream>
 
@@ -16,7 +17,11 @@ TTouchPanelClass::~TTouchPanelClass() = default;
 
 void TStoredObjectList::Notify(TZDMObject* Item, TListNotification Action, int Index) {
     auto* stored = qobject_cast<TTouchPanelStoredObject*>(Item);
-    ITouchPanelObjectContainer* container = Owner() ? qobject_cast<ITouchPanelObjectContainer*>(Owner()) : nullptr;
+    if (!mContainerKnown) {
+        mContainer = Owner() ? qobject_cast<ITouchPanelObjectContainer*>(Owner()) : nullptr;
+        mContainerKnown = true;
+    }
+    ITouchPanelObjectContainer* container = mContainer;
     if (stored && container) {
         if (Action == lnAdded)
             container->RegisterStoredObject(stored);
@@ -109,7 +114,9 @@ TTouchPanel::TObjectIndex& TTouchPanel::Index() const {
 }
 
 void TTouchPanel::Updated(TZDMObject* Source) {
-    if (mIndex && Source && Source != this) {
+    // While the whole index waits to be built again (a load), no object is
+    // marked on its own.
+    if (mIndex && !mIndex->AllPending && Source && Source != this) {
         // The stored object the changed object is part of.
         TZDMObject* part = Source;
         while (part && part->Owner() != this) part = part->Owner();
@@ -447,6 +454,7 @@ void TTouchPanel::ResolveReferences(const TGUIDReferences& References) {
     // GUID), gathered once: every link set marks its object for the index
     // again, which a lookup per reference would bring up to date each time.
     QHash<QUuid, TTouchPanelObject*> byGUID;
+    byGUID.reserve(mLoadIDs.Count);
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
         if (!o->GetGUID().isNull() && !byGUID.contains(o->GetGUID())) byGUID.insert(o->GetGUID(), o);
     });
@@ -481,15 +489,27 @@ void TTouchPanel::NoteDroppedReference(const TTouchPanelObject* Referrer, const 
 }
 
 void TTouchPanel::Load(pugi::xml_node Root) {
+    // While the file is read, joining objects only have their IDs checked
+    // (the index is built once, when it is next asked).
+    struct TLoadIDScope {
+        TLoadIDs& IDs;
+        explicit TLoadIDScope(TLoadIDs& LoadIDs) : IDs(LoadIDs) { IDs.Begin(); }
+        ~TLoadIDScope() { IDs.End(); }
+    };
     try {
         Purge();
+        mIndex->Clear();
+        mIndex->AllPending = true;
         mMissingClasses.clear();
         mDuplicateGUIDs.clear();
         mDroppedReferences.clear();
         TGUIDReferences references;
-        for (pugi::xml_node e = Root.first_child(); e; e = e.next_sibling()) {
-            if (e.type() != pugi::node_element) continue;
-            LoadObjectElement(e, references);
+        {
+            TLoadIDScope ids(mLoadIDs);
+            for (pugi::xml_node e = Root.first_child(); e; e = e.next_sibling()) {
+                if (e.type() != pugi::node_element) continue;
+                LoadObjectElement(e, references);
+            }
         }
         ResolveReferences(references);
         FinishResourceLoad();
@@ -500,28 +520,83 @@ void TTouchPanel::Load(pugi::xml_node Root) {
     }
     // References led to the first object of a GUID; the others are named and
     // get GUIDs of their own, which the next save writes.
-    QHash<QUuid, QStringList> byGUID;
-    QList<QUuid> order;
+    QSet<QUuid> seen;
     QList<TTouchPanelStoredObject*> renewed;
+    seen.reserve(mLoadIDs.Count);
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
         if (o->GetGUID().isNull()) return;
-        QStringList& names = byGUID[o->GetGUID()];
-        if (names.isEmpty())
-            order.append(o->GetGUID());
-        else
-            renewed.append(o);
-        names.append(ReportName(o));
+        const qsizetype before = seen.size();
+        seen.insert(o->GetGUID());
+        if (seen.size() == before) renewed.append(o);
     });
-    for (const QUuid& guid : order)
-        if (byGUID[guid].size() > 1)
+    if (!renewed.isEmpty()) {
+        // Only a damaged file gets here: every holder of a shared GUID is named.
+        QSet<QUuid> shared;
+        for (const TTouchPanelStoredObject* o : renewed) shared.insert(o->GetGUID());
+        QHash<QUuid, QStringList> names;
+        QList<QUuid> order;
+        ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            if (!shared.contains(o->GetGUID())) return;
+            QStringList& list = names[o->GetGUID()];
+            if (list.isEmpty()) order.append(o->GetGUID());
+            list.append(ReportName(o));
+        });
+        for (const QUuid& guid : order)
             mDuplicateGUIDs.append(guid.toString(QUuid::WithBraces).toUpper() + QStringLiteral(": ") +
-                                   byGUID[guid].join(QStringLiteral(", ")));
+                                   names[guid].join(QStringLiteral(", ")));
+    }
     {
         TUndoSuspension suspension;
         for (TTouchPanelStoredObject* o : renewed) o->SetGUID(QUuid::createUuid());
     }
     // Resolving the references set the links without reports.
     mIndex->AllPending = true;
+}
+
+bool TTouchPanel::TakeLoadedContent(TKeypadDevice& Loaded) {
+    auto* from = qobject_cast<TTouchPanel*>(&Loaded);
+    if (!from || from == this || from->metaObject() != metaObject()) return false;
+    std::vector<TZDMObjectList*> mine, theirs;
+    ForEachChildList([&](TZDMObjectList* list) { mine.push_back(list); });
+    from->ForEachChildList([&](TZDMObjectList* list) { theirs.push_back(list); });
+    if (mine.size() != theirs.size()) return false;
+    // From here on nothing fails: the lists exchange their items, and each
+    // object gets the document it now is in as its owner.
+    for (size_t i = 0; i < mine.size(); ++i) {
+        mine[i]->SwapItems(*theirs[i]);
+        for (TZDMObjectList* list : {mine[i], theirs[i]})
+            for (TZDMObject* o : *list)
+                if (o && (o->Owner() == this || o->Owner() == from)) o->SetOwnerField(list->Owner());
+    }
+    // The macro flags object stays (windows keep it): its content moves.
+    {
+        TUndoSuspension suspension;
+        const QUuid guid = mMacroFlags->GetGUID();
+        const double revision = mMacroFlags->Revision();
+        const QString name = mMacroFlags->NameRaw();
+        const QStringList names = mMacroFlags->GetNames();
+        mMacroFlags->SetIdentity(from->mMacroFlags->GetGUID(), from->mMacroFlags->Revision());
+        mMacroFlags->SetNameField(from->mMacroFlags->NameRaw());
+        mMacroFlags->SetNames(from->mMacroFlags->GetNames());
+        from->mMacroFlags->SetIdentity(guid, revision);
+        from->mMacroFlags->SetNameField(name);
+        from->mMacroFlags->SetNames(names);
+    }
+    std::swap(mThemeName, from->mThemeName);
+    std::swap(mThemeFont, from->mThemeFont);
+    std::swap(mPendingThemeFont, from->mPendingThemeFont);
+    std::swap(mMissingClasses, from->mMissingClasses);
+    std::swap(mDuplicateGUIDs, from->mDuplicateGUIDs);
+    std::swap(mDroppedReferences, from->mDroppedReferences);
+    std::swap(mRemovedSinceCleared, from->mRemovedSinceCleared);
+    std::swap(mRemovedOut, from->mRemovedOut);
+    std::swap(mInitialContent, from->mInitialContent);
+    // Both indexes are built again when next asked.
+    mIndex->AllPending = true;
+    from->mIndex->AllPending = true;
+    NoteUnrecordedChange();
+    Updated();
+    return true;
 }
 
 QStringList TTouchPanel::GetUnreadablePictures() const {
@@ -602,7 +677,41 @@ uint16_t TTouchPanel::NewObjectID() const {
     return Index().FreeID();
 }
 
+void TTouchPanel::TLoadIDs::Begin() {
+    Active = true;
+    Taken.assign(size_t(panelformat::LastObjectID) + 1, false);
+    FreeFrom = panelformat::FirstObjectID;
+    Count = 0;
+}
+
+void TTouchPanel::TLoadIDs::End() {
+    Active = false;
+    Taken.clear();
+    Taken.shrink_to_fit();
+}
+
+uint16_t TTouchPanel::TLoadIDs::Take(uint16_t ID) {
+    // The same choice as the index makes: the ID read when it is valid and
+    // free, else the lowest free one from where the last search ended.
+    if (!panelformat::IsDocumentObjectID(ID) || Taken[ID]) {
+        uint32_t id = std::max<uint32_t>(FreeFrom, panelformat::FirstObjectID);
+        while (id <= panelformat::LastObjectID && Taken[id]) ++id;
+        if (id > panelformat::LastObjectID)
+            throw EUserError(QStringLiteral("The configuration holds too many objects."));
+        FreeFrom = id;
+        ID = uint16_t(id);
+    }
+    Taken[ID] = true;
+    ++Count;
+    return ID;
+}
+
 void TTouchPanel::RegisterStoredObject(TTouchPanelStoredObject* Object) {
+    if (mLoadIDs.Active) {
+        const uint16_t id = mLoadIDs.Take(Object->GetObjectID());
+        if (id != Object->GetObjectID()) Object->SetObjectIDField(id);
+        return;
+    }
     TObjectIndex& index = Index();
     index.Remove(Object);
     const uint16_t id = Object->GetObjectID();

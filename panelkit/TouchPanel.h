@@ -21,6 +21,7 @@
 #include "panelkit/TransferSession.h"
 
 #include <memory>
+#include <vector>
 
 // Class-level operations of configuration classes: the device name and the
 // "keypad_type" text of their files.
@@ -48,6 +49,12 @@ public:
 
 protected:
     void Notify(TZDMObject* Item, TListNotification Action, int Index) override;
+
+private:
+    // The owner as a container, looked up at the first notification (a
+    // list keeps its owner).
+    ITouchPanelObjectContainer* mContainer = nullptr;
+    bool mContainerKnown = false;
 };
 
 class TTouchPanel : public TKeypadDevice, public ITouchPanelObjectContainer {
@@ -251,6 +258,10 @@ protected:
     virtual bool LoadObjectElement(pugi::xml_node Element, TGUIDReferences& References);
     // Resolves the pending references in the order they were met.
     virtual void ResolveReferences(const TGUIDReferences& References);
+    // The loaded document's stored objects, macro flags, theme and load
+    // reports are swapped with this one's (a class that keeps loaded state
+    // outside its child lists swaps that too).
+    bool TakeLoadedContent(TKeypadDevice& Loaded) override;
     // Bytes of object memory of the device.
     virtual int GetDeviceMemorySize() const;
     void SetDisplaySize(int Width, int Height) {
@@ -307,6 +318,18 @@ private:
     struct TObjectIndex;
     std::unique_ptr<TObjectIndex> mIndex;
     TObjectIndex& Index() const; // brought up to date
+    // The IDs taken while a file is read (the index is not kept meanwhile).
+    struct TLoadIDs {
+        bool Active = false;
+        std::vector<bool> Taken; // by ID
+        uint32_t FreeFrom = 0;
+        int Count = 0;           // objects of the last load
+        void Begin();
+        void End();
+        // ID when it is valid and free, else a free one; marked taken.
+        uint16_t Take(uint16_t ID);
+    };
+    TLoadIDs mLoadIDs;
 
     TStoredObjectList mFonts;
     TStoredObjectList mDevices;

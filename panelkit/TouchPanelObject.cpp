@@ -38,8 +38,10 @@ void TTouchPanelObject::Load(pugi::xml_node Element, TGUIDReferences& References
     TGUIDReferences::TReferrerScope scope(References, this);
     if (pugi::xml_attribute a = Element.attribute(panelformat::AttrGUID)) SetGUID(StringToGUID(a.value()));
     if (pugi::xml_attribute a = Element.attribute(panelformat::AttrName)) SetNameField(QString::fromUtf8(a.value()));
+    // Most objects have no revision: no text, no conversion.
+    const char* revisionText = Element.attribute(panelformat::AttrRevision).value();
     bool ok = false;
-    const double revision = QString::fromUtf8(Element.attribute(panelformat::AttrRevision).value()).toDouble(&ok);
+    const double revision = *revisionText ? QString::fromUtf8(revisionText).toDouble(&ok) : 0;
     SetRevision(ok ? revision : 0);
     for (pugi::xml_node child = Element.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element) LoadElement(child, References);
@@ -167,8 +169,17 @@ void TTouchPanelStoredObject::Save(pugi::xml_node Element) const {
 void TTouchPanelStoredObject::Load(pugi::xml_node Element, TGUIDReferences& References) {
     // The container checks the ID when the object joins it (bad, taken or
     // device-range IDs get a fresh one).
+    const char* idText = Element.attribute(panelformat::AttrObjectID).value();
     bool ok = false;
-    const uint id = QString::fromUtf8(Element.attribute(panelformat::AttrObjectID).value()).toUInt(&ok);
+    uint id = 0;
+    // Plain digits are read as they stand; other text goes through the
+    // general reader.
+    const char* p = idText;
+    while (*p >= '0' && *p <= '9' && p - idText < 9) id = id * 10 + uint(*p++ - '0');
+    if (p != idText && !*p)
+        ok = true;
+    else
+        id = QString::fromUtf8(idText).toUInt(&ok);
     mObjectID = ok && panelformat::IsDocumentObjectID(id) ? uint16_t(id) : panelformat::NoObjectID;
     TTouchPanelObject::Load(Element, References);
 }

@@ -6,7 +6,9 @@
 // redo-all the last, and a save/load round trip keeps it.
 #include "tests/panelkit/PanelFixture.h"
 
+#include <QPointer>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <functional>
 #include <random>
 
@@ -346,6 +348,90 @@ TEST_F(CrossDocumentUndo, OnlyARealUnrecordedChangeMakesASavedDocumentDirty) {
 }
 
 // ---- the object index ----
+
+// ---- opening a file over an open document ----
+
+TEST_F(CrossDocumentUndo, AFileOpenedOverADocumentBecomesItsOwnContentAndItsEditsAreUndoneThere) {
+    auto source = MakeSource();
+    {
+        TUndoSuspension suspension;
+        source->GetMacroFlags()->SetFlagName(3, QStringLiteral("Lights on"));
+        source->SetThemeName(QStringLiteral("Dark"));
+        source->SetThemeFont(source->GetFont(1));
+    }
+    const Bytes file = SaveBytes(*source);
+    // The open document has content and history of its own; a window holds its macro flags.
+    auto open = MakeTarget();
+    TTouchPanelMacroFlags* flags = open->GetMacroFlags();
+    QPointer<TTouchPanelPageBase> oldPage = open->GetPage(0);
+    Act([&] { open->AddNewFont()->SetName(QStringLiteral("Old")); });
+    ASSERT_TRUE(Undo->CanRevert());
+
+    LoadBytes(*open, file);
+    EXPECT_TRUE(SameFile(SaveBytes(*open), file));
+    EXPECT_TRUE(oldPage.isNull());
+    EXPECT_FALSE(Undo->CanRevert());
+    EXPECT_FALSE(open->NeedsSaving());
+    EXPECT_EQ(open->GetMacroFlags(), flags);
+    EXPECT_EQ(flags->GetFlagName(3), QStringLiteral("Lights on"));
+    EXPECT_EQ(open->GetThemeName(), QStringLiteral("Dark"));
+    ASSERT_NE(open->GetThemeFont(), nullptr);
+    EXPECT_EQ(open->GetThemeFont()->Owner(), open.get());
+
+    // Every object is the document's: owned by it, found by ID and GUID,
+    // its links lead to objects of the document.
+    QSet<uint16_t> ids;
+    open->ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        SCOPED_TRACE(o->GetName().toStdString());
+        EXPECT_EQ(o->Owner(), open.get());
+        EXPECT_EQ(o->GetContainer(), static_cast<ITouchPanelObjectContainer*>(open.get()));
+        EXPECT_EQ(open->GetObjectByID(o->GetObjectID()), o);
+        EXPECT_EQ(open->FindByGUID(o->GetGUID()), o);
+        for (TTouchPanelObject* link : o->GetDirectLinks()) EXPECT_EQ(link->Owner(), open.get());
+        ids.insert(o->GetObjectID());
+    });
+    TTouchPanelButton* button = nullptr;
+    for (int i = 0; i < open->GetPageCount(); ++i)
+        if (auto* page = qobject_cast<TTouchPanelPage*>(open->GetPage(i)); page && page->GetName() == "Lounge")
+            button = qobject_cast<TTouchPanelButton*>(page->GetItem(0));
+    ASSERT_NE(button, nullptr);
+    TTouchPanelImage* image = open->GetImage(0);
+    ASSERT_EQ(button->GetObjectReference(ort_UnpressedImage), image);
+
+    // Edits of the loaded objects are recorded on the document and undone there.
+    Act([&] { image->Delete(); });
+    EXPECT_EQ(button->GetObjectReference(ort_UnpressedImage), nullptr);
+    EXPECT_TRUE(open->NeedsSaving());
+    UndoOne();
+    EXPECT_EQ(button->GetObjectReference(ort_UnpressedImage), image);
+    EXPECT_FALSE(open->NeedsSaving());
+    EXPECT_TRUE(SameFile(SaveBytes(*open), file));
+    // A new object gets an ID no loaded object has.
+    Act([&] { EXPECT_FALSE(ids.contains(open->AddNewSound()->GetObjectID())); });
+
+    // The display keypad (its bus commands in a list of their own) and the web app alike.
+    std::unique_ptr<TTouchPanel> kinds[] = {MakePND(), MakeWebApp()};
+    for (const std::unique_ptr<TTouchPanel>& made : kinds) {
+        SCOPED_TRACE(made->metaObject()->className());
+        const Bytes madeFile = SaveBytes(*made);
+        std::unique_ptr<TTouchPanel> other(qobject_cast<TTouchPanel*>(made->GetClass()->Create(nullptr)));
+        {
+            TUndoSuspension suspension;
+            other->InitNew();
+        }
+        LoadBytes(*other, madeFile);
+        EXPECT_TRUE(SameFile(SaveBytes(*other), madeFile));
+        int count = 0;
+        other->ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            EXPECT_EQ(o->Owner(), other.get());
+            EXPECT_EQ(other->GetObjectByID(o->GetObjectID()), o);
+            ++count;
+        });
+        int madeCount = 0;
+        made->ForEachStoredObject([&](TTouchPanelStoredObject*) { ++madeCount; });
+        EXPECT_EQ(count, madeCount);
+    }
+}
 
 TEST_F(CrossDocumentUndo, IDsGUIDsAndLinksStayFoundAfterEveryKindOfChange) {
     const auto panel = MakeTarget();

@@ -111,6 +111,52 @@ TEST_F(DamagedPanelFile, ADamagedNumberIsRefusedNamingItsElementAndTheOpenDocume
     }
 }
 
+TEST_F(DamagedPanelFile, NumbersInEveryFormTheReaderTakesReadTheSameAndOthersAreRefused) {
+    const int min = std::numeric_limits<int>::min(), max = std::numeric_limits<int>::max();
+    const struct {
+        const char* text;
+        int lo, hi;
+        int value;           // when read
+        const char* refusal; // else: the start of the message
+    } rows[] = {
+        {"7", 0, 15, 7, nullptr},
+        {" +7 ", 0, 15, 7, nullptr},
+        {"\t-12\r\n", -20, 0, -12, nullptr},
+        {"0012", 0, 15, 12, nullptr},
+        {"-0", 0, 15, 0, nullptr},
+        {"2147483647", min, max, max, nullptr},
+        {"-2147483648", min, max, min, nullptr},
+        {"000000000000000000000000015", 0, 15, 15, nullptr},
+        {"16", 0, 15, 0, "'16' is out of range for \"v\" (0 to 15)"},
+        {"-1", 0, 15, 0, "'-1' is out of range"},
+        {"2147483648", min, max, 0, "'2147483648' is out of range"},
+        {"1234567890123456789", min, max, 0, "'1234567890123456789' is out of range"},
+        {"99999999999999999999", min, max, 0, "'99999999999999999999' is out of range"},
+        {"1 2", 0, 15, 0, "'1 2' is not a valid integer value"},
+        {"+", 0, 15, 0, "'+' is not a valid integer value"},
+        {"--1", 0, 15, 0, "'--1' is not a valid integer value"},
+        {"0x1", 0, 15, 0, "'0x1' is not a valid integer value"},
+        {"\xd9\xa1", 0, 15, 0, "is not a valid integer value"}, // an Arabic-Indic digit
+        {"1\xc2\xa0", 0, 15, 1, nullptr},                        // a no-break space is a blank too
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("'") + row.text + "'");
+        pugi::xml_document doc;
+        pugi::xml_node v = doc.append_child("v");
+        v.append_child(pugi::node_pcdata).set_value(row.text);
+        if (!row.refusal) {
+            EXPECT_EQ(panelxml::ReadInt(v, row.lo, row.hi), row.value);
+            continue;
+        }
+        try {
+            panelxml::ReadInt(v, row.lo, row.hi);
+            ADD_FAILURE() << "read";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(row.refusal))) << e.what();
+        }
+    }
+}
+
 TEST_F(DamagedPanelFile, AFileReadFromDiskNamesItsPathAndTheLine) {
     std::unique_ptr<TTouchPanel> source = Make(QStringLiteral("display keypad"));
     int line = 0;

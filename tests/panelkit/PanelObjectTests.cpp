@@ -87,7 +87,8 @@ TEST_F(PanelObject, BadTakenOrDeviceRangeIDsReadGetTheLowestFreeOne) {
         bool Kept;
     };
     const std::vector<TCase> cases = {{"12", true},     {"0", false},     {"abc", false}, {"61440", false},
-                                      {"65534", false}, {"61439", true},  {"", false}};
+                                      {"65534", false}, {"61439", true},  {"", false},
+                                      {"0000000012", true}, {"4294967308", false}, {"+12", true}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Id);
         const QByteArray file = QByteArray("<?xml version='1.0'?><keypad_configuration><keypad_type>touch panel"
