@@ -1,7 +1,9 @@
 // Command library load and save against bare pugixml parsing and saving of
 // the same file: a generated library of 20,000 IR, RS-232 and IP commands in
 // 200 makes. Prints load/parse and save/save ratios (goal: at most 2 each),
-// and for information load with every command used against the parse.
+// and for information load with every command used against the parse, and
+// the save (which syncs its file before replacing the old one) against a
+// bare save that syncs too.
 #include "bench/RatioReporter.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
@@ -10,8 +12,10 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <map>
 #include <pugixml.hpp>
+#include <unistd.h>
 
 namespace {
 
@@ -118,13 +122,29 @@ void BM_LibrarySave(benchmark::State& state) {
         db.Save();
 }
 
-// The reference prints the already built document of the same file.
-void BM_BareSave(benchmark::State& state) {
+// The reference prints the already built document of the same file; with
+// Sync, it also syncs the file to the disk as the safe save does.
+void BareSave(benchmark::State& state, bool Sync) {
     pugi::xml_document doc;
     doc.load_file(gLibraryFile.toLocal8Bit().constData(), pugi::parse_default | pugi::parse_ws_pcdata);
     const QByteArray path = gScratchFile.toLocal8Bit();
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(doc.save_file(path.constData(), "", pugi::format_raw));
+        if (Sync) {
+            const int fd = ::open(path.constData(), O_RDONLY);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
+    }
+}
+
+void BM_BareSave(benchmark::State& state) {
+    BareSave(state, false);
+}
+void BM_BareSaveSynced(benchmark::State& state) {
+    BareSave(state, true);
 }
 
 BENCHMARK(BM_LibraryLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -132,6 +152,7 @@ BENCHMARK(BM_LibraryLoadAndUseAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibrarySave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareSaveSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -151,5 +172,6 @@ int main(int argc, char** argv) {
     PrintInfo("library load and use of every command / bare parse",
               reporter.Ratio("BM_LibraryLoadAndUseAll", "BM_BareParse"));
     PrintGoal("library save / bare save", reporter.Ratio("BM_LibrarySave", "BM_BareSave"), Goal::AtMost, 2);
+    PrintInfo("library save / bare save with sync", reporter.Ratio("BM_LibrarySave", "BM_BareSaveSynced"));
     return 0;
 }
