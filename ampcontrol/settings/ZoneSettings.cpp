@@ -7,10 +7,19 @@
 #include "ampcontrol/settings/ZoneGroup.h"
 #include "platform/DebugOutput.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsByte(int v) {
     return v >= 0 && v <= 255;
+}
+
+// A volume that follows the other output's by the track offset stays a
+// volume byte: an offset the device reports can take it below 0 or above
+// 255, which no command carries and the configuration file refuses.
+int TrackedVolume(int Volume) {
+    return std::clamp(Volume, 0, 255);
 }
 
 } // namespace
@@ -45,7 +54,7 @@ void TZoneSettings::SetIntegerSetting(TZoneSetting setting, int value) {
     case TrackOffsetSetting:
         if (value != mTrackOffset) {
             mTrackOffset = value;
-            if (!mIndependent) SetIntegerSetting(VolumePreampSetting, mVolumeAmp + mTrackOffset);
+            if (!mIndependent) SetIntegerSetting(VolumePreampSetting, TrackedVolume(mVolumeAmp + mTrackOffset));
         }
         if (IsVolumeLinked()) Group()->SetIntegerSetting(TrackOffsetSetting, value);
         break;
@@ -93,7 +102,7 @@ void TZoneSettings::SetBooleanSetting(TZoneSetting setting, bool value) {
         if (value != mIndependent) {
             mIndependent = value;
             if (!value) {
-                SetIntegerSetting(VolumePreampSetting, mVolumeAmp + mTrackOffset);
+                SetIntegerSetting(VolumePreampSetting, TrackedVolume(mVolumeAmp + mTrackOffset));
                 SetBooleanSetting(MutePreampSetting, mMuteAmp);
                 SetBooleanSetting(StandbyOnPreampSetting, mStandbyOnAmp);
             }
@@ -216,11 +225,11 @@ void TZoneSettings::ProcessCommand(uint8_t command, bool amp, bool preamp, const
     case cmdVolume:
         if (amp) {
             if (d0 <= mMaxVolumeAmp) SetIntegerSetting(VolumeAmpSetting, d0);
-            if (!mIndependent) SetIntegerSetting(VolumePreampSetting, mVolumeAmp + mTrackOffset);
+            if (!mIndependent) SetIntegerSetting(VolumePreampSetting, TrackedVolume(mVolumeAmp + mTrackOffset));
         }
         if (preamp) {
             if (d0 <= mMaxVolumePreamp) SetIntegerSetting(VolumePreampSetting, d0);
-            if (!mIndependent) SetIntegerSetting(VolumeAmpSetting, mVolumePreamp - mTrackOffset);
+            if (!mIndependent) SetIntegerSetting(VolumeAmpSetting, TrackedVolume(mVolumePreamp - mTrackOffset));
         }
         break;
     case cmdBass:

@@ -2,6 +2,8 @@
 // and change reports; zone settings encoding and decoding; zone groups.
 #include "AmpTestSupport.h"
 
+#include "tests/support/TestSupport.h"
+
 namespace {
 
 using namespace amptest;
@@ -303,6 +305,32 @@ TEST_F(ZoneSettingsTest, DecodesStandbyMuteAndSource) {
     EXPECT_TRUE(rec.Zone.empty());
     Receive(0x03, 0x03, {});
     EXPECT_TRUE(rec.Zone.empty());
+}
+
+// An offset the amplifier reports can take the volume that follows past a
+// byte; it stops at 0 and 255, so the saved configuration opens again.
+TEST_F(ZoneSettingsTest, TrackedVolumesStayWithinAByte) {
+    TZoneSettings* z = zone();
+    Receive(0x1D, 0x03, {0xAD}); // offset -83
+    Receive(0x04, 0x03, {0});
+    EXPECT_EQ(z->mVolumeAmp, 0);
+    EXPECT_EQ(z->mVolumePreamp, 0);
+    Receive(0x1D, 0x03, {0x7F}); // offset 127
+    z->SetIntegerSetting(MaxVolumeAmpSetting, 255);
+    Receive(0x04, 0x03, {200});
+    EXPECT_EQ(z->mVolumePreamp, 255);
+    Receive(0x04, 0x43, {10});
+    EXPECT_EQ(z->mVolumeAmp, 0);
+    EXPECT_EQ(z->mVolumePreamp, 10);
+    z->SetIntegerSetting(VolumeAmpSetting, 150);
+    z->SetIntegerSetting(TrackOffsetSetting, 120);
+    EXPECT_EQ(z->mVolumePreamp, 255);
+
+    const QString file = testsupport::SettingsRoot() + QStringLiteral("/tracked.ampcfg");
+    ASSERT_TRUE(model.FileSave(file));
+    TTavexAmpSettings reopened;
+    EXPECT_TRUE(reopened.FileOpen(file));
+    EXPECT_EQ(reopened.GetZoneSettings(3)->mVolumePreamp, 255);
 }
 
 TEST_F(ZoneSettingsTest, DecodesVolumeWithTracking) {
