@@ -2,10 +2,15 @@
 // line, split into pieces the input chooses, decoded by the link and applied
 // to a fresh settings model as ZCS applies them. No crash, and whatever the
 // model took in saves to a configuration file that opens again and saves to
-// the same bytes.
+// the same bytes. One difference is the reading's own rule: a file whose page
+// preset has no contact-closure flag takes it from the zones' play-sound flags
+// (older files keep it only there), so a model that never had that flag gains
+// it on the first reading; from then on the file reads back unchanged.
 #include "FuzzSupport.h"
+#include "ampcontrol/settings/PresetSettings.h"
 #include "ampcontrol/settings/SettingsXml.h"
 #include "ampcontrol/settings/TavexAmpSettings.h"
+#include "ampcontrol/settings/ZoneSettings.h"
 #include "devlink/TavexBusForm.h"
 
 #include <cstdint>
@@ -35,6 +40,18 @@ private:
 
 TTavexBusComms* gLink = nullptr;
 TSettingsUser* gUser = nullptr;
+
+// The page preset has no contact-closure flag of its own, and some zone has a
+// play-sound flag for a reading to give it.
+bool PageFlagComesFromZones(TTavexAmpSettings& model) {
+    if (model.GetPresetSettings(PresetPagePreset)->mAvailableSettings.test(PresetPlaySoundOnContactClosureSetting))
+        return false;
+    for (int p = 0; p < TTavexAmpSettings::PresetCount; ++p)
+        for (int z = 0; z < TTavexAmpSettings::ZoneCount; ++z)
+            if (model.GetPresetZoneSettings(static_cast<TPreset>(p), z)->mAvailableSettings.test(PlaySoundSetting))
+                return true;
+    return false;
+}
 
 QByteArray Saved(TTavexAmpSettings& model, const char* name) {
     const QString path = Path(name);
@@ -72,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ESettingsError&) {
     }
     if (!opened) Fail("the saved model does not open");
-    if (Saved(reopened, "again.ampcfg") != saved) Fail("the saved model does not read back");
+    const QByteArray again = Saved(reopened, "again.ampcfg");
+    if (again == saved) return 0;
+    if (!PageFlagComesFromZones(model)) Fail("the saved model does not read back");
+    TTavexAmpSettings third;
+    if (!third.FileOpen(Path("again.ampcfg")) || Saved(third, "third.ampcfg") != again)
+        Fail("the saved model does not read back after its first reading");
     return 0;
 }
