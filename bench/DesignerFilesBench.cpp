@@ -13,6 +13,7 @@
 // Both saves replace their file safely (a temporary file, synced and renamed
 // over the target); the bare save only prints, so a save ratio also carries
 // the sync, printed for information against a bare save that syncs too.
+#include "bench/BareSave.h"
 #include "bench/RatioReporter.h"
 #include "designer/galleries/ImageGallery.h"
 #include "model/IRStream.h"
@@ -30,10 +31,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <pugixml.hpp>
-#include <unistd.h>
 
 namespace {
 
@@ -245,17 +244,7 @@ void BareParse(benchmark::State& state, const QString& FileName) {
 void BareSave(benchmark::State& state, const QString& FileName, const QString& Scratch, bool Sync) {
     pugi::xml_document doc;
     LoadXMLDocument(doc, FileName);
-    const QByteArray path = QFile::encodeName(Scratch);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(doc.save_file(path.constData(), "", pugi::format_raw));
-        if (Sync) {
-            const int fd = ::open(path.constData(), O_RDONLY);
-            if (fd >= 0) {
-                ::fsync(fd);
-                ::close(fd);
-            }
-        }
-    }
+    BareSaveLoop(state, doc, QFile::encodeName(Scratch), Sync);
 }
 
 void BM_GalleryBareParse(benchmark::State& state) {

@@ -4,6 +4,7 @@
 // and for information load with every command used against the parse, and
 // the save (which syncs its file before replacing the old one) against a
 // bare save that syncs too.
+#include "bench/BareSave.h"
 #include "bench/RatioReporter.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
@@ -12,10 +13,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <map>
 #include <pugixml.hpp>
-#include <unistd.h>
 
 namespace {
 
@@ -127,17 +126,7 @@ void BM_LibrarySave(benchmark::State& state) {
 void BareSave(benchmark::State& state, bool Sync) {
     pugi::xml_document doc;
     doc.load_file(gLibraryFile.toLocal8Bit().constData(), pugi::parse_default | pugi::parse_ws_pcdata);
-    const QByteArray path = gScratchFile.toLocal8Bit();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(doc.save_file(path.constData(), "", pugi::format_raw));
-        if (Sync) {
-            const int fd = ::open(path.constData(), O_RDONLY);
-            if (fd >= 0) {
-                ::fsync(fd);
-                ::close(fd);
-            }
-        }
-    }
+    BareSaveLoop(state, doc, gScratchFile.toLocal8Bit(), Sync);
 }
 
 void BM_BareSave(benchmark::State& state) {
