@@ -6,6 +6,7 @@
 #include "designer/mainwindow/MainForm.h"
 #include "designer/seams/ShellInterfaces.h"
 #include "model/KeypadDevice.h"
+#include "model/ZDMUndo.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -13,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
@@ -33,6 +35,16 @@ public:
 };
 
 namespace zdmtest {
+
+// The classes of the model objects that the undo and redo lists still touch.
+inline QStringList UndoEntriesLeft() {
+    QStringList left;
+    for (TUndo* protocol : {Undo, Redo})
+        for (int i = 0; i < protocol->Count(); ++i)
+            if (const TZDMObject* o = protocol->GetChange(i)->AffectedModelObject())
+                left << o->metaObject()->className();
+    return left;
+}
 
 void RegisterTestKeypadClasses();
 

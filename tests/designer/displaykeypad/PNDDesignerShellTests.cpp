@@ -135,11 +135,7 @@ TEST_F(OutsideFaults, OpeningADisplayKeypadFileLeavesNothingToUndo) {
         ASSERT_EQ(doc->GetName(), file);
         ASSERT_TRUE(Settled());
         main->ActionListUpdate();
-        QStringList left;
-        for (TUndo* protocol : {Undo, Redo})
-            for (int i = 0; i < protocol->Count(); ++i)
-                if (const TZDMObject* o = protocol->GetChange(i)->AffectedModelObject())
-                    left << o->metaObject()->className();
+        const QStringList left = zdmtest::UndoEntriesLeft();
         EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
         EXPECT_FALSE(Undo->CanRevert());
         EXPECT_EQ(Redo->Count(), 0);

@@ -117,11 +117,7 @@ TEST_F(OutsideFaults, OpeningAColourKeypadFileLeavesNothingToUndo) {
         testsupport::WaitFor([] { return false; }, 400); // the window's refresh timer
         MaintainUndo();
         main->ActionListUpdate();
-        QStringList left;
-        for (TUndo* protocol : {Undo, Redo})
-            for (int i = 0; i < protocol->Count(); ++i)
-                if (const TZDMObject* o = protocol->GetChange(i)->AffectedModelObject())
-                    left << o->metaObject()->className();
+        const QStringList left = zdmtest::UndoEntriesLeft();
         EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
         EXPECT_FALSE(undo->isEnabled());
         EXPECT_FALSE(redo->isEnabled());
