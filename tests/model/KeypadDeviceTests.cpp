@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -96,6 +98,13 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // Saves a keypad file that holds these lamps (name, level).
+    static bool SaveLamps(const QString& path, std::initializer_list<std::pair<QString, int>> lamps) {
+        TTestKeypad writer;
+        for (const auto& [name, level] : lamps) writer.AddLamp(name, level);
+        writer.SetName(path);
+        return writer.FileSave();
+    }
     static void Parse(pugi::xml_document& doc, const QString& path) {
         ASSERT_TRUE(LoadXMLDocument(doc, path).Ok);
     }
@@ -144,13 +153,7 @@ TEST_F(KeypadDocument, EnvelopeRoundTripAndGoldenFile) {
 TEST_F(KeypadDocument, FailedLoadRestoresThePreviousDocument) {
     const QString good = mDir.filePath(QStringLiteral("good.keycfg"));
     const QString other = mDir.filePath(QStringLiteral("other.keycfg"));
-    {
-        TTestKeypad writer;
-        writer.AddLamp(QStringLiteral("A"), 1);
-        writer.AddLamp(QStringLiteral("B"), 2);
-        writer.SetName(other);
-        ASSERT_TRUE(writer.FileSave());
-    }
+    ASSERT_TRUE(SaveLamps(other, {{QStringLiteral("A"), 1}, {QStringLiteral("B"), 2}}));
     TTestKeypad doc;
     doc.AddLamp(QStringLiteral("Mine"), 9);
     doc.SetName(good);
@@ -254,12 +257,7 @@ TEST_F(KeypadDocument, UndoPastASaveNeedsSavingAgain) {
 // the other's history, and a load that fails leaves the document's own.
 TEST_F(KeypadDocument, LoadingOneDocumentKeepsTheOthersHistory) {
     const QString file = mDir.filePath(QStringLiteral("b.keycfg"));
-    {
-        TTestKeypad writer;
-        writer.AddLamp(QStringLiteral("Loaded"), 4);
-        writer.SetName(file);
-        ASSERT_TRUE(writer.FileSave());
-    }
+    ASSERT_TRUE(SaveLamps(file, {{QStringLiteral("Loaded"), 4}}));
     Undo->Empty();
     TTestKeypad a, b;
     DisableUndo();
@@ -318,12 +316,7 @@ class OutsideFaults : public KeypadDocument {};
 
 TEST_F(OutsideFaults, ALoadLeavesNoUndoOfItsDocument) {
     const QString file = mDir.filePath(QStringLiteral("reopened.keycfg"));
-    {
-        TTestKeypad writer;
-        writer.AddLamp(QStringLiteral("Hall"), 4);
-        writer.SetName(file);
-        ASSERT_TRUE(writer.FileSave());
-    }
+    ASSERT_TRUE(SaveLamps(file, {{QStringLiteral("Hall"), 4}}));
     pugi::xml_document dom;
     Parse(dom, file);
     struct TCase {
