@@ -139,6 +139,12 @@ int64_t ReadXmlIntegerUtf8(const char* text, int64_t fallback, int64_t min, int6
     return ReadXmlInteger(QString::fromUtf8(text), fallback, min, max, element);
 }
 
+int64_t ReadXmlIntegerStrictUtf8(const char* text, int64_t min, int64_t max, const char* element) {
+    int64_t value;
+    if (ReadPlainInteger(text, value) && value >= min && value <= max) return value;
+    return ReadXmlIntegerStrict(QString::fromUtf8(text), min, max, element);
+}
+
 bool ReadXmlBooleanUtf8(const char* text) {
     int64_t value;
     if (ReadPlainInteger(text, value)) return value != 0;

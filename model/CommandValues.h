@@ -18,6 +18,9 @@ int64_t ReadXmlInteger(const QString& text, int64_t fallback, int64_t min, int64
 
 // Like ReadXmlInteger, but a text that is not an integer raises as well.
 int64_t ReadXmlIntegerStrict(const QString& text, int64_t min, int64_t max, const char* element);
+// The same on a file's UTF-8 text; a plain decimal is read without a detour
+// through QString.
+int64_t ReadXmlIntegerStrictUtf8(const char* text, int64_t min, int64_t max, const char* element);
 
 // A number is True when it is not 0; "True" and "False" are accepted in any
 // letter case; anything else raises EConvertError.

@@ -9,39 +9,11 @@ namespace panelxml {
 
 namespace {
 
-bool IsAsciiBlank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The common form read without conversions: ASCII blanks, an optional sign
-// and up to 18 digits, within Min..Max. False: anything else, which the
-// model's reader takes (and refuses with its texts).
-bool ReadPlainNumber(const char* Text, int Min, int Max, int& Value) {
-    const char* p = Text;
-    while (IsAsciiBlank(*p)) ++p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    int64_t number = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
-        if (digits == 18) return false;
-        number = number * 10 + (*p - '0');
-    }
-    if (digits == 0) return false;
-    while (IsAsciiBlank(*p)) ++p;
-    if (*p) return false;
-    if (negative) number = -number;
-    if (number < Min || number > Max) return false;
-    Value = int(number);
-    return true;
-}
-
 // Reads Text with the model's reader; a refusal is told with the element's
 // name (when the reader's text does not hold it already) and its line.
 int ReadNumber(const char* Text, pugi::xml_node Element, const char* ValueName, int Min, int Max) {
-    if (int value = 0; ReadPlainNumber(Text, Min, Max, value)) return value;
     try {
-        return int(ReadXmlIntegerStrict(QString::fromUtf8(Text), Min, Max, ValueName));
+        return int(ReadXmlIntegerStrictUtf8(Text, Min, Max, ValueName));
     } catch (EConvertError& e) {
         QString message = e.Message();
         const QString quoted = QStringLiteral("\"%1\"").arg(QString::fromUtf8(ValueName));
