@@ -47,7 +47,7 @@ const CommandKind* KindOfElement(const char* name) {
 inline TCommandChild ChildOf(const pugi::xml_node& element) {
     TCommandChild child{element, element.name(), element.first_child(), pugi::node_null, ""};
     child.firstType = child.first.type();
-    child.text = FirstChildTextUtf8(child.first, child.firstType);
+    child.text = ElementTextUtf8(element, child.first, child.firstType);
     return child;
 }
 

@@ -18,8 +18,9 @@ enum TPressDurationType : uint8_t {
 };
 
 // One child element of a command's element as reading takes it: its name, its
-// first child (and that one's kind) and its text, which is the first child's
-// when that is text, else empty. Each is fetched once for all who look.
+// first child (and that one's kind) and its text as GetElementTextUtf8 gives
+// it (the first child's when that is text, else empty; the element's own where
+// the parser kept the text there). Each is fetched once for all who look.
 struct TCommandChild {
     pugi::xml_node element;
     const char* name;

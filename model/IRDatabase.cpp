@@ -83,10 +83,10 @@ void TModel::Load(const pugi::xml_node& modelElement) {
     });
 }
 
-void TModel::LoadChecked(const pugi::xml_node& modelElement, std::shared_ptr<const void> document) {
+void TModel::LoadChecked(const TModelElement& model, std::shared_ptr<const void> document) {
     Bracketed(this, [&] {
-        LoadOnFirstUse(modelElement, std::move(document));
-        SetName(GetXMLAttribute(modelElement, "name"));
+        LoadOnFirstUse(model.element, std::move(document));
+        SetName(model.name);
     });
 }
 
@@ -162,7 +162,7 @@ bool IsModelElement(const pugi::xml_node& element) {
 // Every element is met with its level (the make's level plus its depth below
 // the make), so that the search notes one nested deeper than any file may be.
 struct TModelSearch {
-    std::vector<pugi::xml_node>& models;
+    std::vector<TModelElement>& models;
     bool check;
     bool tooDeep = false;
 
@@ -243,7 +243,7 @@ struct TModelSearch {
         while (!pending.empty()) {
             const TFound model = pending.back();
             pending.pop_back();
-            models.push_back(model.node);
+            models.push_back({model.node, QString::fromUtf8(model.node.attribute("name").value())});
             nested.clear();
             NestedModels(model, nested);
             pending.insert(pending.end(), nested.rbegin(), nested.rend());
@@ -253,7 +253,7 @@ struct TModelSearch {
 
 } // namespace
 
-bool TMake::FindModels(const pugi::xml_node& makeElement, std::vector<pugi::xml_node>& models, bool check,
+bool TMake::FindModels(const pugi::xml_node& makeElement, std::vector<TModelElement>& models, bool check,
                        int makeLevel) {
     TModelSearch search{models, check};
     std::vector<TModelSearch::TFound> outer;
@@ -266,20 +266,20 @@ void TMake::Load(const pugi::xml_node& makeElement) {
     Bracketed(this, [&] {
         Clear();
         SetName(GetXMLAttribute(makeElement, "name"));
-        std::vector<pugi::xml_node> models;
+        std::vector<TModelElement> models;
         FindModels(makeElement, models, false);
-        for (const pugi::xml_node& element : models)
-            AddNewModel()->Load(element);
+        for (const TModelElement& model : models)
+            AddNewModel()->Load(model.element);
     });
 }
 
-void TMake::LoadChecked(const pugi::xml_node& makeElement, const std::vector<pugi::xml_node>& models,
+void TMake::LoadChecked(const pugi::xml_node& makeElement, const std::vector<TModelElement>& models,
                         const std::shared_ptr<const void>& document) {
     Bracketed(this, [&] {
         Clear();
         SetName(GetXMLAttribute(makeElement, "name"));
-        for (const pugi::xml_node& element : models)
-            AddNewModel()->LoadChecked(element, document);
+        for (const TModelElement& model : models)
+            AddNewModel()->LoadChecked(model, document);
     });
 }
 
@@ -543,11 +543,15 @@ void TIRDB::Load() {
             // The models keep the document until their commands are created.
             const auto document = std::make_shared<pugi::xml_document>();
             // The model search below meets every element with its level: the
-            // nesting is checked there instead of in a walk of its own.
-            TXMLParseResult result = LoadXMLDocumentUncheckedNesting(*document, fileName);
+            // nesting is checked there instead of in a walk of its own. Nearly
+            // every element holds only a value: the parser keeps it in the
+            // element (the readers take it from there), half the nodes fewer
+            // to build and walk.
+            TXMLParseResult result =
+                LoadXMLDocumentUncheckedNesting(*document, fileName, pugi::parse_default | pugi::parse_embed_pcdata);
             pugi::xml_node root = result.Ok ? document->document_element() : pugi::xml_node();
             std::vector<pugi::xml_node> makeElements;
-            std::vector<std::vector<pugi::xml_node>> models;
+            std::vector<std::vector<TModelElement>> models;
             if (root) {
                 // The root element is at level 1, the makes at level 2.
                 bool nestingOk = true;

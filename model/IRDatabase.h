@@ -10,6 +10,14 @@
 #include <memory>
 #include <vector>
 
+// A model element the model search found, with its "name" attribute (read
+// while the element is at hand: the search has just touched it, where a later
+// look-up would wait on memory again).
+struct TModelElement {
+    pugi::xml_node element;
+    QString name;
+};
+
 class TModel : public TCommandObjectList {
     Q_OBJECT
     Q_CLASSINFO("ClassGUID", "{3A9F1C27-5D84-4E0B-B6A2-7C18E4D95F03}")
@@ -29,7 +37,7 @@ public:
     // Load for an element whose commands were checked (CheckCommands): they
     // are created when the model's commands are first used; `document` keeps
     // the element until then.
-    void LoadChecked(const pugi::xml_node& modelElement, std::shared_ptr<const void> document);
+    void LoadChecked(const TModelElement& model, std::shared_ptr<const void> document);
 };
 
 class TMake : public TZDMObject {
@@ -56,13 +64,13 @@ public:
     void Load(const pugi::xml_node& makeElement);
     // Load with the make's model elements already found and their commands
     // checked; the models create their commands on first use.
-    void LoadChecked(const pugi::xml_node& makeElement, const std::vector<pugi::xml_node>& models,
+    void LoadChecked(const pugi::xml_node& makeElement, const std::vector<TModelElement>& models,
                      const std::shared_ptr<const void>& document);
     // Every element named "model" below `makeElement`, in document order: the
     // models Load reads. With `check` their commands are checked on the way.
     // False when an element below lies deeper than platform::MaxXMLNesting,
     // counting `makeElement` at `makeLevel` (the search goes on all the same).
-    static bool FindModels(const pugi::xml_node& makeElement, std::vector<pugi::xml_node>& models, bool check,
+    static bool FindModels(const pugi::xml_node& makeElement, std::vector<TModelElement>& models, bool check,
                            int makeLevel = 0);
 
 protected:

@@ -81,14 +81,12 @@ QString GetNodeTextContent(pugi::xml_node Node) {
 
 const char* GetElementTextUtf8(pugi::xml_node Element) {
     const pugi::xml_node first = Element.first_child();
-    return FirstChildTextUtf8(first, first.type());
+    return ElementTextUtf8(Element, first, first.type());
 }
 
 QString GetElementText(pugi::xml_node Element) {
-    pugi::xml_node first = Element.first_child();
-    if (first && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
-        return QString::fromUtf8(first.value());
-    return {};
+    const char* text = GetElementTextUtf8(Element);
+    return *text ? QString::fromUtf8(text) : QString();
 }
 
 void SetXMLAttribute(pugi::xml_node Element, const char* Name, const QString& Value) {
@@ -210,11 +208,9 @@ template <class Fetch> bool RefuseDeepNesting(pugi::xml_document& Document, TXML
     return true;
 }
 
-} // namespace
-
-TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray& Data) {
+TXMLParseResult ParseXMLBytes(pugi::xml_document& Document, const QByteArray& Data, unsigned Options) {
     const pugi::xml_parse_result pr =
-        Document.load_buffer(Data.constData(), size_t(Data.size()), pugi::parse_default, pugi::encoding_auto);
+        Document.load_buffer(Data.constData(), size_t(Data.size()), Options, pugi::encoding_auto);
     if (!pr) return ParseError(pr, Data);
     TXMLParseResult r;
     if (RefuseDeepNesting(Document, r, [&] { return Data; })) return r;
@@ -222,9 +218,16 @@ TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray&
     return r;
 }
 
+} // namespace
+
+TXMLParseResult ParseXMLDocument(pugi::xml_document& Document, const QByteArray& Data) {
+    return ParseXMLBytes(Document, Data, pugi::parse_default);
+}
+
 namespace {
 
-TXMLParseResult LoadXMLFile(pugi::xml_document& Document, const QString& FileName, bool checkNesting) {
+TXMLParseResult LoadXMLFile(pugi::xml_document& Document, const QString& FileName, bool checkNesting,
+                            unsigned Options) {
     QFile file(FileName);
     const auto failed = [&] {
         TXMLParseResult r;
@@ -237,9 +240,9 @@ TXMLParseResult LoadXMLFile(pugi::xml_document& Document, const QString& FileNam
     // and parses in place (no copy of the text).
     const qint64 size = file.size();
     if (file.isSequential() || size <= 0 || size > qint64(std::numeric_limits<qsizetype>::max() / 2))
-        return ParseXMLDocument(Document, file.readAll());
+        return ParseXMLBytes(Document, file.readAll(), Options);
     char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size_t(size)));
-    if (!buffer) return ParseXMLDocument(Document, file.readAll());
+    if (!buffer) return ParseXMLBytes(Document, file.readAll(), Options);
     qint64 done = 0;
     while (done < size) {
         const qint64 n = file.read(buffer + done, size - done);
@@ -254,10 +257,10 @@ TXMLParseResult LoadXMLFile(pugi::xml_document& Document, const QString& FileNam
         // The file changed while it was read: read it again the plain way.
         pugi::get_memory_deallocation_function()(buffer);
         if (!file.seek(0)) return failed();
-        return ParseXMLDocument(Document, file.readAll());
+        return ParseXMLBytes(Document, file.readAll(), Options);
     }
     const pugi::xml_parse_result pr =
-        Document.load_buffer_inplace_own(buffer, size_t(size), pugi::parse_default, pugi::encoding_auto);
+        Document.load_buffer_inplace_own(buffer, size_t(size), Options, pugi::encoding_auto);
     if (pr) {
         TXMLParseResult r;
         if (checkNesting &&
@@ -275,11 +278,12 @@ TXMLParseResult LoadXMLFile(pugi::xml_document& Document, const QString& FileNam
 } // namespace
 
 TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& FileName) {
-    return LoadXMLFile(Document, FileName, true);
+    return LoadXMLFile(Document, FileName, true, pugi::parse_default);
 }
 
-TXMLParseResult LoadXMLDocumentUncheckedNesting(pugi::xml_document& Document, const QString& FileName) {
-    return LoadXMLFile(Document, FileName, false);
+TXMLParseResult LoadXMLDocumentUncheckedNesting(pugi::xml_document& Document, const QString& FileName,
+                                                unsigned Options) {
+    return LoadXMLFile(Document, FileName, false, Options);
 }
 
 TXMLParseResult RefuseDeepXMLNesting(pugi::xml_document& Document, const QString& FileName) {

@@ -25,13 +25,20 @@ pugi::xml_node AddXMLDOMElement(pugi::xml_node Parent, const char* Name);
 pugi::xml_node GetXMLDOMNode(pugi::xml_node Parent, const QString& Name, bool Required);
 // Text content (all descendant text) of that child, or empty text.
 QString GetXMLDOMNodeText(pugi::xml_node Parent, const QString& Name, bool Required);
-// Value of Element's first child when that is text; else empty text.
+// Value of Element's first child when that is text; else empty text. In a
+// document parsed with pugi::parse_embed_pcdata the parser keeps that text in
+// the element itself (and makes no child for it): it is read from there.
 QString GetElementText(pugi::xml_node Element);
 // The same as the document's UTF-8 text ("" when there is none).
 const char* GetElementTextUtf8(pugi::xml_node Element);
 // The same rule for a reader that has the first child and its type already.
 inline const char* FirstChildTextUtf8(pugi::xml_node First, pugi::xml_node_type FirstType) {
     return FirstType == pugi::node_pcdata || FirstType == pugi::node_cdata ? First.value() : "";
+}
+inline const char* ElementTextUtf8(pugi::xml_node Element, pugi::xml_node First, pugi::xml_node_type FirstType) {
+    // Only a parse with parse_embed_pcdata gives an element a value.
+    const char* own = Element.value();
+    return *own ? own : FirstChildTextUtf8(First, FirstType);
 }
 // Text content of a node: all descendant text in document order.
 QString GetNodeTextContent(pugi::xml_node Node);
@@ -83,6 +90,10 @@ TXMLParseResult LoadXMLDocument(pugi::xml_document& Document, const QString& Fil
 // depth: the nesting is left to it. Where that walk finds an element deeper
 // than platform::MaxXMLNesting, RefuseDeepXMLNesting gives the result
 // LoadXMLDocument would have given (and empties Document); it is Ok when
-// nothing lies too deep.
-TXMLParseResult LoadXMLDocumentUncheckedNesting(pugi::xml_document& Document, const QString& FileName);
+// nothing lies too deep. Options are pugixml's parse options; a reader that
+// passes parse_embed_pcdata (a much smaller document where most elements hold
+// only text) reads texts only through GetElementText(Utf8) or
+// ElementTextUtf8, which take that text from the element.
+TXMLParseResult LoadXMLDocumentUncheckedNesting(pugi::xml_document& Document, const QString& FileName,
+                                                unsigned Options = pugi::parse_default);
 TXMLParseResult RefuseDeepXMLNesting(pugi::xml_document& Document, const QString& FileName);
