@@ -93,6 +93,10 @@ TEST_F(IRLibraryLoadTest, OpeningFailsExactlyWhereReadingEveryCommandFails) {
         "<ip_command><binary>x</binary><data>41</data></ip_command>",
         "<ip_command><auto_repeat>256</auto_repeat><data>41</data></ip_command>",
         "<ir_stream><button_classes><class group=\"99\">1</class></button_classes></ir_stream>",
+        // The same values in every shape of text content.
+        "<ir_stream><repeat><![CDATA[300]]></repeat></ir_stream>",
+        "<ip_command><port>70000<note/></port><data>41</data></ip_command>",
+        "<ir_stream><button_classes><class group=\"1\">700</class></button_classes></ir_stream>",
         // Accepted, through the slower readers for anything unusual.
         "<ir_stream><modulation_period> 272 </modulation_period><format>1</format>"
         "<period_lengths> $10, 0x20,3,4,5,6,7,8,9,10,11,12,13,14,15,16</period_lengths>"
@@ -105,8 +109,13 @@ TEST_F(IRLibraryLoadTest, OpeningFailsExactlyWhereReadingEveryCommandFails) {
         "<ip_command guid=\"{11111111-2222-3333-4444-555555555555}\"><ip_protocol>udp_ip</ip_protocol>"
         "<port>+80</port><data>41</data><unknown>x</unknown></ip_command>",
         "<keypad><port>70000</port></keypad>",
+        "<ip_command><port><![CDATA[80]]></port><data>41<!--note-->42</data>"
+        "<auto_repeat><note/>300</auto_repeat></ip_command>",
+        "<rs232_command><parity><![CDATA[PARITY_EVEN]]>x</parity><data><![CDATA[4142]]></data>"
+        "<button_classes><class group=\"1\"><![CDATA[7]]></class><class group=\"1\">8<!--n-->9</class>"
+        "</button_classes></rs232_command>",
     };
-    constexpr size_t BadCases = 16;
+    constexpr size_t BadCases = 19;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const char* command = cases[i];
         SCOPED_TRACE(command);

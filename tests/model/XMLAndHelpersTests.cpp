@@ -69,6 +69,38 @@ TEST(XMLHelpers, ReadsOtherWhitespaceAndEmptyElementForms) {
     EXPECT_THROW(GetXMLDOMNodeText(root, QStringLiteral("zz"), true), EXMLError);
 }
 
+// A reader may have the parser keep an element's leading text in the element
+// (a smaller document): the text readers give the same for every shape of
+// content as on a document parsed the usual way.
+TEST(XMLHelpers, ElementTextIsTheSameWithTextKeptInTheElement) {
+    const QByteArray text = "<root><a/><b>plain</b><c>  hello <i>big</i> world </c><d><e>x</e>tail</d>"
+                            "<f><![CDATA[cdata]]>after</f><g>before<![CDATA[cdata]]></g>"
+                            "<h><!--note-->after note</h><k>one<!--note-->two</k><m>&lt;escaped&gt;</m></root>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    pugi::xml_document usual, kept;
+    ASSERT_TRUE(ParseXMLDocument(usual, text).Ok);
+    ASSERT_TRUE(LoadXMLDocumentUncheckedNesting(kept, path, pugi::parse_default | pugi::parse_embed_pcdata).Ok);
+    ASSERT_STREQ(kept.document_element().child("b").value(), "plain") << "the text is kept in the element";
+    int compared = 0;
+    for (pugi::xml_node a = usual.document_element().first_child(), b = kept.document_element().first_child(); a;
+         a = a.next_sibling(), b = b.next_sibling()) {
+        if (a.type() != pugi::node_element) continue;
+        SCOPED_TRACE(a.name());
+        ASSERT_STREQ(b.name(), a.name());
+        EXPECT_STREQ(GetElementTextUtf8(b), GetElementTextUtf8(a));
+        EXPECT_EQ(GetElementText(b), GetElementText(a));
+        EXPECT_EQ(GetElementText(b).isNull(), GetElementText(a).isNull());
+        ++compared;
+    }
+    EXPECT_EQ(compared, 9);
+}
+
 TEST(XMLHelpers, ParseErrorsGiveLineAndPosition) {
     pugi::xml_document doc;
     const TXMLParseResult r = ParseXMLDocument(doc, "<root>\r\n\t<a>\r\n\t</b>\r\n</root>");
