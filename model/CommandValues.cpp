@@ -119,6 +119,16 @@ bool IsAscii(const char* text, size_t& length) {
     return ascii;
 }
 
+// text == name for ASCII text, inline: most names differ in their length or
+// first letters.
+bool EqualsAscii(const char* text, size_t length, const QString& name) {
+    if (qsizetype(length) != name.size()) return false;
+    const QChar* chars = name.constData();
+    for (size_t i = 0; i < length; ++i)
+        if (char16_t(uint8_t(text[i])) != chars[i].unicode()) return false;
+    return true;
+}
+
 bool EqualsIgnoringAsciiCase(const char* text, size_t length, const QString& name) {
     if (qsizetype(length) != name.size()) return false;
     for (size_t i = 0; i < length; ++i) {
@@ -156,7 +166,7 @@ int ReadXmlEnumerationUtf8(const char* text, const QStringList& names, const cha
     if (IsAscii(text, length)) {
         // Files hold the names as written: an exact match is tried first.
         for (int i = 0; i < names.size(); ++i)
-            if (QLatin1StringView(text, qsizetype(length)) == names[i]) return i;
+            if (EqualsAscii(text, length, names[i])) return i;
         for (int i = 0; i < names.size(); ++i)
             if (EqualsIgnoringAsciiCase(text, length, names[i])) return i;
     }
