@@ -29,9 +29,14 @@ QString CheckXMLNesting(const pugi::xml_node& node) {
 }
 
 void AppendXMLTextContent(pugi::xml_node node, QByteArray& out) {
+    // An element holds a value only when the parser kept its leading text in
+    // it (pugi::parse_embed_pcdata): that text comes before its children.
+    if (node.type() == pugi::node_element) out.append(node.value());
     ForEachXMLDescendant(node, [&](pugi::xml_node n) {
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out.append(n.value());
-        return n.type() == pugi::node_element ? TWalk::Continue : TWalk::SkipChildren;
+        const pugi::xml_node_type type = n.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_element)
+            out.append(n.value());
+        return type == pugi::node_element ? TWalk::Continue : TWalk::SkipChildren;
     });
 }
 

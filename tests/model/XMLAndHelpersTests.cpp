@@ -96,6 +96,7 @@ TEST(XMLHelpers, ElementTextIsTheSameWithTextKeptInTheElement) {
         EXPECT_STREQ(GetElementTextUtf8(b), GetElementTextUtf8(a));
         EXPECT_EQ(GetElementText(b), GetElementText(a));
         EXPECT_EQ(GetElementText(b).isNull(), GetElementText(a).isNull());
+        EXPECT_EQ(GetNodeTextContent(b), GetNodeTextContent(a));
         ++compared;
     }
     EXPECT_EQ(compared, 9);
