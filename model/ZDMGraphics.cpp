@@ -8,6 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <zlib.h>
 
 namespace {
 const char* FormatOf(TGraphicClass c) {
@@ -56,6 +63,206 @@ TGraphicClass ClassFromLatin1(QByteArrayView Name) {
     return gcUnknown;
 }
 } // namespace
+
+namespace {
+// Walks the inflated image data of a PNG row by row: each row starts with
+// its filter type (0 to 4), then the row's bytes; the passes of an
+// interlaced image follow each other, a pass of no pixels having no rows.
+class TPNGRows {
+public:
+    TPNGRows(uint32_t Width, uint32_t Height, uint32_t BitsPerPixel, bool Interlaced)
+        : mWidth(Width), mHeight(Height), mBits(BitsPerPixel), mInterlaced(Interlaced) {
+        mPass = -1;
+        NextPass();
+    }
+    // Takes the next inflated bytes; false when they hold a bad filter type or
+    // more than the image needs.
+    bool Take(const uint8_t* Data, size_t Size) {
+        while (Size > 0) {
+            if (mInRow == 0) {
+                if (mRowsLeft == 0) return false;
+                if (Data[0] > 4) return false;
+            }
+            const uint64_t step = std::min<uint64_t>(Size, mRowSize - mInRow);
+            Data += step;
+            Size -= size_t(step);
+            mInRow += step;
+            if (mInRow == mRowSize) {
+                mInRow = 0;
+                if (--mRowsLeft == 0) NextPass();
+            }
+        }
+        return true;
+    }
+    bool Complete() const { return mRowsLeft == 0 && mInRow == 0; }
+
+private:
+    void NextPass() {
+        // Adam7: the first column and row of each pass, and its steps.
+        static constexpr uint32_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, y0[7] = {0, 0, 4, 0, 2, 0, 1};
+        static constexpr uint32_t dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+        mRowsLeft = 0;
+        while (mRowsLeft == 0 && ++mPass < (mInterlaced ? 7 : 1)) {
+            uint64_t width = mWidth, height = mHeight;
+            if (mInterlaced) {
+                width = mWidth > x0[mPass] ? (mWidth - x0[mPass] + dx[mPass] - 1) / dx[mPass] : 0;
+                height = mHeight > y0[mPass] ? (mHeight - y0[mPass] + dy[mPass] - 1) / dy[mPass] : 0;
+            }
+            if (width == 0) continue;
+            mRowSize = 1 + (width * mBits + 7) / 8;
+            mRowsLeft = height;
+        }
+    }
+
+    uint32_t mWidth, mHeight, mBits;
+    bool mInterlaced;
+    int mPass;
+    uint64_t mRowsLeft = 0, mRowSize = 0, mInRow = 0;
+};
+
+// Bits per pixel of a valid bit depth and colour type pair; 0 for a pair
+// that PNG does not allow.
+uint32_t PNGBitsPerPixel(uint8_t Depth, uint8_t ColourType) {
+    const auto depthIn = [&](std::initializer_list<int> depths) {
+        return std::find(depths.begin(), depths.end(), Depth) != depths.end();
+    };
+    switch (ColourType) {
+    case 0: // grey
+        return depthIn({1, 2, 4, 8, 16}) ? Depth : 0;
+    case 2: // RGB
+        return depthIn({8, 16}) ? 3u * Depth : 0;
+    case 3: // palette
+        return depthIn({1, 2, 4, 8}) ? Depth : 0;
+    case 4: // grey and alpha
+        return depthIn({8, 16}) ? 2u * Depth : 0;
+    case 6: // RGBA
+        return depthIn({8, 16}) ? 4u * Depth : 0;
+    default:
+        return 0;
+    }
+}
+
+struct TInflater {
+    z_stream Stream{};
+    bool Ready = false;
+    TInflater() { Ready = inflateInit(&Stream) == Z_OK; }
+    ~TInflater() {
+        if (Ready) inflateEnd(&Stream);
+    }
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
+};
+} // namespace
+
+TPNGCheck CheckPNGStructure(QByteArrayView Bytes) {
+    static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto* data = reinterpret_cast<const uint8_t*>(Bytes.data());
+    const size_t size = size_t(Bytes.size());
+    if (size < 8 || std::memcmp(data, signature, 8) != 0) return TPNGCheck::Unsure;
+    const auto be32 = [](const uint8_t* p) { return qFromBigEndian<uint32_t>(p); };
+
+    // Where the chunks stand; the image data must be one run of IDAT chunks.
+    enum { BeforeData, InData, AfterData } stage = BeforeData;
+    bool haveHeader = false, havePalette = false, haveTransparency = false, ended = false;
+    uint32_t width = 0, height = 0, paletteEntries = 0;
+    uint8_t depth = 0, colourType = 0;
+    std::optional<TPNGRows> rows;
+    TInflater inflater;
+    if (!inflater.Ready) return TPNGCheck::Unsure;
+    bool streamEnded = false;
+    std::array<uint8_t, 16384> out;
+
+    size_t pos = 8;
+    while (pos < size) {
+        if (ended || size - pos < 12) return TPNGCheck::Unsure;
+        const uint32_t length = be32(data + pos);
+        if (length > 0x7FFFFFFFu || size - pos - 12 < length) return TPNGCheck::Unsure;
+        const uint8_t* type = data + pos + 4;
+        const uint8_t* body = type + 4;
+        for (int i = 0; i < 4; ++i)
+            if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return TPNGCheck::Unsure;
+        if (crc32(0, type, 4 + length) != be32(body + length)) return TPNGCheck::Unsure;
+        pos += 12 + size_t(length);
+        const auto is = [&](const char* name) { return std::memcmp(type, name, 4) == 0; };
+
+        if (!haveHeader) {
+            if (!is("IHDR") || length != 13) return TPNGCheck::Unsure;
+            width = be32(body);
+            height = be32(body + 4);
+            depth = body[8];
+            colourType = body[9];
+            const uint32_t bits = PNGBitsPerPixel(depth, colourType);
+            if (bits == 0 || body[10] != 0 || body[11] != 0 || body[12] > 1) return TPNGCheck::Unsure;
+            // A size the reader allocates: at most 8 bytes a pixel (16-bit
+            // pictures are read so) within its allocation limit.
+            if (width == 0 || height == 0 || width > 65535 || height > 65535) return TPNGCheck::Unsure;
+            const quint64 limit = quint64(std::max(0, QImageReader::allocationLimit())) << 20;
+            if (limit && quint64(width) * height * 8 > limit) return TPNGCheck::Unsure;
+            rows.emplace(width, height, bits, body[12] == 1);
+            haveHeader = true;
+        } else if (is("IDAT")) {
+            if (stage == AfterData || (colourType == 3 && !havePalette)) return TPNGCheck::Unsure;
+            stage = InData;
+            if (length == 0) continue;
+            if (streamEnded) return TPNGCheck::Unsure; // data after the stream's end
+            z_stream& z = inflater.Stream;
+            z.next_in = const_cast<Bytef*>(body);
+            z.avail_in = length;
+            for (;;) {
+                z.next_out = out.data();
+                z.avail_out = uInt(out.size());
+                const int result = inflate(&z, Z_NO_FLUSH);
+                if (!rows->Take(out.data(), out.size() - z.avail_out)) return TPNGCheck::Unsure;
+                if (result == Z_STREAM_END) {
+                    if (z.avail_in != 0) return TPNGCheck::Unsure;
+                    streamEnded = true;
+                    break;
+                }
+                if (result != Z_OK && result != Z_BUF_ERROR) return TPNGCheck::Unsure;
+                if (z.avail_out != 0) {
+                    // All the input taken: the next IDAT chunk goes on.
+                    if (z.avail_in != 0) return TPNGCheck::Unsure;
+                    break;
+                }
+            }
+        } else {
+            if (stage == InData) stage = AfterData;
+            if (is("IEND")) {
+                if (length != 0) return TPNGCheck::Unsure;
+                ended = true;
+            } else if (is("PLTE")) {
+                // Only where a palette is used or suggested, before the data.
+                if (stage != BeforeData || havePalette || haveTransparency || colourType == 0 || colourType == 4)
+                    return TPNGCheck::Unsure;
+                if (length == 0 || length % 3 != 0 || length > 768) return TPNGCheck::Unsure;
+                paletteEntries = length / 3;
+                if (colourType == 3 && paletteEntries > (1u << depth)) return TPNGCheck::Unsure;
+                havePalette = true;
+            } else if (is("tRNS")) {
+                if (stage != BeforeData || haveTransparency) return TPNGCheck::Unsure;
+                const uint32_t sampleLimit = depth == 16 ? 0x10000u : (1u << depth);
+                if (colourType == 0) {
+                    if (length != 2 || qFromBigEndian<uint16_t>(body) >= sampleLimit) return TPNGCheck::Unsure;
+                } else if (colourType == 2) {
+                    if (length != 6) return TPNGCheck::Unsure;
+                    for (int i = 0; i < 3; ++i)
+                        if (qFromBigEndian<uint16_t>(body + 2 * i) >= sampleLimit) return TPNGCheck::Unsure;
+                } else if (colourType == 3) {
+                    if (!havePalette || length == 0 || length > paletteEntries) return TPNGCheck::Unsure;
+                } else {
+                    return TPNGCheck::Unsure;
+                }
+                haveTransparency = true;
+            } else if (is("pHYs")) {
+                if (stage != BeforeData || length != 9 || body[8] > 1) return TPNGCheck::Unsure;
+            } else {
+                return TPNGCheck::Unsure; // a chunk the check does not cover
+            }
+        }
+    }
+    if (!ended || !streamEnded || !rows->Complete()) return TPNGCheck::Unsure;
+    return TPNGCheck::Decodes;
+}
 
 TGraphicClass TGraphicContainer::ClassFromName(const QString& Name) {
     const QString n = Name.toLower();
@@ -169,6 +376,12 @@ void TGraphicContainer::LoadDataString(QByteArrayView Value) {
     }
     mGraphicClass = ClassFromLatin1(className);
     if (mGraphicClass == gcUnknown) mUnknownClassName = QString::fromLatin1(className);
+}
+
+bool TGraphicContainer::Decodes() {
+    if (!mHasBytes || !mGraphic.isNull()) return true;
+    if (mGraphicClass == gcPNG && CheckPNGStructure(mBytes) == TPNGCheck::Decodes) return true;
+    return !GetGraphic().isNull();
 }
 
 void TGraphicContainer::Dormant() {

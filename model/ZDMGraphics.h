@@ -21,6 +21,20 @@ constexpr int MaxImportPictureSide = 4096;
 // A picture file larger than this is refused before it is read.
 constexpr qint64 MaxImportPictureFileSize = qint64(64) << 20;
 
+// What a check of a PNG's structure says about its decoding.
+enum class TPNGCheck {
+    Decodes, // every chunk, the compressed image data and its size are sound
+    Unsure,  // damaged, or of a kind the check does not cover: decode it to know
+};
+// Checks a PNG without decoding it: the signature, the header (a bit depth
+// and colour type pair, and a size that Qt's reader allocates), every chunk's
+// length and CRC, the chunk order, and the image data inflated to its end
+// with its checksum, its row filters and exactly the bytes the image size
+// needs (interlaced or not). Decodes only when all of that holds and every
+// chunk is one the check knows; Unsure for anything else, so that it never
+// calls good a picture that Qt's reader refuses.
+TPNGCheck CheckPNGStructure(QByteArrayView Bytes);
+
 class TGraphicContainer : public QObject {
     Q_OBJECT
     Q_PROPERTY(QByteArray DataString READ GetDataString WRITE SetDataString)
@@ -40,6 +54,10 @@ public:
     void SetDataString(const QByteArray& Value) { LoadDataString(Value); }
     // The same for a data string read in place (a loader's element text).
     void LoadDataString(QByteArrayView Value);
+    // Whether the picture shows: no bytes, or bytes that decode. A PNG whose
+    // structure is checked whole (see PNGDecodes) is not decoded; any other
+    // picture is, and keeps its decoded image for the first paint.
+    bool Decodes();
     // Keeps only the bytes.
     void Dormant();
     int GetWidth();

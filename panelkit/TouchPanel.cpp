@@ -606,7 +606,7 @@ QStringList TTouchPanel::GetUnreadablePictures() const {
         if (!image || qobject_cast<TTouchPanelTextImage*>(o)) return;
         TGraphicContainer* picture = image->GetPicture();
         if (!picture->HasBytes()) return;
-        if (picture->HasUnreadableDataString() || picture->GetGraphic().isNull()) names.append(ReportName(o));
+        if (picture->HasUnreadableDataString() || !picture->Decodes()) names.append(ReportName(o));
     });
     return names;
 }

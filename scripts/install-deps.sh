@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-serialport-dev
   qt6-multimedia-dev libgl-dev
-  libpugixml-dev libusb-1.0-0-dev libsndfile1-dev
+  libpugixml-dev zlib1g-dev libusb-1.0-0-dev libsndfile1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core
 )

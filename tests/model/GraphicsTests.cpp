@@ -1,5 +1,6 @@
 // Graphic container: pictures keep the bytes they were read with, data
-// strings round-trip, unknown classes are never decoded.
+// strings round-trip, unknown classes are never decoded; the PNG structure
+// check never calls good what does not decode.
 #include "model/Exceptions.h"
 #include "model/Utils.h"
 #include "model/ZDMGraphics.h"
@@ -7,6 +8,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -222,6 +225,245 @@ TEST(GraphicContainer, OverLargePicturesAreRefusedWithTheLimit) {
                                    .arg(c.height));
             EXPECT_EQ(picture.GetWidth(), Sample().width()) << "a refused picture changes nothing";
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The PNG structure check: whatever it calls good, Qt's reader decodes; the
+// pictures Qt writes, and sound ones of every kind, it calls good without
+// decoding them.
+
+namespace {
+uint32_t Crc32(QByteArrayView Bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : Bytes) {
+        crc ^= uint8_t(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray BigEndian32(uint32_t Value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian(Value, bytes.data());
+    return bytes;
+}
+
+// A chunk with its length and CRC.
+QByteArray Chunk(const char* Type, const QByteArray& Body) {
+    const QByteArray typed = QByteArray(Type, 4) + Body;
+    return BigEndian32(uint32_t(Body.size())) + typed + BigEndian32(Crc32(typed));
+}
+
+QByteArray Header(uint32_t Width, uint32_t Height, uint8_t Depth, uint8_t ColourType, uint8_t Interlace = 0,
+                  uint8_t Compression = 0) {
+    QByteArray body = BigEndian32(Width) + BigEndian32(Height);
+    body += char(Depth);
+    body += char(ColourType);
+    body += char(Compression);
+    body += '\0';
+    body += char(Interlace);
+    return Chunk("IHDR", body);
+}
+
+QByteArray Zlib(const QByteArray& Raw) {
+    return qCompress(Raw).mid(4); // without Qt's size prefix
+}
+
+// The filtered rows of an image (or of each pass of an interlaced one), of
+// filter type Filter and bytes of a pattern.
+QByteArray Rows(uint32_t Width, uint32_t Height, uint32_t Bits, bool Interlaced, char Filter = 0) {
+    struct Pass {
+        uint32_t x0, y0, dx, dy;
+    };
+    const QList<Pass> passes = Interlaced ? QList<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                                          : QList<Pass>{{0, 0, 1, 1}};
+    QByteArray raw;
+    for (const Pass& p : passes) {
+        const uint32_t w = Width > p.x0 ? (Width - p.x0 + p.dx - 1) / p.dx : 0;
+        const uint32_t h = Height > p.y0 ? (Height - p.y0 + p.dy - 1) / p.dy : 0;
+        if (w == 0) continue;
+        for (uint32_t y = 0; y < h; ++y) {
+            raw += Filter;
+            for (uint32_t i = 0; i < (w * Bits + 7) / 8; ++i) raw += char((i * 7 + y) & 0x7F);
+        }
+    }
+    return raw;
+}
+
+const QByteArray PNGSignature("\x89PNG\r\n\x1A\n", 8);
+
+QByteArray Png(const QByteArrayList& Chunks) {
+    return PNGSignature + Chunks.join() + Chunk("IEND", {});
+}
+
+// A palette of Entries grey levels.
+QByteArray Palette(int Entries) {
+    QByteArray body;
+    for (int i = 0; i < Entries; ++i) body += QByteArray(3, char(i * 255 / std::max(1, Entries - 1)));
+    return Chunk("PLTE", body);
+}
+
+bool QtDecodes(const QByteArray& Bytes) {
+    return !QImage::fromData(Bytes, "PNG").isNull();
+}
+
+// The chunks of a PNG as they stand, to damage one of them.
+QByteArrayList Chunks(const QByteArray& Png) {
+    QByteArrayList chunks;
+    for (qsizetype pos = 8; pos + 12 <= Png.size();) {
+        const qsizetype length = qFromBigEndian<uint32_t>(Png.constData() + pos);
+        chunks << Png.mid(pos, 12 + length);
+        pos += 12 + length;
+    }
+    return chunks;
+}
+
+// The chunk's CRC computed again after its body was changed.
+QByteArray Recrc(QByteArray Chunk) {
+    Chunk.chop(4);
+    return Chunk + BigEndian32(Crc32(QByteArrayView(Chunk).sliced(4)));
+}
+} // namespace
+
+TEST(PNGCheck, SoundPicturesAreGoodWithoutDecoding) {
+    QList<std::pair<const char*, QByteArray>> good;
+    for (const auto& [name, format] : {std::pair{"ARGB32", QImage::Format_ARGB32}, {"RGB32", QImage::Format_RGB32},
+                                       {"Indexed8", QImage::Format_Indexed8}, {"Mono", QImage::Format_Mono},
+                                       {"Grayscale8", QImage::Format_Grayscale8},
+                                       {"Grayscale16", QImage::Format_Grayscale16},
+                                       {"RGBA64", QImage::Format_RGBA64}}) {
+        QImage image = Sample().convertToFormat(format);
+        good.append({name, Encode(image, "PNG")});
+    }
+    const QByteArray rgb = Zlib(Rows(9, 11, 24, false));
+    good.append({"several IDAT chunks, one empty",
+                 Png({Header(9, 11, 8, 2), Chunk("IDAT", rgb.left(10)), Chunk("IDAT", {}),
+                      Chunk("IDAT", rgb.mid(10, 5)), Chunk("IDAT", rgb.mid(15))})});
+    for (const uint32_t side : {1u, 5u, 8u, 13u})
+        good.append({"interlaced", Png({Header(side, side + 2, 8, 6, 1), Chunk("pHYs", QByteArray(9, '\0')),
+                                        Chunk("IDAT", Zlib(Rows(side, side + 2, 32, true, 1)))})});
+    good.append({"palette of 2 bits with transparency",
+                 Png({Header(6, 3, 2, 3), Palette(4), Chunk("tRNS", QByteArray(2, '\x80')),
+                      Chunk("IDAT", Zlib(Rows(6, 3, 2, false, 4)))})});
+    good.append({"grey of 16 bits with a transparent level",
+                 Png({Header(3, 3, 16, 0), Chunk("tRNS", QByteArray("\x01\x02", 2)),
+                      Chunk("IDAT", Zlib(Rows(3, 3, 16, false, 2)))})});
+    for (const auto& [name, bytes] : good) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QtDecodes(bytes));
+        EXPECT_EQ(CheckPNGStructure(bytes), TPNGCheck::Decodes);
+    }
+
+    // Decodes() takes the check's word for a PNG and keeps no picture; other
+    // kinds are decoded, and a damaged PNG is decoded to be sure.
+    TGraphicContainer png;
+    png.LoadFromBytes(gcPNG, good[0].second);
+    EXPECT_TRUE(png.Decodes());
+    EXPECT_FALSE(png.HasLivePicture());
+    for (const auto& [cls, bytes, decodes] : {std::tuple{gcJPEG, Encode(Sample(), "JPEG"), true},
+                                              {gcJPEG, Encode(Sample(), "JPEG").left(100), false},
+                                              {gcPNG, good[0].second.left(good[0].second.size() - 20), false},
+                                              {gcUnknown, good[0].second, false}}) {
+        TGraphicContainer c;
+        c.LoadFromBytes(cls, bytes);
+        EXPECT_EQ(c.Decodes(), decodes) << TGraphicContainer::ClassName(cls).toStdString() << bytes.size();
+    }
+}
+
+TEST(PNGCheck, DamagedPicturesAreLeftToTheDecoder) {
+    const QByteArray rows = Rows(10, 6, 32, false);
+    const QByteArray stream = Zlib(rows);
+    const QByteArray sound = Png({Header(10, 6, 8, 6), Chunk("IDAT", stream)});
+    ASSERT_EQ(CheckPNGStructure(sound), TPNGCheck::Decodes);
+    const QByteArrayList chunks = Chunks(sound);
+    ASSERT_EQ(chunks.size(), 3);
+    const auto withData = [&](const QByteArray& Stream) { return Png({Header(10, 6, 8, 6), Chunk("IDAT", Stream)}); };
+    const auto flipped = [](QByteArray Bytes, qsizetype At) {
+        Bytes[At] = char(Bytes[At] ^ 0x10);
+        return Bytes;
+    };
+    QByteArray badFilter = rows;
+    badFilter[rows.size() / 2 / 41 * 41] = 5; // a row's filter type
+    QByteArray idatBadCrc = chunks[1];
+    idatBadCrc[12] = char(idatBadCrc[12] ^ 1);
+
+    const QList<std::pair<const char*, QByteArray>> damaged = {
+        {"empty", {}},
+        {"signature only", PNGSignature},
+        {"cut in the header", sound.left(20)},
+        {"cut in the image data", sound.left(8 + 25 + 8 + stream.size() / 2)},
+        {"cut before the end chunk", sound.left(sound.size() - 12)},
+        {"header CRC wrong", PNGSignature + flipped(chunks[0], 16) + chunks[1] + chunks[2]},
+        {"image data CRC wrong", PNGSignature + chunks[0] + idatBadCrc + chunks[2]},
+        {"zlib stream damaged", withData(flipped(stream, stream.size() / 2))},
+        {"zlib header damaged", withData(flipped(stream, 0))},
+        {"adler32 wrong", withData(flipped(stream, stream.size() - 1))},
+        {"too few bytes", withData(Zlib(rows.left(rows.size() - 41)))},
+        {"a row cut short", withData(Zlib(rows.left(rows.size() - 1)))},
+        {"too many bytes", withData(Zlib(rows + QByteArray(41, '\0')))},
+        {"bad filter type", withData(Zlib(badFilter))},
+        {"bytes after the stream", withData(stream + QByteArray(4, '\0'))},
+        {"no image data", Png({Header(10, 6, 8, 6)})},
+        {"RGB of 4 bits", Png({Header(10, 6, 4, 2), Chunk("IDAT", Zlib(Rows(10, 6, 12, false)))})},
+        {"colour type 5", Png({Header(10, 6, 8, 5), Chunk("IDAT", stream)})},
+        {"no width", Png({Header(0, 6, 8, 6), Chunk("IDAT", stream)})},
+        {"interlace method 2", Png({Header(10, 6, 8, 6, 2), Chunk("IDAT", stream)})},
+        {"compression method 1", Png({Header(10, 6, 8, 6, 0, 1), Chunk("IDAT", stream)})},
+        {"header too short", Png({Recrc(chunks[0].left(20) + QByteArray(4, '\0')), chunks[1]})},
+        {"larger than the reader allocates",
+         Png({Header(60000, 60000, 8, 6), Chunk("IDAT", Zlib(Rows(60000, 1, 32, false)))})},
+        {"palette missing", Png({Header(6, 3, 2, 3), Chunk("IDAT", Zlib(Rows(6, 3, 2, false)))})},
+        {"palette after the data", Png({Header(6, 3, 2, 3), Chunk("IDAT", Zlib(Rows(6, 3, 2, false))), Palette(4)})},
+        {"palette larger than the bit depth",
+         Png({Header(6, 3, 1, 3), Palette(4), Chunk("IDAT", Zlib(Rows(6, 3, 1, false)))})},
+        {"transparency for more entries than the palette",
+         Png({Header(6, 3, 2, 3), Palette(2), Chunk("tRNS", QByteArray(3, '\0')),
+              Chunk("IDAT", Zlib(Rows(6, 3, 2, false)))})},
+        {"image data split by another chunk",
+         Png({chunks[0], Chunk("IDAT", stream.left(8)), Chunk("pHYs", QByteArray(9, '\0')),
+              Chunk("IDAT", stream.mid(8))})},
+        {"an unknown critical chunk", Png({chunks[0], Chunk("ZZZZ", "x"), chunks[1]})},
+        {"a chunk length beyond the data", PNGSignature + chunks[0] + BigEndian32(0x7FFFFFF0u) + chunks[1].mid(4)},
+        {"bytes after the end chunk", sound + "trailing"},
+    };
+    for (const auto& [name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CheckPNGStructure(bytes), TPNGCheck::Unsure);
+    }
+}
+
+// Every cut and every single changed byte of a sound PNG (its CRC made right
+// again, so that the damage reaches the parts behind it): the check never
+// calls good what Qt does not decode.
+TEST(PNGCheck, NeverGoodWhereQtFails) {
+    for (const QByteArray& sound :
+         {Encode(Sample(), "PNG"),
+          Png({Header(5, 4, 2, 3, 1), Palette(3), Chunk("tRNS", "\x10"), Chunk("IDAT", Zlib(Rows(5, 4, 2, true)))})}) {
+        ASSERT_TRUE(QtDecodes(sound));
+        ASSERT_EQ(CheckPNGStructure(sound), TPNGCheck::Decodes);
+        const QByteArrayList chunks = Chunks(sound);
+        int good = 0, goodButFailing = 0;
+        const auto expectAgrees = [&](const QByteArray& bytes) {
+            if (CheckPNGStructure(bytes) != TPNGCheck::Decodes) return;
+            ++good;
+            if (!QtDecodes(bytes)) ++goodButFailing;
+        };
+        for (qsizetype n = 0; n < sound.size(); ++n) expectAgrees(sound.left(n));
+        qsizetype start = 8;
+        for (const QByteArray& chunk : chunks) {
+            for (qsizetype i = 0; i < chunk.size() - 4; ++i)
+                for (const char mask : {'\x01', '\x80', '\xFF'}) {
+                    QByteArray changed = chunk;
+                    changed[i] = char(changed[i] ^ mask);
+                    expectAgrees(sound.left(start) + (i < 4 ? changed : Recrc(changed)) +
+                                 sound.mid(start + chunk.size()));
+                }
+            start += chunk.size();
+        }
+        EXPECT_EQ(goodButFailing, 0);
+        EXPECT_GT(good, 0) << "changes the decoder takes (colours, pixel sizes) are called good";
     }
 }
 
