@@ -170,7 +170,7 @@ TPNGCheck CheckPNGStructure(QByteArrayView Bytes) {
     TInflater inflater;
     if (!inflater.Ready) return TPNGCheck::Unsure;
     bool streamEnded = false;
-    std::array<uint8_t, 16384> out;
+    std::array<uint8_t, 32768> out;
 
     size_t pos = 8;
     while (pos < size) {
@@ -211,7 +211,9 @@ TPNGCheck CheckPNGStructure(QByteArrayView Bytes) {
             for (;;) {
                 z.next_out = out.data();
                 z.avail_out = uInt(out.size());
-                const int result = inflate(&z, Z_NO_FLUSH);
+                // Z_FINISH: where the stream ends within this call, the
+                // inflater does not copy the output into its window.
+                const int result = inflate(&z, Z_FINISH);
                 if (!rows->Take(out.data(), out.size() - z.avail_out)) return TPNGCheck::Unsure;
                 if (result == Z_STREAM_END) {
                     if (z.avail_in != 0) return TPNGCheck::Unsure;

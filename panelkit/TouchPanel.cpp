@@ -458,6 +458,8 @@ void TTouchPanel::ResolveReferences(const TGUIDReferences& References) {
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
         if (!o->GetGUID().isNull() && !byGUID.contains(o->GetGUID())) byGUID.insert(o->GetGUID(), o);
     });
+    // Every referrer and every target is this document's own.
+    const TTouchPanelObject::TLinkingOwnObjects linking;
     for (const TGUIDReference& r : References.Items()) {
         if (TTouchPanelObject* target = r.GUID.isNull() ? nullptr : byGUID.value(r.GUID))
             r.Referrer->SetReference(target, r.Index);

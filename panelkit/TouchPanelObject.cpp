@@ -132,13 +132,31 @@ bool TTouchPanelObject::Match(const TTouchPanelObject* Other) const {
 }
 
 ITouchPanelObjectContainer* TTouchPanelObject::GetContainer() const {
-    for (TZDMObject* o = Owner(); o; o = o->Owner())
+    // A container (a configuration, a gallery) is never a panel object: the
+    // pages and groups on the way up are passed with the cheap class check,
+    // the slow interface cast is left for the others.
+    for (TZDMObject* o = Owner(); o; o = o->Owner()) {
+        if (qobject_cast<const TTouchPanelObject*>(o)) continue;
         if (auto* container = qobject_cast<ITouchPanelObjectContainer*>(o)) return container;
+    }
     return nullptr;
+}
+
+namespace {
+thread_local bool tLinkingOwnObjects = false;
+} // namespace
+
+TTouchPanelObject::TLinkingOwnObjects::TLinkingOwnObjects() : mOuter(tLinkingOwnObjects) {
+    tLinkingOwnObjects = true;
+}
+
+TTouchPanelObject::TLinkingOwnObjects::~TLinkingOwnObjects() {
+    tLinkingOwnObjects = mOuter;
 }
 
 TTouchPanelObject* TTouchPanelObject::GetLocalCopy(TTouchPanelObject* Object) const {
     if (!Object) return nullptr;
+    if (tLinkingOwnObjects) return Object;
     ITouchPanelObjectContainer* container = GetContainer();
     if (!container || Object->GetContainer() == container || Object->LocalCopyBehaviour() == lcbReference)
         return Object;

@@ -168,6 +168,19 @@ public:
     // the container is a configuration that cannot hold a copy of it.
     TTouchPanelObject* GetLocalCopy(TTouchPanelObject* Object) const;
     template <class T> T* GetLocalCopyAs(T* Object) const { return qobject_cast<T*>(GetLocalCopy(Object)); }
+    // While a container links the objects it has just read to each other
+    // (links and targets all its own), GetLocalCopy gives every object as it
+    // stands without looking for the containers of both.
+    class TLinkingOwnObjects {
+    public:
+        TLinkingOwnObjects();
+        ~TLinkingOwnObjects();
+        TLinkingOwnObjects(const TLinkingOwnObjects&) = delete;
+        TLinkingOwnObjects& operator=(const TLinkingOwnObjects&) = delete;
+
+    private:
+        bool mOuter;
+    };
 
     // The stored objects this object's own links lead to (its parts' links
     // included, walked no further), once each.
