@@ -8,9 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QThread>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -384,6 +389,50 @@ bool TGraphicContainer::Decodes() {
     if (!mHasBytes || !mGraphic.isNull()) return true;
     if (mGraphicClass == gcPNG && CheckPNGStructure(mBytes) == TPNGCheck::Decodes) return true;
     return !GetGraphic().isNull();
+}
+
+QList<bool> TGraphicContainer::DecodesAll(const QList<TGraphicContainer*>& Pictures) {
+    std::vector<const TGraphicContainer*> pngs;
+    std::vector<qsizetype> at;
+    qint64 pngBytes = 0;
+    for (qsizetype i = 0; i < Pictures.size(); ++i) {
+        const TGraphicContainer* p = Pictures.at(i);
+        if (p->mHasBytes && p->mGraphic.isNull() && p->mGraphicClass == gcPNG) {
+            pngs.push_back(p);
+            at.push_back(i);
+            pngBytes += p->mBytes.size();
+        }
+    }
+    // The checks only read the bytes and each writes its own slot; the
+    // workers take pictures by a shared counter.
+    std::vector<uint8_t> good(pngs.size(), 0);
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < pngs.size();) {
+            const QByteArray& bytes = pngs[k]->mBytes;
+            good[k] = CheckPNGStructure(QByteArrayView(bytes.constData(), bytes.size())) == TPNGCheck::Decodes;
+        }
+    };
+    // A thread pays off from some hundreds of kilobytes on.
+    constexpr qint64 bytesPerThread = 256 * 1024;
+    const int helpers = int(std::min<qint64>({qint64(QThread::idealThreadCount()) - 1, pngBytes / bytesPerThread, 7}));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < helpers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the calling thread does the rest
+        }
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+
+    QList<bool> decodes(Pictures.size(), true);
+    std::vector<uint8_t> checked(size_t(Pictures.size()), 0);
+    for (size_t k = 0; k < pngs.size(); ++k) checked[size_t(at[k])] = good[k];
+    for (qsizetype i = 0; i < Pictures.size(); ++i)
+        if (!checked[size_t(i)]) decodes[i] = Pictures.at(i)->Decodes();
+    return decodes;
 }
 
 void TGraphicContainer::Dormant() {

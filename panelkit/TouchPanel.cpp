@@ -602,14 +602,20 @@ bool TTouchPanel::TakeLoadedContent(TKeypadDevice& Loaded) {
 }
 
 QStringList TTouchPanel::GetUnreadablePictures() const {
-    QStringList names;
+    QList<TTouchPanelStoredObject*> objects;
+    QList<TGraphicContainer*> pictures;
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
         auto* image = qobject_cast<TTouchPanelImage*>(o);
         if (!image || qobject_cast<TTouchPanelTextImage*>(o)) return;
         TGraphicContainer* picture = image->GetPicture();
         if (!picture->HasBytes()) return;
-        if (picture->HasUnreadableDataString() || !picture->Decodes()) names.append(ReportName(o));
+        objects.append(o);
+        pictures.append(picture);
     });
+    const QList<bool> decodes = TGraphicContainer::DecodesAll(pictures);
+    QStringList names;
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        if (pictures[i]->HasUnreadableDataString() || !decodes[i]) names.append(ReportName(objects[i]));
     return names;
 }
 
