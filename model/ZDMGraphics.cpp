@@ -8,13 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <system_error>
-#include <thread>
 #include <vector>
 #include <cstring>
 #include <initializer_list>
@@ -413,19 +413,23 @@ QList<bool> TGraphicContainer::DecodesAll(const QList<TGraphicContainer*>& Pictu
             good[k] = CheckPNGStructure(QByteArrayView(bytes.constData(), bytes.size())) == TPNGCheck::Decodes;
         }
     };
-    // A thread pays off from some hundreds of kilobytes on.
-    constexpr qint64 bytesPerThread = 256 * 1024;
-    const int helpers = int(std::min<qint64>({qint64(QThread::idealThreadCount()) - 1, pngBytes / bytesPerThread, 7}));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < helpers; ++t) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the calling thread does the rest
-        }
+    // A helper pays off from some hundreds of kilobytes on. Helpers come
+    // from Qt's shared pool, and only those free at once: the calling thread
+    // does whatever they do not take, so it never waits for a busy pool.
+    constexpr qint64 bytesPerHelper = 256 * 1024;
+    const int wanted = int(std::min<qint64>({qint64(QThread::idealThreadCount()) - 1, pngBytes / bytesPerHelper, 7}));
+    QSemaphore finished;
+    int helpers = 0;
+    for (int t = 0; t < wanted; ++t) {
+        if (!QThreadPool::globalInstance()->tryStart([&] {
+                work();
+                finished.release();
+            }))
+            break;
+        ++helpers;
     }
     work();
-    for (std::thread& t : threads) t.join();
+    finished.acquire(helpers);
 
     QList<bool> decodes(Pictures.size(), true);
     std::vector<uint8_t> checked(size_t(Pictures.size()), 0);
