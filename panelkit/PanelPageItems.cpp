@@ -391,6 +391,11 @@ void TTouchPanelButton::SetObjectReference(int Index, TTouchPanelStoredObject* O
     // setting the whole list, without copying it.
     const TStoredObjectRef ref(Object ? GetLocalCopyAs(Object) : nullptr);
     if (mReferences[Index] == ref) return;
+    if (LinkingOwnObjects()) {
+        // A link of a button just read: part of its load.
+        mReferences[Index] = ref;
+        return;
+    }
     Updating("ObjectReferences");
     mReferences[Index] = ref;
     Updated();

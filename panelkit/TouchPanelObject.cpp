@@ -154,6 +154,10 @@ TTouchPanelObject::TLinkingOwnObjects::~TLinkingOwnObjects() {
     tLinkingOwnObjects = mOuter;
 }
 
+bool TTouchPanelObject::LinkingOwnObjects() {
+    return tLinkingOwnObjects;
+}
+
 TTouchPanelObject* TTouchPanelObject::GetLocalCopy(TTouchPanelObject* Object) const {
     if (!Object) return nullptr;
     if (tLinkingOwnObjects) return Object;

@@ -171,6 +171,8 @@ public:
     // While a container links the objects it has just read to each other
     // (links and targets all its own), GetLocalCopy gives every object as it
     // stands without looking for the containers of both.
+    // The links so set are part of reading those objects: no change to
+    // record or report for each (LinkingOwnObjects tells setters).
     class TLinkingOwnObjects {
     public:
         TLinkingOwnObjects();
@@ -181,6 +183,7 @@ public:
     private:
         bool mOuter;
     };
+    static bool LinkingOwnObjects();
 
     // The stored objects this object's own links lead to (its parts' links
     // included, walked no further), once each.
