@@ -8,19 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QThread>
-#include <QThreadPool>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -391,69 +384,6 @@ bool TGraphicContainer::Decodes() {
     if (!mHasBytes || !mGraphic.isNull()) return true;
     if (mGraphicClass == gcPNG && CheckPNGStructure(mBytes) == TPNGCheck::Decodes) return true;
     return !GetGraphic().isNull();
-}
-
-namespace {
-// The PNG checks of one DecodesAll call, shared with its helpers: a helper
-// that starts late finds nothing left and touches only this, which it keeps
-// alive; the caller waits only for checks that are running.
-struct TPNGCheckRun {
-    std::vector<QByteArrayView> Bytes;
-    std::vector<uint8_t> Good;
-    std::atomic<size_t> Next{0};
-    std::atomic<int> Running{0};
-    std::mutex Mutex;
-    std::condition_variable Idle;
-
-    void Work() {
-        for (;;) {
-            // Counted as running before taking a picture, so that the caller
-            // that finds none left and none running knows all are answered.
-            Running.fetch_add(1);
-            const size_t k = Next.fetch_add(1);
-            if (k < Bytes.size()) Good[k] = CheckPNGStructure(Bytes[k]) == TPNGCheck::Decodes;
-            if (Running.fetch_sub(1) == 1) {
-                const std::lock_guard<std::mutex> lock(Mutex);
-                Idle.notify_all();
-            }
-            if (k >= Bytes.size()) return;
-        }
-    }
-};
-} // namespace
-
-QList<bool> TGraphicContainer::DecodesAll(const QList<TGraphicContainer*>& Pictures) {
-    auto run = std::make_shared<TPNGCheckRun>();
-    std::vector<qsizetype> at;
-    qint64 pngBytes = 0;
-    for (qsizetype i = 0; i < Pictures.size(); ++i) {
-        const TGraphicContainer* p = Pictures.at(i);
-        if (p->mHasBytes && p->mGraphic.isNull() && p->mGraphicClass == gcPNG) {
-            run->Bytes.emplace_back(p->mBytes.constData(), p->mBytes.size());
-            at.push_back(i);
-            pngBytes += p->mBytes.size();
-        }
-    }
-    run->Good.assign(run->Bytes.size(), 0);
-    // A helper pays off from some hundreds of kilobytes on. Helpers come
-    // from Qt's shared pool, and only those free at once; the calling thread
-    // checks too, and whatever the helpers have not taken.
-    constexpr qint64 bytesPerHelper = 256 * 1024;
-    const int wanted = int(std::min<qint64>({qint64(QThread::idealThreadCount()) - 1, pngBytes / bytesPerHelper, 7}));
-    for (int t = 0; t < wanted; ++t)
-        if (!QThreadPool::globalInstance()->tryStart([run] { run->Work(); })) break;
-    run->Work();
-    {
-        std::unique_lock<std::mutex> lock(run->Mutex);
-        run->Idle.wait(lock, [&] { return run->Running.load() == 0; });
-    }
-
-    QList<bool> decodes(Pictures.size(), true);
-    std::vector<uint8_t> checked(size_t(Pictures.size()), 0);
-    for (size_t k = 0; k < at.size(); ++k) checked[size_t(at[k])] = run->Good[k];
-    for (qsizetype i = 0; i < Pictures.size(); ++i)
-        if (!checked[size_t(i)]) decodes[i] = Pictures.at(i)->Decodes();
-    return decodes;
 }
 
 void TGraphicContainer::Dormant() {

@@ -5,7 +5,6 @@
 // name, "=", and the Base64 of the encoded bytes.
 #include <QByteArray>
 #include <QImage>
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -59,10 +58,6 @@ public:
     // structure is checked whole (see PNGDecodes) is not decoded; any other
     // picture is, and keeps its decoded image for the first paint.
     bool Decodes();
-    // Decodes() of each picture, in order. The PNG structure checks, which
-    // only read the bytes, share the work among a few threads when there is
-    // much of it; the decodes of the rest run on the calling thread.
-    static QList<bool> DecodesAll(const QList<TGraphicContainer*>& Pictures);
     // Keeps only the bytes.
     void Dormant();
     int GetWidth();

@@ -602,20 +602,14 @@ bool TTouchPanel::TakeLoadedContent(TKeypadDevice& Loaded) {
 }
 
 QStringList TTouchPanel::GetUnreadablePictures() const {
-    QList<TTouchPanelStoredObject*> objects;
-    QList<TGraphicContainer*> pictures;
+    QStringList names;
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
         auto* image = qobject_cast<TTouchPanelImage*>(o);
         if (!image || qobject_cast<TTouchPanelTextImage*>(o)) return;
         TGraphicContainer* picture = image->GetPicture();
         if (!picture->HasBytes()) return;
-        objects.append(o);
-        pictures.append(picture);
+        if (picture->HasUnreadableDataString() || !picture->Decodes()) names.append(ReportName(o));
     });
-    const QList<bool> decodes = TGraphicContainer::DecodesAll(pictures);
-    QStringList names;
-    for (qsizetype i = 0; i < objects.size(); ++i)
-        if (pictures[i]->HasUnreadableDataString() || !decodes[i]) names.append(ReportName(objects[i]));
     return names;
 }
 

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <memory>
 #include <tuple>
 #include <gtest/gtest.h>
 
@@ -466,43 +465,6 @@ TEST(PNGCheck, NeverGoodWhereQtFails) {
         EXPECT_EQ(goodButFailing, 0);
         EXPECT_GT(good, 0) << "changes the decoder takes (colours, pixel sizes) are called good";
     }
-}
-
-// Enough pictures for the checks to share the work among threads: each
-// answer is that picture's own, damaged ones among them found.
-TEST(PNGCheck, ManyPicturesAnsweredEachInPlace) {
-    QList<QByteArray> bytes;
-    QList<TGraphicClass> classes;
-    uint32_t seed = 12345;
-    for (int i = 0; i < 120; ++i) {
-        QImage noise(64, 64, QImage::Format_RGB32); // does not compress: about 12 KB each
-        for (int y = 0; y < noise.height(); ++y)
-            for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
-        QByteArray png = Encode(noise, "PNG");
-        if (i % 17 == 5) png.chop(30); // cut in the image data
-        if (i % 23 == 7) png[png.size() / 2] = char(png[png.size() / 2] ^ 0x40); // a CRC no longer right
-        bytes << png;
-        classes << (i == 50 ? gcUnknown : gcPNG);
-    }
-    bytes << Encode(Sample(), "JPEG") << Encode(Sample(), "JPEG").left(40);
-    classes << gcJPEG << gcJPEG;
-    std::vector<std::unique_ptr<TGraphicContainer>> owned;
-    QList<TGraphicContainer*> pictures;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        owned.push_back(std::make_unique<TGraphicContainer>());
-        owned.back()->LoadFromBytes(classes[i], bytes[i]);
-        pictures << owned.back().get();
-    }
-    const QList<bool> decodes = TGraphicContainer::DecodesAll(pictures);
-    ASSERT_EQ(decodes.size(), pictures.size());
-    int damaged = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char* format = classes[i] == gcJPEG ? "JPEG" : "PNG";
-        const bool expected = classes[i] != gcUnknown && !QImage::fromData(bytes[i], format).isNull();
-        EXPECT_EQ(decodes[i], expected) << i;
-        damaged += !expected;
-    }
-    EXPECT_EQ(damaged, 7 + 5 + 1 + 1);
 }
 
 // ---------------------------------------------------------------------------
