@@ -75,7 +75,10 @@ void MoveModelObjectToThread(TZDMObject* Object, QThread* Target) {
         pending.pop_back();
         if (!o || visited.Contains(o) || o->thread() != here) continue;
         visited.Insert(o);
-        for (const QMetaProperty& p : OwnedSubObjectProperties(o->metaObject())) {
+        // Read as const: the list is shared with the table, a detached copy
+        // per object was most of the walk.
+        const QList<QMetaProperty> properties = OwnedSubObjectProperties(o->metaObject());
+        for (const QMetaProperty& p : properties) {
             const QVariant v = p.read(o);
             QObject* sub = v.isValid() ? *static_cast<QObject* const*>(v.constData()) : nullptr;
             if (!sub || visited.Contains(sub)) continue;

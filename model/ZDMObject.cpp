@@ -194,6 +194,13 @@ bool CutClipboardObject = false;
 // ---------------------------------------------------------------------------
 // TZDMObject
 
+namespace {
+
+// The open TDeferredGUIDs scope of this thread (the outermost one).
+thread_local TDeferredGUIDs* tDeferredGUIDs = nullptr;
+
+} // namespace
+
 TZDMObject::TZDMObject(TZDMObject* Owner) : QObject(nullptr), mOwner(Owner) {
     if (Owner) {
         // The closure holds only this object (small enough to need no heap
@@ -220,6 +227,12 @@ void TZDMObject::SetOwnerField(TZDMObject* Owner) {
 TZDMObject::~TZDMObject() {
     // OnDestroy ran when the owner let the object go (see BeforeDestruction):
     // here the derived parts are gone already.
+    if (mDeferredGUIDIndex >= 0) {
+        // Freed while its scope is open: the scope must not touch it.
+        TDeferredGUIDs* scope = tDeferredGUIDs;
+        const auto i = size_t(mDeferredGUIDIndex);
+        if (scope && i < scope->mObjects.size() && scope->mObjects[i] == this) scope->mObjects[i] = nullptr;
+    }
     {
         std::lock_guard lock(gClipboardMutex);
         if (gClipboardObject == this) gClipboardObject = nullptr;
@@ -353,6 +366,29 @@ void TZDMObject::SetGUIDString(const QString& S) {
 
 void TZDMObject::AssignNewGUID() {
     SetGUID(QUuid::createUuid());
+}
+
+void TZDMObject::AssignInitialGUID() {
+    if (TDeferredGUIDs* scope = tDeferredGUIDs; scope && mDeferredGUIDIndex < 0) {
+        mDeferredGUIDIndex = int(scope->mObjects.size());
+        scope->mObjects.push_back(this);
+        return;
+    }
+    AssignNewGUID();
+}
+
+TDeferredGUIDs::TDeferredGUIDs() : mOutermost(!tDeferredGUIDs) {
+    if (mOutermost) tDeferredGUIDs = this;
+}
+
+TDeferredGUIDs::~TDeferredGUIDs() {
+    if (!mOutermost) return;
+    tDeferredGUIDs = nullptr;
+    for (TZDMObject* o : mObjects) {
+        if (!o) continue;
+        o->mDeferredGUIDIndex = -1;
+        if (o->mGUID.isNull()) o->mGUID = QUuid::createUuid();
+    }
 }
 
 double NowUTCAsDateTime() {

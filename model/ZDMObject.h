@@ -83,6 +83,7 @@
 #include <cstdint>
 #include <functional>
 #include <type_traits>
+#include <vector>
 
 class TZDMObject;
 class TZDMObjectList;
@@ -274,6 +275,9 @@ public:
     QString GetGUIDString() const { return GUIDToString(mGUID); }
     void SetGUIDString(const QString& S);
     void AssignNewGUID();
+    // A new object's own GUID (for constructors): a fresh one, or none yet
+    // while a TDeferredGUIDs scope is open on this thread.
+    void AssignInitialGUID();
     // Revision as a date-time in days since 1899-12-30 (UTC).
     double Revision() const { return mRevision; }
     void SetRevision(double Value);
@@ -352,8 +356,33 @@ private:
     std::atomic<bool> mUndoReferenced{false};
     mutable std::atomic<uint32_t> mUnrecordedChanges{0};
     TUndoChain mUndoChain;
+    // Where the open TDeferredGUIDs scope of this thread keeps the object
+    // (AssignInitialGUID), -1 when none does.
+    int mDeferredGUIDIndex = -1;
+    friend class TDeferredGUIDs;
     // Records GUID and revision before either changes.
     void UpdatingIdentity();
+};
+
+// Objects made while the scope is open on their thread get no GUID when
+// constructed (AssignInitialGUID): a loader sets the one it reads, so drawing
+// a fresh one first (a read of the system's random source) is wasted. When
+// the scope closes, each of them that is still without a GUID gets a fresh
+// one, so no object outlives the scope without a GUID. Like the constructor's
+// GUID, that one is no change: no undo entry, no report. Inner scopes on a
+// thread leave their objects to the outermost one.
+class TDeferredGUIDs {
+public:
+    TDeferredGUIDs();
+    ~TDeferredGUIDs();
+    TDeferredGUIDs(const TDeferredGUIDs&) = delete;
+    TDeferredGUIDs& operator=(const TDeferredGUIDs&) = delete;
+
+private:
+    friend class TZDMObject;
+    // Null entries: objects freed while the scope was open.
+    std::vector<TZDMObject*> mObjects;
+    bool mOutermost;
 };
 
 // BeginUpdate … EndUpdate(Report) as a scope: the bracket closes however the

@@ -16,7 +16,7 @@ const char* const ObjectReferenceTypeStrings[ObjectReferenceTypeCount] = {
 
 TTouchPanelObject::TTouchPanelObject(TZDMObject* Owner) : TZDMObject(Owner) {
     TInsertionContent content; // a new object's identity is no change
-    AssignNewGUID();
+    AssignInitialGUID();
 }
 
 void TTouchPanelObject::AssignTo(QObject* Dest) const {
@@ -36,7 +36,8 @@ void TTouchPanelObject::Save(pugi::xml_node Element) const {
 
 void TTouchPanelObject::Load(pugi::xml_node Element, TGUIDReferences& References) {
     TGUIDReferences::TReferrerScope scope(References, this);
-    if (pugi::xml_attribute a = Element.attribute(panelformat::AttrGUID)) SetGUID(StringToGUID(a.value()));
+    // An empty GUID attribute is none: the object keeps the GUID it has.
+    if (const char* guid = Element.attribute(panelformat::AttrGUID).value(); *guid) SetGUID(StringToGUID(guid));
     if (pugi::xml_attribute a = Element.attribute(panelformat::AttrName)) SetNameField(QString::fromUtf8(a.value()));
     // Most objects have no revision: no text, no conversion.
     const char* revisionText = Element.attribute(panelformat::AttrRevision).value();

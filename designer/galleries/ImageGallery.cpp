@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,9 @@ const char* const TagButtonGroup = "button_group";
 
 TGallery::TLoadElementHook gLoadElementHook;
 
+// The gallery whose Load runs on this thread.
+thread_local const TGallery* tLoadingGallery = nullptr;
+
 // A button taken into a gallery keeps its pictures but not its actions,
 // sound and font (they belong to the configuration it came from).
 void DropButtonLinks(TTouchPanelButton* Button) {
@@ -40,9 +44,7 @@ void DropButtonLinks(TTouchPanelButton* Button) {
 
 // ---- TGalleryLoader ----
 
-TGalleryLoader::TGalleryLoader(TGallery* Gallery, bool LoadDormant) : mGallery(Gallery), mLoadDormant(LoadDormant) {
-    start();
-}
+TGalleryLoader::TGalleryLoader(TGallery* Gallery, bool LoadDormant) : mGallery(Gallery), mLoadDormant(LoadDormant) {}
 
 void TGalleryLoader::run() {
     TGallery* const gallery = mGallery;
@@ -101,7 +103,10 @@ void TGallery::SetLoadElementHookForTests(TLoadElementHook Hook) {
 void TGallery::CheckLoaded(bool Wait, bool LoadDormant) {
     if (!mLoaded) {
         mLoaded = true;
+        // Started once known as the gallery's loader: its own accesses ask
+        // whether they run on it.
         mLoader = new TGalleryLoader(this, LoadDormant);
+        mLoader->start();
     }
     if (Wait) WaitForLoader();
 }
@@ -435,6 +440,9 @@ void TGallery::DeleteChild(TZDMObject* Child) {
 }
 
 void TGallery::Updated(TZDMObject* Source) {
+    // The load holds its reports back and ends needing no saving, and no
+    // thumbnail of its items is drawn yet: nothing to do for each object read.
+    if (tLoadingGallery == this) return;
     if (auto* picture = qobject_cast<TTouchPanelImage*>(Source)) {
         for (TZDMObjectList* list : {&mButtons, &mGroups, &mVolumeCtrls})
             for (TZDMObject* o : *list)
@@ -546,8 +554,13 @@ void TGallery::Load(bool LoadDormant) {
     TUpdateScope update(this, false);
     struct TLoadEnd {
         TGallery* Gallery;
-        ~TLoadEnd() { Gallery->mNeedsSaving = false; }
+        const TGallery* OuterLoad = tLoadingGallery;
+        ~TLoadEnd() {
+            Gallery->mNeedsSaving = false;
+            tLoadingGallery = OuterLoad;
+        }
     } loadEnd{this};
+    tLoadingGallery = this;
     // What an object read from an element that then failed would leave.
     const auto loadInto = [](TZDMObjectList& List, TTouchPanelObject* Object, pugi::xml_node Element,
                              TGUIDReferences& Refs) {
@@ -578,6 +591,10 @@ void TGallery::Load(bool LoadDormant) {
         if (!root) return;
         mReadOnly = FileIsReadOnly(name);
         TGUIDReferences refs;
+        // The objects take the GUIDs of their elements; those read without
+        // one get a fresh one when the scope closes, before references are
+        // resolved.
+        std::optional<TDeferredGUIDs> deferredGUIDs(std::in_place);
         int index = 0;
         for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling(), ++index) {
             if (gLoadElementHook) gLoadElementHook(this, index);
@@ -614,6 +631,7 @@ void TGallery::Load(bool LoadDormant) {
                 mLinkedObjects.Add(font.release());
             }
         }
+        deferredGUIDs.reset();
         // Resolve the references: the first object of a GUID in FindByGUID's order.
         QHash<QUuid, TTouchPanelObject*> byGUID;
         for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons, &mGroups, &mVolumeCtrls,

@@ -36,7 +36,7 @@ class TGalleryLoader : public QThread {
     Q_OBJECT
 
 public:
-    // Starts the thread at once.
+    // The gallery starts it.
     TGalleryLoader(TGallery* Gallery, bool LoadDormant);
 
 protected:

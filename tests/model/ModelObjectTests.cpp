@@ -3,7 +3,10 @@
 #include "tests/model/ExampleModelClass.h"
 #include "tests/model/ModelTestSupport.h"
 
+#include <QSet>
 #include <QSignalSpy>
+#include <memory>
+#include <thread>
 
 using ModelObject = UndoOnTest;
 
@@ -107,6 +110,50 @@ TEST_F(ModelObject, GUIDTextRevisionAndAmend) {
     b.SetGUID(a.GetGUID());
     b.Amend(&a);
     EXPECT_EQ(b.GetLevel(), 7);
+}
+
+// A constructor's GUID is fresh at once, except inside a deferral scope of
+// its thread: there it stays none until the load sets one, and the scope's
+// end gives one to each object still without.
+TEST_F(ModelObject, DeferredGUIDsAreSetOrFreshWhenTheScopeEnds) {
+    const QUuid read = StringToGUID("{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}");
+    TLamp made;
+    made.AssignInitialGUID();
+    EXPECT_FALSE(made.GetGUID().isNull()) << "outside a scope: at once";
+
+    TLamp withoutGUID, loaded, readAsNone, innerScope;
+    {
+        TDeferredGUIDs scope;
+        for (TLamp* lamp : {&withoutGUID, &loaded, &readAsNone})
+            lamp->AssignInitialGUID();
+        EXPECT_TRUE(withoutGUID.GetGUID().isNull());
+        loaded.SetGUID(read);
+        readAsNone.SetGUID(NoGUID);
+        {
+            // Freed while the scope is open: the scope's end must not touch it.
+            auto freed = std::make_unique<TLamp>();
+            freed->AssignInitialGUID();
+        }
+        {
+            TDeferredGUIDs inner;
+            innerScope.AssignInitialGUID();
+        }
+        EXPECT_TRUE(innerScope.GetGUID().isNull()) << "an inner scope leaves its objects to the outer one";
+        // Another thread's objects are not deferred.
+        QUuid elsewhere;
+        std::thread([&] {
+            TLamp other;
+            other.AssignInitialGUID();
+            elsewhere = other.GetGUID();
+        }).join();
+        EXPECT_FALSE(elsewhere.isNull());
+    }
+    EXPECT_EQ(loaded.GetGUID(), read);
+    const QList<QUuid> fresh = {withoutGUID.GetGUID(), readAsNone.GetGUID(), innerScope.GetGUID(),
+                                made.GetGUID()};
+    for (const QUuid& guid : fresh)
+        EXPECT_FALSE(guid.isNull());
+    EXPECT_EQ(QSet<QUuid>(fresh.begin(), fresh.end()).size(), fresh.size());
 }
 
 TEST_F(ModelObject, CloneCopiesWholeObjectWithoutOwner) {

@@ -6,6 +6,9 @@
 
 #include "model/ZDMUndo.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -231,6 +234,105 @@ TEST_F(GalleryLoader, LoadLeavesTheGuiThreadsUndoAlone) {
     EXPECT_EQ(UndoDisableCount(), disabled);
     loading.Close();
     other.Close();
+}
+
+// The panel objects of a gallery, its sub-objects and group items included.
+QList<TTouchPanelObject*> PanelObjects(const QList<QObject*>& Objects) {
+    QList<TTouchPanelObject*> found;
+    for (QObject* o : Objects)
+        if (auto* object = qobject_cast<TTouchPanelObject*>(o)) found << object;
+    return found;
+}
+
+// An object read without a GUID (no attribute, an empty one, the all-zero
+// one) gets a fresh one of its own, as every object of the gallery does that
+// its element gives none; the GUIDs read stay.
+TEST_F(GalleryLoader, ObjectsReadWithoutAGUIDGetAFreshUniqueOne) {
+    const QString source = Path(QStringLiteral("Source.gallery"));
+    QUuid kept;
+    int objectCount = 0;
+    {
+        TGallery gallery(source);
+        kept = gallery.AddNewImage(nullptr, false)->GetGUID();
+        gallery.AddNewImage(nullptr, true);
+        gallery.AddNewTextImage(false);
+        TTouchPanelButton* button = gallery.AddNewButton(nullptr);
+        gallery.AddNewGroup(nullptr)->AddNewItem(TTouchPanelButton::StaticClass(), button);
+        gallery.AddNewVolumeCtrl(nullptr);
+        gallery.AddNewSound(nullptr);
+        gallery.Close();
+        objectCount = int(PanelObjects(OwnedObjects(gallery)).size());
+    }
+    const QByteArray written = ReadBytes(source);
+    const QByteArray keptAttribute = "guid=\"" + GUIDToString(kept).toLatin1() + "\"";
+    ASSERT_TRUE(written.contains(keptAttribute));
+
+    const struct {
+        const char* name;
+        QByteArray attribute;
+    } cases[] = {{"no attribute", ""},
+                 {"empty", "guid=\"\""},
+                 {"all-zero", "guid=\"{00000000-0000-0000-0000-000000000000}\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("Stripped.gallery"));
+        // Only the first object (the kept picture) keeps its GUID.
+        const qsizetype first = written.indexOf(keptAttribute);
+        ASSERT_EQ(first, written.indexOf("guid="));
+        QString stripped = QString::fromLatin1(written);
+        stripped.replace(QRegularExpression(QStringLiteral("guid=\"\\{[0-9A-F-]+\\}\"")),
+                         QString::fromLatin1(c.attribute));
+        stripped.replace(first, c.attribute.size(), QString::fromLatin1(keptAttribute));
+        WriteBytes(path, stripped.toLatin1());
+
+        TGallery gallery(path);
+        gallery.CheckLoaded();
+        const QList<TTouchPanelObject*> objects = PanelObjects(OwnedObjects(gallery));
+        EXPECT_FALSE(gallery.IsReadOnly());
+        ASSERT_EQ(objects.size(), objectCount);
+        QSet<QUuid> guids;
+        for (TTouchPanelObject* o : objects) {
+            SCOPED_TRACE(o->metaObject()->className());
+            EXPECT_FALSE(o->GetGUID().isNull());
+            guids.insert(o->GetGUID());
+        }
+        EXPECT_EQ(guids.size(), objects.size()) << "each its own";
+        EXPECT_EQ(gallery.Images(0)->GetGUID(), kept);
+        EXPECT_FALSE(gallery.NeedsSaving());
+        gallery.Close();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mBoxes->Boxes().empty());
+}
+
+// Objects made by the user get their GUID at once, also on the GUI thread
+// while a gallery is being read on its loader thread, and in a loaded gallery.
+TEST_F(GalleryLoader, ObjectsMadeByTheUserGetAGUIDAtOnce) {
+    const QString path = Path(QStringLiteral("Busy.gallery"));
+    WriteBytes(path, PicturesFile(3));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> entered{false};
+    TGallery::SetLoadElementHookForTests([&](TGallery*, int Index) {
+        if (Index != 1) return;
+        entered = true;
+        released.wait();
+    });
+    TGallery loading(path);
+    loading.CheckLoaded(false, false);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return entered.load(); }));
+
+    TGallery other(Path(QStringLiteral("Other.gallery")));
+    QList<QUuid> made = {other.AddNewImage(nullptr, false)->GetGUID(), other.AddNewTextImage(true)->GetGUID(),
+                         other.AddNewButton(nullptr)->GetGUID()};
+    TTouchPanelButton standalone(nullptr);
+    made << standalone.GetGUID();
+    release.set_value();
+    ASSERT_EQ(loading.ImageCount(), 3);
+    made << loading.AddNewImage(nullptr, false)->GetGUID() << loading.AddNewGroup(nullptr)->GetGUID();
+    for (const QUuid& guid : made)
+        EXPECT_FALSE(guid.isNull());
+    EXPECT_EQ(QSet<QUuid>(made.begin(), made.end()).size(), made.size());
 }
 
 } // namespace
