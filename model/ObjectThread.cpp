@@ -7,9 +7,9 @@
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -41,8 +41,21 @@ QList<QMetaProperty> OwnedSubObjectProperties(const QMetaObject* Meta) {
     return properties; // a shared copy: the table may grow meanwhile
 }
 
+// The value of a pointer property read straight into a QObject pointer,
+// without the QVariant QMetaProperty::read builds (which was most of a
+// gallery's hand-over). A QObject class has QObject as its first base, so a
+// pointer to it is a pointer to its QObject.
+QObject* ReadObjectProperty(QObject* Object, const QMetaProperty& Property) {
+    QObject* value = nullptr;
+    QVariant unused;
+    int status = -1;
+    void* argv[] = {&value, &unused, &status};
+    QMetaObject::metacall(Object, QMetaObject::ReadProperty, Property.propertyIndex(), argv);
+    return value;
+}
+
 // The objects met so far; nearly every walk meets a handful, which a short
-// list finds faster than a hash set would be built.
+// list on the stack finds faster than a hash set would be built.
 class TVisited {
 public:
     bool Contains(const QObject* Object) const {
@@ -58,7 +71,7 @@ public:
     }
 
 private:
-    std::vector<const QObject*> mList;
+    QVarLengthArray<const QObject*, 32> mList;
     QSet<const QObject*> mSet;
 };
 
@@ -69,7 +82,7 @@ void MoveModelObjectToThread(TZDMObject* Object, QThread* Target) {
     QThread* const here = QThread::currentThread();
     // Owned structures are trees; the set only guards against a faulty cycle.
     TVisited visited;
-    std::vector<TZDMObject*> pending{Object};
+    QVarLengthArray<TZDMObject*, 16> pending{Object};
     while (!pending.empty()) {
         TZDMObject* o = pending.back();
         pending.pop_back();
@@ -79,8 +92,7 @@ void MoveModelObjectToThread(TZDMObject* Object, QThread* Target) {
         // per object was most of the walk.
         const QList<QMetaProperty> properties = OwnedSubObjectProperties(o->metaObject());
         for (const QMetaProperty& p : properties) {
-            const QVariant v = p.read(o);
-            QObject* sub = v.isValid() ? *static_cast<QObject* const*>(v.constData()) : nullptr;
+            QObject* sub = ReadObjectProperty(o, p);
             if (!sub || visited.Contains(sub)) continue;
             if (auto* model = qobject_cast<TZDMObject*>(sub)) {
                 pending.push_back(model);
