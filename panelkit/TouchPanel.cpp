@@ -508,6 +508,10 @@ void TTouchPanel::Load(pugi::xml_node Root) {
         TGUIDReferences references;
         {
             TLoadIDScope ids(mLoadIDs);
+            // The objects take the GUIDs of their elements; those read without
+            // one get a fresh one when the scope closes, before references are
+            // resolved.
+            const TDeferredGUIDs deferredGUIDs;
             for (pugi::xml_node e = Root.first_child(); e; e = e.next_sibling()) {
                 if (e.type() != pugi::node_element) continue;
                 LoadObjectElement(e, references);
