@@ -174,9 +174,10 @@ int StoredObjectCount(const TTouchPanel& Panel) {
     return count;
 }
 
-// Opening as the main window does: the file parsed, then loaded into the
-// designer's new document (which reads it into a scratch document first, so
-// that a file that does not load leaves the open one as it was).
+// Opening as the main window does: the file parsed (its nesting checked),
+// then loaded into the designer's new document (which reads it into a fresh
+// document and takes that one's content over only when the whole file has
+// loaded, so that a file that does not load leaves the open one as it was).
 void BM_PanelOpen(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -185,7 +186,7 @@ void BM_PanelOpen(benchmark::State& state) {
         state.ResumeTiming();
         pugi::xml_document document;
         if (!LoadXMLDocument(document, gPanelFile).Ok) state.SkipWithError("file not parsed");
-        panel->FileLoad(document, gPanelFile);
+        panel->FileLoad(document, gPanelFile, true);
         state.PauseTiming();
         if (panel->GetPageCount() != PanelPages) state.SkipWithError("pages missing");
         panel.reset();

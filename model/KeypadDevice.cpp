@@ -193,11 +193,13 @@ bool TKeypadDevice::TakeLoadedContent(TKeypadDevice&) {
     return false;
 }
 
-bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QString& Name) {
+bool TKeypadDevice::FileLoad(const pugi::xml_document& DOMDocument, const QString& Name, bool NestingChecked) {
     // A document nested deeper than any configuration can be is refused
     // before the open one is touched.
-    const QString nesting = platform::CheckXMLNesting(DOMDocument);
-    if (!nesting.isEmpty()) throw EXMLError(nesting + QStringLiteral(" in ") + Name);
+    if (!NestingChecked) {
+        const QString nesting = platform::CheckXMLNesting(DOMDocument);
+        if (!nesting.isEmpty()) throw EXMLError(nesting + QStringLiteral(" in ") + Name);
+    }
     if (OnLoading) OnLoading(this);
     // The file is read into a scratch document of the same class first: a file
     // that cannot be loaded leaves this document, its flags and its undo

@@ -136,8 +136,10 @@ public:
     // into this document, and should that still raise, the previous name and
     // content come back (or, failing that, a new document). The exception
     // reaches the caller. A load or Clear drops only this document's undo
-    // entries.
-    bool FileLoad(const pugi::xml_document& DOMDocument, const QString& Name);
+    // entries. NestingChecked: the caller read the document with
+    // LoadXMLDocument, which already refuses one nested too deep, so it is not
+    // walked again.
+    bool FileLoad(const pugi::xml_document& DOMDocument, const QString& Name, bool NestingChecked = false);
 
     // The autosave file for a document named Name at Time: "<file>_hhmmss.<ext>"
     // (the last "." of the file name, not of the folders), "unnamed_hhmmss.keycfg"

@@ -170,7 +170,7 @@ void TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
         target = active;
     }
     if (!target) return;
-    target->FileLoad(document, FileName);
+    target->FileLoad(document, FileName, true); // LoadXMLDocument checked the nesting
     // The autosave cycle starts again from the loaded state.
     AutoSaveTimer->setInterval(1);
 }

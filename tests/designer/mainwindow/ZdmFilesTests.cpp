@@ -355,6 +355,22 @@ TEST_F(ZdmFiles, LoadErrorsLeaveThePreviousDocument) {
     EXPECT_TRUE(unread.contains(QStringLiteral("directory"), Qt::CaseInsensitive)) << unread.toStdString();
     EXPECT_EQ(docked->Doc()->GetName(), mine);
 
+    // A file nested deeper than any configuration: refused where it is read,
+    // before any document is touched (the load does not walk it again).
+    QByteArray deep = "<?xml version='1.0'?>\r\n<keypad_configuration><keypad_type>pnd-pnb</keypad_type>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</a>";
+    WriteAll(Path("deep.keycfg"), deep + "</keypad_configuration>\r\n");
+    scope.answers.Clear();
+    main->OpenFile(Path("deep.keycfg"));
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_TRUE(scope.answers.Boxes()[0].text.contains(QStringLiteral("nested deeper than 256")))
+        << scope.answers.Boxes()[0].text.toStdString();
+    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
+    EXPECT_EQ(docked->Doc()->GetName(), mine);
+
     // A document that raises while reading: the error box through the
     // action's guard, the document as it was, the file still on the list.
     const QString refused = WriteConfig(QStringLiteral("refused.keycfg"), "pnd-pnb", QStringLiteral("raise"));
