@@ -269,6 +269,38 @@ TEST_F(DamagedPanelFile, DuplicateGUIDsAndMissingReferencesLoadWithOneWarning) {
     EXPECT_TRUE(again.GetDuplicateGUIDs().isEmpty());
 }
 
+// Objects read without a GUID (none, an empty one, all zeros) get a fresh one
+// of their own; the others keep the GUIDs read.
+TEST_F(DamagedPanelFile, ObjectsReadWithoutAGUIDGetAFreshOne) {
+    std::unique_ptr<TTouchPanel> source = MakePanel();
+    QByteArray file = SaveBytes(*source);
+    QList<TTouchPanelStoredObject*> objects;
+    source->ForEachStoredObject([&](TTouchPanelStoredObject* o) { objects.append(o); });
+    ASSERT_GE(objects.size(), 4);
+    const QByteArray replacements[] = {"", "guid=\"\"", "guid=\"{00000000-0000-0000-0000-000000000000}\""};
+    QList<QUuid> damaged;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray attribute = "guid=\"" + objects[i]->GetGUIDString().toUtf8() + "\"";
+        ASSERT_EQ(file.count(attribute), 1) << attribute.constData();
+        file.replace(attribute, replacements[i]);
+        damaged.append(objects[i]->GetGUID());
+    }
+
+    TPNC_2_8 loaded;
+    LoadBytes(loaded, file);
+    QSet<QUuid> seen;
+    int kept = 0;
+    loaded.ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        EXPECT_FALSE(o->GetGUID().isNull()) << o->GetName().toStdString();
+        EXPECT_FALSE(seen.contains(o->GetGUID())) << o->GetName().toStdString();
+        EXPECT_FALSE(damaged.contains(o->GetGUID())) << o->GetName().toStdString();
+        seen.insert(o->GetGUID());
+        if (source->FindByGUID(o->GetGUID())) ++kept;
+    });
+    EXPECT_EQ(seen.size(), objects.size());
+    EXPECT_EQ(kept, objects.size() - 3);
+}
+
 TEST_F(DamagedPanelFile, UndecodablePicturesWarnOnceAndAreSavedBackUnchanged) {
     TPNC_2_8 source;
     {
