@@ -23,6 +23,24 @@ protected:
         TGallery::SetLoadElementHookForTests(
             [](TGallery*, int) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
     }
+    // Starts reading a gallery of three pictures from `Name` and returns once
+    // its loader thread holds at the second element, until mRelease is set.
+    std::unique_ptr<TGallery> StartHeldLoad(const QString& Name) {
+        const QString path = Path(Name);
+        WriteBytes(path, PicturesFile(3));
+        std::shared_future<void> released = mRelease.get_future().share();
+        TGallery::SetLoadElementHookForTests([this, released](TGallery*, int Index) {
+            if (Index != 1) return;
+            mEntered = true;
+            released.wait();
+        });
+        auto loading = std::make_unique<TGallery>(path);
+        loading->CheckLoaded(false, false);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return mEntered.load(); }));
+        return loading;
+    }
+    std::promise<void> mRelease;
+    std::atomic<bool> mEntered{false};
 };
 
 TEST_F(GalleryLoader, UntouchedGalleryReturnsTheWholeFileAndTheLoadNeverWaitsForItself) {
@@ -202,20 +220,10 @@ TEST_F(GalleryLoader, TextImagesRenderOnFirstUseAndSnapshotsHoldTheirPicture) {
 }
 
 TEST_F(GalleryLoader, LoadLeavesTheGuiThreadsUndoAlone) {
-    const QString path = Path(QStringLiteral("Undo.gallery"));
-    WriteBytes(path, PicturesFile(3));
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> entered{false};
-    TGallery::SetLoadElementHookForTests([&](TGallery*, int Index) {
-        if (Index != 1) return;
-        entered = true;
-        released.wait();
-    });
     const int disabled = UndoDisableCount();
-    TGallery loading(path);
-    loading.CheckLoaded(false, false);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return entered.load(); }));
+    std::unique_ptr<TGallery> held = StartHeldLoad(QStringLiteral("Undo.gallery"));
+    ASSERT_TRUE(mEntered);
+    TGallery& loading = *held;
 
     // Meanwhile an edit on the GUI thread is recorded and undone.
     EXPECT_EQ(UndoDisableCount(), disabled);
@@ -229,7 +237,7 @@ TEST_F(GalleryLoader, LoadLeavesTheGuiThreadsUndoAlone) {
     Undo->Revert();
     EXPECT_EQ(picture->GetName(), QStringLiteral("Before"));
 
-    release.set_value();
+    mRelease.set_value();
     EXPECT_EQ(loading.ImageCount(), 3);
     EXPECT_EQ(UndoDisableCount(), disabled);
     loading.Close();
@@ -308,26 +316,16 @@ TEST_F(GalleryLoader, ObjectsReadWithoutAGUIDGetAFreshUniqueOne) {
 // Objects made by the user get their GUID at once, also on the GUI thread
 // while a gallery is being read on its loader thread, and in a loaded gallery.
 TEST_F(GalleryLoader, ObjectsMadeByTheUserGetAGUIDAtOnce) {
-    const QString path = Path(QStringLiteral("Busy.gallery"));
-    WriteBytes(path, PicturesFile(3));
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> entered{false};
-    TGallery::SetLoadElementHookForTests([&](TGallery*, int Index) {
-        if (Index != 1) return;
-        entered = true;
-        released.wait();
-    });
-    TGallery loading(path);
-    loading.CheckLoaded(false, false);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return entered.load(); }));
+    std::unique_ptr<TGallery> held = StartHeldLoad(QStringLiteral("Busy.gallery"));
+    ASSERT_TRUE(mEntered);
+    TGallery& loading = *held;
 
     TGallery other(Path(QStringLiteral("Other.gallery")));
     QList<QUuid> made = {other.AddNewImage(nullptr, false)->GetGUID(), other.AddNewTextImage(true)->GetGUID(),
                          other.AddNewButton(nullptr)->GetGUID()};
     TTouchPanelButton standalone(nullptr);
     made << standalone.GetGUID();
-    release.set_value();
+    mRelease.set_value();
     ASSERT_EQ(loading.ImageCount(), 3);
     made << loading.AddNewImage(nullptr, false)->GetGUID() << loading.AddNewGroup(nullptr)->GetGUID();
     for (const QUuid& guid : made)
