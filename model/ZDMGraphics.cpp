@@ -53,8 +53,9 @@ bool EqualsIgnoringAsciiCase(QByteArrayView Name, const char* Lower) {
     return i == Name.size() && !Lower[i];
 }
 
-// ClassFromName for a class name as a data string holds it (Latin-1), without
-// a QString: letters outside ASCII never lower-case into the names below.
+// The graphic class of a class name as a data string holds it (Latin-1),
+// compared without regard to ASCII case: letters outside ASCII never
+// lower-case into the names below.
 TGraphicClass ClassFromLatin1(QByteArrayView Name) {
     if (EqualsIgnoringAsciiCase(Name, "tbitmap")) return gcBitmap;
     if (EqualsIgnoringAsciiCase(Name, "tpngimage") || EqualsIgnoringAsciiCase(Name, "tpngobject")) return gcPNG;
@@ -267,12 +268,8 @@ TPNGCheck CheckPNGStructure(QByteArrayView Bytes) {
 }
 
 TGraphicClass TGraphicContainer::ClassFromName(const QString& Name) {
-    const QString n = Name.toLower();
-    if (n == QLatin1String("tbitmap")) return gcBitmap;
-    if (n == QLatin1String("tpngimage") || n == QLatin1String("tpngobject")) return gcPNG;
-    if (n == QLatin1String("tjpegimage")) return gcJPEG;
-    if (n == QLatin1String("tgifimage")) return gcGIF;
-    return gcUnknown;
+    // A letter outside Latin-1 turns into "?", which no name holds.
+    return ClassFromLatin1(Name.toLatin1());
 }
 
 QString TGraphicContainer::ClassName(TGraphicClass GraphicClass) {

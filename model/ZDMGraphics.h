@@ -55,7 +55,7 @@ public:
     // The same for a data string read in place (a loader's element text).
     void LoadDataString(QByteArrayView Value);
     // Whether the picture shows: no bytes, or bytes that decode. A PNG whose
-    // structure is checked whole (see PNGDecodes) is not decoded; any other
+    // structure is checked whole (CheckPNGStructure) is not decoded; any other
     // picture is, and keeps its decoded image for the first paint.
     bool Decodes();
     // Keeps only the bytes.
