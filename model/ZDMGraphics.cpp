@@ -8,12 +8,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPointer>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -154,6 +161,105 @@ struct TInflater {
     TInflater& operator=(const TInflater&) = delete;
 };
 } // namespace
+
+namespace {
+thread_local TPictureChecksAhead* tChecksAhead = nullptr;
+} // namespace
+
+// The pictures handed in, in order; the worker and the closing thread take
+// them from Next on. Items only grow while the scope is open.
+struct TPictureChecksAhead::TQueue {
+    struct TItem {
+        QPointer<TGraphicContainer> Picture; // touched on the scope's thread only
+        QByteArray Bytes;
+        bool Good = false;
+    };
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::vector<TItem> Items;
+    size_t Next = 0;
+    bool Closing = false;
+    bool NoWorker = false;
+    // The worker waits for more; woken a batch at a time, since a wake-up
+    // is a system call.
+    bool Idle = false;
+    static constexpr size_t Batch = 16;
+    std::thread Worker;
+
+    // Checks the next picture not yet taken; false when none is left.
+    // Waits for more while Wait and the scope is open.
+    bool CheckNext(bool Wait) {
+        size_t index;
+        QByteArray bytes;
+        {
+            std::unique_lock<std::mutex> hold(Lock);
+            if (Wait && Next >= Items.size() && !Closing) {
+                Idle = true;
+                Wake.wait(hold, [&] { return !Idle; });
+            }
+            if (Next >= Items.size()) return false;
+            index = Next++;
+            bytes = Items[index].Bytes;
+        }
+        const bool good = CheckPNGStructure(bytes) == TPNGCheck::Decodes;
+        std::lock_guard<std::mutex> hold(Lock);
+        Items[index].Good = good;
+        return true;
+    }
+};
+
+TPictureChecksAhead::TPictureChecksAhead()
+    : mQueue(std::make_unique<TQueue>()), mOuter(tChecksAhead), mExceptions(std::uncaught_exceptions()) {
+    tChecksAhead = this;
+}
+
+TPictureChecksAhead::~TPictureChecksAhead() {
+    tChecksAhead = mOuter;
+    const bool dropping = std::uncaught_exceptions() > mExceptions;
+    {
+        std::lock_guard<std::mutex> hold(mQueue->Lock);
+        mQueue->Closing = true;
+        mQueue->Idle = false;
+        if (dropping) mQueue->Next = mQueue->Items.size();
+    }
+    mQueue->Wake.notify_all();
+    while (mQueue->CheckNext(false)) {
+    }
+    if (mQueue->Worker.joinable()) mQueue->Worker.join();
+    if (dropping) return;
+    for (const TQueue::TItem& item : mQueue->Items) {
+        TGraphicContainer* picture = item.Picture.data();
+        if (item.Good && picture && picture->mBytes.constData() == item.Bytes.constData() &&
+            picture->mBytes.size() == item.Bytes.size())
+            picture->mCheckedBytes = item.Bytes;
+    }
+}
+
+void TPictureChecksAhead::Submit(TGraphicContainer* Picture, const QByteArray& Bytes) {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> hold(mQueue->Lock);
+        mQueue->Items.push_back({Picture, Bytes});
+        if (mQueue->Idle && mQueue->Items.size() - mQueue->Next >= TQueue::Batch) {
+            mQueue->Idle = false;
+            wake = true;
+        }
+    }
+    if (!mQueue->Worker.joinable() && !mQueue->NoWorker) {
+        TQueue* queue = mQueue.get();
+        try {
+            mQueue->Worker = std::thread([queue] {
+                while (queue->CheckNext(true)) {
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the closing scope checks them all.
+            mQueue->NoWorker = true;
+        }
+    } else if (wake) {
+        mQueue->Wake.notify_one();
+    }
+}
 
 TPNGCheck CheckPNGStructure(QByteArrayView Bytes) {
     static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -300,6 +406,7 @@ void TGraphicContainer::Clear() {
     mUnknownClassName.clear();
     mTransparent = false;
     mUnreadText.clear();
+    mCheckedBytes.clear();
 }
 
 void TGraphicContainer::RefreshFromLive() {
@@ -375,10 +482,13 @@ void TGraphicContainer::LoadDataString(QByteArrayView Value) {
     }
     mGraphicClass = ClassFromLatin1(className);
     if (mGraphicClass == gcUnknown) mUnknownClassName = QString::fromLatin1(className);
+    if (tChecksAhead && mGraphicClass == gcPNG && mUnreadText.isEmpty() && !mBytes.isEmpty())
+        tChecksAhead->Submit(this, mBytes);
 }
 
 bool TGraphicContainer::Decodes() {
     if (!mHasBytes || !mGraphic.isNull()) return true;
+    if (CheckedAhead()) return true;
     if (mGraphicClass == gcPNG && CheckPNGStructure(mBytes) == TPNGCheck::Decodes) return true;
     return !GetGraphic().isNull();
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 // Picture kinds. gcUnknown: bytes under a class name the system does not
 // know, kept as read and never decoded.
@@ -58,6 +59,12 @@ public:
     // structure is checked whole (CheckPNGStructure) is not decoded; any other
     // picture is, and keeps its decoded image for the first paint.
     bool Decodes();
+    // Whether a check ahead (TPictureChecksAhead) found the bytes held now
+    // decoding, so that Decodes() answers at once.
+    bool CheckedAhead() const {
+        return mHasBytes && !mCheckedBytes.isNull() && mCheckedBytes.constData() == mBytes.constData() &&
+               mCheckedBytes.size() == mBytes.size();
+    }
     // Keeps only the bytes.
     void Dormant();
     int GetWidth();
@@ -108,4 +115,32 @@ private:
     bool mHasBytes = false;
     bool mTransparent = false;
     QByteArray mUnreadText; // a data string whose bytes did not read, as read
+    // Bytes a structure check ahead found decoding (TPictureChecksAhead). It
+    // holds their buffer, so it is this picture's when it still shares
+    // mBytes' buffer: any change of the bytes is a new buffer.
+    QByteArray mCheckedBytes;
+    friend class TPictureChecksAhead;
+};
+
+// While a scope is open on a thread, each PNG picture read there from a data
+// string (LoadDataString) has its structure checked on a worker thread, while
+// the reader goes on with the rest of the file. When the scope closes, this
+// thread helps with what is left and waits for the worker; each picture still
+// holding the bytes that were checked keeps the answer, so that Decodes()
+// later does not check them again. A picture changed or freed meanwhile is
+// simply not told. A scope closed by an exception drops the checks not begun.
+class TPictureChecksAhead {
+public:
+    TPictureChecksAhead();
+    ~TPictureChecksAhead();
+    TPictureChecksAhead(const TPictureChecksAhead&) = delete;
+    TPictureChecksAhead& operator=(const TPictureChecksAhead&) = delete;
+
+private:
+    friend class TGraphicContainer;
+    struct TQueue;
+    void Submit(TGraphicContainer* Picture, const QByteArray& Bytes);
+    std::unique_ptr<TQueue> mQueue;
+    TPictureChecksAhead* mOuter;
+    int mExceptions;
 };

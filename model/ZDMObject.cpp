@@ -117,6 +117,25 @@ QUuid StringToGUID(const QString& text) {
 }
 
 QUuid StringToGUID(const char* utf8) {
+    // Files hold thousands of these: the braced form is read here in one
+    // pass over the bytes, the rest goes to the general reader (which
+    // raises).
+    const auto* t = reinterpret_cast<const uint8_t*>(utf8);
+    const size_t length = strnlen(utf8, 40);
+    if ((length == 38 || (length == 39 && t[38] == '\n')) && t[0] == '{' && t[37] == '}' && t[9] == '-' &&
+        t[14] == '-' && t[19] == '-' && t[24] == '-') {
+        static constexpr uint8_t At[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
+        uint8_t b[16];
+        int bad = 0;
+        for (int n = 0; n < 16; ++n) {
+            const int hi = HexTable.value[t[At[n]]], lo = HexTable.value[t[At[n] + 1]];
+            bad |= hi | lo;
+            b[n] = uint8_t(hi << 4 | lo);
+        }
+        if (bad >= 0)
+            return QUuid(uint(b[0]) << 24 | uint(b[1]) << 16 | uint(b[2]) << 8 | b[3], ushort(b[4] << 8 | b[5]),
+                         ushort(b[6] << 8 | b[7]), b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    }
     QUuid guid;
     if (!ParseBracedGUID(utf8, qsizetype(std::strlen(utf8)), &guid))
         throw EConvertError(QStringLiteral("'%1' is not a valid GUID value").arg(QString::fromUtf8(utf8)));

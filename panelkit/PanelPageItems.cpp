@@ -351,11 +351,15 @@ void TTouchPanelZonedPageItem::Save(pugi::xml_node Element) const {
 }
 
 void TTouchPanelZonedPageItem::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
-    TTouchPanelPageItem::LoadElement(Child, References);
-    if (NameIs(Child.name(), TagZone))
+    // Each element name belongs to one level: the item's own are tried
+    // first, the rest go to the page item's reader.
+    const char* tag = Child.name();
+    if (NameIs(tag, TagZone))
         mZone = panelxml::ReadInt(Child, -1, MaxZone);
-    else if (NameIs(Child.name(), TagZoneType))
+    else if (NameIs(tag, TagZoneType))
         mZoneType = panelxml::ReadInt(Child, AmpZone, PreampZone) == PreampZone ? PreampZone : AmpZone;
+    else
+        TTouchPanelPageItem::LoadElement(Child, References);
 }
 
 void TTouchPanelZonedPageItem::WriteBlock(TBinData& Data) const {
@@ -389,15 +393,15 @@ void TTouchPanelButton::SetObjectReference(int Index, TTouchPanelStoredObject* O
     CheckReferenceIndex(Index);
     // The list property changes in one slot: the same entry and report as
     // setting the whole list, without copying it.
-    const TStoredObjectRef ref(Object ? GetLocalCopyAs(Object) : nullptr);
+    TStoredObjectRef ref(Object ? GetLocalCopyAs(Object) : nullptr);
     if (mReferences[Index] == ref) return;
     if (LinkingOwnObjects()) {
         // A link of a button just read: part of its load.
-        mReferences[Index] = ref;
+        mReferences[Index] = std::move(ref);
         return;
     }
     Updating("ObjectReferences");
-    mReferences[Index] = ref;
+    mReferences[Index] = std::move(ref);
     Updated();
 }
 
@@ -525,13 +529,16 @@ void TTouchPanelButton::Save(pugi::xml_node Element) const {
 }
 
 void TTouchPanelButton::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
-    TTouchPanelZonedPageItem::LoadElement(Child, References);
+    // The button's own elements (most of its children) are tried first; the
+    // rest go to the zoned item's reader.
     const char* tag = Child.name();
     if (NameIs(tag, TagReference)) {
         const char* type = Child.attribute(AttrRefType).value();
         for (int i = 0; i < ObjectReferenceTypeCount; ++i)
-            if (i != ort_Unused9 && NameIs(type, ObjectReferenceTypeStrings[i]))
+            if (i != ort_Unused9 && NameIs(type, ObjectReferenceTypeStrings[i])) {
                 AddReference(References, GetElementTextUtf8(Child), RefButtonFirst + i);
+                break;
+            }
     } else if (NameIs(tag, TagButtonClass)) {
         mButtonClass = TButtonClass::Create(Child);
     } else if (NameIs(tag, TagOverlayOffset)) {
@@ -544,6 +551,8 @@ void TTouchPanelButton::LoadElement(pugi::xml_node Child, TGUIDReferences& Refer
         mTextColour = panelxml::ReadColour(Child);
     } else if (NameIs(tag, TagTextColourActive)) {
         mTextColourActive = panelxml::ReadColour(Child);
+    } else {
+        TTouchPanelZonedPageItem::LoadElement(Child, References);
     }
 }
 

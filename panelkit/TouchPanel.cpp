@@ -498,6 +498,9 @@ void TTouchPanel::Load(pugi::xml_node Root) {
         explicit TLoadIDScope(TLoadIDs& LoadIDs) : IDs(LoadIDs) { IDs.Begin(); }
         ~TLoadIDScope() { IDs.End(); }
     };
+    // Pictures read are checked on a worker thread while the rest is read;
+    // the check after the load (GetUnreadablePictures) then finds them done.
+    const TPictureChecksAhead pictureChecks;
     try {
         Purge();
         mIndex->Clear();

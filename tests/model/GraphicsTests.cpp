@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <memory>
+#include <stdexcept>
 #include <tuple>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -512,3 +515,71 @@ TEST(GraphicContainer, UndoRestoresAPictureProperty) {
 }
 
 #include "GraphicsTests.moc"
+
+// Pictures read inside a checks-ahead scope are checked on a worker thread;
+// each keeps the answer only while it holds the bytes that were checked.
+TEST(PNGCheck, ChecksAheadKeepTheirAnswerOnlyForTheBytesChecked) {
+    const QByteArray sound = Encode(Sample(), "PNG");
+    const QByteArray damaged = sound.left(sound.size() - 20);
+    const auto dataString = [](const QByteArray& Bytes) { return "TPNGObject=" + Bytes.toBase64(); };
+    ASSERT_TRUE(QtDecodes(sound));
+    ASSERT_FALSE(QtDecodes(damaged));
+
+    TGraphicContainer kept, bad, replacedByBad, replacedByGood, jpeg;
+    auto freed = std::make_unique<TGraphicContainer>();
+    std::vector<std::unique_ptr<TGraphicContainer>> many;
+    {
+        const TPictureChecksAhead checks;
+        kept.LoadDataString(dataString(sound));
+        bad.LoadDataString(dataString(damaged));
+        replacedByBad.LoadDataString(dataString(sound));
+        replacedByGood.LoadDataString(dataString(damaged));
+        jpeg.LoadDataString("TJPEGImage=" + Encode(Sample(), "JPEG").toBase64());
+        freed->LoadDataString(dataString(sound));
+        for (int i = 0; i < 40; ++i) {
+            many.push_back(std::make_unique<TGraphicContainer>());
+            many.back()->LoadDataString(dataString(i % 2 ? sound : damaged));
+        }
+        // Changed (here without a check of the new bytes) or freed while
+        // their checks may be running.
+        replacedByBad.LoadFromBytes(gcPNG, damaged);
+        replacedByGood.LoadFromBytes(gcPNG, sound);
+        freed.reset();
+    }
+    EXPECT_TRUE(kept.CheckedAhead());
+    EXPECT_TRUE(kept.Decodes());
+    EXPECT_FALSE(kept.HasLivePicture());
+    EXPECT_FALSE(bad.CheckedAhead());
+    EXPECT_FALSE(bad.Decodes());
+    EXPECT_FALSE(replacedByBad.CheckedAhead());
+    EXPECT_FALSE(replacedByBad.Decodes());
+    EXPECT_FALSE(replacedByGood.CheckedAhead()); // its bytes now were not checked
+    EXPECT_TRUE(replacedByGood.Decodes());
+    EXPECT_FALSE(jpeg.CheckedAhead()); // only PNGs are checked so
+    EXPECT_TRUE(jpeg.Decodes());
+    for (size_t i = 0; i < many.size(); ++i) {
+        EXPECT_EQ(many[i]->CheckedAhead(), i % 2 == 1) << i;
+        EXPECT_EQ(many[i]->Decodes(), i % 2 == 1) << i;
+    }
+
+    // A later change of the bytes drops the answer; outside a scope nothing
+    // is checked ahead.
+    kept.LoadDataString(dataString(damaged));
+    EXPECT_FALSE(kept.CheckedAhead());
+    EXPECT_FALSE(kept.Decodes());
+    kept.LoadDataString(dataString(sound));
+    EXPECT_FALSE(kept.CheckedAhead());
+    EXPECT_TRUE(kept.Decodes());
+
+    // A scope left by an exception drops what it had not begun, and leaves
+    // every picture to answer for itself.
+    TGraphicContainer unwound;
+    try {
+        const TPictureChecksAhead checks;
+        unwound.LoadDataString(dataString(damaged));
+        throw std::runtime_error("load failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(unwound.CheckedAhead());
+    EXPECT_FALSE(unwound.Decodes());
+}

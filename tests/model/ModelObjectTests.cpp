@@ -86,6 +86,7 @@ TEST_F(ModelObject, GUIDTextRevisionAndAmend) {
     EXPECT_EQ(StringToGUID("{0c6a1e2b-7f1d-4c55-9a51-3e2b7a9c0d11}"), a.GetGUID());
     EXPECT_TRUE(IsGUIDText("{0c6a1e2b-7f1d-4c55-9a51-3e2b7a9c0d11}"));
     EXPECT_TRUE(IsGUIDText("{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}\n"));
+    EXPECT_EQ(StringToGUID("{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}\n"), a.GetGUID());
 
     a.AssignNewGUID();
     a.NewRevision();
