@@ -361,6 +361,15 @@ void TZDMObject::Amend(const TZDMObject* aObject) {
 
 void TZDMObject::SetGUID(const QUuid& G) {
     if (G == mGUID) return;
+    // An object made in an open TDeferredGUIDs scope takes the GUID its
+    // loader reads as its first one: like one drawn when it is made, no
+    // change to record or report.
+    if (mDeferredGUIDIndex >= 0 && mGUID.isNull()) {
+        mGUID = G;
+        mRevision = 0;
+        mModified = true;
+        return;
+    }
     SetIdentity(G, 0);
 }
 
