@@ -153,22 +153,35 @@ QByteArray XMLDocumentBytes(const pugi::xml_document& Document) {
 }
 
 void SaveXMLDocument(const pugi::xml_document& Document, const QString& FileName) {
-    // The printer's chunks go straight to the file; the target is replaced
-    // only when every write and the final sync succeeded.
+    // The printer's small chunks are gathered and reach the file in large
+    // writes (a system call each); the target is replaced only when every
+    // write and the final sync succeeded.
+    constexpr qsizetype Capacity = qsizetype(1) << 18;
     struct TFileWriter : pugi::xml_writer {
         platform::TAtomicFile* file;
+        QByteArray pending;
         void write(const void* data, size_t size) override {
-            file->Write(static_cast<const char*>(data), qint64(size));
+            if (pending.size() + qsizetype(size) > Capacity) Flush();
+            if (qsizetype(size) >= Capacity)
+                file->Write(static_cast<const char*>(data), qint64(size));
+            else
+                pending.append(static_cast<const char*>(data), qsizetype(size));
+        }
+        void Flush() {
+            if (!pending.isEmpty()) file->Write(pending.constData(), pending.size());
+            pending.resize(0); // keeps its capacity
         }
     };
     platform::TAtomicFile file(FileName);
     if (file.Open()) {
         TFileWriter writer;
         writer.file = &file;
+        writer.pending.reserve(Capacity);
         for (pugi::xml_node n = Document.first_child(); n && !file.Failed(); n = n.next_sibling()) {
             n.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
             writer.write("\r\n", 2);
         }
+        writer.Flush();
         if (file.Commit()) return;
     }
     throw EXMLError(file.Error());
