@@ -92,12 +92,16 @@ void BuildGallery(const QString& FileName) {
 }
 
 // Opening: the gallery reads its file on its loader thread and the caller
-// waits for it, as the first use of a gallery does.
+// waits for it, as the first use of a gallery does. Closing is not opening:
+// the timing pauses around the gallery's destruction.
 void BM_GalleryOpen(benchmark::State& state) {
     for (auto _ : state) {
-        TGallery gallery(gGalleryFile);
-        gallery.CheckLoaded();
-        if (gallery.ButtonCount() != GalleryButtons || gallery.IsReadOnly()) state.SkipWithError("gallery not read");
+        auto gallery = std::make_unique<TGallery>(gGalleryFile);
+        gallery->CheckLoaded();
+        state.PauseTiming();
+        if (gallery->ButtonCount() != GalleryButtons || gallery->IsReadOnly()) state.SkipWithError("gallery not read");
+        gallery.reset();
+        state.ResumeTiming();
     }
 }
 
