@@ -20,6 +20,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -407,6 +408,17 @@ void TGraphicContainer::Clear() {
     mTransparent = false;
     mUnreadText.clear();
     mCheckedBytes.clear();
+    mPendingDecode = false;
+    mPendingText.clear();
+    mPendingOffset = 0;
+}
+
+void TGraphicContainer::DecodePendingText() const {
+    mPendingDecode = false;
+    const QByteArray text = std::exchange(mPendingText, QByteArray());
+    // Text that is no Base64 keeps what was decoded as the picture's bytes,
+    // and the text itself to be written back unchanged.
+    if (!Base64Decode(QByteArrayView(text).sliced(mPendingOffset), mBytes)) mUnreadText = text;
 }
 
 void TGraphicContainer::RefreshFromLive() {
@@ -416,6 +428,7 @@ void TGraphicContainer::RefreshFromLive() {
 
 QImage TGraphicContainer::GetGraphic() {
     if (mGraphic.isNull() && mHasBytes) {
+        DecodePending();
         // Only a known class is decoded, and only with its own codec.
         if (const char* format = FormatOf(mGraphicClass)) {
             mGraphic = QImage::fromData(mBytes, format);
@@ -445,10 +458,12 @@ QByteArray TGraphicContainer::EncodeLive() const {
 }
 
 QByteArray TGraphicContainer::SaveToBytes() const {
+    DecodePending();
     return mHasBytes ? mBytes : EncodeLive();
 }
 
 QByteArray TGraphicContainer::GetDataString() const {
+    DecodePending();
     if (!mUnreadText.isEmpty()) return mUnreadText;
     const QByteArray bytes = SaveToBytes();
     if (bytes.isEmpty()) return {};
@@ -463,12 +478,20 @@ void TGraphicContainer::LoadDataString(QByteArrayView Value) {
     mHasBytes = true;
     QByteArrayView className;
     const qsizetype eq = Value.indexOf('=');
-    const qsizetype colon = Value.indexOf(':');
+    // The hex form only when there is no "=": a Base64 text is not searched twice.
+    const qsizetype colon = eq >= 0 ? -1 : Value.indexOf(':');
     if (eq >= 0) {
         className = Value.first(eq);
-        // Text that is no Base64 keeps what was decoded as the picture's
-        // bytes, and the text itself to be written back unchanged.
-        if (!Base64Decode(Value.sliced(eq + 1), mBytes)) mUnreadText = Value.toByteArray();
+        if (tChecksAhead) {
+            // A reader that checks its pictures ahead needs the bytes now.
+            // Text that is no Base64 keeps what was decoded as the picture's
+            // bytes, and the text itself to be written back unchanged.
+            if (!Base64Decode(Value.sliced(eq + 1), mBytes)) mUnreadText = Value.toByteArray();
+        } else {
+            mPendingText = Value.toByteArray();
+            mPendingOffset = eq + 1;
+            mPendingDecode = true;
+        }
     } else if (colon >= 0) {
         className = Value.first(colon);
         const QByteArray hex = Value.sliced(colon + 1).toByteArray().trimmed();
@@ -489,6 +512,7 @@ void TGraphicContainer::LoadDataString(QByteArrayView Value) {
 bool TGraphicContainer::Decodes() {
     if (!mHasBytes || !mGraphic.isNull()) return true;
     if (CheckedAhead()) return true;
+    DecodePending();
     if (mGraphicClass == gcPNG && CheckPNGStructure(mBytes) == TPNGCheck::Decodes) return true;
     return !GetGraphic().isNull();
 }
@@ -581,4 +605,7 @@ void TGraphicContainer::Assign(const TGraphicContainer* Source) {
     mUnknownClassName = Source->mUnknownClassName;
     mTransparent = Source->mTransparent;
     mUnreadText = Source->mUnreadText;
+    mPendingDecode = Source->mPendingDecode;
+    mPendingText = Source->mPendingText;
+    mPendingOffset = Source->mPendingOffset;
 }

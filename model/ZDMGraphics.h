@@ -78,7 +78,10 @@ public:
     // The data string was read but its text is no Base64 (or hex): the text
     // is kept as it was and is what GetDataString gives, until the picture
     // is replaced.
-    bool HasUnreadableDataString() const { return !mUnreadText.isEmpty(); }
+    bool HasUnreadableDataString() const {
+        DecodePending();
+        return !mUnreadText.isEmpty();
+    }
     bool GetTransparent() const { return mTransparent; }
     void SetTransparent(bool Value) { mTransparent = Value; }
 
@@ -105,16 +108,28 @@ public:
 private:
     QByteArray EncodeLive() const;
     void RefreshFromLive();
+    // A data string read by LoadDataString is kept as text and decoded by
+    // the first use of its bytes: a gallery reads thousands of pictures
+    // most of which are never drawn, saved or looked at. Like the decoded
+    // picture, this is a cache of a single-thread object.
+    void DecodePending() const {
+        if (mPendingDecode) DecodePendingText();
+    }
+    void DecodePendingText() const;
 
     QImage mGraphic;
     int mWidth = 0;
     int mHeight = 0;
     TGraphicClass mGraphicClass = gcNone;
     QString mUnknownClassName; // as read, for gcUnknown
-    QByteArray mBytes;
+    mutable QByteArray mBytes;
     bool mHasBytes = false;
     bool mTransparent = false;
-    QByteArray mUnreadText; // a data string whose bytes did not read, as read
+    mutable bool mPendingDecode = false;
+    mutable QByteArray mUnreadText; // a data string whose bytes did not read, as read
+    // The data string not decoded yet, and where its Base64 starts.
+    mutable QByteArray mPendingText;
+    qsizetype mPendingOffset = 0;
     // Bytes a structure check ahead found decoding (TPictureChecksAhead). It
     // holds their buffer, so it is this picture's when it still shares
     // mBytes' buffer: any change of the bytes is a new buffer.

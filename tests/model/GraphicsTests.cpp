@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <tuple>
@@ -132,6 +133,67 @@ TEST(GraphicContainer, DataStringsWhoseTextDoesNotReadAreWrittenBackAsRead) {
         EXPECT_FALSE(container.HasUnreadableDataString());
         EXPECT_TRUE(container.GetDataString().startsWith("TPNGObject=iVBOR"));
     }
+}
+
+// A data string is decoded by the first use of its bytes: whatever comes
+// first, a copy, a replacement or a question, gives what it gives on a
+// container whose text was decoded at once.
+TEST(GraphicContainer, DataStringsReadAlikeWhateverTouchesThemFirst) {
+    const QByteArray png = Encode(Sample(), "PNG");
+    const QByteArray base64 = Base64Encode(png);
+    const QByteArray texts[] = {
+        "TPNGObject=" + base64,
+        "TPNGObject=" + base64.left(8) + "*" + base64.mid(8), // no Base64: written back as read
+        "TBitmap=YWI",                                         // padding left out
+        "TPNGObject=",
+        "TWebPImage=" + base64,
+    };
+    using TStep = std::function<void(TGraphicContainer & c, TGraphicContainer & copy)>;
+    const struct {
+        const char* name;
+        TStep step;
+    } steps[] = {
+        {"nothing", [](TGraphicContainer&, TGraphicContainer&) {}},
+        {"copied", [](TGraphicContainer& c, TGraphicContainer& copy) { copy.Assign(&c); }},
+        {"copied, then replaced",
+         [](TGraphicContainer& c, TGraphicContainer& copy) {
+             copy.Assign(&c);
+             c.SetGraphic(QImage(3, 3, QImage::Format_RGB32), gcBitmap);
+         }},
+        {"replaced by a picture",
+         [](TGraphicContainer& c, TGraphicContainer&) { c.SetGraphic(QImage(2, 2, QImage::Format_RGB32)); }},
+        {"replaced by bytes", [&](TGraphicContainer& c, TGraphicContainer&) { c.LoadFromBytes(gcPNG, png); }},
+        {"replaced by another text",
+         [](TGraphicContainer& c, TGraphicContainer&) { c.SetDataString("TBitmap:" + QByteArray("424D")); }},
+        {"cleared", [](TGraphicContainer& c, TGraphicContainer&) { c.Clear(); }},
+        {"made dormant", [](TGraphicContainer& c, TGraphicContainer&) { c.Dormant(); }},
+        {"drawn", [](TGraphicContainer& c, TGraphicContainer&) { c.GetGraphic(); }},
+        {"checked", [](TGraphicContainer& c, TGraphicContainer&) { c.Decodes(); }},
+    };
+    const auto state = [](TGraphicContainer& c) {
+        return std::make_tuple(c.GetDataString(), c.SaveToBytes(), c.HasUnreadableDataString(), c.GraphicAssigned(),
+                               c.HasBytes(), int(c.GraphicClass()), c.GraphicClassName(), c.GetGraphic().size());
+    };
+    for (const QByteArray& text : texts) {
+        for (const auto& s : steps) {
+            SCOPED_TRACE(text.left(16).toStdString() + ", " + s.name);
+            TGraphicContainer lazy, lazyCopy, eager, eagerCopy;
+            lazy.SetDataString(text);
+            eager.SetDataString(text);
+            eager.SaveToBytes(); // decoded before the step
+            s.step(lazy, lazyCopy);
+            s.step(eager, eagerCopy);
+            EXPECT_EQ(state(lazy), state(eager));
+            EXPECT_EQ(state(lazyCopy), state(eagerCopy));
+        }
+    }
+    TGraphicContainer bad;
+    bad.SetDataString(texts[1]);
+    EXPECT_TRUE(bad.HasUnreadableDataString());
+    EXPECT_EQ(bad.GetDataString(), texts[1]);
+    TGraphicContainer unpadded;
+    unpadded.SetDataString(texts[2]);
+    EXPECT_EQ(unpadded.SaveToBytes(), "ab");
 }
 
 TEST(GraphicContainer, LivePicturesDormantAndAssign) {
