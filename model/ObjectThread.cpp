@@ -2,7 +2,6 @@
 
 #include "model/ZDMObjectList.h"
 
-#include <QHash>
 #include <QMetaProperty>
 #include <QMutex>
 #include <QSet>
@@ -10,6 +9,8 @@
 #include <QVarLengthArray>
 #include <QVariant>
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -23,34 +24,41 @@ bool IsOwnedSubObjectProperty(const QMetaProperty& p) {
     return IsSubComponentClass(declared);
 }
 
-// A class's owned sub-object properties, worked out once per class: a
-// gallery moves tens of thousands of objects of a few classes, and looking
-// at every property of each of them was most of the move.
-QList<QMetaProperty> OwnedSubObjectProperties(const QMetaObject* Meta) {
+// A class's owned sub-object properties (their indices), worked out once
+// per class: a gallery moves tens of thousands of objects of a few classes,
+// and looking at every property of each of them was most of the move. The
+// lists never change once made, and the table's nodes never move, so a list
+// is read without the lock; the last class asked on a thread answers without
+// it too (a gallery moves its objects class by class).
+const std::vector<int>& OwnedSubObjectProperties(const QMetaObject* Meta) {
+    thread_local const QMetaObject* lastMeta = nullptr;
+    thread_local const std::vector<int>* lastList = nullptr;
+    if (Meta == lastMeta) return *lastList;
     static QMutex mutex;
-    static QHash<const QMetaObject*, QList<QMetaProperty>> known;
+    static std::unordered_map<const QMetaObject*, std::vector<int>> known;
     QMutexLocker lock(&mutex);
-    auto it = known.constFind(Meta);
-    if (it != known.constEnd()) return *it;
-    QList<QMetaProperty> properties;
-    for (int i = 0; i < Meta->propertyCount(); ++i) {
-        const QMetaProperty p = Meta->property(i);
-        if (p.isReadable() && IsOwnedSubObjectProperty(p)) properties << p;
+    auto [it, made] = known.try_emplace(Meta);
+    if (made) {
+        for (int i = 0; i < Meta->propertyCount(); ++i) {
+            const QMetaProperty p = Meta->property(i);
+            if (p.isReadable() && IsOwnedSubObjectProperty(p)) it->second.push_back(i);
+        }
     }
-    known.insert(Meta, properties);
-    return properties; // a shared copy: the table may grow meanwhile
+    lastMeta = Meta;
+    lastList = &it->second;
+    return it->second;
 }
 
 // The value of a pointer property read straight into a QObject pointer,
 // without the QVariant QMetaProperty::read builds (which was most of a
 // gallery's hand-over). A QObject class has QObject as its first base, so a
 // pointer to it is a pointer to its QObject.
-QObject* ReadObjectProperty(QObject* Object, const QMetaProperty& Property) {
+QObject* ReadObjectProperty(QObject* Object, int PropertyIndex) {
     QObject* value = nullptr;
     QVariant unused;
     int status = -1;
     void* argv[] = {&value, &unused, &status};
-    QMetaObject::metacall(Object, QMetaObject::ReadProperty, Property.propertyIndex(), argv);
+    QMetaObject::metacall(Object, QMetaObject::ReadProperty, PropertyIndex, argv);
     return value;
 }
 
@@ -88,10 +96,7 @@ void MoveModelObjectToThread(TZDMObject* Object, QThread* Target) {
         pending.pop_back();
         if (!o || visited.Contains(o) || o->thread() != here) continue;
         visited.Insert(o);
-        // Read as const: the list is shared with the table, a detached copy
-        // per object was most of the walk.
-        const QList<QMetaProperty> properties = OwnedSubObjectProperties(o->metaObject());
-        for (const QMetaProperty& p : properties) {
+        for (const int p : OwnedSubObjectProperties(o->metaObject())) {
             QObject* sub = ReadObjectProperty(o, p);
             if (!sub || visited.Contains(sub)) continue;
             if (auto* model = qobject_cast<TZDMObject*>(sub)) {

@@ -123,11 +123,9 @@ QImage TTouchPanelGraphic::Render() const {
 
 // ---- TTouchPanelImage ----
 
-TTouchPanelImage::TTouchPanelImage(TZDMObject* Owner) : TTouchPanelGraphic(Owner), mPicture(new TGraphicContainer) {}
+TTouchPanelImage::TTouchPanelImage(TZDMObject* Owner) : TTouchPanelGraphic(Owner) {}
 
-TTouchPanelImage::~TTouchPanelImage() {
-    delete mPicture;
-}
+TTouchPanelImage::~TTouchPanelImage() = default;
 
 void TTouchPanelImage::AssignTo(QObject* Dest) const {
     TTouchPanelGraphic::AssignTo(Dest);
@@ -142,9 +140,9 @@ void TTouchPanelImage::AssignTo(QObject* Dest) const {
 
 void TTouchPanelImage::Save(pugi::xml_node Element) const {
     TTouchPanelGraphic::Save(Element);
-    if (!qobject_cast<const TTouchPanelTextImage*>(this) && mPicture->GraphicAssigned()) {
+    if (!qobject_cast<const TTouchPanelTextImage*>(this) && mPicture.GraphicAssigned()) {
         // A picture read under a class name but without bytes has no data to write.
-        const QByteArray data = mPicture->GetDataString();
+        const QByteArray data = mPicture.GetDataString();
         if (!data.isEmpty()) AddXMLTextElement(Element, TagPicture, data.constData());
     }
     AddXMLTextElement(Element, TagTransparencyMode, mTransparencyMode);
@@ -161,7 +159,7 @@ void TTouchPanelImage::LoadElement(pugi::xml_node Child, TGUIDReferences& Refere
     TTouchPanelGraphic::LoadElement(Child, References);
     const char* tag = Child.name();
     if (NameIs(tag, TagPicture))
-        mPicture->LoadDataString(GetElementTextUtf8(Child));
+        mPicture.LoadDataString(GetElementTextUtf8(Child));
     else if (NameIs(tag, TagTransparencyMode))
         mTransparencyMode = uint8_t(panelxml::ReadInt(Child, tmNone, tmAlpha));
     else if (NameIs(tag, TagTransparentColour))
@@ -171,7 +169,7 @@ void TTouchPanelImage::LoadElement(pugi::xml_node Child, TGUIDReferences& Refere
 }
 
 void TTouchPanelImage::SetPicture(TGraphicContainer* Value) {
-    if (Value == mPicture) return;
+    if (Value == &mPicture) return;
     TGraphicContainer empty;
     ReplacePicture(Value ? *Value : empty);
 }
@@ -181,7 +179,7 @@ void TTouchPanelImage::ReplacePicture(const TGraphicContainer& Source) {
     Updating("Picture");
     {
         TUndoSuspension suspension;
-        mPicture->Assign(&Source);
+        mPicture.Assign(&Source);
     }
     Updated();
 }
@@ -194,7 +192,7 @@ void TTouchPanelImage::ReplacePicture(const QImage& Graphic, TGraphicClass Graph
 
 QImage TTouchPanelImage::GetGraphic() const {
     EnsurePicture();
-    return mPicture->GetGraphic();
+    return mPicture.GetGraphic();
 }
 
 void TTouchPanelImage::SetGraphic(const QImage& Graphic, TGraphicClass GraphicClass) {
@@ -203,17 +201,17 @@ void TTouchPanelImage::SetGraphic(const QImage& Graphic, TGraphicClass GraphicCl
 
 int TTouchPanelImage::GetWidth() const {
     EnsurePicture();
-    return mPicture->GraphicAssigned() ? mPicture->GetWidth() : 0;
+    return mPicture.GraphicAssigned() ? mPicture.GetWidth() : 0;
 }
 
 int TTouchPanelImage::GetHeight() const {
     EnsurePicture();
-    return mPicture->GraphicAssigned() ? mPicture->GetHeight() : 0;
+    return mPicture.GraphicAssigned() ? mPicture.GetHeight() : 0;
 }
 
 QImage TTouchPanelImage::Render() const {
     EnsurePicture();
-    const QImage graphic = mPicture->GetGraphic();
+    const QImage graphic = mPicture.GetGraphic();
     if (graphic.isNull()) return {};
     QImage img = graphic.convertToFormat(QImage::Format_ARGB32);
     const uint16_t key = ColorToRGB565(mTransparentColour);
@@ -256,12 +254,12 @@ void TTouchPanelImage::LoadFromFile(const QString& FileName) {
 
 void TTouchPanelImage::SaveToFile(const QString& FileName) const {
     EnsurePicture();
-    mPicture->SaveToFile(FileName);
+    mPicture.SaveToFile(FileName);
 }
 
 void TTouchPanelImage::ConvertGraphic(TGraphicClass GraphicClass, int Quality) {
     EnsurePicture();
-    const QImage graphic = mPicture->GetGraphic();
+    const QImage graphic = mPicture.GetGraphic();
     if (graphic.isNull()) return;
     const char* format = GraphicClass == gcJPEG ? "JPEG" : GraphicClass == gcBitmap ? "BMP" : "PNG";
     if (GraphicClass != gcJPEG && GraphicClass != gcBitmap) GraphicClass = gcPNG;
@@ -278,7 +276,7 @@ void TTouchPanelImage::ConvertGraphic(TGraphicClass GraphicClass, int Quality) {
 }
 
 void TTouchPanelImage::Dormant() {
-    mPicture->Dormant();
+    mPicture.Dormant();
 }
 
 void TTouchPanelImage::SetTransparencyMode(int Value) {
@@ -288,7 +286,7 @@ void TTouchPanelImage::SetTransparencyMode(int Value) {
 QList<int> TTouchPanelImage::AvailableTransparencyModes() const {
     EnsurePicture();
     QList<int> modes{tmNone, tmTransparentColour};
-    const QImage graphic = mPicture->GetGraphic();
+    const QImage graphic = mPicture.GetGraphic();
     if (!graphic.isNull() && graphic.hasAlphaChannel()) modes << tmAlpha;
     return modes;
 }
@@ -351,7 +349,7 @@ int TTouchPanelImage::GetSize() const {
 TBinData TTouchPanelImage::GetData() const {
     EnsurePicture();
     TBinData data;
-    const QImage rendered = mPicture->GetGraphic().convertToFormat(QImage::Format_ARGB32);
+    const QImage rendered = mPicture.GetGraphic().convertToFormat(QImage::Format_ARGB32);
     const int w = rendered.isNull() ? 0 : rendered.width(), h = rendered.isNull() ? 0 : rendered.height();
     data.put_word(uint16_t(w));
     data.put_word(uint16_t(h));

@@ -73,7 +73,7 @@ public:
 
     TGraphicContainer* GetPicture() const {
         EnsurePicture();
-        return mPicture;
+        return &mPicture;
     }
     // Takes a copy of Value's picture (null: no picture); one undo entry.
     void SetPicture(TGraphicContainer* Value);
@@ -82,7 +82,7 @@ public:
     void SetGraphic(const QImage& Graphic, TGraphicClass GraphicClass = gcPNG);
     bool HasPicture() const {
         EnsurePicture();
-        return mPicture->GraphicAssigned();
+        return mPicture.GraphicAssigned();
     }
 
     int GetWidth() const override;
@@ -135,16 +135,18 @@ protected:
     // (a loader handing its objects to another thread reads it for thousands
     // of pictures): a text image's picture is not rendered for them. Use
     // GetPicture for the picture itself; snapshots go through SaveState.
-    TGraphicContainer* PictureProperty() const { return mPicture; }
+    TGraphicContainer* PictureProperty() const { return &mPicture; }
     // Stores a new picture after one undo entry for Picture.
     void ReplacePicture(const QImage& Graphic, TGraphicClass GraphicClass);
     void ReplacePicture(const TGraphicContainer& Source);
     // Pictures made on demand (text images) are made here before any use.
     virtual void EnsurePicture() const {}
-    TGraphicContainer* PictureField() const { return mPicture; }
+    TGraphicContainer* PictureField() const { return &mPicture; }
 
 private:
-    TGraphicContainer* mPicture;
+    // Part of the image (one allocation less per picture); its accessors
+    // hand it out from const methods as the cache it partly is.
+    mutable TGraphicContainer mPicture;
     uint8_t mTransparencyMode = tmNone;
     TColor mTransparentColour = 0xFFFFFF;
     QPolygon mClip;
