@@ -110,7 +110,8 @@ private:
     void RefreshFromLive();
     // A data string read by LoadDataString is kept as text and decoded by
     // the first use of its bytes: a gallery reads thousands of pictures
-    // most of which are never drawn, saved or looked at. Like the decoded
+    // most of which are never drawn, saved or looked at (a reader that checks
+    // its pictures ahead has them decoded at once). Like the decoded
     // picture, this is a cache of a single-thread object.
     void DecodePending() const {
         if (mPendingDecode) DecodePendingText();

@@ -177,14 +177,21 @@ TEST(GraphicContainer, DataStringsReadAlikeWhateverTouchesThemFirst) {
     for (const QByteArray& text : texts) {
         for (const auto& s : steps) {
             SCOPED_TRACE(text.left(16).toStdString() + ", " + s.name);
-            TGraphicContainer lazy, lazyCopy, eager, eagerCopy;
+            TGraphicContainer lazy, lazyCopy, eager, eagerCopy, ahead, aheadCopy;
             lazy.SetDataString(text);
             eager.SetDataString(text);
             eager.SaveToBytes(); // decoded before the step
+            {
+                const TPictureChecksAhead checks; // decodes as it reads
+                ahead.SetDataString(text);
+            }
             s.step(lazy, lazyCopy);
             s.step(eager, eagerCopy);
+            s.step(ahead, aheadCopy);
             EXPECT_EQ(state(lazy), state(eager));
             EXPECT_EQ(state(lazyCopy), state(eagerCopy));
+            EXPECT_EQ(state(ahead), state(eager));
+            EXPECT_EQ(state(aheadCopy), state(eagerCopy));
         }
     }
     TGraphicContainer bad;
