@@ -230,9 +230,7 @@ TPictureChecksAhead::~TPictureChecksAhead() {
     if (dropping) return;
     for (const TQueue::TItem& item : mQueue->Items) {
         TGraphicContainer* picture = item.Picture.data();
-        if (item.Good && picture && picture->mBytes.constData() == item.Bytes.constData() &&
-            picture->mBytes.size() == item.Bytes.size())
-            picture->mCheckedBytes = item.Bytes;
+        if (item.Good && picture && picture->HoldsBytes(item.Bytes)) picture->mCheckedBytes = item.Bytes;
     }
 }
 
@@ -413,12 +411,14 @@ void TGraphicContainer::Clear() {
     mPendingOffset = 0;
 }
 
+void TGraphicContainer::DecodeDataString(QByteArrayView Text, qsizetype Offset) const {
+    if (!Base64Decode(Text.sliced(Offset), mBytes)) mUnreadText = Text.toByteArray();
+}
+
 void TGraphicContainer::DecodePendingText() const {
     mPendingDecode = false;
     const QByteArray text = std::exchange(mPendingText, QByteArray());
-    // Text that is no Base64 keeps what was decoded as the picture's bytes,
-    // and the text itself to be written back unchanged.
-    if (!Base64Decode(QByteArrayView(text).sliced(mPendingOffset), mBytes)) mUnreadText = text;
+    DecodeDataString(text, mPendingOffset);
 }
 
 void TGraphicContainer::RefreshFromLive() {
@@ -484,9 +484,7 @@ void TGraphicContainer::LoadDataString(QByteArrayView Value) {
         className = Value.first(eq);
         if (tChecksAhead) {
             // A reader that checks its pictures ahead needs the bytes now.
-            // Text that is no Base64 keeps what was decoded as the picture's
-            // bytes, and the text itself to be written back unchanged.
-            if (!Base64Decode(Value.sliced(eq + 1), mBytes)) mUnreadText = Value.toByteArray();
+            DecodeDataString(Value, eq + 1);
         } else {
             mPendingText = Value.toByteArray();
             mPendingOffset = eq + 1;

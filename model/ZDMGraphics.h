@@ -61,10 +61,7 @@ public:
     bool Decodes();
     // Whether a check ahead (TPictureChecksAhead) found the bytes held now
     // decoding, so that Decodes() answers at once.
-    bool CheckedAhead() const {
-        return mHasBytes && !mCheckedBytes.isNull() && mCheckedBytes.constData() == mBytes.constData() &&
-               mCheckedBytes.size() == mBytes.size();
-    }
+    bool CheckedAhead() const { return !mCheckedBytes.isNull() && HoldsBytes(mCheckedBytes); }
     // Keeps only the bytes.
     void Dormant();
     int GetWidth();
@@ -108,6 +105,14 @@ public:
 private:
     QByteArray EncodeLive() const;
     void RefreshFromLive();
+    // Whether the picture's bytes are Bytes' very buffer (so the same bytes).
+    bool HoldsBytes(const QByteArray& Bytes) const {
+        return mHasBytes && mBytes.constData() == Bytes.constData() && mBytes.size() == Bytes.size();
+    }
+    // Reads the Base64 of a data string, from Offset on, as the bytes; text
+    // that is no Base64 keeps what was decoded as the bytes, and the text
+    // itself to be written back unchanged.
+    void DecodeDataString(QByteArrayView Text, qsizetype Offset) const;
     // A data string read by LoadDataString is kept as text and decoded by
     // the first use of its bytes: a gallery reads thousands of pictures
     // most of which are never drawn, saved or looked at (a reader that checks

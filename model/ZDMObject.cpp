@@ -68,14 +68,25 @@ struct THexTable {
 };
 constexpr THexTable HexTable;
 
-int HexValue(char16_t c) {
-    return c < 256 ? HexTable.value[c] : -1;
+template <class Char> int HexValue(Char c) {
+    const auto u = std::make_unsigned_t<Char>(c);
+    if constexpr (sizeof(Char) == 1)
+        return HexTable.value[u];
+    else
+        return u < 256 ? HexTable.value[u] : -1;
+}
+
+// The length of UTF-8 text for ParseBracedGUID: counted no further than a
+// GUID can reach (files hold thousands of GUIDs, and other text is refused
+// whatever its length).
+qsizetype GUIDUtf8Length(const char* utf8) {
+    return qsizetype(strnlen(utf8, GUIDTextLength + 2));
 }
 
 // Reads the braced 8-4-4-4-12 form (a single line feed may follow, as the
 // anchored pattern of the text form allows); false for anything else.
 template <class Char> bool ParseBracedGUID(const Char* text, qsizetype size, QUuid* guid) {
-    constexpr qsizetype Length = 38;
+    constexpr qsizetype Length = GUIDTextLength;
     if (size == Length + 1 && text[Length] == Char('\n')) size = Length;
     if (size != Length || text[0] != Char('{') || text[Length - 1] != Char('}')) return false;
     if (text[9] != Char('-') || text[14] != Char('-') || text[19] != Char('-') || text[24] != Char('-'))
@@ -86,10 +97,9 @@ template <class Char> bool ParseBracedGUID(const Char* text, qsizetype size, QUu
     uint8_t bytes[16];
     int bad = 0;
     for (int n = 0; n < 16; ++n) {
-        const int hi = HexValue(char16_t(std::make_unsigned_t<Char>(text[At[n]])));
-        const int lo = HexValue(char16_t(std::make_unsigned_t<Char>(text[At[n] + 1])));
+        const int hi = HexValue(text[At[n]]), lo = HexValue(text[At[n] + 1]);
         bad |= hi | lo;
-        bytes[n] = uint8_t(hi * 16 + lo);
+        bytes[n] = uint8_t(hi << 4 | lo);
     }
     if (bad < 0) return false;
     if (guid)
@@ -106,7 +116,7 @@ bool IsGUIDText(const QString& text) {
 }
 
 bool IsGUIDText(const char* utf8) {
-    return ParseBracedGUID(utf8, qsizetype(std::strlen(utf8)), nullptr);
+    return ParseBracedGUID(utf8, GUIDUtf8Length(utf8), nullptr);
 }
 
 QUuid StringToGUID(const QString& text) {
@@ -117,27 +127,8 @@ QUuid StringToGUID(const QString& text) {
 }
 
 QUuid StringToGUID(const char* utf8) {
-    // Files hold thousands of these: the braced form is read here in one
-    // pass over the bytes, the rest goes to the general reader (which
-    // raises).
-    const auto* t = reinterpret_cast<const uint8_t*>(utf8);
-    const size_t length = strnlen(utf8, 40);
-    if ((length == 38 || (length == 39 && t[38] == '\n')) && t[0] == '{' && t[37] == '}' && t[9] == '-' &&
-        t[14] == '-' && t[19] == '-' && t[24] == '-') {
-        static constexpr uint8_t At[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
-        uint8_t b[16];
-        int bad = 0;
-        for (int n = 0; n < 16; ++n) {
-            const int hi = HexTable.value[t[At[n]]], lo = HexTable.value[t[At[n] + 1]];
-            bad |= hi | lo;
-            b[n] = uint8_t(hi << 4 | lo);
-        }
-        if (bad >= 0)
-            return QUuid(uint(b[0]) << 24 | uint(b[1]) << 16 | uint(b[2]) << 8 | b[3], ushort(b[4] << 8 | b[5]),
-                         ushort(b[6] << 8 | b[7]), b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    }
     QUuid guid;
-    if (!ParseBracedGUID(utf8, qsizetype(std::strlen(utf8)), &guid))
+    if (!ParseBracedGUID(utf8, GUIDUtf8Length(utf8), &guid))
         throw EConvertError(QStringLiteral("'%1' is not a valid GUID value").arg(QString::fromUtf8(utf8)));
     return guid;
 }
