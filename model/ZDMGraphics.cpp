@@ -406,7 +406,6 @@ void TGraphicContainer::Clear() {
     mTransparent = false;
     mUnreadText.clear();
     mCheckedBytes.clear();
-    mPendingDecode = false;
     mPendingText.clear();
     mPendingOffset = 0;
 }
@@ -416,7 +415,6 @@ void TGraphicContainer::DecodeDataString(QByteArrayView Text, qsizetype Offset) 
 }
 
 void TGraphicContainer::DecodePendingText() const {
-    mPendingDecode = false;
     const QByteArray text = std::exchange(mPendingText, QByteArray());
     DecodeDataString(text, mPendingOffset);
 }
@@ -488,7 +486,6 @@ void TGraphicContainer::LoadDataString(QByteArrayView Value) {
         } else {
             mPendingText = Value.toByteArray();
             mPendingOffset = eq + 1;
-            mPendingDecode = true;
         }
     } else if (colon >= 0) {
         className = Value.first(colon);
@@ -603,7 +600,6 @@ void TGraphicContainer::Assign(const TGraphicContainer* Source) {
     mUnknownClassName = Source->mUnknownClassName;
     mTransparent = Source->mTransparent;
     mUnreadText = Source->mUnreadText;
-    mPendingDecode = Source->mPendingDecode;
     mPendingText = Source->mPendingText;
     mPendingOffset = Source->mPendingOffset;
 }

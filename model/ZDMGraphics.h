@@ -119,7 +119,7 @@ private:
     // its pictures ahead has them decoded at once). Like the decoded
     // picture, this is a cache of a single-thread object.
     void DecodePending() const {
-        if (mPendingDecode) DecodePendingText();
+        if (!mPendingText.isEmpty()) DecodePendingText();
     }
     void DecodePendingText() const;
 
@@ -131,9 +131,9 @@ private:
     mutable QByteArray mBytes;
     bool mHasBytes = false;
     bool mTransparent = false;
-    mutable bool mPendingDecode = false;
     mutable QByteArray mUnreadText; // a data string whose bytes did not read, as read
-    // The data string not decoded yet, and where its Base64 starts.
+    // The data string not decoded yet (never empty: it holds at least its
+    // "="), and where its Base64 starts.
     mutable QByteArray mPendingText;
     qsizetype mPendingOffset = 0;
     // Bytes a structure check ahead found decoding (TPictureChecksAhead). It
