@@ -7,7 +7,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -261,6 +266,70 @@ bool TMake::FindModels(const pugi::xml_node& makeElement, std::vector<TModelElem
     search.TakeModels(outer);
     return !search.tooDeep;
 }
+
+namespace {
+
+// A library file at least this large has its makes checked on several
+// threads; a smaller one on the calling thread alone (starting threads would
+// cost it more than they save).
+constexpr qint64 ParallelCheckFileSize = 256 * 1024;
+constexpr size_t MaxCheckThreads = 4;
+
+// TMake::FindModels with its checks for every make, each make's models in
+// its own list. The checks only read the document, so with `parallel` the makes
+// are checked on several threads, each taking the next make not yet taken.
+// The error raised is the one of the first make in file order that fails, as
+// checking them in order raises it; false when a make is nested too deep.
+bool FindAndCheckModels(const std::vector<pugi::xml_node>& makes,
+                        std::vector<std::vector<TModelElement>>& models, bool parallel) {
+    const size_t count = makes.size();
+    models.assign(count, {});
+    std::vector<uint8_t> nestingOk(count, 1);
+    std::vector<std::exception_ptr> errors(count);
+    std::atomic<size_t> next{0};
+    // The makes after one that failed need no check.
+    std::atomic<size_t> firstFailed{count};
+    const auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            if (i > firstFailed.load(std::memory_order_relaxed)) return;
+            try {
+                nestingOk[i] = TMake::FindModels(makes[i], models[i], true, 2);
+            } catch (...) {
+                errors[i] = std::current_exception();
+                size_t seen = firstFailed.load();
+                while (i < seen && !firstFailed.compare_exchange_weak(seen, i)) {
+                }
+            }
+        }
+    };
+    struct THelpers {
+        std::vector<std::thread> Threads;
+        ~THelpers() {
+            for (std::thread& t : Threads)
+                t.join();
+        }
+    } helpers;
+    if (parallel) {
+        const size_t threads =
+            std::min({size_t(std::max(1u, std::thread::hardware_concurrency())), MaxCheckThreads, count});
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.Threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: those started and this one do the rest
+            }
+        }
+    }
+    work();
+    for (std::thread& t : helpers.Threads)
+        t.join();
+    helpers.Threads.clear();
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
+    return std::all_of(nestingOk.begin(), nestingOk.end(), [](uint8_t ok) { return ok != 0; });
+}
+
+} // namespace
 
 void TMake::Load(const pugi::xml_node& makeElement) {
     Bracketed(this, [&] {
@@ -566,10 +635,9 @@ void TIRDB::Load() {
                 // a bad value fails the load as reading it would; the
                 // commands themselves are created when first used. A file
                 // nested too deep fails as such, whatever else is wrong in it.
-                models.resize(makeElements.size());
                 try {
-                    for (size_t i = 0; i < makeElements.size(); ++i)
-                        if (!TMake::FindModels(makeElements[i], models[i], true, 2)) nestingOk = false;
+                    const bool parallel = QFileInfo(fileName).size() >= ParallelCheckFileSize;
+                    if (!FindAndCheckModels(makeElements, models, parallel)) nestingOk = false;
                 } catch (...) {
                     result = RefuseDeepXMLNesting(*document, fileName);
                     if (result.Ok) throw;

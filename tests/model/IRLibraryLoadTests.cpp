@@ -14,10 +14,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -178,6 +180,70 @@ TEST_F(IRLibraryLoadTest, NestedModelsAreFoundAndCheckedInReadingOrder) {
         names << make->GetModel(i)->GetName() + ":" + QString::number(make->GetModel(i)->GetCommandCount());
     EXPECT_EQ(names.join(' '), "M1:1 N1:1 M2:0 N2:0");
     EXPECT_EQ(make->GetModel(1)->GetCommand(0)->GetName(), "Inner");
+}
+
+// A large library has its makes checked on several threads at once. The
+// result is that of checking them in file order: every make and model in
+// order, and of several bad makes the first one's error, whichever thread
+// meets its bad command first.
+TEST_F(IRLibraryLoadTest, LargeLibrariesCheckedAtOnceFailAtTheFirstBadMake) {
+    constexpr int Makes = 60, CommandsPerMake = 30;
+    // A make whose last command repeats Repeat times (over 255 is an error
+    // naming the value).
+    const auto make = [](int index, int repeat) {
+        QByteArray text = "<make name=\"Make " + QByteArray::number(index) + "\"><model name=\"Model " +
+                          QByteArray::number(index) + "\">";
+        for (int c = 0; c < CommandsPerMake; ++c)
+            text += "<ir_stream name=\"C" + QByteArray::number(c) +
+                    "\"><modulation_period>272</modulation_period><format>1</format>"
+                    "<period_lengths>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16</period_lengths>"
+                    "<period_id_pairs>01,0E,01,0E,01,0E,01,0E</period_id_pairs><repeat>" +
+                    QByteArray::number(c + 1 == CommandsPerMake ? repeat : 1) + "</repeat></ir_stream>";
+        return text + "</model></make>";
+    };
+    struct TCase {
+        const char* name;
+        std::vector<int> badMakes; // each gets a repeat of 1000 + its index
+        int reported;              // the make whose error is raised; -1 for none
+    };
+    const TCase cases[] = {
+        {"all good", {}, -1},
+        {"two bad makes", {45, 12}, 12},
+        {"bad makes next to each other", {30, 31, 32}, 30},
+        {"only the last make bad", {Makes - 1}, Makes - 1},
+        {"only the first make bad", {0}, 0},
+    };
+    const QString path = Path(QStringLiteral("Large.zdmdb"));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray makes;
+        for (int m = 0; m < Makes; ++m)
+            makes += make(m, std::count(c.badMakes.begin(), c.badMakes.end(), m) ? 1000 + m : 1);
+        WriteFile(path, Library(makes));
+        ASSERT_GE(QFile(path).size(), 256 * 1024); // large enough to be checked on several threads
+        std::unique_ptr<TIRDB> db;
+        const std::optional<QString> error = ErrorOf([&] { db = std::make_unique<TIRDB>(path, false); });
+        if (c.reported >= 0) {
+            const std::optional<QString> expected = EagerError(
+                "<ir_stream><repeat>" + QByteArray::number(1000 + c.reported) + "</repeat></ir_stream>");
+            ASSERT_TRUE(expected);
+            EXPECT_EQ(error, expected);
+            continue;
+        }
+        ASSERT_FALSE(error) << error->toStdString();
+        ASSERT_EQ(db->GetMakeCount(), Makes);
+        for (int m = 0; m < Makes; ++m) {
+            const TMake* loaded = db->GetMake(m);
+            ASSERT_EQ(loaded->GetName(), QStringLiteral("Make %1").arg(m));
+            ASSERT_EQ(loaded->GetModelCount(), 1);
+            EXPECT_EQ(loaded->GetModel(0)->GetName(), QStringLiteral("Model %1").arg(m));
+        }
+        const TModel* last = db->GetMake(Makes - 1)->GetModel(0);
+        ASSERT_EQ(last->GetCommandCount(), CommandsPerMake);
+        EXPECT_EQ(last->GetCommand(CommandsPerMake - 1)->GetName(),
+                  QStringLiteral("C%1").arg(CommandsPerMake - 1));
+        EXPECT_FALSE(db->NeedsSaving());
+    }
 }
 
 // Creating the commands on first use is no change: the library does not need
