@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -252,8 +253,19 @@ void BareSave(benchmark::State& state, const QString& FileName, const QString& S
     BareSaveLoop(state, doc, QFile::encodeName(Scratch), Sync);
 }
 
+// The gallery is read on a thread started for the load, so its reference
+// parses on such a thread too: a new thread runs on whichever processor the
+// system gives it, while the calling thread stays on one, and the processors
+// of a shared machine can differ by half in speed.
 void BM_GalleryBareParse(benchmark::State& state) {
-    BareParse(state, gGalleryFile);
+    for (auto _ : state) {
+        std::unique_ptr<QThread> thread(QThread::create([] {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(LoadXMLDocument(doc, gGalleryFile).Ok);
+        }));
+        thread->start();
+        thread->wait();
+    }
 }
 void BM_GalleryBareSave(benchmark::State& state) {
     BareSave(state, gGalleryFile, gGalleryScratch, false);
@@ -271,8 +283,10 @@ void BM_PanelBareSaveSynced(benchmark::State& state) {
     BareSave(state, gPanelFile, gPanelScratch, true);
 }
 
-BENCHMARK(BM_GalleryOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_GalleryBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The calling thread only waits in these two: their iterations are counted
+// by real time.
+BENCHMARK(BM_GalleryOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_GalleryBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_GallerySave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_GalleryBareSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_GalleryBareSaveSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
