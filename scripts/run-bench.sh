@@ -15,10 +15,13 @@ fi
 BUILD=build/bench
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVEX_BUILD_TESTS=OFF -DTAVEX_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
-# Each benchmark runs a few times; the ratios use the median of the runs.
-# Arguments given to this script go to every benchmark instead.
+# Each benchmark runs a few times; the ratios use the median of the runs. The
+# runs of a program's benchmarks are interleaved in random order, so that a
+# slow spell of a shared machine falls on both sides of a ratio rather than on
+# one benchmark. Arguments given to this script go to every benchmark instead.
 if [ $# -eq 0 ]; then
-  set -- --benchmark_repetitions="${BENCH_REPETITIONS:-3}" --benchmark_report_aggregates_only=true
+  set -- --benchmark_repetitions="${BENCH_REPETITIONS:-3}" --benchmark_report_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true
 fi
 failed=()
 ran=0
