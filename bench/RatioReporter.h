@@ -3,7 +3,10 @@
 // iteration (the median of the repetitions when the run repeats them, as
 // scripts/run-bench.sh does) for the ratios a benchmark program prints at its
 // end, each with its goal and whether this run met it.
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -18,12 +21,13 @@ public:
             // "BM_Load/min_time:2.000" and "BM_Load/real_time" are kept as "BM_Load".
             const std::string& name = run.run_name.function_name;
             const std::string key = name.substr(0, name.find('/'));
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians.count(key))
-                times[key] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[key] = run.GetAdjustedRealTime();
-                medians.insert(key);
-            }
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && !(run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians.count(key)))
+                continue;
+            times[key] = run.GetAdjustedRealTime();
+            if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end())
+                pairedRatios[key] = ratio->second.value;
+            if (median) medians.insert(key);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -33,12 +37,50 @@ public:
         if (x == 0 || y == 0) std::printf("(no time for %s or %s)\n", a, b);
         return y > 0 ? x / y : 0.0;
     }
+    // The "ratio" counter of a benchmark that measures pairs (MeasurePairs);
+    // 0, with a note, when it did not run.
+    double PairedRatio(const char* name) {
+        const double x = pairedRatios[name];
+        if (x == 0) std::printf("(no ratio from %s)\n", name);
+        return x;
+    }
     // Real time per iteration by benchmark function name.
     std::map<std::string, double> times;
+    std::map<std::string, double> pairedRatios;
 
 private:
     std::set<std::string> medians;
 };
+
+// Runs Reference and then Measured in each iteration, each returning the
+// nanoseconds of its part that counts, and sets the counter "ratio" to the
+// median over the iterations of Measured's time over Reference's. Both sides
+// of each ratio run moments apart on the same processor: the processors of a
+// shared machine can differ by half in speed, and a benchmark's thread can
+// move between them from one benchmark to the next. Each side runs twice and
+// its second run counts, so that it is timed in the state its own run leaves
+// (memory the allocator holds, caches), as in a benchmark of it alone.
+template <class Reference, class Measured>
+void MeasurePairs(benchmark::State& state, Reference&& reference, Measured&& measured) {
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        reference();
+        const double base = double(reference());
+        measured();
+        const double time = double(measured());
+        ratios.push_back(base > 0 ? time / base : 0.0);
+    }
+    if (ratios.empty()) return;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
+// The nanoseconds Part takes.
+template <class Part> int64_t TimeNs(Part&& part) {
+    const auto start = std::chrono::steady_clock::now();
+    part();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
 
 enum class Goal { AtMost, AtLeast };
 

@@ -85,11 +85,16 @@ int UseEveryCommand(const TIRDB& db) {
 // Each iteration opens the library from its file and frees it again (the
 // reference frees its document too). Opening checks every command; a model
 // creates its commands when they are first used.
-void BM_LibraryLoad(benchmark::State& state) {
-    for (auto _ : state) {
+int64_t LibraryLoadNs() {
+    return TimeNs([] {
         TIRDB db(gLibraryFile, false);
         benchmark::DoNotOptimize(db.GetMakeCount());
-    }
+    });
+}
+
+void BM_LibraryLoad(benchmark::State& state) {
+    for (auto _ : state)
+        state.SetIterationTime(double(LibraryLoadNs()) / 1e9);
 }
 
 // Opening and then using every command: the whole cost when all of them are
@@ -103,12 +108,17 @@ void BM_LibraryLoadAndUseAll(benchmark::State& state) {
 
 // The reference reads and parses the same file as any reader would, with
 // pugixml's default options.
-void BareParse(benchmark::State& state, unsigned options) {
+int64_t BareParseNs(unsigned options) {
     const QByteArray path = gLibraryFile.toLocal8Bit();
-    for (auto _ : state) {
+    return TimeNs([&] {
         pugi::xml_document doc;
         benchmark::DoNotOptimize(doc.load_file(path.constData(), options));
-    }
+    });
+}
+
+void BareParse(benchmark::State& state, unsigned options) {
+    for (auto _ : state)
+        state.SetIterationTime(double(BareParseNs(options)) / 1e9);
 }
 
 void BM_BareParse(benchmark::State& state) {
@@ -145,13 +155,19 @@ void BM_BareSaveSynced(benchmark::State& state) {
     BareSave(state, true);
 }
 
-BENCHMARK(BM_LibraryLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The goal's ratio: the load measured moments after its reference.
+void BM_LibraryLoadPaired(benchmark::State& state) {
+    MeasurePairs(state, [] { return BareParseNs(pugi::parse_default); }, LibraryLoadNs);
+}
+
+BENCHMARK(BM_LibraryLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(BM_LibraryLoadAndUseAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareParseLoaderOptions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_BareParseLoaderOptions)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(BM_LibrarySave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSaveSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibraryLoadPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -167,7 +183,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    PrintGoal("library load / bare parse", reporter.Ratio("BM_LibraryLoad", "BM_BareParse"), Goal::AtMost, 2);
+    PrintGoal("library load / bare parse", reporter.PairedRatio("BM_LibraryLoadPaired"), Goal::AtMost, 2);
+    PrintInfo("library load / bare parse, in separate runs", reporter.Ratio("BM_LibraryLoad", "BM_BareParse"));
     PrintInfo("library load / bare parse with the loader's options",
               reporter.Ratio("BM_LibraryLoad", "BM_BareParseLoaderOptions"));
     PrintInfo("library load and use of every command / bare parse",
