@@ -184,8 +184,7 @@ int StoredObjectCount(const TTouchPanel& Panel) {
 // then loaded into the designer's new document (which reads it into a fresh
 // document and takes that one's content over only when the whole file has
 // loaded, so that a file that does not load leaves the open one as it was).
-// Opening as the main window does: parse, then the checked load into a
-// document made beforehand (its making and destruction are not timed).
+// The document is made beforehand; its making and destruction are not timed.
 // Nanoseconds.
 int64_t PanelOpenNs(benchmark::State& state) {
     auto panel = std::make_unique<TPNC_2_8>();

@@ -302,28 +302,28 @@ bool FindAndCheckModels(const std::vector<pugi::xml_node>& makes,
             }
         }
     };
-    struct THelpers {
-        std::vector<std::thread> Threads;
-        ~THelpers() {
-            for (std::thread& t : Threads)
-                t.join();
-        }
-    } helpers;
-    if (parallel) {
-        const size_t threads =
-            std::min({size_t(std::max(1u, std::thread::hardware_concurrency())), MaxCheckThreads, count});
-        for (size_t t = 1; t < threads; ++t) {
-            try {
-                helpers.Threads.emplace_back(work);
-            } catch (const std::system_error&) {
-                break; // no more threads to be had: those started and this one do the rest
+    {
+        // The helpers are joined when this block ends.
+        struct THelpers {
+            std::vector<std::thread> Threads;
+            ~THelpers() {
+                for (std::thread& t : Threads)
+                    t.join();
+            }
+        } helpers;
+        if (parallel) {
+            const size_t threads =
+                std::min({size_t(std::max(1u, std::thread::hardware_concurrency())), MaxCheckThreads, count});
+            for (size_t t = 1; t < threads; ++t) {
+                try {
+                    helpers.Threads.emplace_back(work);
+                } catch (const std::system_error&) {
+                    break; // no more threads to be had: those started and this one do the rest
+                }
             }
         }
+        work();
     }
-    work();
-    for (std::thread& t : helpers.Threads)
-        t.join();
-    helpers.Threads.clear();
     for (const std::exception_ptr& error : errors)
         if (error) std::rethrow_exception(error);
     return std::all_of(nestingOk.begin(), nestingOk.end(), [](uint8_t ok) { return ok != 0; });
