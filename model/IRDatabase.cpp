@@ -1,5 +1,6 @@
 #include "model/IRDatabase.h"
 
+#include "model/ObjectThread.h"
 #include "platform/MessageBox.h"
 
 #include <QCursor>
@@ -8,11 +9,8 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -273,7 +271,6 @@ namespace {
 // threads; a smaller one on the calling thread alone (starting threads would
 // cost it more than they save).
 constexpr qint64 ParallelCheckFileSize = 256 * 1024;
-constexpr size_t MaxCheckThreads = 4;
 
 // TMake::FindModels with its checks for every make, each make's models in
 // its own list. The checks only read the document, so with `parallel` the makes
@@ -285,47 +282,11 @@ bool FindAndCheckModels(const std::vector<pugi::xml_node>& makes,
     const size_t count = makes.size();
     models.assign(count, {});
     std::vector<uint8_t> nestingOk(count, 1);
-    std::vector<std::exception_ptr> errors(count);
-    std::atomic<size_t> next{0};
-    // The makes after one that failed need no check.
-    std::atomic<size_t> firstFailed{count};
-    const auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            if (i > firstFailed.load(std::memory_order_relaxed)) return;
-            try {
-                nestingOk[i] = TMake::FindModels(makes[i], models[i], true, 2);
-            } catch (...) {
-                errors[i] = std::current_exception();
-                size_t seen = firstFailed.load();
-                while (i < seen && !firstFailed.compare_exchange_weak(seen, i)) {
-                }
-            }
-        }
-    };
-    {
-        // The helpers are joined when this block ends.
-        struct THelpers {
-            std::vector<std::thread> Threads;
-            ~THelpers() {
-                for (std::thread& t : Threads)
-                    t.join();
-            }
-        } helpers;
-        if (parallel) {
-            const size_t threads =
-                std::min({size_t(std::max(1u, std::thread::hardware_concurrency())), MaxCheckThreads, count});
-            for (size_t t = 1; t < threads; ++t) {
-                try {
-                    helpers.Threads.emplace_back(work);
-                } catch (const std::system_error&) {
-                    break; // no more threads to be had: those started and this one do the rest
-                }
-            }
-        }
-        work();
-    }
-    for (const std::exception_ptr& error : errors)
-        if (error) std::rethrow_exception(error);
+    std::exception_ptr error;
+    ForEachIndexOnThreads(
+        count, parallel, [&](size_t i) { nestingOk[i] = TMake::FindModels(makes[i], models[i], true, 2); },
+        error);
+    if (error) std::rethrow_exception(error);
     return std::all_of(nestingOk.begin(), nestingOk.end(), [](uint8_t ok) { return ok != 0; });
 }
 
@@ -616,8 +577,8 @@ void TIRDB::Load() {
             // every element holds only a value: the parser keeps it in the
             // element (the readers take it from there), half the nodes fewer
             // to build and walk.
-            TXMLParseResult result =
-                LoadXMLDocumentUncheckedNesting(*document, fileName, pugi::parse_default | pugi::parse_embed_pcdata);
+            TXMLParseResult result = LoadXMLDocumentUncheckedNesting(
+                *document, fileName, pugi::parse_default | pugi::parse_embed_pcdata);
             pugi::xml_node root = result.Ok ? document->document_element() : pugi::xml_node();
             std::vector<pugi::xml_node> makeElements;
             std::vector<std::vector<TModelElement>> models;
@@ -650,9 +611,10 @@ void TIRDB::Load() {
                 if (!result.Reason.isEmpty())
                     CommError(QStringLiteral("Error loading ") + fileName + QStringLiteral("\r\n\r\n") +
                               result.Reason +
-                              (result.Line > 0 ? QStringLiteral("\r\nLine: ") + QString::number(result.Line) +
-                                                     QStringLiteral(", position: ") + QString::number(result.Position)
-                                               : QString()));
+                              (result.Line > 0
+                                   ? QStringLiteral("\r\nLine: ") + QString::number(result.Line) +
+                                         QStringLiteral(", position: ") + QString::number(result.Position)
+                                   : QString()));
                 else
                     CommError(QStringLiteral("Unknown error loading ") + fileName);
             } else if (root) {

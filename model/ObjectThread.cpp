@@ -9,6 +9,9 @@
 #include <QVarLengthArray>
 #include <QVariant>
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -67,7 +70,8 @@ QObject* ReadObjectProperty(QObject* Object, int PropertyIndex) {
 class TVisited {
 public:
     bool Contains(const QObject* Object) const {
-        return mSet.isEmpty() ? std::find(mList.begin(), mList.end(), Object) != mList.end() : mSet.contains(Object);
+        return mSet.isEmpty() ? std::find(mList.begin(), mList.end(), Object) != mList.end()
+                              : mSet.contains(Object);
     }
     void Insert(const QObject* Object) {
         if (mSet.isEmpty() && mList.size() < 32) {
@@ -113,4 +117,58 @@ void MoveModelObjectToThread(TZDMObject* Object, QThread* Target) {
         });
         o->moveToThread(Target);
     }
+}
+
+size_t ForEachIndexOnThreads(size_t Count, bool Parallel, const std::function<void(size_t)>& Work,
+                             std::exception_ptr& Error,
+                             const std::function<void(const std::function<void()>&)>& OnThread) {
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> firstFailed{Count};
+    std::vector<std::exception_ptr> errors(Count);
+    const std::function<void()> share = [&] {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < Count;) {
+            // Indices are taken in order: once one fails, those after it
+            // need no work.
+            if (i > firstFailed.load(std::memory_order_relaxed)) return;
+            try {
+                Work(i);
+            } catch (...) {
+                errors[i] = std::current_exception();
+                size_t seen = firstFailed.load();
+                while (i < seen && !firstFailed.compare_exchange_weak(seen, i)) {
+                }
+            }
+        }
+    };
+    const auto run = [&] {
+        if (OnThread)
+            OnThread(share);
+        else
+            share();
+    };
+    {
+        // The helpers are joined when this block ends.
+        struct THelpers {
+            std::vector<std::thread> Threads;
+            ~THelpers() {
+                for (std::thread& t : Threads)
+                    t.join();
+            }
+        } helpers;
+        if (Parallel) {
+            const size_t threads =
+                std::min({size_t(std::max(1u, std::thread::hardware_concurrency())), MaxWorkThreads, Count});
+            for (size_t t = 1; t < threads; ++t) {
+                try {
+                    helpers.Threads.emplace_back(run);
+                } catch (const std::system_error&) {
+                    break; // no more threads to be had: those started and this one do the rest
+                }
+            }
+        }
+        run();
+    }
+    const size_t failed = firstFailed.load();
+    Error = failed < Count ? errors[failed] : nullptr;
+    return failed;
 }

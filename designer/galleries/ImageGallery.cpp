@@ -12,9 +12,11 @@
 #include <QHash>
 #include <QSet>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,14 +39,14 @@ thread_local const TGallery* tLoadingGallery = nullptr;
 void DropButtonLinks(TTouchPanelButton* Button) {
     for (int t = ort_ShortPress; t <= ort_OverlayFont; ++t)
         if (t != ort_Unused9) Button->SetObjectReference(t, nullptr); // 9 is never set
-
 }
 
 } // namespace
 
 // ---- TGalleryLoader ----
 
-TGalleryLoader::TGalleryLoader(TGallery* Gallery, bool LoadDormant) : mGallery(Gallery), mLoadDormant(LoadDormant) {}
+TGalleryLoader::TGalleryLoader(TGallery* Gallery, bool LoadDormant)
+    : mGallery(Gallery), mLoadDormant(LoadDormant) {}
 
 void TGalleryLoader::run() {
     TGallery* const gallery = mGallery;
@@ -59,9 +61,11 @@ void TGalleryLoader::run() {
             gallery->mLoadError = QStringLiteral("Unknown error loading ") + gallery->GetName();
     }
     try {
-        gallery->ForEachChildList([&](TZDMObjectList* List) {
-            for (TZDMObject* o : *List) MoveModelObjectToThread(o, home);
-        });
+        if (!gallery->mHandedOver)
+            gallery->ForEachChildList([&](TZDMObjectList* List) {
+                for (TZDMObject* o : *List)
+                    MoveModelObjectToThread(o, home);
+            });
     } catch (...) {
     }
     const QString error = gallery->mLoadError;
@@ -217,15 +221,16 @@ TZDMObjectList* TGallery::GetChildList(const TZDMObject* Child) const {
 
 void TGallery::ForEachChildList(const std::function<void(TZDMObjectList* List)>& Visit) const {
     auto* self = const_cast<TGallery*>(this);
-    for (TZDMObjectList* list : {&self->mImages, &self->mGraphicArrays, &self->mPageItemImages, &self->mButtons,
-                                 &self->mGroups, &self->mVolumeCtrls, &self->mSounds, &self->mLinkedObjects})
+    for (TZDMObjectList* list :
+         {&self->mImages, &self->mGraphicArrays, &self->mPageItemImages, &self->mButtons, &self->mGroups,
+          &self->mVolumeCtrls, &self->mSounds, &self->mLinkedObjects})
         Visit(list);
 }
 
 void TGallery::Clear() {
     WaitForLoader();
-    for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mButtons, &mGroups, &mVolumeCtrls, &mPageItemImages,
-                                 &mSounds, &mLinkedObjects})
+    for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mButtons, &mGroups, &mVolumeCtrls,
+                                 &mPageItemImages, &mSounds, &mLinkedObjects})
         list->Clear();
     Updated();
 }
@@ -331,7 +336,8 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
     if (!Source) return nullptr;
     if (auto* image = qobject_cast<const TTouchPanelImage*>(Source)) return AddNewImage(image, false);
     if (auto* array = qobject_cast<const TTouchPanelGraphicArray*>(Source)) return AddNewGraphicArray(array);
-    if (auto* still = qobject_cast<const TTouchPanelStaticImage*>(Source)) return AddNewImage(still->GetImage(), false);
+    if (auto* still = qobject_cast<const TTouchPanelStaticImage*>(Source))
+        return AddNewImage(still->GetImage(), false);
     if (auto* button = qobject_cast<const TTouchPanelButton*>(Source)) return AddNewButton(button);
     if (auto* group = qobject_cast<const TTouchPanelPageItemGroup*>(Source)) return AddNewGroup(group);
     if (auto* ctrl = qobject_cast<const TTouchPanelVolumeCtrl*>(Source)) return AddNewVolumeCtrl(ctrl);
@@ -372,8 +378,8 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
 
 TTouchPanelObject* TGallery::FindByGUID(const QUuid& GUID) {
     CheckLoaded();
-    for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons, &mGroups, &mVolumeCtrls,
-                                 &mSounds, &mLinkedObjects})
+    for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons, &mGroups,
+                                 &mVolumeCtrls, &mSounds, &mLinkedObjects})
         for (TZDMObject* o : *list)
             if (o->GetGUID() == GUID) return qobject_cast<TTouchPanelObject*>(o);
     return nullptr;
@@ -395,12 +401,13 @@ TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
 TTouchPanelObject* TGallery::ImportObject(TTouchPanelObject* Object) {
     CheckLoaded();
     if (!Object) return nullptr;
-    if (auto* extender = qobject_cast<TTouchPanelPageItemExtender*>(Object); extender && !extender->StoreInGallery())
+    if (auto* extender = qobject_cast<TTouchPanelPageItemExtender*>(Object);
+        extender && !extender->StoreInGallery())
         return nullptr;
-    const bool importable = qobject_cast<TTouchPanelImage*>(Object) || qobject_cast<TTouchPanelGraphicArray*>(Object) ||
-                            qobject_cast<TTouchPanelApplet*>(Object) ||
-                            qobject_cast<TTouchPanelPageItemExtender*>(Object) ||
-                            qobject_cast<TTouchPanelFont*>(Object) || qobject_cast<TTouchPanelSound*>(Object);
+    const bool importable =
+        qobject_cast<TTouchPanelImage*>(Object) || qobject_cast<TTouchPanelGraphicArray*>(Object) ||
+        qobject_cast<TTouchPanelApplet*>(Object) || qobject_cast<TTouchPanelPageItemExtender*>(Object) ||
+        qobject_cast<TTouchPanelFont*>(Object) || qobject_cast<TTouchPanelSound*>(Object);
     if (!importable) return nullptr;
     if (auto* existing = qobject_cast<TTouchPanelStoredObject*>(FindObject(Object))) {
         // The newer revision wins; an equal one keeps the gallery's copy.
@@ -446,7 +453,8 @@ void TGallery::Updated(TZDMObject* Source) {
     if (auto* picture = qobject_cast<TTouchPanelImage*>(Source)) {
         for (TZDMObjectList* list : {&mButtons, &mGroups, &mVolumeCtrls})
             for (TZDMObject* o : *list)
-                if (auto* item = qobject_cast<TTouchPanelObject*>(o); item && item->GetReferenceCount(picture) > 0)
+                if (auto* item = qobject_cast<TTouchPanelObject*>(o);
+                    item && item->GetReferenceCount(picture) > 0)
                     item->SetThumbnail(QImage());
     }
     TZDMObject::Updated(Source);
@@ -460,7 +468,8 @@ int TGallery::ThemeCount(TTouchPanel* Panel) {
     ITouchPanelObjectContainer* container = Panel;
     int count = 0;
     for (TZDMObject* o : mImages)
-        if (auto* image = qobject_cast<TTouchPanelImage*>(o); image && image->IsSuitableBackground(container)) ++count;
+        if (auto* image = qobject_cast<TTouchPanelImage*>(o); image && image->IsSuitableBackground(container))
+            ++count;
     return count;
 }
 
@@ -497,7 +506,8 @@ void TGallery::Save() {
     TWaitCursor wait;
     pugi::xml_document document;
     pugi::xml_node root = NewXMLDocument(document, QString::fromLatin1(TagGallery));
-    for (TZDMObject* o : mImages) qobject_cast<TTouchPanelObject*>(o)->Save(AddXMLDOMElement(root, TagImage));
+    for (TZDMObject* o : mImages)
+        qobject_cast<TTouchPanelObject*>(o)->Save(AddXMLDOMElement(root, TagImage));
     for (TZDMObject* o : mGraphicArrays)
         qobject_cast<TTouchPanelObject*>(o)->Save(AddXMLDOMElement(root, TagGraphicArray));
     for (TZDMObject* o : mPageItemImages)
@@ -507,7 +517,8 @@ void TGallery::Save() {
             auto* item = qobject_cast<TTouchPanelPageItem*>(o);
             item->Save(AddXMLDOMElement(root, item->GetXMLClassName()));
         }
-    for (TZDMObject* o : mSounds) qobject_cast<TTouchPanelObject*>(o)->Save(AddXMLDOMElement(root, TagSound));
+    for (TZDMObject* o : mSounds)
+        qobject_cast<TTouchPanelObject*>(o)->Save(AddXMLDOMElement(root, TagSound));
     for (TZDMObject* o : mLinkedObjects) {
         const char* tag = nullptr;
         if (qobject_cast<TTouchPanelImage*>(o))
@@ -534,18 +545,156 @@ void TGallery::Save() {
     mNeedsSaving = false;
 }
 
-TTouchPanelImage* TGallery::LoadNewImage(pugi::xml_node Element, bool PageItemImage, TGUIDReferences& Refs) {
-    TTouchPanelImage* image = NameIs(Element.attribute(panelformat::AttrType).value(), "text")
-                                  ? AddNewTextImage(PageItemImage)
-                                  : AddNewImage(nullptr, PageItemImage);
-    try {
-        image->Load(Element, Refs);
-    } catch (...) {
-        TZDMObjectList& list = PageItemImage ? mPageItemImages : mImages;
-        delete list.Extract(list.IndexOf(image));
-        throw;
+namespace {
+// A gallery of at least this many objects is read on several threads, in
+// blocks of BlockElements elements; a smaller one on its loader thread alone.
+constexpr size_t ParallelLoadElements = 1024;
+constexpr size_t BlockElements = 128;
+
+bool IsPluginElement(const char* Tag) {
+    return NameIs(Tag, panelformat::TagApplet) || NameIs(Tag, panelformat::TagPageItemExtender);
+}
+} // namespace
+
+TGallery::TReadObject TGallery::ReadElementObject(pugi::xml_node Element, bool LoadDormant,
+                                                  TGUIDReferences& Refs) {
+    if (Element.type() != pugi::node_element)
+        throw EXMLError(QStringLiteral("The gallery holds text outside its objects"));
+    const char* tag = Element.name();
+    std::unique_ptr<TTouchPanelObject> object;
+    TZDMObjectList* list = nullptr;
+    TTouchPanelImage* image = nullptr;
+    if (NameIs(tag, TagImage) || NameIs(tag, TagMenuItemImage)) {
+        image = NameIs(Element.attribute(panelformat::AttrType).value(), "text")
+                    ? new TTouchPanelTextImage(this)
+                    : new TTouchPanelImage(this);
+        object.reset(image);
+        list = NameIs(tag, TagMenuItemImage) ? &mPageItemImages : &mImages;
+    } else if (NameIs(tag, TagGraphicArray)) {
+        object = std::make_unique<TTouchPanelGraphicArray>(this);
+        list = &mGraphicArrays;
+    } else if (NameIs(tag, TTouchPanelButton::XMLClassName())) {
+        object = std::make_unique<TTouchPanelButton>(this);
+        list = &mButtons;
+    } else if (NameIs(tag, TTouchPanelPageItemGroup::XMLClassName()) || NameIs(tag, TagButtonGroup)) {
+        object = std::make_unique<TTouchPanelPageItemGroup>(this);
+        list = &mGroups;
+    } else if (NameIs(tag, TTouchPanelVolumeCtrl::XMLClassName())) {
+        object = std::make_unique<TTouchPanelVolumeCtrl>(this);
+        list = &mVolumeCtrls;
+    } else if (NameIs(tag, TagSound)) {
+        object = std::make_unique<TTouchPanelSound>(this);
+        list = &mSounds;
+    } else if (IsPluginElement(tag)) {
+        // A class that is not loaded is kept as a placeholder that writes its
+        // element back unchanged.
+        std::unique_ptr<TTouchPanelPluginObject> plugin(
+            CreatePluginObjectForElement(Element, this, NameIs(tag, panelformat::TagPageItemExtender)));
+        if (plugin->IsPlaceholder()) {
+            const QString missing = PluginElementClassText(Element);
+            if (!mMissingClasses.contains(missing)) mMissingClasses.append(missing);
+        }
+        object = std::move(plugin);
+        list = &mLinkedObjects;
+    } else if (NameIs(tag, panelformat::TagFont)) {
+        object = std::make_unique<TTouchPanelFont>(this);
+        list = &mLinkedObjects;
+    } else {
+        return {};
     }
-    return image;
+    object->Load(Element, Refs);
+    if (image && LoadDormant) image->Dormant();
+    const QUuid guid = object->GetGUID();
+    return {object.release(), list, guid};
+}
+
+void TGallery::ReadElementsInParallel(const std::vector<pugi::xml_node>& Elements, bool LoadDormant,
+                                      TGUIDReferences& Refs, std::vector<TReadObject>& Read) {
+    // Each block of elements is read on whichever thread takes it: its
+    // objects and the references read. The objects are handed to the
+    // gallery's thread by the thread that made them, while it still runs.
+    // Plug-in objects are left to this thread: their classes come from
+    // plug-ins.
+    struct TBlock {
+        std::vector<TReadObject> Reads; // one for each element, in order
+        std::vector<uint8_t> Left;      // the plug-in elements
+        TGUIDReferences Refs;
+    };
+    const size_t blockCount = (Elements.size() + BlockElements - 1) / BlockElements;
+    std::vector<TBlock> blocks(blockCount);
+    QThread* const home = thread();
+    // Whatever is not taken into the gallery's lists is freed on the way out.
+    struct TUntaken {
+        std::vector<TBlock>& Blocks;
+        ~TUntaken() {
+            for (TBlock& block : Blocks)
+                for (TReadObject& read : block.Reads)
+                    delete read.Object;
+        }
+    } untaken{blocks};
+    // A move takes a lock of the gallery's thread: one block's objects move
+    // while the other threads wait once, instead of meeting at every object.
+    std::mutex moving;
+    const auto handOver = [&](TBlock& Block) {
+        const std::lock_guard lock(moving);
+        for (TReadObject& read : Block.Reads)
+            if (read.Object) MoveModelObjectToThread(read.Object, home);
+    };
+    std::exception_ptr error;
+    const size_t failedBlock = ForEachIndexOnThreads(
+        blockCount, true,
+        [&](size_t b) {
+            TBlock& block = blocks[b];
+            const size_t first = b * BlockElements, end = std::min(Elements.size(), first + BlockElements);
+            block.Reads.reserve(end - first);
+            block.Left.reserve(end - first);
+            try {
+                for (size_t i = first; i < end; ++i) {
+                    if (gLoadElementHook) gLoadElementHook(this, int(i));
+                    const pugi::xml_node e = Elements[i];
+                    const bool left = e.type() == pugi::node_element && IsPluginElement(e.name());
+                    block.Reads.push_back(left ? TReadObject{}
+                                               : ReadElementObject(e, LoadDormant, block.Refs));
+                    block.Left.push_back(left);
+                }
+            } catch (...) {
+                // What the block read before its failing element is kept.
+                handOver(block);
+                throw;
+            }
+            handOver(block);
+        },
+        error,
+        [&](const std::function<void()>& Share) {
+            // Like the loader thread: reports held back, GUIDs drawn once the
+            // share is read.
+            const TGallery* const outer = tLoadingGallery;
+            tLoadingGallery = this;
+            {
+                const TDeferredGUIDs deferredGUIDs;
+                Share();
+            }
+            tLoadingGallery = outer;
+        });
+    // The objects join their lists in file order, up to the first element
+    // that failed; the plug-in objects are read here, in their place.
+    for (size_t b = 0; b < blockCount && b <= failedBlock; ++b) {
+        TBlock& block = blocks[b];
+        for (size_t j = 0; j < block.Reads.size(); ++j) {
+            TReadObject& read = block.Reads[j];
+            if (block.Left[j]) {
+                read = ReadElementObject(Elements[b * BlockElements + j], LoadDormant, Refs);
+                if (read.Object) MoveModelObjectToThread(read.Object, home);
+            }
+            if (!read.Object) continue;
+            read.List->Add(read.Object);
+            Read.push_back(read);
+            read.Object = nullptr;
+        }
+        for (const TGUIDReference& r : block.Refs.Items())
+            Refs.Add(r.GUID, r.Referrer, r.Index);
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 void TGallery::Load(bool LoadDormant) {
@@ -561,83 +710,63 @@ void TGallery::Load(bool LoadDormant) {
         }
     } loadEnd{this};
     tLoadingGallery = this;
-    // What an object read from an element that then failed would leave.
-    const auto loadInto = [](TZDMObjectList& List, TTouchPanelObject* Object, pugi::xml_node Element,
-                             TGUIDReferences& Refs) {
-        try {
-            Object->Load(Element, Refs);
-        } catch (...) {
-            delete List.Extract(List.IndexOf(Object));
-            throw;
-        }
-    };
     try {
         Clear();
         if (!QFileInfo::exists(name)) return;
         pugi::xml_document document;
         const TXMLParseResult parsed = LoadXMLDocument(document, name);
         if (!parsed.Ok) {
-            mLoadError = parsed.Line > 0 ? QStringLiteral("Error loading %1\r\n\r\n%2\r\nLine: %3, position: %4")
-                                               .arg(name, parsed.Reason)
-                                               .arg(parsed.Line)
-                                               .arg(parsed.Position)
-                                         : QStringLiteral("Unknown error loading ") + name +
-                                               (parsed.Reason.isEmpty() ? QString()
-                                                                        : QStringLiteral("\r\n\r\n") + parsed.Reason);
+            mLoadError =
+                parsed.Line > 0
+                    ? QStringLiteral("Error loading %1\r\n\r\n%2\r\nLine: %3, position: %4")
+                          .arg(name, parsed.Reason)
+                          .arg(parsed.Line)
+                          .arg(parsed.Position)
+                    : QStringLiteral("Unknown error loading ") + name +
+                          (parsed.Reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + parsed.Reason);
             mReadOnly = true;
             return;
         }
         const pugi::xml_node root = document.document_element();
         if (!root) return;
         mReadOnly = FileIsReadOnly(name);
+        std::vector<pugi::xml_node> elements;
+        for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling())
+            elements.push_back(e);
         TGUIDReferences refs;
+        std::vector<TReadObject> read;
+        read.reserve(elements.size());
         // The objects take the GUIDs of their elements; those read without
         // one get a fresh one when the scope closes, before references are
         // resolved.
         std::optional<TDeferredGUIDs> deferredGUIDs(std::in_place);
-        int index = 0;
-        for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling(), ++index) {
-            if (gLoadElementHook) gLoadElementHook(this, index);
-            if (e.type() != pugi::node_element)
-                throw EXMLError(QStringLiteral("The gallery holds text outside its objects"));
-            const char* tag = e.name();
-            if (NameIs(tag, TagImage) || NameIs(tag, TagMenuItemImage)) {
-                TTouchPanelImage* image = LoadNewImage(e, NameIs(tag, TagMenuItemImage), refs);
-                if (LoadDormant) image->Dormant();
-            } else if (NameIs(tag, TagGraphicArray)) {
-                loadInto(mGraphicArrays, AddNewGraphicArray(nullptr), e, refs);
-            } else if (NameIs(tag, TTouchPanelButton::XMLClassName())) {
-                loadInto(mButtons, AddNewButton(nullptr), e, refs);
-            } else if (NameIs(tag, TTouchPanelPageItemGroup::XMLClassName()) || NameIs(tag, TagButtonGroup)) {
-                loadInto(mGroups, AddNewGroup(nullptr), e, refs);
-            } else if (NameIs(tag, TTouchPanelVolumeCtrl::XMLClassName())) {
-                loadInto(mVolumeCtrls, AddNewVolumeCtrl(nullptr), e, refs);
-            } else if (NameIs(tag, TagSound)) {
-                loadInto(mSounds, AddNewSound(nullptr), e, refs);
-            } else if (NameIs(tag, panelformat::TagApplet) || NameIs(tag, panelformat::TagPageItemExtender)) {
-                // A class that is not loaded is kept as a placeholder that
-                // writes its element back unchanged.
-                std::unique_ptr<TTouchPanelPluginObject> plugin(
-                    CreatePluginObjectForElement(e, this, NameIs(tag, panelformat::TagPageItemExtender)));
-                if (plugin->IsPlaceholder()) {
-                    const QString missing = PluginElementClassText(e);
-                    if (!mMissingClasses.contains(missing)) mMissingClasses.append(missing);
-                }
-                plugin->Load(e, refs);
-                mLinkedObjects.Add(plugin.release());
-            } else if (NameIs(tag, panelformat::TagFont)) {
-                auto font = std::make_unique<TTouchPanelFont>(this);
-                font->Load(e, refs);
-                mLinkedObjects.Add(font.release());
+        if (elements.size() >= ParallelLoadElements) {
+            // Read as reading them in order would: the objects before the
+            // first element that fails are kept, and its error is raised.
+            mHandedOver = true;
+            ReadElementsInParallel(elements, LoadDormant, refs, read);
+        } else {
+            for (size_t i = 0; i < elements.size(); ++i) {
+                if (gLoadElementHook) gLoadElementHook(this, int(i));
+                const TReadObject r = ReadElementObject(elements[i], LoadDormant, refs);
+                if (!r.Object) continue;
+                r.List->Add(r.Object);
+                read.push_back(r);
             }
         }
         deferredGUIDs.reset();
-        // Resolve the references: the first object of a GUID in FindByGUID's order.
+        // Resolve the references: the first object of a GUID in FindByGUID's
+        // order (list by list). An object read without a GUID has a fresh one
+        // that no reference can name.
         QHash<QUuid, TTouchPanelObject*> byGUID;
-        for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons, &mGroups, &mVolumeCtrls,
-                                     &mSounds, &mLinkedObjects})
-            for (TZDMObject* o : *list)
-                if (!byGUID.contains(o->GetGUID())) byGUID.insert(o->GetGUID(), qobject_cast<TTouchPanelObject*>(o));
+        byGUID.reserve(qsizetype(read.size()));
+        for (const TZDMObjectList* list : {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons, &mGroups,
+                                           &mVolumeCtrls, &mSounds, &mLinkedObjects})
+            for (const TReadObject& r : read)
+                if (r.List == list && !r.GUID.isNull() && !byGUID.contains(r.GUID))
+                    byGUID.insert(r.GUID, r.Object);
+        // Every referrer and every target is the gallery's own.
+        const TTouchPanelObject::TLinkingOwnObjects linking;
         for (const TGUIDReference& r : refs.Items())
             if (TTouchPanelObject* target = byGUID.value(r.GUID)) r.Referrer->SetReference(target, r.Index);
     } catch (const std::exception& e) {
@@ -648,13 +777,15 @@ void TGallery::Load(bool LoadDormant) {
     }
 }
 
-void TGallery::ShowLoadMessages(const QString& FileName, const QString& Error, const QStringList& MissingClasses) {
+void TGallery::ShowLoadMessages(const QString& FileName, const QString& Error,
+                                const QStringList& MissingClasses) {
     platform::Guarded([&] {
         if (!Error.isEmpty()) CommError(Error);
         if (!MissingClasses.isEmpty())
             platform::ShowMessageBox(
-                QStringLiteral("The gallery %1 holds objects of classes that are not loaded (their plug-ins are "
-                               "missing); they are kept unchanged but cannot be edited or downloaded:\r\n\r\n")
+                QStringLiteral(
+                    "The gallery %1 holds objects of classes that are not loaded (their plug-ins are "
+                    "missing); they are kept unchanged but cannot be edited or downloaded:\r\n\r\n")
                         .arg(FileName) +
                     MissingClasses.join(QStringLiteral("\r\n")),
                 QStringLiteral("Missing plug-ins"), platform::MsgIcon::Warning, platform::MB_OK);

@@ -27,6 +27,8 @@
 #include <QString>
 #include <QThread>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class TGallery;
 
@@ -164,9 +166,26 @@ private:
     // Reads the file (loader thread). Messages for the user are kept in
     // mLoadError / mMissingClasses for the loader to queue.
     void Load(bool LoadDormant);
-    TTouchPanelImage* LoadNewImage(pugi::xml_node Element, bool PageItemImage, TGUIDReferences& Refs);
+    // An object read from the file, the list it joins and the GUID it was
+    // read with (none: it gets a fresh one).
+    struct TReadObject {
+        TTouchPanelObject* Object = nullptr;
+        TZDMObjectList* List = nullptr;
+        QUuid GUID;
+    };
+    // Reads one top-level element of the file into a new object, not yet in
+    // its list; no object for an element the gallery passes over. A failing
+    // element leaves nothing behind.
+    TReadObject ReadElementObject(pugi::xml_node Element, bool LoadDormant, TGUIDReferences& Refs);
+    // Reads the elements of a large file on several threads. Their objects
+    // join their lists, and Read, in file order up to the first element that
+    // fails, whose error is then raised; all of them are on the gallery's
+    // thread already.
+    void ReadElementsInParallel(const std::vector<pugi::xml_node>& Elements, bool LoadDormant,
+                                TGUIDReferences& Refs, std::vector<TReadObject>& Read);
     // Runs on the GUI thread from the event loop.
-    static void ShowLoadMessages(const QString& FileName, const QString& Error, const QStringList& MissingClasses);
+    static void ShowLoadMessages(const QString& FileName, const QString& Error,
+                                 const QStringList& MissingClasses);
     static bool FileIsReadOnly(const QString& FileName);
 
     TZDMObjectList mImages;
@@ -180,6 +199,9 @@ private:
     bool mNeedsSaving = false;
     bool mReadOnly = false;
     bool mLoaded = false;
+    // Set by a load whose objects were handed to the gallery's thread as
+    // they were read.
+    bool mHandedOver = false;
     TGalleryLoader* mLoader = nullptr;
     // Written by the loader, read after it ended.
     QString mLoadError;

@@ -84,8 +84,10 @@ TEST_F(GalleryLoader, GalleriesLoadedTogetherEqualGalleriesLoadedOneByOne) {
     for (int i = 0; i < 5; ++i) {
         paths << Path(QStringLiteral("G%1.gallery").arg(i));
         QByteArray elements;
-        for (int n = 1; n <= 3 + i; ++n) elements += ImageElement(100 * i + n, n % 2 ? "image" : "menu_item_image");
-        elements += "\r\n\t<font guid=\"{00000000-0000-4000-8000-0000000009" + QByteArray::number(10 + i) + "}\"/>";
+        for (int n = 1; n <= 3 + i; ++n)
+            elements += ImageElement(100 * i + n, n % 2 ? "image" : "menu_item_image");
+        elements +=
+            "\r\n\t<font guid=\"{00000000-0000-4000-8000-0000000009" + QByteArray::number(10 + i) + "}\"/>";
         WriteBytes(paths.last(), GalleryFile(elements));
     }
     std::vector<QStringList> oneByOne;
@@ -105,14 +107,17 @@ TEST_F(GalleryLoader, GalleriesLoadedTogetherEqualGalleriesLoadedOneByOne) {
         EXPECT_EQ(Describe(*together[i]), oneByOne[i]);
         EXPECT_FALSE(oneByOne[i].isEmpty());
     }
-    for (auto& gallery : together) gallery->Close();
+    for (auto& gallery : together)
+        gallery->Close();
 }
 
 TEST_F(GalleryLoader, MissingFileIsAnEmptyGalleryCreatedByTheFirstSave) {
     const QString path = Path(QStringLiteral("New.gallery"));
     {
         TGallery gallery(path);
-        EXPECT_EQ(gallery.ImageCount() + gallery.ButtonCount() + gallery.SoundCount() + gallery.LinkedObjectCount(), 0);
+        EXPECT_EQ(gallery.ImageCount() + gallery.ButtonCount() + gallery.SoundCount() +
+                      gallery.LinkedObjectCount(),
+                  0);
         EXPECT_FALSE(gallery.IsReadOnly());
         EXPECT_FALSE(gallery.NeedsSaving());
         EXPECT_FALSE(QFileInfo::exists(path));
@@ -147,7 +152,8 @@ TEST_F(GalleryLoader, LoadFailingPartWayKeepsWhatWasReadAndNeverOverwritesTheFil
     }
     EXPECT_EQ(ReadBytes(path).toStdString(), file.toStdString());
     QCoreApplication::processEvents();
-    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Error loading ") + path + QStringLiteral("\r\n\r\nInjected fault")});
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Error loading ") + path +
+                                      QStringLiteral("\r\n\r\nInjected fault")});
 }
 
 TEST_F(GalleryLoader, EveryLoadedObjectLivesInTheGuiThread) {
@@ -331,6 +337,126 @@ TEST_F(GalleryLoader, ObjectsMadeByTheUserGetAGUIDAtOnce) {
     for (const QUuid& guid : made)
         EXPECT_FALSE(guid.isNull());
     EXPECT_EQ(QSet<QUuid>(made.begin(), made.end()).size(), made.size());
+}
+
+// A gallery large enough to be read on several threads. Each object is in
+// its list in file order, references are resolved, the plug-in objects are
+// read among the others, those read without a GUID get fresh ones, and all
+// live in the GUI thread. A fault part-way, wherever it falls among the
+// threads' blocks, keeps exactly the objects before it, as reading in order
+// does.
+TEST_F(GalleryLoader, LargeGalleryReadOnSeveralThreadsKeepsTheFileOrder) {
+    constexpr int Count = 1500;
+    const auto guid = [](int n) {
+        return QByteArray("{00000000-0000-4000-8000-") + QByteArray::number(n).rightJustified(12, '0') + "}";
+    };
+    // Each element, and the line Describe gives its object ("*": a fresh GUID).
+    const auto element = [&](int n) -> std::pair<QByteArray, QString> {
+        const QByteArray g = guid(n), num = QByteArray::number(n);
+        const auto line = [&](const char* list, const char* cls, const QByteArray& id, const char* name) {
+            return QStringLiteral("%1 %2 %3 %4%5")
+                .arg(QLatin1String(list), QLatin1String(cls), QString::fromLatin1(id), QLatin1String(name),
+                     QString::fromLatin1(num));
+        };
+        switch (n % 7) {
+        case 0:
+            return {"<image guid=\"" + g + "\" name=\"Picture " + num + "\"/>",
+                    line("image", "TTouchPanelImage", g, "Picture ")};
+        case 1:
+            return {"<menu_item_image guid=\"" + g + "\" name=\"Item " + num + "\"/>",
+                    line("item-image", "TTouchPanelImage", g, "Item ")};
+        case 2:
+            return {"<button guid=\"" + g + "\" name=\"Button " + num +
+                        "\"><reference type=\"Unpressed image\">" + guid(n - 2) + "</reference></button>",
+                    line("button", "TTouchPanelButton", g, "Button ")};
+        case 3:
+            return {"<image type=\"text\" guid=\"" + g + "\" name=\"Caption " + num + "\"/>",
+                    line("image", "TTouchPanelTextImage", g, "Caption ")};
+        case 4:
+            return {"<font guid=\"" + g + "\" name=\"Font " + num + "\"/>",
+                    line("linked", "TTouchPanelFont", g, "Font ")};
+        case 5:
+            return {"<image name=\"Fresh " + num + "\"/>", line("image", "TTouchPanelImage", "*", "Fresh ")};
+        default:
+            return {"<applet class=\"{0E1D2C3B-4A59-4687-9C6B-5A4F3E2D1C0B}\" guid=\"" + g +
+                        "\" name=\"Applet " + num + "\"/>",
+                    line("linked", "TTestApplet", g, "Applet ")};
+        }
+    };
+    const QStringList lists = {"image", "array",  "item-image", "button",
+                               "group", "volume", "sound",      "linked"};
+
+    struct Case {
+        const char* Name;
+        int Fault;       // the element that fails (Count: none)
+        bool TextBefore; // text put before it instead of a fault raised at it
+    };
+    for (const Case& c : {Case{"no fault", Count, false}, Case{"first element", 0, false},
+                          Case{"mid-block", 700, false}, Case{"first of a block", 1024, false},
+                          Case{"last element", Count - 1, false}, Case{"text in the middle", 901, true}}) {
+        SCOPED_TRACE(c.Name);
+        mBoxes->Clear();
+        const QString path = Path(QStringLiteral("Large.gallery"));
+        QByteArray elements;
+        QStringList expected;
+        for (int n = 0; n < Count; ++n) {
+            const auto [xml, line] = element(n);
+            if (n == c.Fault && c.TextBefore) elements += "\r\n\tstray text";
+            elements += "\r\n\t" + xml;
+            if (n < c.Fault) expected << line;
+        }
+        WriteBytes(path, GalleryFile(elements));
+        const int fault = c.TextBefore ? Count : c.Fault;
+        TGallery::SetLoadElementHookForTests([fault](TGallery*, int Index) {
+            if (Index == fault) throw ETavexError(QStringLiteral("Injected fault"));
+        });
+        TGallery gallery(path);
+        gallery.CheckLoaded();
+        TGallery::SetLoadElementHookForTests({});
+
+        // Describe lists the objects list by list; the expected lines in the
+        // same order, a fresh GUID matched by any one not read.
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            return lists.indexOf(a.section(QLatin1Char(' '), 0, 0)) <
+                   lists.indexOf(b.section(QLatin1Char(' '), 0, 0));
+        });
+        const QStringList actual = Describe(gallery);
+        ASSERT_EQ(actual.size(), expected.size());
+        QSet<QString> guids;
+        for (qsizetype i = 0; i < actual.size(); ++i) {
+            QStringList want = expected[i].split(QLatin1Char(' '));
+            const QStringList got = actual[i].split(QLatin1Char(' '));
+            if (want[2] == QLatin1String("*")) want[2] = got[2];
+            ASSERT_EQ(got, want) << i;
+            EXPECT_FALSE(QUuid::fromString(got[2]).isNull());
+            guids.insert(got[2]);
+        }
+        EXPECT_EQ(guids.size(), actual.size()) << "fresh GUIDs are unique";
+        for (QObject* o : OwnedObjects(gallery))
+            ASSERT_EQ(o->thread(), QCoreApplication::instance()->thread()) << o->metaObject()->className();
+        EXPECT_FALSE(gallery.NeedsSaving());
+        if (c.Fault == Count) {
+            EXPECT_FALSE(gallery.IsReadOnly());
+            // Each button shows the picture read two elements before it.
+            for (int i = 0; i < gallery.ButtonCount(); ++i) {
+                TTouchPanelButton* button = gallery.Buttons(i);
+                TTouchPanelGraphic* face = button->GetImageReference(0);
+                ASSERT_TRUE(face) << i;
+                EXPECT_EQ(face->GetName(),
+                          QStringLiteral("Picture %1")
+                              .arg(button->GetName().section(QLatin1Char(' '), 1).toInt() - 2));
+            }
+        } else {
+            EXPECT_TRUE(gallery.IsReadOnly());
+        }
+        gallery.Close();
+        QCoreApplication::processEvents();
+        const QString reason = c.TextBefore ? QStringLiteral("The gallery holds text outside its objects")
+                                            : QStringLiteral("Injected fault");
+        EXPECT_EQ(BoxTexts(), c.Fault == Count ? QStringList()
+                                               : QStringList{QStringLiteral("Error loading ") + path +
+                                                             QStringLiteral("\r\n\r\n") + reason});
+    }
 }
 
 } // namespace
