@@ -350,38 +350,38 @@ TEST_F(GalleryLoader, LargeGalleryReadOnSeveralThreadsKeepsTheFileOrder) {
     const auto guid = [](int n) {
         return QByteArray("{00000000-0000-4000-8000-") + QByteArray::number(n).rightJustified(12, '0') + "}";
     };
+    // The kinds of element, in turn: how each opens, the list and class of
+    // its object and its name. Buttons show the picture two elements before
+    // them; the sixth kind has no GUID.
+    struct Kind {
+        const char* Open;
+        const char* List;
+        const char* Class;
+        const char* Name;
+    };
+    static const Kind kinds[] = {
+        {"<image", "image", "TTouchPanelImage", "Picture "},
+        {"<menu_item_image", "item-image", "TTouchPanelImage", "Item "},
+        {"<button", "button", "TTouchPanelButton", "Button "},
+        {"<image type=\"text\"", "image", "TTouchPanelTextImage", "Caption "},
+        {"<font", "linked", "TTouchPanelFont", "Font "},
+        {"<image", "image", "TTouchPanelImage", "Fresh "},
+        {"<applet class=\"{0E1D2C3B-4A59-4687-9C6B-5A4F3E2D1C0B}\"", "linked", "TTestApplet", "Applet "},
+    };
     // Each element, and the line Describe gives its object ("*": a fresh GUID).
     const auto element = [&](int n) -> std::pair<QByteArray, QString> {
-        const QByteArray g = guid(n), num = QByteArray::number(n);
-        const auto line = [&](const char* list, const char* cls, const QByteArray& id, const char* name) {
-            return QStringLiteral("%1 %2 %3 %4%5")
-                .arg(QLatin1String(list), QLatin1String(cls), QString::fromLatin1(id), QLatin1String(name),
-                     QString::fromLatin1(num));
-        };
-        switch (n % 7) {
-        case 0:
-            return {"<image guid=\"" + g + "\" name=\"Picture " + num + "\"/>",
-                    line("image", "TTouchPanelImage", g, "Picture ")};
-        case 1:
-            return {"<menu_item_image guid=\"" + g + "\" name=\"Item " + num + "\"/>",
-                    line("item-image", "TTouchPanelImage", g, "Item ")};
-        case 2:
-            return {"<button guid=\"" + g + "\" name=\"Button " + num +
-                        "\"><reference type=\"Unpressed image\">" + guid(n - 2) + "</reference></button>",
-                    line("button", "TTouchPanelButton", g, "Button ")};
-        case 3:
-            return {"<image type=\"text\" guid=\"" + g + "\" name=\"Caption " + num + "\"/>",
-                    line("image", "TTouchPanelTextImage", g, "Caption ")};
-        case 4:
-            return {"<font guid=\"" + g + "\" name=\"Font " + num + "\"/>",
-                    line("linked", "TTouchPanelFont", g, "Font ")};
-        case 5:
-            return {"<image name=\"Fresh " + num + "\"/>", line("image", "TTouchPanelImage", "*", "Fresh ")};
-        default:
-            return {"<applet class=\"{0E1D2C3B-4A59-4687-9C6B-5A4F3E2D1C0B}\" guid=\"" + g +
-                        "\" name=\"Applet " + num + "\"/>",
-                    line("linked", "TTestApplet", g, "Applet ")};
-        }
+        const Kind& kind = kinds[n % 7];
+        const bool fresh = n % 7 == 5, button = n % 7 == 2;
+        const QByteArray num = QByteArray::number(n);
+        QByteArray xml = kind.Open;
+        if (!fresh) xml += " guid=\"" + guid(n) + "\"";
+        xml += " name=\"" + QByteArray(kind.Name) + num + "\"";
+        xml +=
+            button ? "><reference type=\"Unpressed image\">" + guid(n - 2) + "</reference></button>" : "/>";
+        return {xml, QStringLiteral("%1 %2 %3 %4%5")
+                         .arg(QLatin1String(kind.List), QLatin1String(kind.Class),
+                              fresh ? QStringLiteral("*") : QString::fromLatin1(guid(n)),
+                              QLatin1String(kind.Name), QString::fromLatin1(num))};
     };
     const QStringList lists = {"image", "array",  "item-image", "button",
                                "group", "volume", "sound",      "linked"};
