@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -681,6 +683,15 @@ void TGallery::ReadElementsInParallel(const std::vector<pugi::xml_node>& Element
     for (size_t b = 0; b < blockCount && b <= failedBlock; ++b) {
         TBlock& block = blocks[b];
         for (size_t j = 0; j < block.Reads.size(); ++j) {
+            // Joining a list marks each object: fetched a few ahead, as the
+            // objects were made on other processors.
+            if (j + 8 < block.Reads.size() && block.Reads[j + 8].Object) {
+                const char* const ahead =
+                    reinterpret_cast<const char*>(static_cast<QObject*>(block.Reads[j + 8].Object));
+                __builtin_prefetch(ahead, 1);
+                __builtin_prefetch(ahead + 64, 1);
+                __builtin_prefetch(ahead + 128, 1);
+            }
             TReadObject& read = block.Reads[j];
             if (block.Left[j]) {
                 read = ReadElementObject(Elements[b * BlockElements + j], LoadDormant, Refs);
@@ -758,17 +769,26 @@ void TGallery::Load(bool LoadDormant) {
         // Resolve the references: the first object of a GUID in FindByGUID's
         // order (list by list). An object read without a GUID has a fresh one
         // that no reference can name.
-        QHash<QUuid, TTouchPanelObject*> byGUID;
+        // One pass in file order: an object of an earlier list takes a GUID
+        // over from one of a later list.
+        const TZDMObjectList* const order[] = {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons,
+                                               &mGroups, &mVolumeCtrls,   &mSounds,         &mLinkedObjects};
+        const auto rank = [&](const TZDMObjectList* List) {
+            return std::find(order, std::end(order), List) - order;
+        };
+        QHash<QUuid, std::pair<qsizetype, TTouchPanelObject*>> byGUID;
         byGUID.reserve(qsizetype(read.size()));
-        for (const TZDMObjectList* list : {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons, &mGroups,
-                                           &mVolumeCtrls, &mSounds, &mLinkedObjects})
-            for (const TReadObject& r : read)
-                if (r.List == list && !r.GUID.isNull() && !byGUID.contains(r.GUID))
-                    byGUID.insert(r.GUID, r.Object);
+        for (const TReadObject& r : read) {
+            if (r.GUID.isNull()) continue;
+            const qsizetype listRank = rank(r.List);
+            std::pair<qsizetype, TTouchPanelObject*>& slot = byGUID[r.GUID];
+            if (!slot.second || listRank < slot.first) slot = {listRank, r.Object};
+        }
         // Every referrer and every target is the gallery's own.
         const TTouchPanelObject::TLinkingOwnObjects linking;
         for (const TGUIDReference& r : refs.Items())
-            if (TTouchPanelObject* target = byGUID.value(r.GUID)) r.Referrer->SetReference(target, r.Index);
+            if (TTouchPanelObject* target = byGUID.value(r.GUID).second)
+                r.Referrer->SetReference(target, r.Index);
     } catch (const std::exception& e) {
         // What was read stays; the gallery is read-only so that the part not
         // read is never overwritten.

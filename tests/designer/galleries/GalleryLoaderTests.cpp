@@ -459,4 +459,30 @@ TEST_F(GalleryLoader, LargeGalleryReadOnSeveralThreadsKeepsTheFileOrder) {
     }
 }
 
+// A GUID that several objects of a file carry leads a reference to the first
+// of them list by list (pictures before linked objects), then in file order;
+// alike in a gallery read in order and in one read on several threads.
+TEST_F(GalleryLoader, ReferenceToASharedGUIDLeadsToTheFirstObjectListByList) {
+    const QByteArray shared = "{00000000-0000-4000-8000-0000000000AA}";
+    for (const int padding : {0, 1100}) {
+        SCOPED_TRACE(padding);
+        QByteArray elements;
+        for (int n = 1; n <= padding; ++n)
+            elements += ImageElement(1000 + n);
+        elements += "\r\n\t<font guid=\"" + shared + "\" name=\"Font\"/>";
+        elements += "\r\n\t<button name=\"Key\"><reference type=\"Unpressed image\">" + shared +
+                    "</reference></button>";
+        elements += "\r\n\t<image guid=\"" + shared + "\" name=\"First picture\"/>";
+        elements += "\r\n\t<image guid=\"" + shared + "\" name=\"Second picture\"/>";
+        const QString path = Path(QStringLiteral("Shared%1.gallery").arg(padding));
+        WriteBytes(path, GalleryFile(elements));
+        TGallery gallery(path);
+        ASSERT_EQ(gallery.ButtonCount(), 1);
+        TTouchPanelGraphic* face = gallery.Buttons(0)->GetImageReference(0);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->GetName(), QStringLiteral("First picture"));
+        gallery.Close();
+    }
+}
+
 } // namespace
