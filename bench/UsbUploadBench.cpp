@@ -5,7 +5,8 @@
 // the status reply read straight back. Likewise a 4 MB download to a file
 // through the memory-management window's "Download file" beside the same
 // requests with the reply read straight from the pipe in the link's block size.
-// Prints each transfer's share of the raw rate.
+// Prints each transfer's share of the raw rate, from pairs of the two run
+// moments apart, and from the separate benchmarks for information.
 #include "ampcontrol/forms/AmpCtrlSupport.h"
 #include "ampcontrol/forms/MainForm.h"
 #include "ampcontrol/forms/usbtools/ObjectImage.h"
@@ -32,10 +33,10 @@
 #include <map>
 #include <memory>
 
+using zcs::frmObjectManager;
 using zcs::InstallMemoryFirmwareWindows;
 using zcs::TAmpCtrlMainForm;
 using zcs::TfrmObjectManager;
-using zcs::frmObjectManager;
 
 namespace {
 
@@ -111,6 +112,48 @@ Rig& TheRig() {
     return *gRig;
 }
 
+// The raw pipe's upload: the request, the object written to the pipe in the
+// link's 64 KiB chunks, then the replies read until the status byte.
+void RawUpload(Rig& rig, platform::IUsbDevice& handle, const QByteArray& data) {
+    platform::VendorRequestOut(handle, usb_send_object, 20000, 24,
+                               usbxfer::UploadRequestData(data.size(), NegatedSum(data)));
+    for (qsizetype pos = 0; pos < data.size(); pos += 0x10000)
+        platform::WritePipe(handle, 0x01, data.constData() + pos,
+                            int(std::min<qsizetype>(0x10000, data.size() - pos)), 64, 15000);
+    char reply[1024];
+    bool done = false;
+    while (!done) {
+        const platform::UsbResult r = platform::ReadPipe(handle, 0x82, reply, sizeof reply, 100);
+        for (int i = 0; i < r.transferred; ++i)
+            if (reply[i] == 0 && (i < 2 || uchar(reply[i - 2]) != 0xFF)) done = true;
+        if (!r.ok() && r.status != platform::UsbStatus::Timeout) break;
+    }
+    rig.device->ClearRecords();
+}
+
+// The raw pipe's download: the partition selection and the download request,
+// each reply read straight from the pipe in the link's 1024-byte reads until
+// the status byte, the header and every data byte are in. False when it failed.
+bool RawDownload(Rig& rig, platform::IUsbDevice& handle) {
+    auto readAll = [&](qsizetype count, QByteArray& out) {
+        char block[WinUSBReadBlockSize];
+        while (out.size() < count) {
+            const platform::UsbResult r = platform::ReadPipe(handle, 0x82, block, sizeof block, 100);
+            out.append(block, r.transferred);
+            if (!r.ok() && r.status != platform::UsbStatus::Timeout) return false;
+        }
+        return true;
+    };
+    QByteArray reply;
+    platform::VendorRequestOut(handle, usb_select_partition, 0, 0, QByteArray());
+    bool ok = readAll(1, reply) && reply[0] == 0;
+    reply.clear();
+    platform::VendorRequestOut(handle, usb_receive_object, kDownloadID, 0, QByteArray());
+    ok = ok && readAll(1 + 5 + kObjectSize, reply) && reply.size() == 1 + 5 + kObjectSize;
+    rig.device->ClearRecords();
+    return ok;
+}
+
 // The raw pipe: the upload request, the object written to the pipe in the
 // link's 64 KiB chunks, then the replies read until the status byte.
 void BM_Reference_RawPipe(benchmark::State& state) {
@@ -124,22 +167,8 @@ void BM_Reference_RawPipe(benchmark::State& state) {
     }
     // The link's data receive thread would compete for the replies: it is closed meanwhile.
     rig.form->mBusComms->SetConnected(false);
-    for (auto _ : state) {
-        platform::VendorRequestOut(*handle, usb_send_object, 20000, 24,
-                                   usbxfer::UploadRequestData(data.size(), NegatedSum(data)));
-        for (qsizetype pos = 0; pos < data.size(); pos += 0x10000)
-            platform::WritePipe(*handle, 0x01, data.constData() + pos,
-                                int(std::min<qsizetype>(0x10000, data.size() - pos)), 64, 15000);
-        char reply[1024];
-        bool done = false;
-        while (!done) {
-            const platform::UsbResult r = platform::ReadPipe(*handle, 0x82, reply, sizeof reply, 100);
-            for (int i = 0; i < r.transferred; ++i)
-                if (reply[i] == 0 && (i < 2 || uchar(reply[i - 2]) != 0xFF)) done = true;
-            if (!r.ok() && r.status != platform::UsbStatus::Timeout) break;
-        }
-        rig.device->ClearRecords();
-    }
+    for (auto _ : state)
+        RawUpload(rig, *handle, data);
     handle.reset();
     rig.form->mBusComms->SetConnected(true);
     state.SetBytesProcessed(state.iterations() * data.size());
@@ -175,29 +204,11 @@ void BM_Reference_RawPipeDownload(benchmark::State& state) {
         return;
     }
     rig.form->mBusComms->SetConnected(false);
-    auto readAll = [&](qsizetype count, QByteArray& out) {
-        char block[WinUSBReadBlockSize];
-        while (out.size() < count) {
-            const platform::UsbResult r = platform::ReadPipe(*handle, 0x82, block, sizeof block, 100);
-            out.append(block, r.transferred);
-            if (!r.ok() && r.status != platform::UsbStatus::Timeout) return false;
-        }
-        return true;
-    };
-    bool ok = true;
-    for (auto _ : state) {
-        QByteArray reply;
-        platform::VendorRequestOut(*handle, usb_select_partition, 0, 0, QByteArray());
-        ok = readAll(1, reply) && reply[0] == 0;
-        reply.clear();
-        platform::VendorRequestOut(*handle, usb_receive_object, kDownloadID, 0, QByteArray());
-        ok = ok && readAll(1 + 5 + kObjectSize, reply) && reply.size() == 1 + 5 + kObjectSize;
-        if (!ok) {
+    for (auto _ : state)
+        if (!RawDownload(rig, *handle)) {
             state.SkipWithError("the raw download failed");
             break;
         }
-        rig.device->ClearRecords();
-    }
     handle.reset();
     rig.form->mBusComms->SetConnected(true);
     state.SetBytesProcessed(state.iterations() * kObjectSize);
@@ -229,10 +240,72 @@ void BM_DownloadObject(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kObjectSize);
 }
 
+// A raw transfer with the link closed meanwhile (its data receive thread
+// would compete for the replies). Nanoseconds; 0 when it failed.
+template <class Transfer> int64_t RawNs(Rig& rig, Transfer&& transfer) {
+    int stage = 0, error = 0;
+    rig.form->mBusComms->SetConnected(false);
+    std::unique_ptr<platform::IUsbDevice> handle = rig.bus.Open(rig.bus.PathOf(rig.device), stage, error);
+    bool ok = handle != nullptr;
+    const int64_t ns = handle ? TimeNs([&] { ok = transfer(*handle); }) : 0;
+    handle.reset();
+    rig.form->mBusComms->SetConnected(true);
+    return ok ? ns : 0;
+}
+
+// The goals' ratios: each transfer and its raw one moments apart
+// (MeasurePairs), so that a slow spell of the shared machine falls on both.
+void BM_UploadPaired(benchmark::State& state) {
+    Rig& rig = TheRig();
+    const QByteArray data = Object();
+    MeasurePairs(
+        state,
+        [&] {
+            return RawNs(rig, [&](platform::IUsbDevice& handle) {
+                RawUpload(rig, handle, data);
+                return true;
+            });
+        },
+        [&] {
+            TTavexBusComms* link = rig.form->mBusComms;
+            bool ok = link->GetConnected();
+            const int64_t ns = TimeNs(
+                [&] { ok = ok && usbxfer::UploadObject(link, 20000, 24, data, NegatedSum(data), nullptr); });
+            rig.device->ClearRecords();
+            if (!ok) state.SkipWithError("upload failed");
+            return ns;
+        });
+}
+
+void BM_DownloadPaired(benchmark::State& state) {
+    Rig& rig = TheRig();
+    TfrmObjectManager* memory = rig.MemoryWindow();
+    if (!memory) {
+        state.SkipWithError("the object is not listed");
+        return;
+    }
+    const QString path = rig.files.filePath(QStringLiteral("paired.bin"));
+    MeasurePairs(
+        state,
+        [&] { return RawNs(rig, [&](platform::IUsbDevice& handle) { return RawDownload(rig, handle); }); },
+        [&] {
+            rig.dialogs.QueueAnswer(path);
+            rig.boxes.Clear();
+            const int64_t ns = TimeNs([&] { memory->btnDownloadClick(); });
+            rig.device->ClearRecords();
+            if (!rig.form->mBusComms->GetConnected() || rig.boxes.Boxes().empty() ||
+                rig.boxes.Boxes().back().text != QStringLiteral("Object successfully downloaded"))
+                state.SkipWithError("download failed");
+            return ns;
+        });
+}
+
 BENCHMARK(BM_Reference_RawPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reference_RawPipeDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DownloadObject)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_DownloadPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace
 
@@ -245,15 +318,21 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
-    const double raw = t["BM_Reference_RawPipe"];
-    const double ours = t["BM_UploadObject"];
+    // A paired ratio is the program's time over the raw one: its share of
+    // the raw rate in percent is 100 over it.
+    const auto share = [](double ratio) { return ratio > 0 ? 100.0 / ratio : 0.0; };
+    const auto separate = [&](const char* raw, const char* ours) {
+        return t[raw] > 0 && t[ours] > 0 ? 100.0 * t[raw] / t[ours] : 0.0;
+    };
     std::printf("\n");
-    PrintGoal("4 MB object upload, % of the simulated pipe's raw rate", raw > 0 && ours > 0 ? 100.0 * raw / ours : 0,
-              Goal::AtLeast, 90, "%.1f");
-    const double rawDown = t["BM_Reference_RawPipeDownload"];
-    const double oursDown = t["BM_DownloadObject"];
+    PrintGoal("4 MB object upload, % of the simulated pipe's raw rate",
+              share(reporter.PairedRatio("BM_UploadPaired")), Goal::AtLeast, 90, "%.1f");
+    PrintInfo("4 MB object upload, % of the raw rate, in separate runs",
+              separate("BM_Reference_RawPipe", "BM_UploadObject"));
     PrintGoal("4 MB object download, % of the simulated pipe's raw rate",
-              rawDown > 0 && oursDown > 0 ? 100.0 * rawDown / oursDown : 0, Goal::AtLeast, 90, "%.1f");
+              share(reporter.PairedRatio("BM_DownloadPaired")), Goal::AtLeast, 90, "%.1f");
+    PrintInfo("4 MB object download, % of the raw rate, in separate runs",
+              separate("BM_Reference_RawPipeDownload", "BM_DownloadObject"));
     gRig = nullptr;
     rig.reset();
     benchmark::Shutdown();
