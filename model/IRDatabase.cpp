@@ -577,8 +577,8 @@ void TIRDB::Load() {
             // every element holds only a value: the parser keeps it in the
             // element (the readers take it from there), half the nodes fewer
             // to build and walk.
-            TXMLParseResult result = LoadXMLDocumentUncheckedNesting(
-                *document, fileName, pugi::parse_default | pugi::parse_embed_pcdata);
+            TXMLParseResult result =
+                LoadXMLDocumentUncheckedNesting(*document, fileName, pugi::parse_default | pugi::parse_embed_pcdata);
             pugi::xml_node root = result.Ok ? document->document_element() : pugi::xml_node();
             std::vector<pugi::xml_node> makeElements;
             std::vector<std::vector<TModelElement>> models;
@@ -611,10 +611,9 @@ void TIRDB::Load() {
                 if (!result.Reason.isEmpty())
                     CommError(QStringLiteral("Error loading ") + fileName + QStringLiteral("\r\n\r\n") +
                               result.Reason +
-                              (result.Line > 0
-                                   ? QStringLiteral("\r\nLine: ") + QString::number(result.Line) +
-                                         QStringLiteral(", position: ") + QString::number(result.Position)
-                                   : QString()));
+                              (result.Line > 0 ? QStringLiteral("\r\nLine: ") + QString::number(result.Line) +
+                                                     QStringLiteral(", position: ") + QString::number(result.Position)
+                                               : QString()));
                 else
                     CommError(QStringLiteral("Unknown error loading ") + fileName);
             } else if (root) {

@@ -70,8 +70,7 @@ QObject* ReadObjectProperty(QObject* Object, int PropertyIndex) {
 class TVisited {
 public:
     bool Contains(const QObject* Object) const {
-        return mSet.isEmpty() ? std::find(mList.begin(), mList.end(), Object) != mList.end()
-                              : mSet.contains(Object);
+        return mSet.isEmpty() ? std::find(mList.begin(), mList.end(), Object) != mList.end() : mSet.contains(Object);
     }
     void Insert(const QObject* Object) {
         if (mSet.isEmpty() && mList.size() < 32) {

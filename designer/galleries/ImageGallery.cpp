@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,8 +46,7 @@ void DropButtonLinks(TTouchPanelButton* Button) {
 
 // ---- TGalleryLoader ----
 
-TGalleryLoader::TGalleryLoader(TGallery* Gallery, bool LoadDormant)
-    : mGallery(Gallery), mLoadDormant(LoadDormant) {}
+TGalleryLoader::TGalleryLoader(TGallery* Gallery, bool LoadDormant) : mGallery(Gallery), mLoadDormant(LoadDormant) {}
 
 void TGalleryLoader::run() {
     TGallery* const gallery = mGallery;
@@ -223,16 +221,15 @@ TZDMObjectList* TGallery::GetChildList(const TZDMObject* Child) const {
 
 void TGallery::ForEachChildList(const std::function<void(TZDMObjectList* List)>& Visit) const {
     auto* self = const_cast<TGallery*>(this);
-    for (TZDMObjectList* list :
-         {&self->mImages, &self->mGraphicArrays, &self->mPageItemImages, &self->mButtons, &self->mGroups,
-          &self->mVolumeCtrls, &self->mSounds, &self->mLinkedObjects})
+    for (TZDMObjectList* list : {&self->mImages, &self->mGraphicArrays, &self->mPageItemImages, &self->mButtons,
+                                 &self->mGroups, &self->mVolumeCtrls, &self->mSounds, &self->mLinkedObjects})
         Visit(list);
 }
 
 void TGallery::Clear() {
     WaitForLoader();
-    for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mButtons, &mGroups, &mVolumeCtrls,
-                                 &mPageItemImages, &mSounds, &mLinkedObjects})
+    for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mButtons, &mGroups, &mVolumeCtrls, &mPageItemImages,
+                                 &mSounds, &mLinkedObjects})
         list->Clear();
     Updated();
 }
@@ -338,8 +335,7 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
     if (!Source) return nullptr;
     if (auto* image = qobject_cast<const TTouchPanelImage*>(Source)) return AddNewImage(image, false);
     if (auto* array = qobject_cast<const TTouchPanelGraphicArray*>(Source)) return AddNewGraphicArray(array);
-    if (auto* still = qobject_cast<const TTouchPanelStaticImage*>(Source))
-        return AddNewImage(still->GetImage(), false);
+    if (auto* still = qobject_cast<const TTouchPanelStaticImage*>(Source)) return AddNewImage(still->GetImage(), false);
     if (auto* button = qobject_cast<const TTouchPanelButton*>(Source)) return AddNewButton(button);
     if (auto* group = qobject_cast<const TTouchPanelPageItemGroup*>(Source)) return AddNewGroup(group);
     if (auto* ctrl = qobject_cast<const TTouchPanelVolumeCtrl*>(Source)) return AddNewVolumeCtrl(ctrl);
@@ -380,8 +376,8 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
 
 TTouchPanelObject* TGallery::FindByGUID(const QUuid& GUID) {
     CheckLoaded();
-    for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons, &mGroups,
-                                 &mVolumeCtrls, &mSounds, &mLinkedObjects})
+    for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons, &mGroups, &mVolumeCtrls,
+                                 &mSounds, &mLinkedObjects})
         for (TZDMObject* o : *list)
             if (o->GetGUID() == GUID) return qobject_cast<TTouchPanelObject*>(o);
     return nullptr;
@@ -403,13 +399,12 @@ TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
 TTouchPanelObject* TGallery::ImportObject(TTouchPanelObject* Object) {
     CheckLoaded();
     if (!Object) return nullptr;
-    if (auto* extender = qobject_cast<TTouchPanelPageItemExtender*>(Object);
-        extender && !extender->StoreInGallery())
+    if (auto* extender = qobject_cast<TTouchPanelPageItemExtender*>(Object); extender && !extender->StoreInGallery())
         return nullptr;
-    const bool importable =
-        qobject_cast<TTouchPanelImage*>(Object) || qobject_cast<TTouchPanelGraphicArray*>(Object) ||
-        qobject_cast<TTouchPanelApplet*>(Object) || qobject_cast<TTouchPanelPageItemExtender*>(Object) ||
-        qobject_cast<TTouchPanelFont*>(Object) || qobject_cast<TTouchPanelSound*>(Object);
+    const bool importable = qobject_cast<TTouchPanelImage*>(Object) || qobject_cast<TTouchPanelGraphicArray*>(Object) ||
+                            qobject_cast<TTouchPanelApplet*>(Object) ||
+                            qobject_cast<TTouchPanelPageItemExtender*>(Object) ||
+                            qobject_cast<TTouchPanelFont*>(Object) || qobject_cast<TTouchPanelSound*>(Object);
     if (!importable) return nullptr;
     if (auto* existing = qobject_cast<TTouchPanelStoredObject*>(FindObject(Object))) {
         // The newer revision wins; an equal one keeps the gallery's copy.
@@ -455,8 +450,7 @@ void TGallery::Updated(TZDMObject* Source) {
     if (auto* picture = qobject_cast<TTouchPanelImage*>(Source)) {
         for (TZDMObjectList* list : {&mButtons, &mGroups, &mVolumeCtrls})
             for (TZDMObject* o : *list)
-                if (auto* item = qobject_cast<TTouchPanelObject*>(o);
-                    item && item->GetReferenceCount(picture) > 0)
+                if (auto* item = qobject_cast<TTouchPanelObject*>(o); item && item->GetReferenceCount(picture) > 0)
                     item->SetThumbnail(QImage());
     }
     TZDMObject::Updated(Source);
@@ -470,8 +464,7 @@ int TGallery::ThemeCount(TTouchPanel* Panel) {
     ITouchPanelObjectContainer* container = Panel;
     int count = 0;
     for (TZDMObject* o : mImages)
-        if (auto* image = qobject_cast<TTouchPanelImage*>(o); image && image->IsSuitableBackground(container))
-            ++count;
+        if (auto* image = qobject_cast<TTouchPanelImage*>(o); image && image->IsSuitableBackground(container)) ++count;
     return count;
 }
 
@@ -508,8 +501,7 @@ void TGallery::Save() {
     TWaitCursor wait;
     pugi::xml_document document;
     pugi::xml_node root = NewXMLDocument(document, QString::fromLatin1(TagGallery));
-    for (TZDMObject* o : mImages)
-        qobject_cast<TTouchPanelObject*>(o)->Save(AddXMLDOMElement(root, TagImage));
+    for (TZDMObject* o : mImages) qobject_cast<TTouchPanelObject*>(o)->Save(AddXMLDOMElement(root, TagImage));
     for (TZDMObject* o : mGraphicArrays)
         qobject_cast<TTouchPanelObject*>(o)->Save(AddXMLDOMElement(root, TagGraphicArray));
     for (TZDMObject* o : mPageItemImages)
@@ -519,8 +511,7 @@ void TGallery::Save() {
             auto* item = qobject_cast<TTouchPanelPageItem*>(o);
             item->Save(AddXMLDOMElement(root, item->GetXMLClassName()));
         }
-    for (TZDMObject* o : mSounds)
-        qobject_cast<TTouchPanelObject*>(o)->Save(AddXMLDOMElement(root, TagSound));
+    for (TZDMObject* o : mSounds) qobject_cast<TTouchPanelObject*>(o)->Save(AddXMLDOMElement(root, TagSound));
     for (TZDMObject* o : mLinkedObjects) {
         const char* tag = nullptr;
         if (qobject_cast<TTouchPanelImage*>(o))
@@ -555,6 +546,11 @@ constexpr size_t BlockElements = 128;
 
 bool IsPluginElement(const char* Tag) {
     return NameIs(Tag, panelformat::TagApplet) || NameIs(Tag, panelformat::TagPageItemExtender);
+}
+
+// An element the parallel read leaves to the loader thread: a plug-in object.
+bool IsLeftToLoader(pugi::xml_node Element) {
+    return Element.type() == pugi::node_element && IsPluginElement(Element.name());
 }
 } // namespace
 
@@ -619,7 +615,6 @@ void TGallery::ReadElementsInParallel(const std::vector<pugi::xml_node>& Element
     // plug-ins.
     struct TBlock {
         std::vector<TReadObject> Reads; // one for each element, in order
-        std::vector<uint8_t> Left;      // the plug-in elements
         TGUIDReferences Refs;
     };
     const size_t blockCount = (Elements.size() + BlockElements - 1) / BlockElements;
@@ -649,15 +644,12 @@ void TGallery::ReadElementsInParallel(const std::vector<pugi::xml_node>& Element
             TBlock& block = blocks[b];
             const size_t first = b * BlockElements, end = std::min(Elements.size(), first + BlockElements);
             block.Reads.reserve(end - first);
-            block.Left.reserve(end - first);
             try {
                 for (size_t i = first; i < end; ++i) {
                     if (gLoadElementHook) gLoadElementHook(this, int(i));
                     const pugi::xml_node e = Elements[i];
-                    const bool left = e.type() == pugi::node_element && IsPluginElement(e.name());
-                    block.Reads.push_back(left ? TReadObject{}
-                                               : ReadElementObject(e, LoadDormant, block.Refs));
-                    block.Left.push_back(left);
+                    block.Reads.push_back(IsLeftToLoader(e) ? TReadObject{}
+                                                            : ReadElementObject(e, LoadDormant, block.Refs));
                 }
             } catch (...) {
                 // What the block read before its failing element is kept.
@@ -693,8 +685,8 @@ void TGallery::ReadElementsInParallel(const std::vector<pugi::xml_node>& Element
                 __builtin_prefetch(ahead + 128, 1);
             }
             TReadObject& read = block.Reads[j];
-            if (block.Left[j]) {
-                read = ReadElementObject(Elements[b * BlockElements + j], LoadDormant, Refs);
+            if (const pugi::xml_node e = Elements[b * BlockElements + j]; IsLeftToLoader(e)) {
+                read = ReadElementObject(e, LoadDormant, Refs);
                 if (read.Object) MoveModelObjectToThread(read.Object, home);
             }
             if (!read.Object) continue;
@@ -727,14 +719,13 @@ void TGallery::Load(bool LoadDormant) {
         pugi::xml_document document;
         const TXMLParseResult parsed = LoadXMLDocument(document, name);
         if (!parsed.Ok) {
-            mLoadError =
-                parsed.Line > 0
-                    ? QStringLiteral("Error loading %1\r\n\r\n%2\r\nLine: %3, position: %4")
-                          .arg(name, parsed.Reason)
-                          .arg(parsed.Line)
-                          .arg(parsed.Position)
-                    : QStringLiteral("Unknown error loading ") + name +
-                          (parsed.Reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + parsed.Reason);
+            mLoadError = parsed.Line > 0 ? QStringLiteral("Error loading %1\r\n\r\n%2\r\nLine: %3, position: %4")
+                                               .arg(name, parsed.Reason)
+                                               .arg(parsed.Line)
+                                               .arg(parsed.Position)
+                                         : QStringLiteral("Unknown error loading ") + name +
+                                               (parsed.Reason.isEmpty() ? QString()
+                                                                        : QStringLiteral("\r\n\r\n") + parsed.Reason);
             mReadOnly = true;
             return;
         }
@@ -767,14 +758,14 @@ void TGallery::Load(bool LoadDormant) {
         }
         deferredGUIDs.reset();
         // Resolve the references: the first object of a GUID in FindByGUID's
-        // order (list by list). An object read without a GUID has a fresh one
-        // that no reference can name.
-        // One pass in file order: an object of an earlier list takes a GUID
-        // over from one of a later list.
-        const TZDMObjectList* const order[] = {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons,
-                                               &mGroups, &mVolumeCtrls,   &mSounds,         &mLinkedObjects};
+        // order, list by list as ForEachChildList visits them. One pass over
+        // the objects in file order, where an object of an earlier list takes
+        // a GUID over from one of a later list. An object read without a GUID
+        // has a fresh one that no reference can name.
+        std::vector<const TZDMObjectList*> order;
+        ForEachChildList([&](TZDMObjectList* List) { order.push_back(List); });
         const auto rank = [&](const TZDMObjectList* List) {
-            return std::find(order, std::end(order), List) - order;
+            return qsizetype(std::find(order.begin(), order.end(), List) - order.begin());
         };
         QHash<QUuid, std::pair<qsizetype, TTouchPanelObject*>> byGUID;
         byGUID.reserve(qsizetype(read.size()));
@@ -797,15 +788,13 @@ void TGallery::Load(bool LoadDormant) {
     }
 }
 
-void TGallery::ShowLoadMessages(const QString& FileName, const QString& Error,
-                                const QStringList& MissingClasses) {
+void TGallery::ShowLoadMessages(const QString& FileName, const QString& Error, const QStringList& MissingClasses) {
     platform::Guarded([&] {
         if (!Error.isEmpty()) CommError(Error);
         if (!MissingClasses.isEmpty())
             platform::ShowMessageBox(
-                QStringLiteral(
-                    "The gallery %1 holds objects of classes that are not loaded (their plug-ins are "
-                    "missing); they are kept unchanged but cannot be edited or downloaded:\r\n\r\n")
+                QStringLiteral("The gallery %1 holds objects of classes that are not loaded (their plug-ins are "
+                               "missing); they are kept unchanged but cannot be edited or downloaded:\r\n\r\n")
                         .arg(FileName) +
                     MissingClasses.join(QStringLiteral("\r\n")),
                 QStringLiteral("Missing plug-ins"), platform::MsgIcon::Warning, platform::MB_OK);

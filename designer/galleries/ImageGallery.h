@@ -184,8 +184,7 @@ private:
     void ReadElementsInParallel(const std::vector<pugi::xml_node>& Elements, bool LoadDormant,
                                 TGUIDReferences& Refs, std::vector<TReadObject>& Read);
     // Runs on the GUI thread from the event loop.
-    static void ShowLoadMessages(const QString& FileName, const QString& Error,
-                                 const QStringList& MissingClasses);
+    static void ShowLoadMessages(const QString& FileName, const QString& Error, const QStringList& MissingClasses);
     static bool FileIsReadOnly(const QString& FileName);
 
     TZDMObjectList mImages;

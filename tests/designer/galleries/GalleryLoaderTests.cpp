@@ -84,10 +84,8 @@ TEST_F(GalleryLoader, GalleriesLoadedTogetherEqualGalleriesLoadedOneByOne) {
     for (int i = 0; i < 5; ++i) {
         paths << Path(QStringLiteral("G%1.gallery").arg(i));
         QByteArray elements;
-        for (int n = 1; n <= 3 + i; ++n)
-            elements += ImageElement(100 * i + n, n % 2 ? "image" : "menu_item_image");
-        elements +=
-            "\r\n\t<font guid=\"{00000000-0000-4000-8000-0000000009" + QByteArray::number(10 + i) + "}\"/>";
+        for (int n = 1; n <= 3 + i; ++n) elements += ImageElement(100 * i + n, n % 2 ? "image" : "menu_item_image");
+        elements += "\r\n\t<font guid=\"{00000000-0000-4000-8000-0000000009" + QByteArray::number(10 + i) + "}\"/>";
         WriteBytes(paths.last(), GalleryFile(elements));
     }
     std::vector<QStringList> oneByOne;
@@ -107,17 +105,14 @@ TEST_F(GalleryLoader, GalleriesLoadedTogetherEqualGalleriesLoadedOneByOne) {
         EXPECT_EQ(Describe(*together[i]), oneByOne[i]);
         EXPECT_FALSE(oneByOne[i].isEmpty());
     }
-    for (auto& gallery : together)
-        gallery->Close();
+    for (auto& gallery : together) gallery->Close();
 }
 
 TEST_F(GalleryLoader, MissingFileIsAnEmptyGalleryCreatedByTheFirstSave) {
     const QString path = Path(QStringLiteral("New.gallery"));
     {
         TGallery gallery(path);
-        EXPECT_EQ(gallery.ImageCount() + gallery.ButtonCount() + gallery.SoundCount() +
-                      gallery.LinkedObjectCount(),
-                  0);
+        EXPECT_EQ(gallery.ImageCount() + gallery.ButtonCount() + gallery.SoundCount() + gallery.LinkedObjectCount(), 0);
         EXPECT_FALSE(gallery.IsReadOnly());
         EXPECT_FALSE(gallery.NeedsSaving());
         EXPECT_FALSE(QFileInfo::exists(path));
@@ -152,8 +147,7 @@ TEST_F(GalleryLoader, LoadFailingPartWayKeepsWhatWasReadAndNeverOverwritesTheFil
     }
     EXPECT_EQ(ReadBytes(path).toStdString(), file.toStdString());
     QCoreApplication::processEvents();
-    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Error loading ") + path +
-                                      QStringLiteral("\r\n\r\nInjected fault")});
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Error loading ") + path + QStringLiteral("\r\n\r\nInjected fault")});
 }
 
 TEST_F(GalleryLoader, EveryLoadedObjectLivesInTheGuiThread) {
