@@ -685,7 +685,9 @@ void TGallery::ReadElementsInParallel(const std::vector<pugi::xml_node>& Element
                 __builtin_prefetch(ahead + 128, 1);
             }
             TReadObject& read = block.Reads[j];
-            if (const pugi::xml_node e = Elements[b * BlockElements + j]; IsLeftToLoader(e)) {
+            // Only an element that gave no object can be a plug-in's: the
+            // others' names, long out of the cache, are not read again.
+            if (const pugi::xml_node e = Elements[b * BlockElements + j]; !read.Object && IsLeftToLoader(e)) {
                 read = ReadElementObject(e, LoadDormant, Refs);
                 if (read.Object) MoveModelObjectToThread(read.Object, home);
             }
