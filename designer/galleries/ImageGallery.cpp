@@ -769,13 +769,19 @@ void TGallery::Load(bool LoadDormant) {
         const auto rank = [&](const TZDMObjectList* List) {
             return qsizetype(std::find(order.begin(), order.end(), List) - order.begin());
         };
+        // Only the GUIDs that references name are looked for: a small table
+        // that stays in the cache, instead of one entry for every object.
         QHash<QUuid, std::pair<qsizetype, TTouchPanelObject*>> byGUID;
-        byGUID.reserve(qsizetype(read.size()));
-        for (const TReadObject& r : read) {
-            if (r.GUID.isNull()) continue;
-            const qsizetype listRank = rank(r.List);
-            std::pair<qsizetype, TTouchPanelObject*>& slot = byGUID[r.GUID];
-            if (!slot.second || listRank < slot.first) slot = {listRank, r.Object};
+        byGUID.reserve(refs.Count());
+        for (const TGUIDReference& r : refs.Items())
+            byGUID.insert(r.GUID, {0, nullptr});
+        if (!byGUID.isEmpty()) {
+            for (const TReadObject& r : read) {
+                const auto it = byGUID.find(r.GUID);
+                if (it == byGUID.end() || r.GUID.isNull()) continue;
+                const qsizetype listRank = rank(r.List);
+                if (!it->second || listRank < it->first) *it = {listRank, r.Object};
+            }
         }
         // Every referrer and every target is the gallery's own.
         const TTouchPanelObject::TLinkingOwnObjects linking;
