@@ -287,6 +287,7 @@ UsbResult SimUsbDevice::Read(uint8_t endpoint, char* buffer, int length, unsigne
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     int n = 0;
     bool cut = false;
+    bool announced = false;
     for (;;) {
         if (TakeFault(endpoint, r)) return r;
         const auto now = Clock::now();
@@ -313,7 +314,12 @@ UsbResult SimUsbDevice::Read(uint8_t endpoint, char* buffer, int length, unsigne
         const bool idle = mIn[endpoint].empty();
         if (idle) {
             ++mReadsWaiting[endpoint];
-            mChanged.notify_all(); // WaitUntilHostWaiting
+            // Told once (WaitUntilHostWaiting): the count stays up while the
+            // lock is held between waits. A reader that told the others at
+            // every wake-up would wake an idle reader of another pipe, which
+            // would tell it back, on and on.
+            if (!announced) mChanged.notify_all();
+            announced = true;
         }
         mChanged.wait_until(lock, until);
         if (idle) --mReadsWaiting[endpoint];
