@@ -304,8 +304,10 @@ BENCHMARK(BM_Reference_RawPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reference_RawPipeDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DownloadObject)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UploadPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_DownloadPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// A pair takes about a second (the link closes and opens again around the raw
+// side): ten of them or so give each run's median.
+BENCHMARK(BM_UploadPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10.0);
+BENCHMARK(BM_DownloadPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10.0);
 
 } // namespace
 
