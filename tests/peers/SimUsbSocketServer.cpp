@@ -152,7 +152,10 @@ void SimUsbSocketServer::Serve(int fd, int connection) {
             // client so (a change after it reaches the client); then wait for
             // the client to go.
             {
+                // Changes from before the watch went to the watchers there
+                // were; the new one hears of those after it.
                 std::lock_guard lock(mMutex);
+                NoteDeviceChanges();
                 mWatchers.push_back(fd);
                 SendFrame(fd, QByteArray());
             }
@@ -182,27 +185,30 @@ void SimUsbSocketServer::Serve(int fd, int connection) {
     }
 }
 
+void SimUsbSocketServer::NoteDeviceChanges() {
+    QList<platform::UsbDeviceId> ids;
+    int code = 0;
+    std::set<QString> now;
+    if (mBus.ListDevices(ids, code))
+        for (const platform::UsbDeviceId& id : ids)
+            now.insert(QStringLiteral("%1 %2:%3").arg(id.path).arg(id.vid).arg(id.pid));
+    if (now == mDevicesSeen) return;
+    const bool removed =
+        std::any_of(mDevicesSeen.begin(), mDevicesSeen.end(), [&](const QString& s) { return !now.count(s); });
+    const bool arrived = std::any_of(now.begin(), now.end(), [&](const QString& s) { return !mDevicesSeen.count(s); });
+    for (int fd : mWatchers) {
+        if (removed) SendFrame(fd, QByteArray(1, '\0'));
+        if (arrived) SendFrame(fd, QByteArray(1, '\1'));
+    }
+    mDevicesSeen = std::move(now);
+}
+
 void SimUsbSocketServer::WatchLoop() {
-    std::set<QString> last;
-    bool first = true;
     while (!mStop) {
-        QList<platform::UsbDeviceId> ids;
-        int code = 0;
-        std::set<QString> now;
-        if (mBus.ListDevices(ids, code))
-            for (const platform::UsbDeviceId& id : ids)
-                now.insert(QStringLiteral("%1 %2:%3").arg(id.path).arg(id.vid).arg(id.pid));
-        if (!first && now != last) {
-            const bool removed = std::any_of(last.begin(), last.end(), [&](const QString& s) { return !now.count(s); });
-            const bool arrived = std::any_of(now.begin(), now.end(), [&](const QString& s) { return !last.count(s); });
+        {
             std::lock_guard lock(mMutex);
-            for (int fd : mWatchers) {
-                if (removed) SendFrame(fd, QByteArray(1, '\0'));
-                if (arrived) SendFrame(fd, QByteArray(1, '\1'));
-            }
+            NoteDeviceChanges();
         }
-        first = false;
-        last = now;
         pollfd p{mWakeFds[0], POLLIN, 0};
         ::poll(&p, 1, 50);
     }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,9 @@ private:
     void AcceptLoop();
     void Serve(int fd, int connection);
     void WatchLoop();
+    // Tells the watchers how the bus changed since the devices were last
+    // seen, and sees them now. With mMutex held.
+    void NoteDeviceChanges();
     QByteArray Answer(const QByteArray& request, int connection, bool& watch);
     std::shared_ptr<platform::IUsbDevice> Find(uint32_t handle) const;
 
@@ -58,6 +62,7 @@ private:
     std::vector<int> mFinished;          // connections whose thread has ended
     std::map<int, int> mConnections; // connection -> fd
     std::vector<int> mWatchers;      // fds
+    std::set<QString> mDevicesSeen;  // "path vid:pid" of each device
     std::map<uint32_t, Handle> mHandles;
     uint32_t mNextHandle = 1;
     int mNextConnection = 1;
