@@ -775,13 +775,12 @@ void TGallery::Load(bool LoadDormant) {
         byGUID.reserve(refs.Count());
         for (const TGUIDReference& r : refs.Items())
             byGUID.insert(r.GUID, {0, nullptr});
-        if (!byGUID.isEmpty()) {
-            for (const TReadObject& r : read) {
-                const auto it = byGUID.find(r.GUID);
-                if (it == byGUID.end() || r.GUID.isNull()) continue;
-                const qsizetype listRank = rank(r.List);
-                if (!it->second || listRank < it->first) *it = {listRank, r.Object};
-            }
+        for (const TReadObject& r : read) {
+            if (r.GUID.isNull()) continue;
+            const auto it = byGUID.find(r.GUID);
+            if (it == byGUID.end()) continue;
+            const qsizetype listRank = rank(r.List);
+            if (!it->second || listRank < it->first) *it = {listRank, r.Object};
         }
         // Every referrer and every target is the gallery's own.
         const TTouchPanelObject::TLinkingOwnObjects linking;
