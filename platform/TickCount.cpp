@@ -1,12 +1,16 @@
 #include "platform/TickCount.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <mutex>
 
 namespace platform {
 namespace {
 std::mutex gClockMutex;
 TickSource gSource;
+// Whether a replacement is installed: the real clock is read without the lock
+// (the link reads it for every delivery).
+std::atomic<bool> gHasSource{false};
 
 uint64_t RealTicks() {
     static const QElapsedTimer timer = [] {
@@ -19,6 +23,7 @@ uint64_t RealTicks() {
 } // namespace
 
 uint64_t GetTickCount64() {
+    if (!gHasSource.load(std::memory_order_acquire)) return RealTicks();
     TickSource source;
     {
         std::lock_guard lock(gClockMutex);
@@ -34,6 +39,7 @@ uint32_t GetTickCount() {
 void SetTickSource(TickSource source) {
     std::lock_guard lock(gClockMutex);
     gSource = std::move(source);
+    gHasSource.store(bool(gSource), std::memory_order_release);
 }
 
 TickSource GetTickSource() {
