@@ -131,8 +131,10 @@ int main(int argc, char** argv) {
     PrintGoal("parser throughput / reference throughput, 1 KiB blocks", blocks > 0 ? ref / blocks : 0,
               Goal::AtLeast, 0.25, "%.3f");
     const double steady = one > 0 ? blocks / one : 0;
-    PrintGoal("1 KiB blocks / one buffer time", steady, Goal::AtMost, 1.20);
-    PrintGoal("1 KiB blocks / one buffer time", steady, Goal::AtLeast, 0.80);
+    // Blocks should cost about what one buffer does: neither bound is a
+    // repeat of the other.
+    PrintGoal("1 KiB blocks / one buffer time, blocks not slower", steady, Goal::AtMost, 1.20);
+    PrintGoal("1 KiB blocks / one buffer time, blocks not faster", steady, Goal::AtLeast, 0.80);
     benchmark::Shutdown();
     return 0;
 }

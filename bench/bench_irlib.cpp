@@ -160,6 +160,18 @@ void BM_LibraryLoadPaired(benchmark::State& state) {
     MeasurePairs(state, [] { return BareParseNs(pugi::parse_default); }, LibraryLoadNs);
 }
 
+// For information: the same bare parse run right after a library load
+// against one run right after a parse. The reference of the goal runs after
+// its own parse, which leaves its memory where the next parse puts its text
+// and nodes again; a load leaves the cache and the allocator otherwise.
+void BM_ParseAfterLoadPaired(benchmark::State& state) {
+    MeasurePairs(state, [] { return BareParseNs(pugi::parse_default); },
+                 [] {
+                     LibraryLoadNs();
+                     return BareParseNs(pugi::parse_default);
+                 });
+}
+
 BENCHMARK(BM_LibraryLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(BM_LibraryLoadAndUseAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
@@ -168,6 +180,7 @@ BENCHMARK(BM_LibrarySave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSaveSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibraryLoadPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseAfterLoadPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -187,6 +200,8 @@ int main(int argc, char** argv) {
     PrintInfo("library load / bare parse, in separate runs", reporter.Ratio("BM_LibraryLoad", "BM_BareParse"));
     PrintInfo("library load / bare parse with the loader's options",
               reporter.Ratio("BM_LibraryLoad", "BM_BareParseLoaderOptions"));
+    PrintInfo("bare parse right after a library load / right after a parse",
+              reporter.PairedRatio("BM_ParseAfterLoadPaired"));
     PrintInfo("library load and use of every command / bare parse",
               reporter.Ratio("BM_LibraryLoadAndUseAll", "BM_BareParse"));
     PrintGoal("library save / bare save", reporter.Ratio("BM_LibrarySave", "BM_BareSave"), Goal::AtMost, 2);
