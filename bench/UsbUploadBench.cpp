@@ -214,9 +214,20 @@ void BM_Reference_RawPipeDownload(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kObjectSize);
 }
 
-// "Download file" of the memory-management window: partition selection,
-// download through the link and the main window's raw-data handling into the
-// window's file.
+// "Download file" of the memory-management window into Path: partition
+// selection, download through the link and the main window's raw-data
+// handling into the file. The nanoseconds of the download; -1 when the window
+// did not report it done.
+int64_t WindowDownloadNs(Rig& rig, TfrmObjectManager* memory, const QString& path) {
+    rig.dialogs.QueueAnswer(path);
+    rig.boxes.Clear();
+    const int64_t ns = TimeNs([&] { memory->btnDownloadClick(); });
+    const bool done = !rig.boxes.Boxes().empty() &&
+                      rig.boxes.Boxes().back().text == QStringLiteral("Object successfully downloaded");
+    rig.device->ClearRecords();
+    return done ? ns : -1;
+}
+
 void BM_DownloadObject(benchmark::State& state) {
     Rig& rig = TheRig();
     TfrmObjectManager* memory = rig.MemoryWindow();
@@ -225,17 +236,11 @@ void BM_DownloadObject(benchmark::State& state) {
         return;
     }
     const QString path = rig.files.filePath(QStringLiteral("object.bin"));
-    for (auto _ : state) {
-        rig.dialogs.QueueAnswer(path);
-        rig.boxes.Clear();
-        memory->btnDownloadClick();
-        if (rig.boxes.Boxes().empty() ||
-            rig.boxes.Boxes().back().text != QStringLiteral("Object successfully downloaded")) {
+    for (auto _ : state)
+        if (WindowDownloadNs(rig, memory, path) < 0) {
             state.SkipWithError("download failed");
             break;
         }
-        rig.device->ClearRecords();
-    }
     if (QFile(path).size() != kObjectSize) state.SkipWithError("the file does not hold the object");
     state.SetBytesProcessed(state.iterations() * kObjectSize);
 }
@@ -289,14 +294,9 @@ void BM_DownloadPaired(benchmark::State& state) {
         state,
         [&] { return RawNs(rig, [&](platform::IUsbDevice& handle) { return RawDownload(rig, handle); }); },
         [&] {
-            rig.dialogs.QueueAnswer(path);
-            rig.boxes.Clear();
-            const int64_t ns = TimeNs([&] { memory->btnDownloadClick(); });
-            rig.device->ClearRecords();
-            if (!rig.form->mBusComms->GetConnected() || rig.boxes.Boxes().empty() ||
-                rig.boxes.Boxes().back().text != QStringLiteral("Object successfully downloaded"))
-                state.SkipWithError("download failed");
-            return ns;
+            const int64_t ns = WindowDownloadNs(rig, memory, path);
+            if (ns < 0 || !rig.form->mBusComms->GetConnected()) state.SkipWithError("download failed");
+            return std::max<int64_t>(ns, 0);
         });
 }
 
