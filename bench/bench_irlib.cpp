@@ -160,10 +160,10 @@ void BM_LibraryLoadPaired(benchmark::State& state) {
     MeasurePairs(state, [] { return BareParseNs(pugi::parse_default); }, LibraryLoadNs);
 }
 
-// For information: the same bare parse run right after a library load
-// against one run right after a parse. The reference of the goal runs after
-// its own parse, which leaves its memory where the next parse puts its text
-// and nodes again; a load leaves the cache and the allocator otherwise.
+// For information: the same bare parse timed right after a library load
+// against one timed right after a parse, as the goal's reference is. It shows
+// how much of the goal's ratio is the state a load leaves the process in
+// (the load's own parse runs in it) rather than the load's work.
 void BM_ParseAfterLoadPaired(benchmark::State& state) {
     MeasurePairs(state, [] { return BareParseNs(pugi::parse_default); },
                  [] {
