@@ -237,12 +237,14 @@ void TZDMObjectList::NoteUnrecorded() const {
 }
 
 void TZDMObjectList::Notify(TZDMObject* Item, TListNotification Action, int Index) {
-    if (!UndoEnabled()) NoteUnrecorded();
+    // Asked once: a load adds thousands of items with undo off.
+    const bool undo = UndoEnabled();
+    if (!undo) NoteUnrecorded();
     if (Action == lnAdded) {
-        if (UndoEnabled()) RecordChange(new TAddedListItem(this, Index, Item));
+        if (undo) RecordChange(new TAddedListItem(this, Index, Item));
         Item->SetAdded(true);
     } else {
-        if (mOwnsObjects && !UndoEnabled()) {
+        if (mOwnsObjects && !undo) {
             if (Item->Owner()) Item->Owner()->SetModified(true);
             // The handler sees the whole object, before its destructors run.
             Item->BeforeDestruction();
@@ -252,7 +254,7 @@ void TZDMObjectList::Notify(TZDMObject* Item, TListNotification Action, int Inde
         if (mOwnsObjects) {
             Item->BeforeDestruction();
             RecordChange(new TDeletedListItem(this, Index, Item, true));
-        } else if (UndoEnabled()) {
+        } else if (undo) {
             RecordChange(new TDeletedListItem(this, Index, Item, false));
         }
         Item->SetRemoved(true);

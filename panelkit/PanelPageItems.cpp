@@ -46,11 +46,13 @@ const char* const TagApplet = "applet";
 enum { RefImage = 1, RefApplet = 1, RefFont = 1, RefFrame = 2, RefSlider = 3, RefButtonFirst = 1 };
 
 // A number attribute within Min..Max; an absent one reads as 0.
+int AttrInt(pugi::xml_node Element, pugi::xml_attribute Attribute, int Min = std::numeric_limits<int>::min(),
+            int Max = std::numeric_limits<int>::max()) {
+    return Attribute ? panelxml::ReadIntAttribute(Element, Attribute, Min, Max) : 0;
+}
 int AttrInt(pugi::xml_node Element, const char* Name, int Min = std::numeric_limits<int>::min(),
             int Max = std::numeric_limits<int>::max()) {
-    const pugi::xml_attribute attribute = Element.attribute(Name);
-    if (!attribute) return 0;
-    return panelxml::ReadIntAttribute(Element, attribute, Min, Max);
+    return AttrInt(Element, Element.attribute(Name), Min, Max);
 }
 
 void SetAttrInt(pugi::xml_node Element, const char* Name, int Value) {
@@ -198,10 +200,12 @@ void TTouchPanelPageItem::LoadElement(pugi::xml_node Child, TGUIDReferences& Ref
     TTouchPanelObject::LoadElement(Child, References);
     const char* tag = Child.name();
     if (NameIs(tag, TagBounds)) {
-        mLeft = AttrInt(Child, AttrLeft);
-        mTop = AttrInt(Child, AttrTop);
-        mWidth = AttrInt(Child, AttrWidth, 0);
-        mHeight = AttrInt(Child, AttrHeight, 0);
+        const auto [left, top, width, height] =
+            panelxml::FindAttributes(Child, {AttrLeft, AttrTop, AttrWidth, AttrHeight});
+        mLeft = AttrInt(Child, left);
+        mTop = AttrInt(Child, top);
+        mWidth = AttrInt(Child, width, 0);
+        mHeight = AttrInt(Child, height, 0);
     } else if (NameIs(tag, TagGlobal)) {
         mGlobal = panelxml::ReadBool(Child);
     } else if (NameIs(tag, TagExtender)) {
@@ -377,7 +381,7 @@ void TTouchPanelZonedPageItem::ReadBlock(TBinData& Data) {
 // ---- TTouchPanelButton ----
 
 TTouchPanelButton::TTouchPanelButton(TZDMObject* Owner)
-    : TTouchPanelZonedPageItem(Owner), mReferences(ObjectReferenceTypeCount) {}
+    : TTouchPanelZonedPageItem(Owner) {}
 
 static void CheckReferenceIndex(int Index) {
     if (Index < 0 || Index >= ObjectReferenceTypeCount || Index == ort_Unused9)
@@ -406,7 +410,7 @@ void TTouchPanelButton::SetObjectReference(int Index, TTouchPanelStoredObject* O
 }
 
 void TTouchPanelButton::SetObjectReferences(const QList<TStoredObjectRef>& Value) {
-    QList<TStoredObjectRef> refs(ObjectReferenceTypeCount);
+    std::array<TStoredObjectRef, ObjectReferenceTypeCount> refs;
     for (int i = 0; i < ObjectReferenceTypeCount && i < Value.size(); ++i)
         if (i != ort_Unused9) refs[i] = Value[i];
     SetRecorded(mReferences, refs, "ObjectReferences");
@@ -542,9 +546,10 @@ void TTouchPanelButton::LoadElement(pugi::xml_node Child, TGUIDReferences& Refer
     } else if (NameIs(tag, TagButtonClass)) {
         mButtonClass = TButtonClass::Create(Child);
     } else if (NameIs(tag, TagOverlayOffset)) {
-        mOverlayLeft = AttrInt(Child, AttrX, -MaxOverlayOffset, MaxOverlayOffset);
-        mOverlayTop = AttrInt(Child, AttrY, -MaxOverlayOffset, MaxOverlayOffset);
-        mOverlayOffsetAuto = IsYes(Child.attribute(AttrAuto).value());
+        const auto [x, y, automatic] = panelxml::FindAttributes(Child, {AttrX, AttrY, AttrAuto});
+        mOverlayLeft = AttrInt(Child, x, -MaxOverlayOffset, MaxOverlayOffset);
+        mOverlayTop = AttrInt(Child, y, -MaxOverlayOffset, MaxOverlayOffset);
+        mOverlayOffsetAuto = IsYes(automatic.value());
     } else if (NameIs(tag, TagLongPress)) {
         mLongPressTime = panelxml::ReadInt(Child, 0, MaxLongPressTime);
     } else if (NameIs(tag, TagTextColour)) {
@@ -566,14 +571,14 @@ void TTouchPanelButton::SetReference(TTouchPanelObject* Object, int Index) {
 void TTouchPanelButton::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPanelObject* New) {
     TTouchPanelZonedPageItem::ReplaceReferencedObject(Original, New);
     if (!Original) return;
-    QList<TStoredObjectRef> refs = mReferences;
+    auto refs = mReferences;
     bool changed = false;
     for (TStoredObjectRef& ref : refs)
         if (ref.Get() == Original) {
             ref = TStoredObjectRef(qobject_cast<TTouchPanelStoredObject*>(New));
             changed = true;
         }
-    if (changed) SetObjectReferences(refs);
+    if (changed) SetRecorded(mReferences, refs, "ObjectReferences");
 }
 
 void TTouchPanelButton::CountChildReferences(const TTouchPanelObject* aObject, TVisitedObjects& Visited,

@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <array>
 #include <memory>
 
 class TTouchPanelPage;
@@ -197,7 +198,7 @@ public:
     void SetImageReference(int Index, TTouchPanelGraphic* Image);
     // The first image the button has, in reference order, or none.
     TTouchPanelGraphic* GetFirstImage() const;
-    QList<TStoredObjectRef> GetObjectReferences() const { return mReferences; }
+    QList<TStoredObjectRef> GetObjectReferences() const { return {mReferences.begin(), mReferences.end()}; }
     void SetObjectReferences(const QList<TStoredObjectRef>& Value);
 
     TButtonClass GetButtonClass() const { return mButtonClass; }
@@ -230,7 +231,9 @@ public:
     void SetOverlayOffsetAutoField(bool Value) { SetRecorded(mOverlayOffsetAuto, Value, "OverlayOffsetAuto"); }
 
 private:
-    QList<TStoredObjectRef> mReferences;
+    // Held in the button itself: a page of buttons is read without a block
+    // of references allocated for each.
+    std::array<TStoredObjectRef, ObjectReferenceTypeCount> mReferences;
     TButtonClass mButtonClass;
     int mOverlayLeft = 0;
     int mOverlayTop = 0;

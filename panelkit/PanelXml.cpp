@@ -7,11 +7,7 @@
 
 namespace panelxml {
 
-namespace {
-
-// Reads Text with the model's reader; a refusal is told with the element's
-// name (when the reader's text does not hold it already) and its line.
-int ReadNumber(const char* Text, pugi::xml_node Element, const char* ValueName, int Min, int Max) {
+int ReadIntText(const char* Text, pugi::xml_node Element, const char* ValueName, int Min, int Max) {
     try {
         return int(ReadXmlIntegerStrictUtf8(Text, Min, Max, ValueName));
     } catch (EConvertError& e) {
@@ -26,8 +22,6 @@ int ReadNumber(const char* Text, pugi::xml_node Element, const char* ValueName, 
     }
 }
 
-} // namespace
-
 int ElementLine(pugi::xml_node Element) {
     // A parsed document keeps its text; the element's name stands in it at
     // offset_debug() from the start (pugixml answers -1 once that no longer holds).
@@ -35,18 +29,6 @@ int ElementLine(pugi::xml_node Element) {
     const char* name = Element.name();
     if (offset <= 0 || !name || !*name) return 0;
     return 1 + int(std::count(name - offset, name, '\n'));
-}
-
-int ReadInt(pugi::xml_node Element, int Min, int Max) {
-    return ReadNumber(GetElementTextUtf8(Element), Element, Element.name(), Min, Max);
-}
-
-int ReadIntAttribute(pugi::xml_node Element, const char* Name, int Min, int Max) {
-    return ReadNumber(Element.attribute(Name).value(), Element, Name, Min, Max);
-}
-
-int ReadIntAttribute(pugi::xml_node Element, pugi::xml_attribute Attribute, int Min, int Max) {
-    return ReadNumber(Attribute.value(), Element, Attribute.name(), Min, Max);
 }
 
 } // namespace panelxml

@@ -2,6 +2,7 @@
 
 #include "model/KeypadDevice.h"
 #include "panelkit/BinData.h"
+#include "panelkit/PanelXml.h"
 
 #include <QLocale>
 
@@ -36,11 +37,13 @@ void TTouchPanelObject::Save(pugi::xml_node Element) const {
 
 void TTouchPanelObject::Load(pugi::xml_node Element, TGUIDReferences& References) {
     TGUIDReferences::TReferrerScope scope(References, this);
+    const auto [guidAttribute, nameAttribute, revisionAttribute] = panelxml::FindAttributes(
+        Element, {panelformat::AttrGUID, panelformat::AttrName, panelformat::AttrRevision});
     // An empty GUID attribute is none: the object keeps the GUID it has.
-    if (const char* guid = Element.attribute(panelformat::AttrGUID).value(); *guid) SetGUID(StringToGUID(guid));
-    if (pugi::xml_attribute a = Element.attribute(panelformat::AttrName)) SetNameField(QString::fromUtf8(a.value()));
+    if (const char* guid = guidAttribute.value(); *guid) SetGUID(StringToGUID(guid));
+    if (nameAttribute) SetNameField(QString::fromUtf8(nameAttribute.value()));
     // Most objects have no revision: no text, no conversion.
-    const char* revisionText = Element.attribute(panelformat::AttrRevision).value();
+    const char* revisionText = revisionAttribute.value();
     bool ok = false;
     const double revision = *revisionText ? QString::fromUtf8(revisionText).toDouble(&ok) : 0;
     SetRevision(ok ? revision : 0);

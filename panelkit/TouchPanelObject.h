@@ -167,7 +167,11 @@ public:
     // referred to as it stands, or when there is no container; none when
     // the container is a configuration that cannot hold a copy of it.
     TTouchPanelObject* GetLocalCopy(TTouchPanelObject* Object) const;
-    template <class T> T* GetLocalCopyAs(T* Object) const { return qobject_cast<T*>(GetLocalCopy(Object)); }
+    template <class T> T* GetLocalCopyAs(T* Object) const {
+        // Object itself needs no cast (a load links thousands of them).
+        TTouchPanelObject* copy = GetLocalCopy(Object);
+        return copy == Object ? Object : qobject_cast<T*>(copy);
+    }
     // While a container links the objects it has just read to each other
     // (links and targets all its own), GetLocalCopy gives every object as it
     // stands without looking for the containers of both.
