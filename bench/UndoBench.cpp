@@ -7,6 +7,8 @@
 //   delete, each against adding them (goal: at most 3 each);
 // - for information, wildcard matching and button-class lookup of a
 //   16,000-character name against a case-insensitive comparison of it.
+// The goals' ratios come from pairs of runs moments apart; the separate
+// benchmarks' ratios are printed for information.
 #include "bench/RatioReporter.h"
 #include "model/ButtonClasses.h"
 #include "model/Utils.h"
@@ -75,64 +77,46 @@ void Forget() {
     Redo->Empty();
 }
 
+// Each part below makes its own document, times only what it names, and
+// frees the document and the history untimed. Nanoseconds.
+
 // Making the changes, each recording its entry.
-void BM_ForwardEdits(benchmark::State& state) {
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto doc = std::make_unique<TBenchDocument>();
-        doc->Fill(EditedObjects);
-        state.ResumeTiming();
-        Edit(*doc, ++round);
-        state.PauseTiming();
-        doc.reset();
-        Forget();
-        state.ResumeTiming();
-    }
+int64_t ForwardEditsNs(benchmark::State& state) {
+    static int round = 0;
+    auto doc = std::make_unique<TBenchDocument>();
+    doc->Fill(EditedObjects);
+    const int64_t ns = TimeNs([&] { Edit(*doc, ++round); });
+    if (!Undo->CanRevert()) state.SkipWithError("no entries recorded");
+    doc.reset();
+    Forget();
+    return ns;
 }
 
 // Undoing them as one group (their reverse changes land in Redo).
-void BM_UndoOneGroup(benchmark::State& state) {
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto doc = std::make_unique<TBenchDocument>();
-        doc->Fill(EditedObjects);
-        Edit(*doc, ++round);
-        state.ResumeTiming();
-        Undo->Revert();
-        state.PauseTiming();
-        if (Undo->CanRevert() || Redo->Count() != Edits) state.SkipWithError("not one group undone");
-        doc.reset();
-        Forget();
-        state.ResumeTiming();
-    }
+int64_t UndoOneGroupNs(benchmark::State& state) {
+    static int round = 0;
+    auto doc = std::make_unique<TBenchDocument>();
+    doc->Fill(EditedObjects);
+    Edit(*doc, ++round);
+    const int64_t ns = TimeNs([] { Undo->Revert(); });
+    if (Undo->CanRevert() || Redo->Count() != Edits) state.SkipWithError("not one group undone");
+    doc.reset();
+    Forget();
+    return ns;
 }
 
-void Free(benchmark::State& state, bool edited) {
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto doc = std::make_unique<TBenchDocument>();
-        doc->Fill(FreedObjects);
-        if (edited)
-            for (int i = 0; i < FreedObjects; ++i)
-                doc->Item(i)->SetValue(++round);
-        state.ResumeTiming();
-        doc.reset();
-        state.PauseTiming();
-        if (Undo->CanRevert()) state.SkipWithError("entries outlived their objects");
-        Forget();
-        state.ResumeTiming();
-    }
-}
-
-void BM_FreeEditedObjects(benchmark::State& state) {
-    Free(state, true);
-}
-
-void BM_FreeUneditedObjects(benchmark::State& state) {
-    Free(state, false);
+// Freeing the document, with one entry per object when it was edited.
+int64_t FreeNs(benchmark::State& state, bool edited) {
+    static int round = 0;
+    auto doc = std::make_unique<TBenchDocument>();
+    doc->Fill(FreedObjects);
+    if (edited)
+        for (int i = 0; i < FreedObjects; ++i)
+            doc->Item(i)->SetValue(++round);
+    const int64_t ns = TimeNs([&] { doc.reset(); });
+    if (Undo->CanRevert()) state.SkipWithError("entries outlived their objects");
+    Forget();
+    return ns;
 }
 
 // ---- a panel configuration ----
@@ -150,53 +134,82 @@ void DeleteImages(TTouchPanel& panel) {
         panel.GetImage(panel.GetImageCount() - 1)->Delete();
 }
 
+int64_t PanelAddImagesNs(benchmark::State& state) {
+    auto panel = std::make_unique<TPNC_2_8>();
+    MaintainUndo();
+    const int64_t ns = TimeNs([&] { AddImages(*panel); });
+    if (panel->GetImageCount() != PanelImages) state.SkipWithError("images missing");
+    panel.reset();
+    Forget();
+    return ns;
+}
+
+int64_t PanelDeleteImagesNs(benchmark::State& state) {
+    auto panel = std::make_unique<TPNC_2_8>();
+    AddImages(*panel);
+    MaintainUndo();
+    const int64_t ns = TimeNs([&] { DeleteImages(*panel); });
+    if (panel->GetImageCount() != 0) state.SkipWithError("images left");
+    panel.reset();
+    Forget();
+    return ns;
+}
+
+int64_t PanelUndoDeleteNs(benchmark::State& state) {
+    auto panel = std::make_unique<TPNC_2_8>();
+    AddImages(*panel);
+    MaintainUndo();
+    DeleteImages(*panel);
+    MaintainUndo();
+    const int64_t ns = TimeNs([] { Undo->Revert(); });
+    if (panel->GetImageCount() != PanelImages) state.SkipWithError("the delete was not undone as one group");
+    panel.reset();
+    Forget();
+    return ns;
+}
+
+// Runs Part once per iteration, timing what it returns.
+template <class Part> void Separate(benchmark::State& state, Part&& part) {
+    for (auto _ : state)
+        state.SetIterationTime(double(part(state)) / 1e9);
+}
+
+void BM_ForwardEdits(benchmark::State& state) {
+    Separate(state, ForwardEditsNs);
+}
+void BM_UndoOneGroup(benchmark::State& state) {
+    Separate(state, UndoOneGroupNs);
+}
+void BM_FreeEditedObjects(benchmark::State& state) {
+    Separate(state, [](benchmark::State& s) { return FreeNs(s, true); });
+}
+void BM_FreeUneditedObjects(benchmark::State& state) {
+    Separate(state, [](benchmark::State& s) { return FreeNs(s, false); });
+}
 void BM_PanelAddImages(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto panel = std::make_unique<TPNC_2_8>();
-        MaintainUndo();
-        state.ResumeTiming();
-        AddImages(*panel);
-        state.PauseTiming();
-        if (panel->GetImageCount() != PanelImages) state.SkipWithError("images missing");
-        panel.reset();
-        Forget();
-        state.ResumeTiming();
-    }
+    Separate(state, PanelAddImagesNs);
 }
-
 void BM_PanelDeleteImages(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto panel = std::make_unique<TPNC_2_8>();
-        AddImages(*panel);
-        MaintainUndo();
-        state.ResumeTiming();
-        DeleteImages(*panel);
-        state.PauseTiming();
-        if (panel->GetImageCount() != 0) state.SkipWithError("images left");
-        panel.reset();
-        Forget();
-        state.ResumeTiming();
-    }
+    Separate(state, PanelDeleteImagesNs);
+}
+void BM_PanelUndoDelete(benchmark::State& state) {
+    Separate(state, PanelUndoDeleteNs);
 }
 
-void BM_PanelUndoDelete(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto panel = std::make_unique<TPNC_2_8>();
-        AddImages(*panel);
-        MaintainUndo();
-        DeleteImages(*panel);
-        MaintainUndo();
-        state.ResumeTiming();
-        Undo->Revert();
-        state.PauseTiming();
-        if (panel->GetImageCount() != PanelImages) state.SkipWithError("the delete was not undone as one group");
-        panel.reset();
-        Forget();
-        state.ResumeTiming();
-    }
+// The goals' ratios, each side measured moments before the other on the
+// same processor (MeasurePairs): the processors of a shared machine differ
+// in speed, and separate benchmarks may run on different ones.
+void BM_UndoPaired(benchmark::State& state) {
+    MeasurePairs(state, [&] { return ForwardEditsNs(state); }, [&] { return UndoOneGroupNs(state); });
+}
+void BM_FreePaired(benchmark::State& state) {
+    MeasurePairs(state, [&] { return FreeNs(state, false); }, [&] { return FreeNs(state, true); });
+}
+void BM_PanelDeletePaired(benchmark::State& state) {
+    MeasurePairs(state, [&] { return PanelAddImagesNs(state); }, [&] { return PanelDeleteImagesNs(state); });
+}
+void BM_PanelUndoDeletePaired(benchmark::State& state) {
+    MeasurePairs(state, [&] { return PanelAddImagesNs(state); }, [&] { return PanelUndoDeleteNs(state); });
 }
 
 QString LongName() {
@@ -228,13 +241,18 @@ void BM_CompareLongName(benchmark::State& state) {
         benchmark::DoNotOptimize(QString::compare(name, other, Qt::CaseInsensitive));
 }
 
-BENCHMARK(BM_ForwardEdits)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_UndoOneGroup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_FreeEditedObjects)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_FreeUneditedObjects)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PanelAddImages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PanelDeleteImages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PanelUndoDelete)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ForwardEdits)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(BM_UndoOneGroup)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(BM_FreeEditedObjects)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(BM_FreeUneditedObjects)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(BM_PanelAddImages)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(BM_PanelDeleteImages)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(BM_PanelUndoDelete)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+// A pair's sides each run twice (see MeasurePairs), with their untimed set-up.
+BENCHMARK(BM_UndoPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FreePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelDeletePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelUndoDeletePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PatternMatchLongName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindButtonClassLongName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompareLongName)->Unit(benchmark::kMicrosecond);
@@ -254,13 +272,21 @@ int main(int argc, char** argv) {
 
     char what[96];
     std::snprintf(what, sizeof what, "undo of one group of %d entries / the edits", Edits);
-    PrintGoal(what, reporter.Ratio("BM_UndoOneGroup", "BM_ForwardEdits"), Goal::AtMost, 3);
+    PrintGoal(what, reporter.PairedRatio("BM_UndoPaired"), Goal::AtMost, 3);
+    std::snprintf(what, sizeof what, "undo of one group of %d entries / the edits, in separate runs", Edits);
+    PrintInfo(what, reporter.Ratio("BM_UndoOneGroup", "BM_ForwardEdits"));
     std::snprintf(what, sizeof what, "freeing %d edited objects / unedited", FreedObjects);
-    PrintGoal(what, reporter.Ratio("BM_FreeEditedObjects", "BM_FreeUneditedObjects"), Goal::AtMost, 2);
-    PrintGoal("panel delete of 10,000 images / the adds", reporter.Ratio("BM_PanelDeleteImages", "BM_PanelAddImages"),
-              Goal::AtMost, 3);
-    PrintGoal("panel undo of that delete / the adds", reporter.Ratio("BM_PanelUndoDelete", "BM_PanelAddImages"),
-              Goal::AtMost, 3);
+    PrintGoal(what, reporter.PairedRatio("BM_FreePaired"), Goal::AtMost, 2);
+    std::snprintf(what, sizeof what, "freeing %d edited objects / unedited, in separate runs", FreedObjects);
+    PrintInfo(what, reporter.Ratio("BM_FreeEditedObjects", "BM_FreeUneditedObjects"));
+    PrintGoal("panel delete of 10,000 images / the adds", reporter.PairedRatio("BM_PanelDeletePaired"), Goal::AtMost,
+              3);
+    PrintInfo("panel delete of 10,000 images / the adds, in separate runs",
+              reporter.Ratio("BM_PanelDeleteImages", "BM_PanelAddImages"));
+    PrintGoal("panel undo of that delete / the adds", reporter.PairedRatio("BM_PanelUndoDeletePaired"), Goal::AtMost,
+              3);
+    PrintInfo("panel undo of that delete / the adds, in separate runs",
+              reporter.Ratio("BM_PanelUndoDelete", "BM_PanelAddImages"));
     PrintInfo("pattern match of a 16,000-character name / case-insensitive compare",
               reporter.Ratio("BM_PatternMatchLongName", "BM_CompareLongName"));
     PrintInfo("button-class lookup of it / case-insensitive compare",
