@@ -134,35 +134,30 @@ void DeleteImages(TTouchPanel& panel) {
         panel.GetImage(panel.GetImageCount() - 1)->Delete();
 }
 
-int64_t PanelAddImagesNs(benchmark::State& state) {
-    auto panel = std::make_unique<TPNC_2_8>();
-    MaintainUndo();
-    const int64_t ns = TimeNs([&] { AddImages(*panel); });
-    if (panel->GetImageCount() != PanelImages) state.SkipWithError("images missing");
-    panel.reset();
-    Forget();
-    return ns;
-}
+// What a panel benchmark times: adding the images to an empty configuration,
+// deleting them all, or undoing that delete.
+enum class TPanelPart { AddImages, DeleteImages, UndoDelete };
 
-int64_t PanelDeleteImagesNs(benchmark::State& state) {
+int64_t PanelNs(benchmark::State& state, TPanelPart part) {
     auto panel = std::make_unique<TPNC_2_8>();
-    AddImages(*panel);
+    if (part != TPanelPart::AddImages) AddImages(*panel);
     MaintainUndo();
-    const int64_t ns = TimeNs([&] { DeleteImages(*panel); });
-    if (panel->GetImageCount() != 0) state.SkipWithError("images left");
-    panel.reset();
-    Forget();
-    return ns;
-}
-
-int64_t PanelUndoDeleteNs(benchmark::State& state) {
-    auto panel = std::make_unique<TPNC_2_8>();
-    AddImages(*panel);
-    MaintainUndo();
-    DeleteImages(*panel);
-    MaintainUndo();
-    const int64_t ns = TimeNs([] { Undo->Revert(); });
-    if (panel->GetImageCount() != PanelImages) state.SkipWithError("the delete was not undone as one group");
+    if (part == TPanelPart::UndoDelete) {
+        DeleteImages(*panel);
+        MaintainUndo();
+    }
+    const int64_t ns = TimeNs([&] {
+        switch (part) {
+        case TPanelPart::AddImages: AddImages(*panel); break;
+        case TPanelPart::DeleteImages: DeleteImages(*panel); break;
+        case TPanelPart::UndoDelete: Undo->Revert(); break;
+        }
+    });
+    const int expected = part == TPanelPart::DeleteImages ? 0 : PanelImages;
+    if (panel->GetImageCount() != expected)
+        state.SkipWithError(part == TPanelPart::AddImages      ? "images missing"
+                            : part == TPanelPart::DeleteImages ? "images left"
+                                                               : "the delete was not undone as one group");
     panel.reset();
     Forget();
     return ns;
@@ -187,13 +182,13 @@ void BM_FreeUneditedObjects(benchmark::State& state) {
     Separate(state, [](benchmark::State& s) { return FreeNs(s, false); });
 }
 void BM_PanelAddImages(benchmark::State& state) {
-    Separate(state, PanelAddImagesNs);
+    Separate(state, [](benchmark::State& s) { return PanelNs(s, TPanelPart::AddImages); });
 }
 void BM_PanelDeleteImages(benchmark::State& state) {
-    Separate(state, PanelDeleteImagesNs);
+    Separate(state, [](benchmark::State& s) { return PanelNs(s, TPanelPart::DeleteImages); });
 }
 void BM_PanelUndoDelete(benchmark::State& state) {
-    Separate(state, PanelUndoDeleteNs);
+    Separate(state, [](benchmark::State& s) { return PanelNs(s, TPanelPart::UndoDelete); });
 }
 
 // The goals' ratios, each side measured moments before the other on the
@@ -206,10 +201,14 @@ void BM_FreePaired(benchmark::State& state) {
     MeasurePairs(state, [&] { return FreeNs(state, false); }, [&] { return FreeNs(state, true); });
 }
 void BM_PanelDeletePaired(benchmark::State& state) {
-    MeasurePairs(state, [&] { return PanelAddImagesNs(state); }, [&] { return PanelDeleteImagesNs(state); });
+    MeasurePairs(
+        state, [&] { return PanelNs(state, TPanelPart::AddImages); },
+        [&] { return PanelNs(state, TPanelPart::DeleteImages); });
 }
 void BM_PanelUndoDeletePaired(benchmark::State& state) {
-    MeasurePairs(state, [&] { return PanelAddImagesNs(state); }, [&] { return PanelUndoDeleteNs(state); });
+    MeasurePairs(
+        state, [&] { return PanelNs(state, TPanelPart::AddImages); },
+        [&] { return PanelNs(state, TPanelPart::UndoDelete); });
 }
 
 QString LongName() {
