@@ -103,8 +103,7 @@ int64_t GalleryOpenNs(benchmark::State& state) {
 }
 
 void BM_GalleryOpen(benchmark::State& state) {
-    for (auto _ : state)
-        state.SetIterationTime(double(GalleryOpenNs(state)) / 1e9);
+    TimeIterations(state, [&] { return GalleryOpenNs(state); });
 }
 
 void BM_GallerySave(benchmark::State& state) {
@@ -199,8 +198,7 @@ int64_t PanelOpenNs(benchmark::State& state) {
 }
 
 void BM_PanelOpen(benchmark::State& state) {
-    for (auto _ : state)
-        state.SetIterationTime(double(PanelOpenNs(state)) / 1e9);
+    TimeIterations(state, [&] { return PanelOpenNs(state); });
 }
 
 // Reads FileName into Panel as the main window does.
@@ -256,8 +254,7 @@ int64_t ParseNs(const QString& FileName) {
 }
 
 void BareParse(benchmark::State& state, const QString& FileName) {
-    for (auto _ : state)
-        state.SetIterationTime(double(ParseNs(FileName)) / 1e9);
+    TimeIterations(state, [&] { return ParseNs(FileName); });
 }
 
 // Prints the already parsed document of the same file; with Sync, also
@@ -284,8 +281,7 @@ int64_t GalleryParseNs() {
 }
 
 void BM_GalleryBareParse(benchmark::State& state) {
-    for (auto _ : state)
-        state.SetIterationTime(double(GalleryParseNs()) / 1e9);
+    TimeIterations(state, GalleryParseNs);
 }
 void BM_GalleryBareSave(benchmark::State& state) {
     BareSave(state, gGalleryFile, gGalleryScratch, false);

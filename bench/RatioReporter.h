@@ -82,6 +82,13 @@ template <class Part> int64_t TimeNs(Part&& part) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A benchmark with manual time: Part runs once per iteration and returns the
+// nanoseconds of its part that counts (set-up and clean-up around it untimed).
+template <class Part> void TimeIterations(benchmark::State& state, Part&& part) {
+    for (auto _ : state)
+        state.SetIterationTime(double(part()) / 1e9);
+}
+
 enum class Goal { AtMost, AtLeast };
 
 // Prints "<what>: <value> (goal at most <goal>: met)" or "... NOT met"; a

@@ -163,32 +163,26 @@ int64_t PanelNs(benchmark::State& state, TPanelPart part) {
     return ns;
 }
 
-// Runs Part once per iteration, timing what it returns.
-template <class Part> void Separate(benchmark::State& state, Part&& part) {
-    for (auto _ : state)
-        state.SetIterationTime(double(part(state)) / 1e9);
-}
-
 void BM_ForwardEdits(benchmark::State& state) {
-    Separate(state, ForwardEditsNs);
+    TimeIterations(state, [&] { return ForwardEditsNs(state); });
 }
 void BM_UndoOneGroup(benchmark::State& state) {
-    Separate(state, UndoOneGroupNs);
+    TimeIterations(state, [&] { return UndoOneGroupNs(state); });
 }
 void BM_FreeEditedObjects(benchmark::State& state) {
-    Separate(state, [](benchmark::State& s) { return FreeNs(s, true); });
+    TimeIterations(state, [&] { return FreeNs(state, true); });
 }
 void BM_FreeUneditedObjects(benchmark::State& state) {
-    Separate(state, [](benchmark::State& s) { return FreeNs(s, false); });
+    TimeIterations(state, [&] { return FreeNs(state, false); });
 }
 void BM_PanelAddImages(benchmark::State& state) {
-    Separate(state, [](benchmark::State& s) { return PanelNs(s, TPanelPart::AddImages); });
+    TimeIterations(state, [&] { return PanelNs(state, TPanelPart::AddImages); });
 }
 void BM_PanelDeleteImages(benchmark::State& state) {
-    Separate(state, [](benchmark::State& s) { return PanelNs(s, TPanelPart::DeleteImages); });
+    TimeIterations(state, [&] { return PanelNs(state, TPanelPart::DeleteImages); });
 }
 void BM_PanelUndoDelete(benchmark::State& state) {
-    Separate(state, [](benchmark::State& s) { return PanelNs(s, TPanelPart::UndoDelete); });
+    TimeIterations(state, [&] { return PanelNs(state, TPanelPart::UndoDelete); });
 }
 
 // The goals' ratios, each side measured moments before the other on the

@@ -93,8 +93,7 @@ int64_t LibraryLoadNs() {
 }
 
 void BM_LibraryLoad(benchmark::State& state) {
-    for (auto _ : state)
-        state.SetIterationTime(double(LibraryLoadNs()) / 1e9);
+    TimeIterations(state, LibraryLoadNs);
 }
 
 // Opening and then using every command: the whole cost when all of them are
@@ -117,8 +116,7 @@ int64_t BareParseNs(unsigned options) {
 }
 
 void BareParse(benchmark::State& state, unsigned options) {
-    for (auto _ : state)
-        state.SetIterationTime(double(BareParseNs(options)) / 1e9);
+    TimeIterations(state, [&] { return BareParseNs(options); });
 }
 
 void BM_BareParse(benchmark::State& state) {
