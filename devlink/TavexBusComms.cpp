@@ -590,9 +590,8 @@ void TTavexBusComms::RXEvent(int pipeId) {
         RXNotificationEvent();
         return;
     }
-    QByteArray bytes;
-    if (!mTransport->TakeReceived(pipeId, bytes)) return; // no receive thread for that pipe
-    mRawData.append(bytes);
+    // The transport appends straight to the unprocessed bytes.
+    if (!mTransport->TakeReceived(pipeId, mRawData)) return; // no receive thread for that pipe
     ProcessReceived(pipeId);
 }
 
@@ -728,9 +727,17 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
         const char* const s = d + lineStart;
 #if defined(__SSE2__)
         // The usual line (under 48 characters) is found and read in one go:
-        // three blocks of 16 characters, their line feeds and hex digits.
-        if (end - s >= 48) {
-            const HexBlock b0(s), b1(s + 16), b2(s + 32);
+        // three blocks of 16 characters, their line feeds and hex digits. The
+        // last characters of a delivery are read from a zero-padded copy.
+        alignas(16) char padded[48];
+        const char* at = s;
+        if (end - s < 48) {
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, s, static_cast<size_t>(end - s));
+            at = padded;
+        }
+        {
+            const HexBlock b0(at), b1(at + 16), b2(at + 32);
             const uint64_t lineFeeds = b0.lineFeeds | uint64_t(b1.lineFeeds) << 16 | uint64_t(b2.lineFeeds) << 32;
             if (lineFeeds) {
                 const int len = __builtin_ctzll(lineFeeds); // characters before the line feed
@@ -748,6 +755,7 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
                 lineStart += len + 1;
                 continue;
             }
+            if (at == padded) break; // the rest is an unfinished line
         }
 #endif
         const qsizetype from = std::max(searchFrom, lineStart);
@@ -767,15 +775,33 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
     if (lineCount > 0) {
         // Volume, bass, treble and balance lines that a later line of the
         // same command and zone byte replaces are marked (as MarkReplaced).
-        std::bitset<4 * 256> later;
+        // The marks are cleared with vector stores: the compiler clears a
+        // bitset this size with a string instruction, slow to start, and a
+        // delivery of a few lines pays it each time.
+        alignas(16) uint64_t later[4 * 256 / 64];
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        __m128i* const marks = reinterpret_cast<__m128i*>(later);
+        _mm_store_si128(marks + 0, zero);
+        _mm_store_si128(marks + 1, zero);
+        _mm_store_si128(marks + 2, zero);
+        _mm_store_si128(marks + 3, zero);
+        _mm_store_si128(marks + 4, zero);
+        _mm_store_si128(marks + 5, zero);
+        _mm_store_si128(marks + 6, zero);
+        _mm_store_si128(marks + 7, zero);
+#else
+        std::memset(later, 0, sizeof later);
+#endif
         for (size_t k = lineCount; k-- > 0;) {
             const uint8_t c = arena[lines[k].Offset];
             if (c >= cmdVolume && c <= cmdBalance) {
                 const size_t key = static_cast<size_t>(c - cmdVolume) * 256 + arena[lines[k].Offset + 1];
-                if (later.test(key))
+                const uint64_t bit = uint64_t(1) << (key % 64);
+                if (later[key / 64] & bit)
                     lines[k].Count = ReplacedLine;
                 else
-                    later.set(key);
+                    later[key / 64] |= bit;
             }
         }
         // Callers hold the link already; this one guard covers the whole

@@ -1,8 +1,8 @@
 #include "platform/TickCount.h"
 
-#include <QElapsedTimer>
 #include <atomic>
 #include <mutex>
+#include <time.h>
 
 namespace platform {
 namespace {
@@ -12,13 +12,18 @@ TickSource gSource;
 // (the link reads it for every delivery).
 std::atomic<bool> gHasSource{false};
 
+// The system's coarse monotonic clock: a tick count needs no finer step than
+// the scheduler's (a few milliseconds), and this reading costs a fraction of a
+// precise one (the link reads it for every delivery).
+uint64_t CoarseMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
 uint64_t RealTicks() {
-    static const QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return static_cast<uint64_t>(timer.elapsed());
+    static const uint64_t start = CoarseMs();
+    return CoarseMs() - start;
 }
 } // namespace
 
