@@ -4,6 +4,7 @@
 #include "devlink/UsbNotificationParser.h"
 #include "platform/DebugOutput.h"
 #include "platform/EventPump.h"
+#include "platform/HexDigits.h"
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
 
@@ -90,29 +91,13 @@ inline int HexByte(const char* p) {
 #if defined(__SSE2__)
 // Sixteen characters at once: which are hex digits, which are line feeds, and
 // the eight bytes their pairs read as (meaningful where both digits are).
-struct HexBlock {
-    unsigned hex;
+struct HexBlock : platform::THexPairs16 {
     unsigned lineFeeds;
-    __m128i bytes; // in the low eight bytes
 
-    explicit HexBlock(const char* p) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed compares: bytes from 0x80 up are below every digit and letter.
-        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
-                                            _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
-        const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                             _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-        hex = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
-        lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
-        // Digit values, then each pair's first digit times 16 plus its second.
-        const __m128i nibbles =
-            _mm_add_epi8(_mm_and_si128(x, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
-        const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
-                                           _mm_srli_epi16(nibbles, 8));
-        bytes = _mm_packus_epi16(pairs, pairs);
-    }
-    void Store(uint8_t* out) const { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes); }
+    explicit HexBlock(const char* p) : HexBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) {}
+    explicit HexBlock(__m128i x)
+        : THexPairs16(x),
+          lineFeeds(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))))) {}
 };
 #endif
 
@@ -155,7 +140,7 @@ bool DecodeHexPairs(const char* s, size_t pairs, const char* end, uint8_t* out) 
         const HexBlock block(s + 2 * done);
         const size_t take = std::min<size_t>(8, pairs - done);
         const unsigned wanted = take == 8 ? 0xFFFFu : (1u << (2 * take)) - 1;
-        if ((block.hex & wanted) != wanted) return false;
+        if ((block.Hex & wanted) != wanted) return false;
         block.Store(out + done);
         done += take;
     }
@@ -742,7 +727,7 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
             if (lineFeeds) {
                 const int len = __builtin_ctzll(lineFeeds); // characters before the line feed
                 if (len >= 4) {
-                    const uint64_t hex = b0.hex | uint64_t(b1.hex) << 16 | uint64_t(b2.hex) << 32;
+                    const uint64_t hex = b0.Hex | uint64_t(b1.Hex) << 16 | uint64_t(b2.Hex) << 32;
                     // A CR or one odd character before the line feed is ignored.
                     const uint64_t wanted = (uint64_t(1) << (len & ~1)) - 1;
                     if ((hex & wanted) == wanted) {

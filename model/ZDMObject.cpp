@@ -3,6 +3,7 @@
 #include "model/ZDMObjectList.h"
 #include "model/ZDMUndo.h"
 #include "platform/DebugOutput.h"
+#include "platform/HexDigits.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -91,17 +92,34 @@ template <class Char> bool ParseBracedGUID(const Char* text, qsizetype size, QUu
     if (size != Length || text[0] != Char('{') || text[Length - 1] != Char('}')) return false;
     if (text[9] != Char('-') || text[14] != Char('-') || text[19] != Char('-') || text[24] != Char('-'))
         return false;
-    // Where each byte's two digits start; a bad digit is collected, not
-    // branched on (the digits of GUIDs are random).
-    static constexpr uint8_t At[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
     uint8_t bytes[16];
-    int bad = 0;
-    for (int n = 0; n < 16; ++n) {
-        const int hi = HexValue(text[At[n]]), lo = HexValue(text[At[n] + 1]);
-        bad |= hi | lo;
-        bytes[n] = uint8_t(hi << 4 | lo);
+#if defined(__SSE2__)
+    if constexpr (sizeof(Char) == 1) {
+        // The 32 digits gathered in order, then read sixteen at a time.
+        char digits[32];
+        std::memcpy(digits, text + 1, 8);
+        std::memcpy(digits + 8, text + 10, 4);
+        std::memcpy(digits + 12, text + 15, 4);
+        std::memcpy(digits + 16, text + 20, 4);
+        std::memcpy(digits + 20, text + 25, 12);
+        const platform::THexPairs16 first(digits), second(digits + 16);
+        if ((first.Hex & second.Hex) != 0xFFFF) return false;
+        first.Store(bytes);
+        second.Store(bytes + 8);
+    } else
+#endif
+    {
+        // Where each byte's two digits start; a bad digit is collected, not
+        // branched on (the digits of GUIDs are random).
+        static constexpr uint8_t At[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
+        int bad = 0;
+        for (int n = 0; n < 16; ++n) {
+            const int hi = HexValue(text[At[n]]), lo = HexValue(text[At[n] + 1]);
+            bad |= hi | lo;
+            bytes[n] = uint8_t(hi << 4 | lo);
+        }
+        if (bad < 0) return false;
     }
-    if (bad < 0) return false;
     if (guid)
         *guid = QUuid(uint(bytes[0]) << 24 | uint(bytes[1]) << 16 | uint(bytes[2]) << 8 | bytes[3],
                       ushort(bytes[4] << 8 | bytes[5]), ushort(bytes[6] << 8 | bytes[7]), bytes[8], bytes[9],

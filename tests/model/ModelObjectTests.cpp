@@ -83,6 +83,17 @@ TEST_F(ModelObject, GUIDTextRevisionAndAmend) {
         EXPECT_THROW(StringToGUID(bad), EConvertError) << bad;
         EXPECT_FALSE(IsGUIDText(bad)) << bad;
     }
+    // A bad character in any one digit's place, in either form of the text.
+    const QByteArray good = "{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}";
+    for (int at = 1; at < good.size() - 1; ++at) {
+        if (good[at] == '-') continue;
+        for (const char c : {'g', '/', ':', '@', '`', '\x80'}) {
+            QByteArray bad = good;
+            bad[at] = c;
+            EXPECT_FALSE(IsGUIDText(bad.constData())) << bad.constData();
+            EXPECT_FALSE(IsGUIDText(QString::fromLatin1(bad))) << bad.constData();
+        }
+    }
     EXPECT_EQ(StringToGUID("{0c6a1e2b-7f1d-4c55-9a51-3e2b7a9c0d11}"), a.GetGUID());
     EXPECT_TRUE(IsGUIDText("{0c6a1e2b-7f1d-4c55-9a51-3e2b7a9c0d11}"));
     EXPECT_TRUE(IsGUIDText("{0C6A1E2B-7F1D-4C55-9A51-3E2B7A9C0D11}\n"));
