@@ -5,6 +5,7 @@
 // installed, its time against sox converting the same minute.
 #include "ampcontrol/forms/usbtools/PcmConverter.h"
 #include "bench/RatioReporter.h"
+#include "platform/Memory.h"
 #include "tests/support/SineFit.h"
 #include <QFile>
 #include <QProcess>
@@ -161,6 +162,7 @@ BENCHMARK(BM_Convert_48k16Stereo)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepFreedMemoryForReuse(); // as the programs do at start-up
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -21,6 +21,7 @@
 #include "model/ZDMUndo.h"
 #include "panelkit/TouchPanel.h"
 #include "panelkit/TouchPanelPage.h"
+#include "platform/Memory.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
@@ -336,6 +337,7 @@ BENCHMARK(BM_PanelBlocksPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepFreedMemoryForReuse(); // as the programs do at start-up
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
     qputenv("HOME", dir.path().toUtf8());

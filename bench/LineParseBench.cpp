@@ -7,6 +7,7 @@
 #include "bench/RatioReporter.h"
 #include "devlink/TavexBusComms.h"
 #include "devlink/TavexBusForm.h"
+#include "platform/Memory.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -159,6 +160,7 @@ BENCHMARK(BM_BlocksOverOneBufferPaired)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepFreedMemoryForReuse(); // as the programs do at start-up
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -12,6 +12,7 @@
 #include "model/ZDMUndo.h"
 #include "panelkit/TouchPanel.h"
 #include "panelkit/TouchPanelPage.h"
+#include "platform/Memory.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
@@ -133,6 +134,7 @@ BENCHMARK(BM_PlainWidgets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepFreedMemoryForReuse(); // as the programs do at start-up
     // Before QApplication: the platform plug-in is chosen when it starts.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 // size. Everything runs on one thread. Prints each time ratio and the mean
 // difference from ImageMagick's result.
 #include "bench/RatioReporter.h"
+#include "platform/Memory.h"
 #include "platform/Resample.h"
 
 #include <QLinearGradient>
@@ -107,6 +108,7 @@ double MeanDifference(const QImage& a, const QImage& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepFreedMemoryForReuse(); // as the programs do at start-up
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 #ifdef TAVEX_BENCH_HAVE_MAGICK
     Magick::InitializeMagick(argv[0]);

@@ -14,6 +14,7 @@
 #include "model/Utils.h"
 #include "model/ZDMGlobal.h"
 #include "panelkit/TouchPanel.h"
+#include "platform/Memory.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -253,6 +254,7 @@ BENCHMARK(BM_CompareLongName)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepFreedMemoryForReuse(); // as the programs do at start-up
     // Panel objects (fonts, pictures) need the GUI application; run it headless.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

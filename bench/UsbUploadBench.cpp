@@ -17,6 +17,7 @@
 #include "devlink/WinUSBPipes.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/FileDialog.h"
+#include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "platform/UsbDevice.h"
@@ -312,6 +313,7 @@ BENCHMARK(BM_DownloadPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepFreedMemoryForReuse(); // as the programs do at start-up
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

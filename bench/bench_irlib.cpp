@@ -1,14 +1,16 @@
 // Command library load and save against bare pugixml parsing and saving of
 // the same file: a generated library of 20,000 IR, RS-232 and IP commands in
-// 200 makes. Prints load/parse and save/save ratios (goal: at most 2 each),
-// and for information load against a parse with the loader's own options,
-// load with every command used against the parse, and the save (which syncs
-// its file before replacing the old one) against a bare save that syncs too.
+// 200 makes. Prints load/parse and save/save ratios (goal: at most 2 each,
+// from pairs of runs moments apart), and for information the same from
+// separate runs, load against a parse with the loader's own options, load
+// with every command used against the parse, and the save (which syncs its
+// file before replacing the old one) against a bare save that syncs too.
 #include "bench/BareSave.h"
 #include "bench/RatioReporter.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
 #include "model/ZDMUndo.h"
+#include "platform/Memory.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -130,20 +132,33 @@ void BM_BareParseLoaderOptions(benchmark::State& state) {
 
 // Saving builds the document from the library and replaces the file safely
 // (a temporary file, synced and renamed over the target).
+struct TSavedLibrary {
+    TSavedLibrary() {
+        UseEveryCommand(db); // the commands exist before the first save is timed
+        db.SetNameRaw(gScratchFile);
+    }
+    TIRDB db{gLibraryFile, false};
+};
+
 void BM_LibrarySave(benchmark::State& state) {
-    TIRDB db(gLibraryFile, false);
-    UseEveryCommand(db); // the commands exist before the first save is timed
-    db.SetNameRaw(gScratchFile);
+    TSavedLibrary library;
     for (auto _ : state)
-        db.Save();
+        library.db.Save();
 }
 
 // The reference prints the already built document of the same file; with
 // Sync, it also syncs the file to the disk as the safe save does.
-void BareSave(benchmark::State& state, bool Sync) {
+struct TBareDocument {
+    TBareDocument() {
+        doc.load_file(gLibraryFile.toLocal8Bit().constData(), pugi::parse_default | pugi::parse_ws_pcdata);
+    }
     pugi::xml_document doc;
-    doc.load_file(gLibraryFile.toLocal8Bit().constData(), pugi::parse_default | pugi::parse_ws_pcdata);
-    BareSaveLoop(state, doc, gScratchFile.toLocal8Bit(), Sync);
+    const QByteArray path = gScratchFile.toLocal8Bit();
+};
+
+void BareSave(benchmark::State& state, bool Sync) {
+    const TBareDocument bare;
+    BareSaveLoop(state, bare.doc, bare.path, Sync);
 }
 
 void BM_BareSave(benchmark::State& state) {
@@ -156,6 +171,15 @@ void BM_BareSaveSynced(benchmark::State& state) {
 // The goal's ratio: the load measured moments after its reference.
 void BM_LibraryLoadPaired(benchmark::State& state) {
     MeasurePairs(state, [] { return BareParseNs(pugi::parse_default); }, LibraryLoadNs);
+}
+
+// The save goal's ratio, likewise from pairs: the save against the bare save
+// without sync.
+void BM_LibrarySavePaired(benchmark::State& state) {
+    TSavedLibrary library;
+    const TBareDocument bare;
+    MeasurePairs(state, [&] { return BareSaveNs(bare.doc, bare.path, false); },
+                 [&] { return TimeNs([&] { library.db.Save(); }); });
 }
 
 // For information: the same bare parse timed right after a library load
@@ -179,10 +203,12 @@ BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSaveSynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LibraryLoadPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseAfterLoadPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibrarySavePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepFreedMemoryForReuse(); // as the programs do at start-up
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     gLibraryFile = dir.filePath(QStringLiteral("Bench.zdmdb"));
@@ -202,7 +228,8 @@ int main(int argc, char** argv) {
               reporter.PairedRatio("BM_ParseAfterLoadPaired"));
     PrintInfo("library load and use of every command / bare parse",
               reporter.Ratio("BM_LibraryLoadAndUseAll", "BM_BareParse"));
-    PrintGoal("library save / bare save", reporter.Ratio("BM_LibrarySave", "BM_BareSave"), Goal::AtMost, 2);
+    PrintGoal("library save / bare save", reporter.PairedRatio("BM_LibrarySavePaired"), Goal::AtMost, 2);
+    PrintInfo("library save / bare save, in separate runs", reporter.Ratio("BM_LibrarySave", "BM_BareSave"));
     PrintInfo("library save / bare save with sync", reporter.Ratio("BM_LibrarySave", "BM_BareSaveSynced"));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "designer/mainwindow/MainForm.h"
 #include "model/IRDatabase.h"
 #include "model/RS232Commands.h"
+#include "platform/Memory.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
@@ -135,6 +136,7 @@ BENCHMARK(BM_RefreshAfterRename)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepFreedMemoryForReuse(); // as the programs do at start-up
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
     // The main window's own libraries, settings and documents stay in the scratch folder.

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/Memory.h"
 #include "platform/MessageBox.h"
 
 #include <QEvent>
@@ -8,7 +9,9 @@
 
 namespace platform {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    KeepFreedMemoryForReuse();
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
