@@ -23,7 +23,7 @@ public:
     bool IsActive() const override { return true; }
     bool TakeReceived(int, QByteArray& out) override {
         out.append(pending);
-        pending.clear();
+        pending.resize(0);
         return true;
     }
     bool Close() override { return true; }

@@ -125,7 +125,7 @@ bool TRXEventHandler::TakeBuffer(QByteArray& out) {
             out = std::exchange(mHandOverBytes, QByteArray());
         else {
             out.append(mHandOverBytes);
-            mHandOverBytes.clear();
+            mHandOverBytes.resize(0); // its room (at most the hand-over limit) serves the next bytes
         }
     }
     rx_buf_sync.Set();

@@ -599,7 +599,7 @@ void TTavexBusComms::ProcessReceived(int pipeId) {
                                               !mForceRawProcessing && pipeId != PipeUSBData);
             if (parse) {
                 const qsizetype consumed = ParseCommandLines(work, scan);
-                if (consumed > 0) work.remove(0, consumed);
+                if (consumed > 0) DropFront(work, consumed);
                 LimitPendingLine(work, scan);
             } else {
                 ProcessRawData(work);
@@ -624,6 +624,20 @@ void TTavexBusComms::ProcessReceived(int pipeId) {
         }
     }
     --mRawDataProcessCount;
+}
+
+// Removes the first `n` bytes. The rest (an unfinished line, short) moves to
+// the front of the buffer, which keeps its room for the next delivery; a
+// buffer still shared with the transport gives up only a copy of the rest.
+void TTavexBusComms::DropFront(QByteArray& bytes, qsizetype n) {
+    const qsizetype rest = bytes.size() - n;
+    if (!bytes.isDetached()) {
+        bytes = bytes.sliced(n);
+        return;
+    }
+    char* const d = bytes.data();
+    std::memmove(d, d + n, static_cast<size_t>(rest));
+    bytes.resize(rest);
 }
 
 void TTavexBusComms::LimitPendingLine(QByteArray& remainder, qsizetype& scan) {

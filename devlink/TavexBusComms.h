@@ -324,6 +324,7 @@ private:
     // Notification-pipe data (taken from the transport into mNotificationData).
     void RXNotificationEvent();
     void LimitPendingLine(QByteArray& remainder, qsizetype& scan);
+    static void DropFront(QByteArray& bytes, qsizetype n);
     // ProcessCommand with the arrival time given (one clock reading per batch,
     // on the 64-bit clock), for a caller that holds a TBusBusyGuard. Inline,
     // and defined where it is used (the .cpp), so the parser's delivery loop

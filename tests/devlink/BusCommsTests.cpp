@@ -244,6 +244,20 @@ TEST_F(BusComms, ParsedLinesMatchTheLineRules) {
         EXPECT_EQ(link->mRawData, QByteArray("0102AB"));
     }
     {
+        // Stream pieces (TCP): the caller keeps its bytes, so the link's
+        // buffer is shared with them while they are parsed.
+        SCOPED_TRACE("stream pieces");
+        auto* link = OpenSerial();
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype n = std::min<qsizetype>(1 + qsizetype(rng() % 100), text.size() - at);
+            const QByteArray piece = text.mid(at, n);
+            link->StreamDataReceived(piece);
+            at += n;
+        }
+        EXPECT_EQ(received(), expected);
+        EXPECT_EQ(link->mRawData, QByteArray("0102AB"));
+    }
+    {
         // A user parsing text of its own while a batch is delivered: both
         // come out whole.
         SCOPED_TRACE("nested parse");
