@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
-#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -656,20 +655,38 @@ void TTavexBusComms::LimitPendingLine(QByteArray& remainder, qsizetype& scan) {
 
 namespace {
 
-// Marks the packets that a later packet of the same batch replaces: volume, bass,
-// treble and balance (0x04..0x07) count only once per command and zone byte.
-template <typename CmdAt, typename ZoneAt>
-void MarkReplaced(qsizetype n, CmdAt cmdAt, ZoneAt zoneAt, std::vector<bool>& skip) {
-    skip.assign(static_cast<size_t>(n), false);
-    std::bitset<4 * 256> later;
-    for (qsizetype k = n - 1; k >= 0; --k) {
+// Calls mark(k) for each of the n packets of a batch that a later packet of
+// the batch replaces: volume, bass, treble and balance (0x04..0x07) count only
+// once per command and zone byte.
+template <typename CmdAt, typename ZoneAt, typename Mark>
+void MarkReplaced(size_t n, CmdAt cmdAt, ZoneAt zoneAt, Mark mark) {
+    // The seen marks are cleared with vector stores: the compiler clears a
+    // bitset this size with a string instruction, slow to start, and a
+    // delivery of a few lines pays it each time.
+    alignas(16) uint64_t later[4 * 256 / 64];
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i* const marks = reinterpret_cast<__m128i*>(later);
+    _mm_store_si128(marks + 0, zero);
+    _mm_store_si128(marks + 1, zero);
+    _mm_store_si128(marks + 2, zero);
+    _mm_store_si128(marks + 3, zero);
+    _mm_store_si128(marks + 4, zero);
+    _mm_store_si128(marks + 5, zero);
+    _mm_store_si128(marks + 6, zero);
+    _mm_store_si128(marks + 7, zero);
+#else
+    std::memset(later, 0, sizeof later);
+#endif
+    for (size_t k = n; k-- > 0;) {
         const uint8_t c = cmdAt(k);
         if (c >= cmdVolume && c <= cmdBalance) {
             const size_t key = static_cast<size_t>(c - cmdVolume) * 256 + zoneAt(k);
-            if (later.test(key))
-                skip[static_cast<size_t>(k)] = true;
+            const uint64_t bit = uint64_t(1) << (key % 64);
+            if (later[key / 64] & bit)
+                mark(k);
             else
-                later.set(key);
+                later[key / 64] |= bit;
         }
     }
 }
@@ -772,37 +789,10 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
     scanFrom = n - lineStart;
     if (lineStart > 0) mDiscardNoticeWritten = false;
     if (lineCount > 0) {
-        // Volume, bass, treble and balance lines that a later line of the
-        // same command and zone byte replaces are marked (as MarkReplaced).
-        // The marks are cleared with vector stores: the compiler clears a
-        // bitset this size with a string instruction, slow to start, and a
-        // delivery of a few lines pays it each time.
-        alignas(16) uint64_t later[4 * 256 / 64];
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        __m128i* const marks = reinterpret_cast<__m128i*>(later);
-        _mm_store_si128(marks + 0, zero);
-        _mm_store_si128(marks + 1, zero);
-        _mm_store_si128(marks + 2, zero);
-        _mm_store_si128(marks + 3, zero);
-        _mm_store_si128(marks + 4, zero);
-        _mm_store_si128(marks + 5, zero);
-        _mm_store_si128(marks + 6, zero);
-        _mm_store_si128(marks + 7, zero);
-#else
-        std::memset(later, 0, sizeof later);
-#endif
-        for (size_t k = lineCount; k-- > 0;) {
-            const uint8_t c = arena[lines[k].Offset];
-            if (c >= cmdVolume && c <= cmdBalance) {
-                const size_t key = static_cast<size_t>(c - cmdVolume) * 256 + arena[lines[k].Offset + 1];
-                const uint64_t bit = uint64_t(1) << (key % 64);
-                if (later[key / 64] & bit)
-                    lines[k].Count = ReplacedLine;
-                else
-                    later[key / 64] |= bit;
-            }
-        }
+        // Lines that a later line of the batch replaces are skipped.
+        MarkReplaced(
+            lineCount, [&](size_t k) { return arena[lines[k].Offset]; },
+            [&](size_t k) { return arena[lines[k].Offset + 1]; }, [&](size_t k) { lines[k].Count = ReplacedLine; });
         // Callers hold the link already; this one guard covers the whole
         // delivery instead of one per packet.
         TBusBusyGuard guard(this);
@@ -831,10 +821,10 @@ int TTavexBusComms::ProcessRawTavexCommandString(const QString& received) {
 
 void TTavexBusComms::ProcessCommands(const QList<TCommandPacket>& packets) {
     TBusBusyGuard guard(this);
-    std::vector<bool> skip;
+    std::vector<bool> skip(static_cast<size_t>(packets.size()), false);
     MarkReplaced(
-        packets.size(), [&](qsizetype k) { return packets[k].Cmd; },
-        [&](qsizetype k) { return packets[k].Zone; }, skip);
+        static_cast<size_t>(packets.size()), [&](size_t k) { return packets[qsizetype(k)].Cmd; },
+        [&](size_t k) { return packets[qsizetype(k)].Zone; }, [&](size_t k) { skip[k] = true; });
     for (qsizetype k = 0; k < packets.size(); ++k)
         if (!skip[static_cast<size_t>(k)]) ProcessCommand(packets[k]);
 }
