@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -13,6 +14,11 @@ namespace {
 QString SystemReason(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
+
+// A file written piece by piece (a download) hands each finished stretch of
+// this size to the disk at once, so that the sync before the rename waits
+// only for the last one instead of the whole file.
+constexpr qint64 kWritebackStretch = qint64(512) << 10;
 
 } // namespace
 
@@ -59,6 +65,13 @@ bool TAtomicFile::Write(const char* data, qint64 size) {
             return false;
         }
         done += n;
+    }
+    mWritten += size;
+    if (mWritten - mWrittenBack >= kWritebackStretch) {
+        // Only starts the write-out; whether it failed is for the sync in
+        // Commit to report.
+        ::sync_file_range(mFile.handle(), mWrittenBack, mWritten - mWrittenBack, SYNC_FILE_RANGE_WRITE);
+        mWrittenBack = mWritten;
     }
     return true;
 }

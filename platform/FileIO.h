@@ -55,6 +55,8 @@ private:
     QString mPath;
     QSaveFile mFile;
     QString mError;
+    qint64 mWritten = 0;     // bytes written so far
+    qint64 mWrittenBack = 0; // the first of them not yet handed to the disk
 };
 
 // Writes bytes as the whole new content of path. False, with the system's

@@ -119,6 +119,18 @@ TEST_F(AtomicFile, CommitReplacesTheFileAndKeepsChosenPermissions) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A download's size in its blocks: its finished stretches are handed to
+    // the disk while it is written, and the file still arrives whole.
+    QByteArray download(3 * 1024 * 1024 + 517, '\0');
+    for (qsizetype i = 0; i < download.size(); ++i)
+        download[i] = char((i * 131 + (i >> 11)) & 0xFF);
+    TAtomicFile big(target);
+    ASSERT_TRUE(big.Open());
+    for (qsizetype i = 0; i < download.size(); i += 65536)
+        ASSERT_TRUE(big.Write(download.mid(i, 65536)));
+    ASSERT_TRUE(big.Commit());
+    EXPECT_EQ(FolderState(tmp.path()).value("document.xml"), download);
 }
 
 TEST_F(AtomicFile, CancelAndDestructionWithoutCommitKeepTheOldFile) {
