@@ -134,6 +134,11 @@ TfrmObjectManager::TfrmObjectManager(TAmpCtrlMainForm* mainForm, QWidget* parent
 
     ProgressBar = new QProgressBar(this);
     ProgressBar->setTextVisible(false);
+    mProgressLater.setSingleShot(true);
+    connect(&mProgressLater, &QTimer::timeout, this, [this] {
+        mProgressShown.start();
+        ProgressBar->setValue(int(std::min<qint64>(ProgressBar->maximum(), mReceived)));
+    });
     btnAbort = new QPushButton(QStringLiteral("Abort"), this);
     btnAbort->hide();
 
@@ -401,6 +406,7 @@ void TfrmObjectManager::btnDownloadClick() {
     link->SendUSBCommand(usb_receive_object, uint16_t(id.toUInt()), 0, QByteArray(), true);
     const bool waited = link->WaitUSBCommandResponse(usbxfer::kTransferInactivityMs, false);
     std::unique_ptr<platform::TAtomicFile> file = std::move(mDownloadFile);
+    mProgressLater.stop();
     ProgressBar->setValue(0);
     if (!waited) {
         file->Cancel();
@@ -733,6 +739,8 @@ bool TfrmObjectManager::ParseDownload(QByteArray& data) {
         } else if (!names) {
             ProgressBar->setRange(0, int(std::max<qint64>(Filesize, 1)));
             ProgressBar->setValue(0);
+            mReceived = 0;
+            mProgressShown.start();
         }
         link->SetUSBCommandStatus(dataStatus, mUser);
         if (Filesize <= 0) finish();
@@ -764,14 +772,26 @@ bool TfrmObjectManager::ParseDownload(QByteArray& data) {
             mImage->AppendData(data.constData(), Filesize < 0 ? data.size() + Filesize : data.size());
         } else {
             if (mDownloadFile) mDownloadFile->Write(data); // a failure is kept and reported at the end
-            ProgressBar->setValue(
-                int(std::min<qint64>(ProgressBar->maximum(), ProgressBar->value() + data.size())));
+            ShowDownloadProgress(mReceived + data.size());
         }
         data.clear();
         if (Filesize <= 0) finish();
         return true;
     }
     return false;
+}
+
+void TfrmObjectManager::ShowDownloadProgress(qint64 received) {
+    constexpr int kProgressIntervalMs = 50;
+    mReceived = received;
+    if (mProgressLater.isActive()) return;
+    const qint64 wait = kProgressIntervalMs - mProgressShown.elapsed();
+    if (wait > 0) {
+        mProgressLater.start(int(wait));
+        return;
+    }
+    mProgressShown.start();
+    ProgressBar->setValue(int(std::min<qint64>(ProgressBar->maximum(), received)));
 }
 
 bool TfrmObjectManager::USBCommandData(TTavexBusComms* link, QByteArray& data) {

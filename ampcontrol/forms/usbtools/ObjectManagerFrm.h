@@ -11,7 +11,9 @@
 #include "ampcontrol/forms/usbtools/ObjectImage.h"
 #include "devlink/TavexBusComms.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -112,6 +114,11 @@ private:
     bool UploadBytes(uint16_t id, uint8_t type, const QByteArray& bytes, const QString& what);
     // The three download statuses (single, names, image) share this parser.
     bool ParseDownload(QByteArray& data);
+    // Shows the single download's byte count. A progress bar repaints itself
+    // at once on every visible step, which would cost a fast download more
+    // than writing its data: the count is shown at most every
+    // kProgressIntervalMs, and a count held back is shown when that is over.
+    void ShowDownloadProgress(qint64 received);
     void Info(const QString& text);
     void Warn(const QString& text);
 
@@ -127,6 +134,9 @@ private:
     bool mObjectNamesAvailable = false;
     uint8_t ObjectType = 0;
     qint64 Filesize = 0;
+    qint64 mReceived = 0; // data bytes of the single download so far
+    QElapsedTimer mProgressShown;
+    QTimer mProgressLater;
     uint8_t Checksum = 0;
     int mStatusCode = -1; // status byte of a download or result of a listing
     bool mDownloadOk = false;
