@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -9,14 +11,13 @@
 namespace platform {
 namespace {
 
-double Sinc(double x) {
-    if (x == 0.0) return 1.0;
-    const double px = std::numbers::pi * x;
-    return std::sin(px) / px;
-}
-
 double Lanczos3(double x) {
-    return std::abs(x) < 3.0 ? Sinc(x) * Sinc(x / 3.0) : 0.0;
+    if (std::abs(x) >= 3.0) return 0.0;
+    if (x == 0.0) return 1.0;
+    // sin(pi x) from sin(pi x / 3) (the triple-angle formula): one sine a tap.
+    const double third = std::numbers::pi * x / 3.0;
+    const double s = std::sin(third);
+    return s * (3.0 - 4.0 * s * s) * s / (3.0 * third * third);
 }
 
 // The taps of one output pixel along one axis: the first source index and
@@ -75,8 +76,25 @@ Filter MakeFilter(int src, int dst) {
 // vector, so that each tap is one multiply-add on all of them.
 typedef float V4 __attribute__((vector_size(16)));
 
-inline int RoundClamp(float v, int max) {
-    return std::clamp(int(std::lrint(v)), 0, max);
+// Four pixels of ARGB32 as four float vectors.
+inline void LoadPixels4(const QRgb* in, V4* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i lo = _mm_unpacklo_epi8(p, zero), hi = _mm_unpackhi_epi8(p, zero);
+    const __m128 f[4] = {_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)),
+                         _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero))};
+    std::memcpy(out, f, sizeof f);
+}
+
+// The four channels rounded half to even (the processor's default rounding,
+// as lrint) and clamped: alpha to 0..255, each colour to 0..alpha.
+inline QRgb RoundPixel(V4 a) {
+    __m128 v;
+    std::memcpy(&v, &a, sizeof v);
+    alignas(16) int c[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(c), _mm_cvtps_epi32(v));
+    const int alpha = std::clamp(c[3], 0, 255);
+    return qRgba(std::clamp(c[2], 0, alpha), std::clamp(c[1], 0, alpha), std::clamp(c[0], 0, alpha), alpha);
 }
 
 }  // namespace
@@ -97,7 +115,9 @@ QImage ResampleLanczos3(const QImage& image, const QSize& size) {
     const std::unique_ptr<V4[]> row(new V4[size_t(sw)]);
     for (int y = 0; y < sh; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-        for (int x = 0; x < sw; ++x) {
+        int x = 0;
+        for (; x + 4 <= sw; x += 4) LoadPixels4(line + x, &row[size_t(x)]);
+        for (; x < sw; ++x) {
             const QRgb p = line[x];
             row[size_t(x)] = V4{float(qBlue(p)), float(qGreen(p)), float(qRed(p)), float(qAlpha(p))};
         }
@@ -106,9 +126,18 @@ QImage ResampleLanczos3(const QImage& image, const QSize& size) {
             const Taps& t = fx.taps[size_t(x)];
             const float* w = &fx.weights[size_t(t.offset)];
             const V4* s = &row[size_t(t.first)];
-            V4 a{0, 0, 0, 0};
-            for (int k = 0; k < t.count; ++k) a += w[k] * s[k];
-            out[x] = a;
+            // Four sums of every fourth tap: one running sum would make each
+            // tap wait for the addition before it.
+            V4 a0{0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
+            int k = 0;
+            for (; k + 4 <= t.count; k += 4) {
+                a0 += w[k] * s[k];
+                a1 += w[k + 1] * s[k + 1];
+                a2 += w[k + 2] * s[k + 2];
+                a3 += w[k + 3] * s[k + 3];
+            }
+            for (; k < t.count; ++k) a0 += w[k] * s[k];
+            out[x] = (a0 + a1) + (a2 + a3);
         }
     }
 
@@ -118,18 +147,23 @@ QImage ResampleLanczos3(const QImage& image, const QSize& size) {
         const Taps& t = fy.taps[size_t(y)];
         const float* w = &fy.weights[size_t(t.offset)];
         std::fill(acc.begin(), acc.end(), V4{0, 0, 0, 0});
-        for (int k = 0; k < t.count; ++k) {
-            const V4* s = &mid[size_t(t.first + k) * size_t(dw)];
+        const auto source = [&](int k) { return &mid[size_t(t.first + k) * size_t(dw)]; };
+        int k = 0;
+        // Four rows at a time: one pass over the sums instead of four.
+        for (; k + 4 <= t.count; k += 4) {
+            const V4 *s0 = source(k), *s1 = source(k + 1), *s2 = source(k + 2), *s3 = source(k + 3);
+            const float w0 = w[k], w1 = w[k + 1], w2 = w[k + 2], w3 = w[k + 3];
+            for (int x = 0; x < dw; ++x)
+                acc[size_t(x)] += (w0 * s0[x] + w1 * s1[x]) + (w2 * s2[x] + w3 * s3[x]);
+        }
+        for (; k < t.count; ++k) {
+            const V4* s = source(k);
             const float wk = w[k];
             for (int x = 0; x < dw; ++x) acc[size_t(x)] += wk * s[x];
         }
+        // Premultiplied colours never exceed their alpha.
         auto* line = reinterpret_cast<QRgb*>(dst.scanLine(y));
-        for (int x = 0; x < dw; ++x) {
-            const V4& a = acc[size_t(x)];
-            const int alpha = RoundClamp(a[3], 255);
-            // Premultiplied colours never exceed their alpha.
-            line[x] = qRgba(RoundClamp(a[2], alpha), RoundClamp(a[1], alpha), RoundClamp(a[0], alpha), alpha);
-        }
+        for (int x = 0; x < dw; ++x) line[x] = RoundPixel(acc[size_t(x)]);
     }
     return dst;
 }
