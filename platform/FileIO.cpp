@@ -18,7 +18,7 @@ QString SystemReason(int code) {
 // A file written piece by piece (a download) hands each finished stretch of
 // this size to the disk at once, so that the sync before the rename waits
 // only for the last one instead of the whole file.
-constexpr qint64 kWritebackStretch = qint64(512) << 10;
+constexpr qint64 kWritebackStretch = qint64(128) << 10;
 
 } // namespace
 
