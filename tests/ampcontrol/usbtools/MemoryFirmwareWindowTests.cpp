@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -211,6 +212,10 @@ TEST_F(MemoryFirmwareWindows, ListDownloadUploadAndDeleteByteExact) {
     EXPECT_EQ(dialogs.Requests().back().fileName, QStringLiteral("ObjectID_100.Type_2"));
     EXPECT_EQ(ReadFile(target), bitmap);
     EXPECT_TRUE(Shown(QStringLiteral("Object successfully downloaded"))) << Texts().back().toStdString();
+    // The bar is empty again after the download, and stays so once a count
+    // held back during it would have been due.
+    platform::SleepPumping(80);
+    EXPECT_EQ(mm->ProgressBar->value(), 0);
 
     // Upload, with progress records split across reads: the defaults come from
     // the file name, the amplifier stores the bytes, no false error appears.
