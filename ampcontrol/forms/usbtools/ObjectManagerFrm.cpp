@@ -135,10 +135,8 @@ TfrmObjectManager::TfrmObjectManager(TAmpCtrlMainForm* mainForm, QWidget* parent
     ProgressBar = new QProgressBar(this);
     ProgressBar->setTextVisible(false);
     mProgressLater.setSingleShot(true);
-    connect(&mProgressLater, &QTimer::timeout, this, [this] {
-        mProgressShown.start();
-        ProgressBar->setValue(int(std::min<qint64>(ProgressBar->maximum(), mReceived)));
-    });
+    mProgressLater.setTimerType(Qt::PreciseTimer); // not early: the count is then due
+    connect(&mProgressLater, &QTimer::timeout, this, [this] { ShowDownloadProgress(mReceived); });
     btnAbort = new QPushButton(QStringLiteral("Abort"), this);
     btnAbort->hide();
 
