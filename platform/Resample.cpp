@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
 #include <memory>
 #include <numbers>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace {
@@ -76,6 +79,7 @@ Filter MakeFilter(int src, int dst) {
 // vector, so that each tap is one multiply-add on all of them.
 typedef float V4 __attribute__((vector_size(16)));
 
+#if defined(__SSE2__)
 // Four pixels of ARGB32 as four float vectors.
 inline void LoadPixels4(const QRgb* in, V4* out) {
     const __m128i zero = _mm_setzero_si128();
@@ -85,14 +89,19 @@ inline void LoadPixels4(const QRgb* in, V4* out) {
                          _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero))};
     std::memcpy(out, f, sizeof f);
 }
+#endif
 
 // The four channels rounded half to even (the processor's default rounding,
 // as lrint) and clamped: alpha to 0..255, each colour to 0..alpha.
 inline QRgb RoundPixel(V4 a) {
+#if defined(__SSE2__)
     __m128 v;
     std::memcpy(&v, &a, sizeof v);
     alignas(16) int c[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(c), _mm_cvtps_epi32(v));
+#else
+    const int c[4] = {int(std::lrint(a[0])), int(std::lrint(a[1])), int(std::lrint(a[2])), int(std::lrint(a[3]))};
+#endif
     const int alpha = std::clamp(c[3], 0, 255);
     return qRgba(std::clamp(c[2], 0, alpha), std::clamp(c[1], 0, alpha), std::clamp(c[0], 0, alpha), alpha);
 }
@@ -116,7 +125,9 @@ QImage ResampleLanczos3(const QImage& image, const QSize& size) {
     for (int y = 0; y < sh; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
         int x = 0;
+#if defined(__SSE2__)
         for (; x + 4 <= sw; x += 4) LoadPixels4(line + x, &row[size_t(x)]);
+#endif
         for (; x < sw; ++x) {
             const QRgb p = line[x];
             row[size_t(x)] = V4{float(qBlue(p)), float(qGreen(p)), float(qRed(p)), float(qAlpha(p))};
