@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -13,14 +15,29 @@ namespace testsupport {
 namespace {
 QTemporaryDir* gRoot = nullptr;
 
-// Gives every test case a settings root and desktop configuration folder of
-// its own, as if it ran in a process of its own: the cases of a suite share a
-// process, and settings one case writes must not reach the next.
+// Gives every test case a settings root and a user of its own, as if it ran
+// in a process of its own under a fresh account: the cases of a suite share a
+// process, and what one case writes must not reach the next, nor may any case
+// read or change the files of the user who runs the tests.
 void UseFreshSettingsRoot(std::unique_ptr<QTemporaryDir>& holder) {
     auto next = std::make_unique<QTemporaryDir>();
-    platform::SetSettingsRootForTests(next->path());
+    const QString root = next->path();
+    platform::SetSettingsRootForTests(root);
     // Keep desktop settings of the developer out of the tests.
-    qputenv("XDG_CONFIG_HOME", (next->path() + QStringLiteral("/xdg-config")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/xdg-config")));
+    // Documents, data (the trash among them), cache and state lie in the
+    // case's home: the variables that would place them elsewhere are cleared,
+    // so a test that moves HOME takes them along. The folders machine-wide
+    // content comes from (XDG_DATA_DIRS, XDG_CONFIG_DIRS) stay as they are.
+    const QString home = root + QStringLiteral("/home");
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
+    // The runtime folder must belong to the user alone, else Qt refuses it.
+    const QString runtime = root + QStringLiteral("/runtime");
+    QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     gRoot = next.get();
     holder = std::move(next);
 }
