@@ -150,7 +150,7 @@ void TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
     const QString className = KeypadClassNameOfFileType(type, mEnableVX620MVGUI);
     const TKeypadDeviceClass keypadClass = className.isEmpty() ? nullptr : FindKeypadClass(className);
     if (!keypadClass) {
-        CommError(QStringLiteral("Keypad type unsupported by this program version."));
+        CommError(UnsupportedKeypadTypeMessage(type, mEnableVX620MVGUI));
         return;
     }
     TKeypadDevice* active = GetActiveKeypad();

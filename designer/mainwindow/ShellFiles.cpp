@@ -24,6 +24,15 @@ QString KeypadClassNameOfFileType(const QString& KeypadType, bool EnableDigitalA
     return {};
 }
 
+QString UnsupportedKeypadTypeMessage(const QString& KeypadType, bool EnableDigitalAmpGUI) {
+    QString text = QStringLiteral("Keypad type unsupported by this program version.");
+    if (KeypadType == QLatin1String("digi_amp_gui") && !EnableDigitalAmpGUI)
+        text += QStringLiteral("\r\n\r\nThis is a configuration of the amplifier display (VX-620MV GUI), a type "
+                               "that is switched off. To switch it on, add the line EnableVX620MVGUI=true under "
+                               "[General] in ~/.config/Tavex/ZDM.conf and start the designer again.");
+    return text;
+}
+
 QString ConfigurationSaveName(const QString& FileName) {
     const QString file = QFileInfo(FileName).fileName();
     const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));

@@ -27,6 +27,10 @@ QString LowerFileExt(const QString& Path);
 // The class name a configuration file's `keypad_type` selects; empty for an
 // unsupported type ("digi_amp_gui" only while the digital-amp GUI type is enabled).
 QString KeypadClassNameOfFileType(const QString& KeypadType, bool EnableDigitalAmpGUI);
+// The message for a file whose type KeypadClassNameOfFileType refuses. A
+// digital-amp GUI configuration is refused only because its type is off:
+// the message says how to switch it on.
+QString UnsupportedKeypadTypeMessage(const QString& KeypadType, bool EnableDigitalAmpGUI);
 
 // The name Save As gives: ".keycfg" appended when the extension (with its
 // dot) is shorter than two characters.

@@ -97,7 +97,6 @@ struct TGroupSpec {
 TButtonClass Transport(TTransportButtonClass c) { return TButtonClass(TransportClassGroup, c); }
 TButtonClass Numeric(TNumericButtonClass c) { return TButtonClass(NumericClassGroup, c); }
 TButtonClass Cursor(TCursorButtonClass c) { return TButtonClass(CursorClassGroup, c); }
-TButtonClass System(TSystemButtonClass c) { return TButtonClass(SystemClassGroup, c); }
 // The maker's own functions (the amplifier's standby, volume, pages).
 TButtonClass Maker(int Id) { return TButtonClass(TavexClassGroup, uint8_t(Id)); }
 
@@ -133,10 +132,11 @@ QList<TGroupSpec> GroupSpecs() {
          {{"Volume down", Maker(4), "", TSymbol::VolumeDown}, {"Mute", Maker(2), "", TSymbol::Mute},
           {"Volume up", Maker(3), "", TSymbol::VolumeUp}}},
         {"Power", 2, {{"Standby", Maker(1), "", TSymbol::Power}, {"All zones off", Maker(22), "ALL OFF"}}},
+        // The amplifier's sources 1 to 6: its source commands (amplifier
+        // zones, video switch) carry these classes.
         {"Sources", 3,
-         {{"CD", System(ButtonClass_SourceCD), "CD"}, {"Tuner", System(ButtonClass_SourceTuner), "TUNER"},
-          {"DVD", System(ButtonClass_SourceDVD), "DVD"}, {"Satellite", System(ButtonClass_SourceSAT), "SAT"},
-          {"Tape", System(ButtonClass_SourceTape), "TAPE"}, {"Aux", System(ButtonClass_SourceAux), "AUX"}}},
+         {{"Source 1", Maker(5), "SRC 1"}, {"Source 2", Maker(6), "SRC 2"}, {"Source 3", Maker(7), "SRC 3"},
+          {"Source 4", Maker(8), "SRC 4"}, {"Source 5", Maker(9), "SRC 5"}, {"Source 6", Maker(10), "SRC 6"}}},
         {"Page links", 2, {{"Home page", Maker(30), "", TSymbol::Home}, {"Back", Maker(31), "", TSymbol::Back}}},
     };
 }
@@ -255,10 +255,10 @@ TTouchPanelImage* PageItemPicture(TGallery& G, const QString& Name) {
 }
 
 // Places a copy of the gallery group centred on X (or at X when Centre is false) at Top.
+// A group stands where its items are: SetPosition moves them all.
 TTouchPanelPageItemGroup* Place(TTouchPanelPage* Page, TTouchPanelPageItemGroup* Source, int X, int Top, bool Centre) {
     TTouchPanelPageItemGroup* group = Page->AddNewGroup(Source);
-    group->SetLeft(Centre ? X - Source->GetWidth() / 2 : X);
-    group->SetTop(Top);
+    group->SetPosition(QPoint(Centre ? X - Source->GetWidth() / 2 : X, Top));
     return group;
 }
 

@@ -174,7 +174,7 @@ TEST_F(FreshInstall, EveryGroupSizeHoldsTheClassesItStandsFor) {
         {"Cursor", {"3:6", "3:1", "3:3", "3:5", "3:4", "3:2"}},
         {"Volume", {"0:4", "0:2", "0:3"}},
         {"Power", {"0:1", "0:22"}},
-        {"Sources", {"4:5", "4:6", "4:8", "4:10", "4:7", "4:11"}},
+        {"Sources", {"0:5", "0:6", "0:7", "0:8", "0:9", "0:10"}}, // the amplifier's sources 1 to 6
         {"Page links", {"0:30", "0:31"}},
     };
     for (const auto& [name, classes] : groups)

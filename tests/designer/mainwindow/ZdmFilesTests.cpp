@@ -274,7 +274,13 @@ TEST_F(ZdmFiles, ConfigurationTypesSwitchTheDesignerOrAreRefused) {
         main->AutoSaveTimer->setInterval(600000);
         main->OpenFile(WriteConfig(QStringLiteral("odd.keycfg"), type));
         ASSERT_EQ(scope.answers.Boxes().size(), 1u);
-        EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Keypad type unsupported by this program version."));
+        const QString text = scope.answers.Boxes()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Keypad type unsupported by this program version."))) << text.toStdString();
+        // Only the type that is switched off says how to switch it on.
+        EXPECT_EQ(text.contains(QStringLiteral("add the line EnableVX620MVGUI=true under [General] in "
+                                               "~/.config/Tavex/ZDM.conf")),
+                  QByteArray(type) == "digi_amp_gui")
+            << text.toStdString();
         EXPECT_EQ(main->GetKeypadDeviceClass(), TPND::StaticClass());
         EXPECT_NE(main->GetCurrentKeypad()->GetName(), Path("odd.keycfg"));
         EXPECT_EQ(main->AutoSaveTimer->interval(), 600000);
