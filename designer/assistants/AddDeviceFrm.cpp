@@ -73,16 +73,21 @@ TfrmAddDevice::TfrmAddDevice(QWidget* Owner) : QDialog(Owner) {
     ListMatchingGroups->setSelectionMode(QAbstractItemView::SingleSelection);
     ListMatchingGroups->setItemDelegate(new TGroupItemDelegate(this));
     grid1->addWidget(ListMatchingGroups, 2, 0, 1, 4);
+    lblNoMatchingGroups = Named(new QLabel, "lblNoMatchingGroups");
+    lblNoMatchingGroups->setWordWrap(true);
+    lblNoMatchingGroups->setTextFormat(Qt::PlainText);
+    lblNoMatchingGroups->hide();
+    grid1->addWidget(lblNoMatchingGroups, 3, 0, 1, 4);
     optRemoveUnusedButtons = Named(new QCheckBox(QStringLiteral("Remove unused buttons")), "optRemoveUnusedButtons",
                                    QStringLiteral("Remove any buttons in the selected group which are not assigned "
                                                   "buttons from the selected device."));
     optRemoveUnusedButtons->setChecked(true);
-    grid1->addWidget(optRemoveUnusedButtons, 3, 0, 1, 4);
+    grid1->addWidget(optRemoveUnusedButtons, 4, 0, 1, 4);
     const TAssistantButtonRow buttons1 = MakeAssistantButtonRow(true);
     btnBackDummy = buttons1.Back;
     btnNext = buttons1.Forward;
     btnCancel1 = buttons1.Cancel;
-    grid1->addLayout(buttons1.Row, 4, 0, 1, 4);
+    grid1->addLayout(buttons1.Row, 5, 0, 1, 4);
     grid1->setColumnStretch(1, 1);
     Notebook->addWidget(page1);
 
@@ -237,6 +242,7 @@ void TfrmAddDevice::UpdateMatchingGroups() {
     mGroup = nullptr;
     mMatches = {};
     btnNext->setEnabled(false);
+    lblNoMatchingGroups->hide();
     TGallery* gallery = GetThemeGallery();
     if (!gallery) {
         FillMatchingGroupsList();
@@ -244,7 +250,14 @@ void TfrmAddDevice::UpdateMatchingGroups() {
     }
     const int width = mTouchPanel ? mTouchPanel->GetLogicalDisplayWidth() : 0;
     const int height = mTouchPanel ? mTouchPanel->GetLogicalDisplayHeight() : 0;
-    mMatches = MatchGroups(GalleryGroups(gallery), mCommandList, width, height);
+    const QList<TTouchPanelPageItemGroup*> groups = GalleryGroups(gallery);
+    mMatches = MatchGroups(groups, mCommandList, width, height);
+    // An empty list says why, so that a disabled "Next >" is not a riddle.
+    if (mMatches.Groups.isEmpty()) {
+        lblNoMatchingGroups->setText(
+            NoMatchingGroupReason(groups, mCommandList, GetSelectedTheme()->GetName(), width, height));
+        lblNoMatchingGroups->show();
+    }
     FillMatchingGroupsList();
     if (ListMatchingGroups->count() == 1 && ListMatchingGroups->selectedItems().isEmpty())
         ListMatchingGroups->item(0)->setSelected(true);

@@ -79,6 +79,8 @@ public:
     QStackedWidget* Notebook;
     TThemeCombo* cmbTheme;
     QListWidget* ListMatchingGroups;
+    // Says why the list is empty (hidden while a group matches).
+    QLabel* lblNoMatchingGroups;
     QCheckBox* optRemoveUnusedButtons;
     QPushButton* btnBackDummy;
     QPushButton* btnNext;

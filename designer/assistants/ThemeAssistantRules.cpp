@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace zdm {
@@ -105,6 +106,39 @@ TGroupMatches MatchGroups(const QList<TTouchPanelPageItemGroup*>& Groups, const 
         matches.EmptyButtons << candidate.Empty;
     }
     return matches;
+}
+
+QString NoMatchingGroupReason(const QList<TTouchPanelPageItemGroup*>& Groups, const TCommandObjectList* Commands,
+                              const QString& ThemeName, int DisplayWidth, int DisplayHeight) {
+    if (!MatchGroups(Groups, Commands, DisplayWidth, DisplayHeight).Groups.isEmpty()) return {};
+    const QString device = Commands ? Commands->GetName() : QString();
+    const int commandCount = Commands ? Commands->GetCommandCount() : 0;
+    if (commandCount == 0)
+        return QStringLiteral("\"%1\" holds no commands, so no button group can be bound to it.").arg(device);
+    // The classes the commands carry, in their order, each once.
+    QStringList classes;
+    for (int i = 0; i < commandCount; ++i)
+        if (const TCommandObject* command = Commands->GetCommand(i))
+            for (const TButtonClass& c : command->GetButtonClasses())
+                if (!c.IsNone() && !classes.contains(c.GetName())) classes << c.GetName();
+    if (classes.isEmpty())
+        return QStringLiteral("No button group matches: the commands of \"%1\" have no button classes. Give them "
+                              "classes in the Commands tab (Edit > Class), or drop the commands one at a time.")
+            .arg(device);
+    const int shown = 3;
+    QString named = QStringList(classes.mid(0, shown)).join(QStringLiteral(", "));
+    if (classes.size() > shown) named += QStringLiteral(" and %1 more").arg(classes.size() - shown);
+    const TGroupMatches anySize = MatchGroups(Groups, Commands, std::numeric_limits<int>::max(),
+                                              std::numeric_limits<int>::max());
+    if (!anySize.Groups.isEmpty())
+        return QStringLiteral("The button groups of the theme \"%1\" that match \"%2\" (%3) are larger than the "
+                              "display (%4 x %5). Choose another theme.")
+            .arg(ThemeName, device, named)
+            .arg(DisplayWidth)
+            .arg(DisplayHeight);
+    return QStringLiteral("No button group of the theme \"%1\" has a button of the classes of \"%2\" (%3). Choose "
+                          "another theme, or drop the commands one at a time.")
+        .arg(ThemeName, device, named);
 }
 
 QList<TTouchPanelPageItemGroup*> GalleryGroups(TGallery* Gallery) {

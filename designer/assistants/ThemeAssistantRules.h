@@ -62,6 +62,13 @@ TGroupMatches MatchGroups(const QList<TTouchPanelPageItemGroup*>& Groups, const 
                           int DisplayWidth, int DisplayHeight);
 // The groups of a gallery in its order.
 QList<TTouchPanelPageItemGroup*> GalleryGroups(TGallery* Gallery);
+// Why no group of Groups (the theme ThemeName's) matches Commands on a
+// display of that size, as the add-device dialog says it: the list holds no
+// commands, its commands carry no button class, no group has a button of
+// their classes, or the groups that have one are larger than the display.
+// Empty when some group matches.
+QString NoMatchingGroupReason(const QList<TTouchPanelPageItemGroup*>& Groups, const TCommandObjectList* Commands,
+                              const QString& ThemeName, int DisplayWidth, int DisplayHeight);
 
 // ---- binding (add device)
 

@@ -12,6 +12,7 @@
 #include "designer/galleries/ImageGalleryPane.h"
 #include "designer/galleries/SoundGalleryPane.h"
 #include "model/CommandObjects.h"
+#include "model/IRDatabase.h"
 #include "model/IRStream.h"
 #include "model/Utils.h"
 #include "panelkit/PanelPageItems.h"
@@ -24,6 +25,7 @@
 #include "tests/support/WidgetSupport.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -282,6 +284,57 @@ TEST_F(FreshInstall, TheAssistantsOpenOnTheStarterTheme) {
     EXPECT_FALSE(addCommand.AddCommand(play, home, panel, button));
     EXPECT_EQ(shown, (QStringList{"NewTPConfig", "AddDevice", "AddCommand"}));
     EXPECT_TRUE(scope->answers.Boxes().empty()) << "no \"No suitable themes\"";
+}
+
+TEST_F(FreshInstall, TheAmplifiersSourceCommandsFindTheStarterSourcesGroup) {
+    struct TCase {
+        const char* Name;
+        TOptionalZone Zone;
+        TTavexCommandType Type;
+        QStringList Offered; // among the groups the assistant offers, the first one first
+    };
+    const TCase cases[] = {
+        {"Amplifier > All zones", -1, AmpCommand, {"Sources", "Volume", "Power"}},
+        {"Video switch > Zone 0", 0, VideoSwitcherCommand, {"Sources"}},
+    };
+    Gallery();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTouchPanel* panel = NewPanel(TPNC_2_8::StaticClass(), false);
+        auto* home = qobject_cast<TTouchPanelPage*>(panel->GetHomePage());
+        ASSERT_NE(home, nullptr);
+        TTavexCommandGroup commands(nullptr, c.Zone, c.Type);
+        QStringList offered;
+        platform::SetModalRunner([&](QDialog& Dialog) {
+            auto& form = dynamic_cast<zdm::TfrmAddDevice&>(Dialog);
+            EXPECT_FALSE(form.lblNoMatchingGroups->isVisibleTo(&form));
+            for (int i = 0; i < form.ListMatchingGroups->count(); ++i)
+                offered << form.ListMatchingGroups->item(i)->text();
+            const QList<QListWidgetItem*> sources =
+                form.ListMatchingGroups->findItems(QStringLiteral("Sources"), Qt::MatchExactly);
+            if (sources.isEmpty()) return int(QDialog::Rejected);
+            form.ListMatchingGroups->clearSelection();
+            sources.first()->setSelected(true);
+            EXPECT_TRUE(form.btnNext->isEnabled());
+            testsupport::SaveScreenshot(&form, QStringLiteral("FreshInstall-AddDeviceSources-%1").arg(int(c.Type)));
+            form.btnNext->click();
+            form.btnFinish->click();
+            return Dialog.result();
+        });
+        zdm::TfrmAddDevice addDevice;
+        const bool finished = addDevice.AddCommandList(&commands, home, panel);
+        ASSERT_FALSE(offered.isEmpty());
+        EXPECT_EQ(offered.first(), c.Offered.first()) << offered.join(QStringLiteral(", ")).toStdString();
+        for (const QString& group : c.Offered)
+            EXPECT_TRUE(offered.contains(group)) << group.toStdString();
+        ASSERT_TRUE(finished);
+        // The six source buttons stay (the amplifier's own functions, sent by class).
+        QStringList classes;
+        for (TTouchPanelButton* b : zdm::AllButtons(addDevice.mGroup))
+            classes << QStringLiteral("%1:%2").arg(int(b->GetButtonClass().Group)).arg(b->GetButtonClass().ClassID);
+        EXPECT_EQ(classes, (QStringList{"0:5", "0:6", "0:7", "0:8", "0:9", "0:10"}));
+    }
+    EXPECT_TRUE(scope->answers.Boxes().empty());
 }
 
 struct TExample {

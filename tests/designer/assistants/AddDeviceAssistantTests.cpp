@@ -362,16 +362,51 @@ TEST_F(AddDeviceAssistant, NoThemeShowsTheBoxAndChangesNothing) {
     EXPECT_EQ(SaveBytes(*mPanel).toStdString(), before.toStdString());
 }
 
-TEST_F(AddDeviceAssistant, NoMatchingGroupKeepsNextDisabled) {
-    TModel other;
-    AddCommand(other, "Eject", TButtonClass(TransportClassGroup, 10));
-    Answer([](QDialog& Dialog) {
-        auto& form = dynamic_cast<TfrmAddDevice&>(Dialog);
-        EXPECT_EQ(form.ListMatchingGroups->count(), 0);
-        EXPECT_FALSE(form.btnNext->isEnabled());
-        return int(QDialog::Rejected);
-    });
-    EXPECT_FALSE(mForm->AddCommandList(&other, mPage, mPanel.get()));
+TEST_F(AddDeviceAssistant, NoMatchingGroupKeepsNextDisabledAndSaysWhy) {
+    // The Studio theme's groups: Transport (Play, Stop, Vol Up) and Huge (Play,
+    // Menu; taller than the display).
+    struct TCase {
+        const char* Name;
+        QList<std::pair<const char*, TButtonClass>> Commands;
+        const char* Reason; // empty: a group matches and nothing is said
+    };
+    const TCase cases[] = {
+        {"no commands", {}, "\"Device\" holds no commands, so no button group can be bound to it."},
+        {"no classes",
+         {{"Power on", TButtonClass()}},
+         "No button group matches: the commands of \"Device\" have no button classes. Give them classes in the "
+         "Commands tab (Edit > Class), or drop the commands one at a time."},
+        {"classes no group has",
+         {{"Eject", TButtonClass(TransportClassGroup, 10)}, {"Rewind", TButtonClass(TransportClassGroup, 4)}},
+         "No button group of the theme \"Studio - Wood\" has a button of the classes of \"Device\" (Transport / "
+         "Eject, Transport / Rewind). Choose another theme, or drop the commands one at a time."},
+        {"only a group larger than the display",
+         {{"Menu", MenuClass}},
+         "The button groups of the theme \"Studio - Wood\" that match \"Device\" (Cursor / Menu) are larger than "
+         "the display (320 x 240). Choose another theme."},
+        {"a group matches", {{"Play", PlayClass}}, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TModel device;
+        device.SetName(QStringLiteral("Device"));
+        for (const auto& [name, cls] : c.Commands) {
+            TCommandObject* command = AddCommand(device, name, cls);
+            if (cls.IsNone()) command->SetButtonClasses({});
+        }
+        Answer([&](QDialog& Dialog) {
+            auto& form = dynamic_cast<TfrmAddDevice&>(Dialog);
+            const bool matches = QByteArray(c.Reason).isEmpty();
+            EXPECT_EQ(form.ListMatchingGroups->count() > 0, matches);
+            EXPECT_EQ(form.btnNext->isEnabled(), matches);
+            EXPECT_EQ(form.lblNoMatchingGroups->isVisibleTo(&form), !matches);
+            if (!matches) EXPECT_EQ(form.lblNoMatchingGroups->text().toStdString(), c.Reason);
+            if (QByteArray(c.Name) == "classes no group has")
+                testsupport::SaveScreenshot(&form, QStringLiteral("AddDeviceAssistantNoMatchingGroup"));
+            return int(QDialog::Rejected);
+        });
+        EXPECT_FALSE(mForm->AddCommandList(&device, mPage, mPanel.get()));
+    }
 }
 
 TEST_F(AddDeviceAssistant, SetFontMakesTheChosenFontTheThemeFont) {
