@@ -24,6 +24,9 @@ void TfrmMain::SetKeypadDeviceClass(TKeypadDeviceClass Class) {
             QWidget* form = mCurrentDesigner->GetForm();
             mCurrentDesigner = nullptr;
             mCurrentDesignerForm.clear();
+            // "Project images" lists the document's pictures: it lets go of
+            // them before they go (without a current document it empties).
+            ProjectImagesUpdate();
             delete form;
         }
         QWidget* form = CreateDesignerWindow(Class, this);

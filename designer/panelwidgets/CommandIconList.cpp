@@ -113,11 +113,12 @@ void TCommandListSection::startDrag(Qt::DropActions Actions) {
 }
 
 bool TCommandListSection::DragOver(QDropEvent* Event) {
-    bool accept = false;
+    bool takes = false;
     QListWidgetItem* target = itemAt(Event->position().toPoint());
-    platform::Guarded([&] { accept = mOwner->Handler()->CommandListDragOver(mOwner, Event->mimeData(), target); });
-    if (mDropTarget != target) {
-        mDropTarget = accept ? target : nullptr;
+    const bool accept = mOwner->DragOver(Event->mimeData(), target, &takes);
+    // Only an entry that takes the drop shows as its target.
+    if (mDropTarget != (takes ? target : nullptr)) {
+        mDropTarget = takes ? target : nullptr;
         viewport()->update();
     }
     Event->setAccepted(accept);
@@ -141,12 +142,32 @@ void TCommandListSection::dragLeaveEvent(QDragLeaveEvent*) {
 void TCommandListSection::dropEvent(QDropEvent* Event) {
     QListWidgetItem* target = itemAt(Event->position().toPoint());
     mDropTarget = nullptr;
-    platform::Guarded([&] {
-        if (!mOwner->Handler()->CommandListDragOver(mOwner, Event->mimeData(), target)) return;
-        Event->acceptProposedAction();
-        mOwner->Handler()->CommandListDragDrop(mOwner, Event->mimeData(), target);
-    });
+    viewport()->update();
+    Event->acceptProposedAction();
+    mOwner->Drop(Event->mimeData(), target);
 }
+
+// The scrolling area's inside around the sections: drops there have no target entry.
+class TCommandListArea : public QWidget {
+public:
+    TCommandListArea(TCommandIconList* Owner) : QWidget(Owner), mOwner(Owner) { setAcceptDrops(true); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override { DragOver(Event); }
+    void dragMoveEvent(QDragMoveEvent* Event) override { DragOver(Event); }
+    void dropEvent(QDropEvent* Event) override {
+        Event->acceptProposedAction();
+        mOwner->Drop(Event->mimeData(), nullptr);
+    }
+
+private:
+    void DragOver(QDropEvent* Event) {
+        const bool accept = mOwner->DragOver(Event->mimeData(), nullptr);
+        Event->setAccepted(accept);
+        if (accept) Event->acceptProposedAction();
+    }
+    TCommandIconList* mOwner;
+};
 
 void TCommandListSection::resizeEvent(QResizeEvent* Event) {
     QListWidget::resizeEvent(Event);
@@ -160,7 +181,7 @@ TCommandIconList::TCommandIconList(ICommandIconListHandler* Handler, const QStri
     : QScrollArea(Parent), mHandler(Handler) {
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* inner = new QWidget(this);
+    auto* inner = new TCommandListArea(this);
     inner->setObjectName(QStringLiteral("ctrlCommandListSections"));
     inner->setAutoFillBackground(true);
     inner->setBackgroundRole(QPalette::Base);
@@ -329,6 +350,28 @@ void TCommandIconList::UpdateLayout() {
 void TCommandIconList::resizeEvent(QResizeEvent* Event) {
     QScrollArea::resizeEvent(Event);
     for (TCommandListSection* section : mSections) section->FitHeight();
+}
+
+bool TCommandIconList::DragOver(const QMimeData* Source, QListWidgetItem* Target, bool* Takes) {
+    bool takes = false, told = false;
+    platform::Guarded([&] {
+        takes = mHandler->CommandListDragOver(this, Source, Target);
+        told = !takes && !mHandler->CommandListRefusal(this, Source, Target).isEmpty();
+    });
+    if (Takes) *Takes = takes;
+    return takes || told;
+}
+
+void TCommandIconList::Drop(const QMimeData* Source, QListWidgetItem* Target) {
+    platform::Guarded([&] {
+        if (mHandler->CommandListDragOver(this, Source, Target)) {
+            mHandler->CommandListDragDrop(this, Source, Target);
+            return;
+        }
+        const QString reason = mHandler->CommandListRefusal(this, Source, Target);
+        if (!reason.isEmpty())
+            platform::ShowMessageBox(reason, QStringLiteral("Drop"), platform::MsgIcon::Information);
+    });
 }
 
 void TCommandIconList::SectionSelectionChanged(TCommandListSection* Section) {

@@ -7,7 +7,9 @@
 // share one selection: selecting in one clears the others. Entries carry
 // their model object (GetZDMObjectFromListItem) and keep the order of the
 // objects' indexes. The owner draws the entries and handles drag and drop
-// through ICommandIconListHandler. GUI thread.
+// through ICommandIconListHandler; the space around and below the sections
+// (all of the list while it is empty) takes drops as well, with no entry as
+// the target. GUI thread.
 #include <QListWidget>
 #include <QScrollArea>
 
@@ -29,6 +31,11 @@ public:
     // Whether Source may be dropped on Target (null: no entry under the pointer).
     virtual bool CommandListDragOver(TCommandIconList* List, const QMimeData* Source, QListWidgetItem* Target) = 0;
     virtual void CommandListDragDrop(TCommandIconList* List, const QMimeData* Source, QListWidgetItem* Target) = 0;
+    // Why Source may not be dropped on Target, for a drop CommandListDragOver
+    // refuses; empty when there is nothing to tell (the drag is then refused
+    // as it stands). A drag with a reason is let through, and its drop shows
+    // the reason instead of doing nothing in silence.
+    virtual QString CommandListRefusal(TCommandIconList*, const QMimeData*, QListWidgetItem*) { return {}; }
     // Draws one entry (the list draws nothing of its own).
     virtual void CommandListDrawItem(TCommandIconList* List, QPainter* Painter, const QStyleOptionViewItem& Option,
                                      QListWidgetItem* Item) = 0;
@@ -120,7 +127,13 @@ protected:
 
 private:
     friend class TCommandListSection;
+    friend class TCommandListArea;
     void SectionSelectionChanged(TCommandListSection* Section);
+    // A drag over Target (null: no entry): whether it is let through, and
+    // whether the handler takes it.
+    bool DragOver(const QMimeData* Source, QListWidgetItem* Target, bool* Takes = nullptr);
+    // The drop: the handler's, or the reason it is refused.
+    void Drop(const QMimeData* Source, QListWidgetItem* Target);
 
     ICommandIconListHandler* mHandler;
     QList<TCommandListSection*> mSections;

@@ -136,6 +136,7 @@ public:
     QMimeData* CommandListStartDrag(TCommandIconList* List) override;
     bool CommandListDragOver(TCommandIconList* List, const QMimeData* Source, QListWidgetItem* Target) override;
     void CommandListDragDrop(TCommandIconList* List, const QMimeData* Source, QListWidgetItem* Target) override;
+    QString CommandListRefusal(TCommandIconList* List, const QMimeData* Source, QListWidgetItem* Target) override;
     void CommandListDrawItem(TCommandIconList* List, QPainter* Painter, const QStyleOptionViewItem& Option,
                              QListWidgetItem* Item) override;
 

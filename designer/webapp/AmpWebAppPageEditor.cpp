@@ -60,6 +60,13 @@ bool IsListed(const TZDMObject* Object) {
            qobject_cast<const TTouchPanelIRStream*>(Object) || qobject_cast<const TAmpWebAppPageItem*>(Object);
 }
 
+// The picture a dropped gallery button brings: its first one (none for
+// other objects and for a button without pictures).
+TTouchPanelImage* ButtonPicture(const TZDMObject* Object) {
+    const auto* button = qobject_cast<const TTouchPanelButton*>(Object);
+    return button ? qobject_cast<TTouchPanelImage*>(button->GetFirstImage()) : nullptr;
+}
+
 } // namespace
 
 QString IROutputCaption(int Bit) {
@@ -432,7 +439,11 @@ bool TfrmAmpWebAppDesigner::CommandListDragOver(TCommandIconList* List, const QM
                                                 QListWidgetItem* Target) {
     auto* drag = qobject_cast<const TZDMDragObject*>(Source);
     const TAmpWebAppPage* page = GetSelectedPage();
-    if (!drag || !page || !CommandListTakes(drag->ZDMObject())) return false;
+    if (!drag || !page) return false;
+    // A gallery button (the starter gallery's large set is drawn for this
+    // page) brings its picture as an icon, as the picture itself would.
+    if (!page->GetFixedLayout() && ButtonPicture(drag->ZDMObject())) return true;
+    if (!CommandListTakes(drag->ZDMObject())) return false;
     if (!page->GetFixedLayout()) return true;
     // A fixed layout takes no new items: only onto an entry, and no items from elsewhere.
     if (!Target) return false;
@@ -451,6 +462,16 @@ void TfrmAmpWebAppDesigner::CommandListDragDrop(TCommandIconList* List, const QM
         object = LocalCommandObject(object);
         if (!object) return;
     }
+    if (TTouchPanelImage* picture = ButtonPicture(object)) {
+        // A new entry is named after the button.
+        TAmpWebAppPageItem* item = target;
+        if (!item) {
+            item = page->AppendItem();
+            item->SetName(object->GetName());
+        }
+        item->SetIcon(LocalImage(picture));
+        return;
+    }
     if (auto* item = qobject_cast<TAmpWebAppPageItem*>(object)) {
         if (qobject_cast<const TZDMDragObject*>(Source)->Control() != List) {
             TAmpWebAppPageItem* copy = page->AppendItem();
@@ -466,6 +487,34 @@ void TfrmAmpWebAppDesigner::CommandListDragDrop(TCommandIconList* List, const QM
     } else if (auto* stored = qobject_cast<TTouchPanelStoredObject*>(object)) {
         if (target || !fixed) (target ? target : page->AppendItem())->SetCommand(LocalCommandObject(stored));
     }
+}
+
+QString TfrmAmpWebAppDesigner::CommandListRefusal(TCommandIconList* List, const QMimeData* Source,
+                                                 QListWidgetItem* Target) {
+    auto* drag = qobject_cast<const TZDMDragObject*>(Source);
+    const TAmpWebAppPage* page = GetSelectedPage();
+    const TZDMObject* object = drag ? drag->ZDMObject() : nullptr;
+    if (!object || !page || CommandListDragOver(List, Source, Target)) return {};
+    const QString name = object->GetName();
+    const QString takes = QStringLiteral("A web-app page takes pictures, buttons with a picture, IR commands, macros "
+                                         "and entries of other web-app pages.");
+    if (page->GetFixedLayout()) {
+        if (qobject_cast<const TTouchPanelImage*>(object) || ButtonPicture(object))
+            return QStringLiteral("This page has a fixed layout: its entries show their functions, not pictures.");
+        if (qobject_cast<const TAmpWebAppPageItem*>(object))
+            return QStringLiteral("This page has a fixed layout and takes no entries of other pages.");
+        if (IsListed(object))
+            return QStringLiteral("This page has a fixed layout and takes no new entries: drop \"%1\" onto an "
+                                  "entry to give it that command.")
+                .arg(name);
+    }
+    if (qobject_cast<const TTouchPanelPageItemGroup*>(object))
+        return takes + QStringLiteral(" \"%1\" is a group of buttons: drop its buttons one at a time.").arg(name);
+    if (qobject_cast<const TTouchPanelButton*>(object))
+        return takes + QStringLiteral(" The button \"%1\" has no picture.").arg(name);
+    if (qobject_cast<const TCommandObjectList*>(object))
+        return takes + QStringLiteral(" Drop the IR commands of \"%1\" one at a time.").arg(name);
+    return takes + QStringLiteral(" \"%1\" is none of these.").arg(name);
 }
 
 // --- drawing ------------------------------------------------------------------------------

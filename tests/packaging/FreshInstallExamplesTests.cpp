@@ -8,6 +8,7 @@
 #include "designer/buttonkeypad/ButtonKeypad.h"
 #include "designer/buttonkeypad/PNBFrm.h"
 #include "designer/displaykeypad/PNDDesigner.h"
+#include "designer/galleries/ImageGalleryPane.h"
 #include "designer/mainwindow/MainForm.h"
 #include "designer/mainwindow/MainSettings.h"
 #include "designer/touchpanel/PNCFrm.h"
@@ -23,6 +24,7 @@
 #include "tests/support/WidgetSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -246,6 +248,54 @@ TEST_F(FreshInstallExamples, OnTheTouchPanelsNoItemCoversAnotherAndGroupsStandWh
                 << " on " << display.width() << " x " << display.height();
         }
     }
+}
+
+TEST_F(FreshInstallExamples, TheImageGalleryShowsItsPicturesWhateverDocumentIsOpen) {
+    zdm::RegisterImageGalleryPane();
+    {
+        // The designer starts on the web app, as it does after a session with one.
+        platform::TRegistryKey key(platform::RegistryScope::CurrentUser, QString::fromLatin1(zdm::ZDMKeyPath));
+        key.WriteInteger(QStringLiteral("KeypadDeviceType"), 5);
+        ASSERT_TRUE(key.Flush());
+    }
+    StartMain();
+    ASSERT_EQ(mMain->GetKeypadDeviceClass(), TAmpWebApp::StaticClass());
+    auto* pane = dynamic_cast<zdm::TImageGalleryPane*>(mMain->Galleries());
+    ASSERT_NE(pane, nullptr);
+    mMain->PageControlLibraryBrowser->setCurrentIndex(1); // "Image Gallery"
+    // A thumbnail that shows something: more than the one colour it was filled with.
+    const auto blank = [](const QImage& Icon) {
+        if (Icon.isNull()) return true;
+        for (int y = 0; y < Icon.height(); ++y)
+            for (int x = 0; x < Icon.width(); ++x)
+                if (Icon.pixel(x, y) != Icon.pixel(0, 0)) return false;
+        return true;
+    };
+    // Each example opens while "Project images" shows the pictures of the
+    // document before it, which goes with its designer when the kind changes.
+    QComboBox* galleries = pane->cmbImageGallerySelection;
+    for (const char* example : {"", "Web app", "Colour keypad", "Display keypad", "Web app"}) {
+        for (const int selection : {0, galleries->count() - 1}) { // Standard, Project images
+            SCOPED_TRACE(std::string(example) + " / " + galleries->itemText(selection).toStdString());
+            if (*example && selection == 0) Open(QString::fromLatin1(example));
+            galleries->setCurrentIndex(selection);
+            pane->cmbImageGallerySelectionClick();
+            ASSERT_TRUE(testsupport::WaitFor([&] { return pane->ImageGalleryListFilled(); }));
+            QStringList bare;
+            const QList<QListWidgetItem*> items = pane->ctrlImageGallery->ObjectItems();
+            // The new web app at the start has no pictures of its own.
+            EXPECT_GT(items.size(), selection == 0 ? 10 : *example ? 0 : -1);
+            for (QListWidgetItem* item : items)
+                if (blank(item->data(Qt::UserRole + 3).value<QImage>())) bare << item->text();
+            EXPECT_EQ(bare, QStringList());
+            if (QByteArray(example) == "Web app")
+                testsupport::SaveScreenshot(mMain.get(), selection == 0 ? QStringLiteral("FreshInstallWebAppGallery")
+                                                                        : QStringLiteral("FreshInstallWebAppProjectImages"));
+        }
+    }
+    EXPECT_EQ(Boxes(), QStringList());
+    mMain.reset();
+    zdm::RegisterShellGalleries({});
 }
 
 } // namespace

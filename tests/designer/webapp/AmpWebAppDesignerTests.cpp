@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QSpinBox>
@@ -424,6 +425,106 @@ TEST_F(AmpWebAppWindow, ALibraryIRCommandIsAppendedOrReplacesTheCommandItIsDropp
     Drop(rs232.get(), CommandEntry(power));
     EXPECT_EQ(Doc()->GetCommandCount(), streams);
     EXPECT_EQ(power->GetCommand()->GetName(), QStringLiteral("Mute"));
+}
+
+// Delivers a drag of Object to the list as Qt does, at Pos of the list's
+// viewport, to the widget found there: enter, move, then the drop when both
+// were accepted. Returns whether the drop was delivered.
+bool DragAndDrop(zdm::TCommandIconList* List, QPoint Pos, QObject* From, TZDMObject* Object) {
+    auto drag = DragOf(From, Object);
+    QWidget* inner = List->widget();
+    const QPoint inInner = inner->mapFrom(List->viewport(), Pos);
+    QWidget* target = inner->childAt(inInner);
+    if (!target) target = inner;
+    // The sections take drags on their viewports.
+    if (auto* section = qobject_cast<zdm::TCommandListSection*>(target->parentWidget())) target = section->viewport();
+    const QPoint at = target->mapFrom(inner, inInner);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, drag.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDragMoveEvent move(at, actions, drag.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), actions, drag.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return true;
+}
+
+TEST_F(AmpWebAppWindow, DropsAnywhereOnTheListAddTheirEntryOrSayWhyNot) {
+    OpenWebApp(*w);
+    // A new page: no entries, so no section shows; the list still takes the drop.
+    auto* page = qobject_cast<TAmpWebAppPage*>(Doc()->AddNewPage(nullptr, false));
+    ASSERT_NE(page, nullptr);
+    w->SelectObject(page);
+    zdm::TCommandIconList* list = w->ctrlCommandList;
+    const QPoint middle = list->viewport()->rect().center();
+    auto play = LibraryIR(QStringLiteral("Play"));
+    EXPECT_TRUE(DragAndDrop(list, middle, mLibraryView, play.get()));
+    ASSERT_EQ(page->GetItemCount(), 1);
+    EXPECT_EQ(page->GetItem(0)->GetCommand()->GetName(), QStringLiteral("Play"));
+
+    // A gallery button with a picture: its picture becomes the icon of a new
+    // entry named after it (below the entries), or of the entry it lands on.
+    std::unique_ptr<TPNC_2_8> gallery = MakePanel();
+    TTouchPanelImage* face = gallery->AddNewImage();
+    face->SetGraphic(SolidImage(112, 72, qRgb(40, 90, 160)));
+    face->SetName(QStringLiteral("Pause (large)"));
+    auto* galleryPage = qobject_cast<TTouchPanelPage*>(gallery->AddNewPage());
+    ASSERT_NE(galleryPage, nullptr);
+    TTouchPanelButton* pause = galleryPage->AddNewButton();
+    pause->SetName(QStringLiteral("Pause (large)"));
+    pause->SetImageReference(ort_UnpressedImage, face);
+    const QPoint below(middle.x(), list->viewport()->height() - 4);
+    EXPECT_TRUE(DragAndDrop(list, below, mLibraryView, pause));
+    ASSERT_EQ(page->GetItemCount(), 2);
+    TAmpWebAppPageItem* added = page->GetItem(1);
+    EXPECT_EQ(added->GetName(), QStringLiteral("Pause (large)"));
+    ASSERT_NE(added->GetIcon(), nullptr);
+    EXPECT_EQ(added->GetIcon()->GetContainer(), static_cast<ITouchPanelObjectContainer*>(Doc()))
+        << "the document's own copy of the picture";
+    EXPECT_EQ(added->GetIcon()->GetGraphic().pixel(5, 5), qRgb(40, 90, 160));
+    const QRect first = list->Section(0)->visualItemRect(CommandEntry(page->GetItem(0)));
+    const QPoint onFirst = list->Section(0)->viewport()->mapTo(list->viewport(), first.center());
+    EXPECT_TRUE(DragAndDrop(list, onFirst, mLibraryView, pause));
+    EXPECT_EQ(page->GetItemCount(), 2);
+    EXPECT_NE(page->GetItem(0)->GetIcon(), nullptr);
+    EXPECT_EQ(page->GetItem(0)->GetCommand()->GetName(), QStringLiteral("Play"));
+    EXPECT_TRUE(mBoxes->Boxes().empty());
+    testsupport::SaveScreenshot(w.get(), QStringLiteral("AmpWebAppDropsOnANewPage"));
+
+    // Drops the page does not take say why and change nothing.
+    std::unique_ptr<TTouchPanelPageItemGroup> group = std::make_unique<TTouchPanelPageItemGroup>();
+    group->SetName(QStringLiteral("Transport (large)"));
+    TTouchPanelButton* bare = galleryPage->AddNewButton();
+    bare->SetName(QStringLiteral("Plain"));
+    struct TRefusal {
+        const char* Name;
+        TAmpWebAppPage* Page;
+        TZDMObject* Object;
+        const char* Reason;
+    };
+    const TRefusal refusals[] = {
+        {"a group", page, group.get(),
+         "A web-app page takes pictures, buttons with a picture, IR commands, macros and entries of other web-app "
+         "pages. \"Transport (large)\" is a group of buttons: drop its buttons one at a time."},
+        {"a button without a picture", page, bare,
+         "A web-app page takes pictures, buttons with a picture, IR commands, macros and entries of other web-app "
+         "pages. The button \"Plain\" has no picture."},
+        {"a button on a fixed layout", Page(0), pause,
+         "This page has a fixed layout: its entries show their functions, not pictures."},
+    };
+    for (const TRefusal& r : refusals) {
+        SCOPED_TRACE(r.Name);
+        w->SelectObject(r.Page);
+        const QByteArray before = SaveBytes(*Doc());
+        mBoxes->Clear();
+        EXPECT_TRUE(DragAndDrop(list, below, mLibraryView, r.Object));
+        ASSERT_EQ(mBoxes->Boxes().size(), 1u);
+        EXPECT_EQ(mBoxes->Boxes()[0].text.toStdString(), r.Reason);
+        EXPECT_EQ(mBoxes->Boxes()[0].icon, platform::MsgIcon::Information);
+        EXPECT_EQ(SaveBytes(*Doc()), before);
+    }
 }
 
 TEST_F(AmpWebAppWindow, DroppingAnItemOnALaterOneMovesItBeforeIt) {
