@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "platform/MessageBox.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -36,7 +38,8 @@ QString TrashFor(const QString& absolutePath) {
         struct stat st {};
         if (::lstat(QFile::encodeName(dotTrash).constData(), &st) == 0 && !S_ISLNK(st.st_mode) &&
             (st.st_mode & S_ISVTX) != 0 && S_ISDIR(st.st_mode)) {
-            if (QString trash = MakeTrashDir(dotTrash + QLatin1Char('/') + uid); !trash.isEmpty()) return trash;
+            if (QString trash = MakeTrashDir(dotTrash + QLatin1Char('/') + uid); !trash.isEmpty())
+                return trash;
         }
         if (QString trash = MakeTrashDir(top.filePath(QStringLiteral(".Trash-") + uid)); !trash.isEmpty())
             return trash;
@@ -47,13 +50,33 @@ QString TrashFor(const QString& absolutePath) {
 }
 } // namespace
 
-bool ShellOpen(const QString& path) {
-    if (gHook) return gHook(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool ShellOpen(const QString& path, QString* reason) {
+    QString why;
+    bool opened = false;
+    if (gHook) {
+        opened = gHook(path, &why);
+    } else {
+        opened = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        // Qt hands the file to xdg-open (or to the desktop's own opener) and
+        // tells no reason when that fails; the usual one is that there is none.
+        if (!opened && QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+            why = QStringLiteral("No program to open it was found: the desktop's opener xdg-open "
+                                 "(package xdg-utils) is not installed.");
+    }
+    if (!opened && reason) *reason = why.isEmpty() ? QStringLiteral("The desktop could not open it.") : why;
+    return opened;
 }
 
 void SetShellOpenHook(ShellOpenHook hook) {
     gHook = std::move(hook);
+}
+
+void SetShellOpenHook(const std::function<bool(const QString& path)>& hook) {
+    if (!hook) {
+        gHook = nullptr;
+        return;
+    }
+    gHook = [hook](const QString& path, QString*) { return hook(path); };
 }
 
 ShellOpenHook GetShellOpenHook() {
@@ -77,6 +100,20 @@ QString HelpFilePath(const QString& executablePath) {
     if (executablePath.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
         return executablePath.left(executablePath.size() - 4) + QStringLiteral(" Help.pdf");
     return executablePath + QStringLiteral(" Help.pdf");
+}
+
+void OpenHelpFile(const QString& executablePath) {
+    const QString path = HelpFilePath(executablePath);
+    if (!QFileInfo::exists(path)) {
+        ShowMessageBox(path + QStringLiteral(" does not exist."), QStringLiteral("Help"), MsgIcon::Error);
+        return;
+    }
+    QString reason;
+    if (!ShellOpen(path, &reason))
+        ShowMessageBox(
+            QStringLiteral("Error opening help file %1.\n\n%2\n\nThe file can be opened with any PDF viewer.")
+                .arg(path, reason),
+            QStringLiteral("Help"), MsgIcon::Error);
 }
 
 bool MoveToTrash(const QString& path) {

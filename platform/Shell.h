@@ -7,12 +7,17 @@
 
 namespace platform {
 
-// Opens the file with the desktop's handler. Returns false when it could not.
-bool ShellOpen(const QString& path);
+// Opens the file with the desktop's handler. Returns false when it could not,
+// and then puts into `reason` (when given) why, in words for the user.
+bool ShellOpen(const QString& path, QString* reason = nullptr);
 
-// Tests record what would have been opened; an empty function restores the desktop.
-using ShellOpenHook = std::function<bool(const QString& path)>;
+// Tests stand in for the desktop: they record what would have been opened and
+// answer whether it opened, with the reason when not (`reason` may be null).
+// An empty function restores the desktop.
+using ShellOpenHook = std::function<bool(const QString& path, QString* reason)>;
 void SetShellOpenHook(ShellOpenHook hook);
+// A stand-in that gives no reason.
+void SetShellOpenHook(const std::function<bool(const QString& path)>& hook);
 ShellOpenHook GetShellOpenHook();
 
 // Opens an address (a download, a web page) with the desktop's handler.
@@ -26,6 +31,11 @@ ShellOpenUrlHook GetShellOpenUrlHook();
 // The help file beside a program: ".exe" at the end of the name replaced
 // (ignoring case) by " Help.pdf", or " Help.pdf" appended when there is none.
 QString HelpFilePath(const QString& executablePath);
+
+// F1 of the programs: opens the help file beside the program with the
+// desktop's handler. A missing file is named; a file the desktop cannot open
+// is named with the reason, so that the user can open it by hand.
+void OpenHelpFile(const QString& executablePath);
 
 // Moves a file or folder into the user's trash (freedesktop.org trash: the one
 // of its file system, else the home trash). Returns false and leaves it where

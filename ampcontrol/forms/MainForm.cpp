@@ -1784,15 +1784,7 @@ void TAmpCtrlMainForm::mnuIPAddressClick() {
 // Help, About, hand-over
 
 void TAmpCtrlMainForm::mnuOpenHelpClick() {
-    const QString path = ampctrl::HelpFilePath(QCoreApplication::applicationFilePath());
-    if (!QFileInfo::exists(path)) {
-        platform::ShowMessageBox(path + QStringLiteral(" does not exist."), QStringLiteral("Help"),
-                                 platform::MsgIcon::Error);
-        return;
-    }
-    if (!platform::ShellOpen(path))
-        platform::ShowMessageBox(QStringLiteral("Error opening help file."), QStringLiteral("Help"),
-                                 platform::MsgIcon::Error);
+    platform::OpenHelpFile(QCoreApplication::applicationFilePath());
 }
 
 void TAmpCtrlMainForm::mnuHelpAboutClick() {

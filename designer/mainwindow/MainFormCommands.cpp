@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFileInfo>
 
 namespace zdm {
 
@@ -41,15 +40,7 @@ void TfrmMain::ActionObjectManagerExecute() {
 }
 
 void TfrmMain::mnuOpenHelpClick() {
-    const QString path = platform::HelpFilePath(QCoreApplication::applicationFilePath());
-    if (!QFileInfo::exists(path)) {
-        platform::ShowMessageBox(path + QStringLiteral(" does not exist."), QStringLiteral("Help"),
-                                 platform::MsgIcon::Error);
-        return;
-    }
-    if (!platform::ShellOpen(path))
-        platform::ShowMessageBox(QStringLiteral("Error opening help file."), QStringLiteral("Help"),
-                                 platform::MsgIcon::Error);
+    platform::OpenHelpFile(QCoreApplication::applicationFilePath());
 }
 
 } // namespace zdm

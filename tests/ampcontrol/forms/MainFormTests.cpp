@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/Settings.h"
+#include "platform/Shell.h"
 #include "platform/TickCount.h"
 #include "platform/TimeZoneSource.h"
 #include "tests/ampcontrol/forms/SimAmpTransport.h"
@@ -446,6 +447,30 @@ TEST_F(ZcsMainWindow, ScreenshotWithAConnectedAmplifier) {
     form->ctrlAmpVolume->setValue(70);
     Settle();
     EXPECT_TRUE(testsupport::SaveScreenshot(form, QStringLiteral("zcs-main-window")));
+}
+
+TEST_F(ZcsMainWindow, HelpThatDoesNotOpenNamesTheFileAndWhy) {
+    Start(QStringLiteral("ttyS7"));
+    const QString help = platform::HelpFilePath(QCoreApplication::applicationFilePath());
+    QFile file(help);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const platform::ShellOpenHook desktop = platform::GetShellOpenHook();
+    QStringList opened;
+    platform::SetShellOpenHook([&](const QString& path, QString* reason) {
+        opened << path;
+        *reason = QStringLiteral("No program to open it was found.");
+        return false;
+    });
+    boxes.Clear();
+    form->mnuOpenHelp->trigger();
+    platform::SetShellOpenHook(desktop);
+    QFile::remove(help);
+    EXPECT_EQ(opened, QStringList{help});
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains(help)) << qPrintable(boxes.Boxes()[0].text);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("No program to open it was found.")));
+    EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Help"));
 }
 
 } // namespace

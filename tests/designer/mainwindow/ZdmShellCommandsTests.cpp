@@ -1,8 +1,8 @@
 // The main window's hint panel and its simple commands: New designer, Exit,
 // the hidden Reformat memory, the help file, About and the object manager.
-#include "model/widgets/AboutForm.h"
-#include "designer/seams/DesignerWindows.h"
 #include "designer/mainwindow/KeypadTypes.h"
+#include "designer/seams/DesignerWindows.h"
+#include "model/widgets/AboutForm.h"
 #include "panelkit/widgets/TPTestFrm.h"
 #include "platform/Shell.h"
 #include "tests/designer/ZdmTestSupport.h"
@@ -153,8 +153,9 @@ TEST_F(ZdmToolCommandsWindow, HelpNamesAMissingFileAndAFailingOpen) {
     ASSERT_FALSE(QFile::exists(help));
     QStringList opened;
     bool opens = false;
-    platform::SetShellOpenHook([&](const QString& path) {
+    platform::SetShellOpenHook([&](const QString& path, QString* reason) {
         opened << path;
+        *reason = QStringLiteral("No program to open it was found.");
         return opens;
     });
     Action("mnuOpenHelp")->trigger();
@@ -164,14 +165,19 @@ TEST_F(ZdmToolCommandsWindow, HelpNamesAMissingFileAndAFailingOpen) {
     EXPECT_EQ(scope.answers.Boxes()[0].icon, platform::MsgIcon::Error);
     EXPECT_TRUE(opened.isEmpty());
 
-    // The file is there but the desktop cannot open it; then it can.
+    // The file is there but the desktop cannot open it: the user learns
+    // which file and why, to open it by hand; then the desktop opens it.
     QFile file(help);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     scope.answers.Clear();
     Action("mnuOpenHelp")->trigger();
     ASSERT_EQ(scope.answers.Boxes().size(), 1u);
-    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Error opening help file."));
+    EXPECT_EQ(
+        scope.answers.Boxes()[0].text,
+        QStringLiteral("Error opening help file %1.\n\nNo program to open it was found.\n\nThe file can be "
+                       "opened with any PDF viewer.")
+            .arg(help));
     EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Help"));
     EXPECT_EQ(scope.answers.Boxes()[0].icon, platform::MsgIcon::Error);
     opens = true;
