@@ -2,13 +2,15 @@
 
 #include "ampcontrol/forms/maintenance/MaintenanceSupport.h"
 #include "ampcontrol/settings/TavexAmpSettings.h"
-#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "platform/NetworkShares.h"
 
 #include <QComboBox>
-#include <QDir>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,12 +23,51 @@ using namespace zcsmaint;
 namespace {
 const QString PasswordPlaceholder(10, u'*');
 const QString NewSharePath = QStringLiteral("\\\\server\\share");
+const QString BrowseCaption = QStringLiteral("Select a network share");
+
+// Lets the user pick one of the mounted shares; the one at `start` is chosen
+// at first. Tells the user how to make one known when none is mounted.
+QString ChooseMountedShare(QWidget* parent, const QString& start,
+                           const QList<platform::MountedShare>& shares) {
+    if (shares.isEmpty()) {
+        platform::ShowMessageBox(
+            QStringLiteral("No network share is mounted on this computer.\n\nMount the share first (for "
+                           "example: mount -t cifs //server/share /mnt/share), or type its path in the form "
+                           "'\\\\server\\share'."),
+            BrowseCaption, platform::MsgIcon::Information);
+        return {};
+    }
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("dlgSelectShare"));
+    dialog.setWindowTitle(BrowseCaption);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lstShares"));
+    for (const platform::MountedShare& share : shares) {
+        auto* item =
+            new QListWidgetItem(QStringLiteral("%1    (%2)").arg(share.uncPath, share.mountPoint), list);
+        item->setData(Qt::UserRole, share.uncPath);
+        if (share.uncPath.compare(start, Qt::CaseInsensitive) == 0) list->setCurrentItem(item);
+    }
+    if (!list->currentItem()) list->setCurrentRow(0);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Network shares mounted on this computer:"), &dialog));
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    dialog.resize(420, 260);
+    if (platform::RunModal(dialog) != QDialog::Accepted || !list->currentItem()) return {};
+    return list->currentItem()->data(Qt::UserRole).toString();
+}
 } // namespace
 
-std::function<QString(QWidget*, const QString&)> TfrmMediaServers::BrowseForShare = [](QWidget*,
+QString TfrmMediaServers::MountTable = QStringLiteral("/proc/self/mounts");
+
+std::function<QString(QWidget*, const QString&)> TfrmMediaServers::BrowseForShare = [](QWidget* parent,
                                                                                        const QString& start) {
-    return QDir::toNativeSeparators(
-        platform::GetExistingDirectory(QStringLiteral("Select a network share"), start));
+    return ChooseMountedShare(parent, start, platform::ReadMountedShares(MountTable));
 };
 
 TfrmMediaServers::TfrmMediaServers(QWidget* parent) : QDialog(parent) {

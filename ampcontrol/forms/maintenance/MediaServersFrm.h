@@ -33,9 +33,12 @@ public:
 
     // Two backslashes, a server, a backslash and a share.
     static bool IsValidUNCPath(const QString& path);
-    // The folder browser (tests replace it): start folder in, chosen folder
-    // out, empty when cancelled.
+    // The share browser (tests may replace it): start path in, chosen UNC path
+    // out, empty when cancelled. It offers the SMB shares mounted on this
+    // computer, read from MountTable, and says so when none is mounted.
     static std::function<QString(QWidget* parent, const QString& start)> BrowseForShare;
+    // The mount table the share browser reads (tests give their own).
+    static QString MountTable;
 
     QComboBox* cmbUnit = nullptr;
     QListWidget* lstMediaServers = nullptr;

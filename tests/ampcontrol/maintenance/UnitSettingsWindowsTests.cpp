@@ -6,11 +6,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 using zcs::TfrmMediaServers;
@@ -311,6 +313,68 @@ TEST_F(UnitWindows, MediaServersPathsAndUnits) {
         EXPECT_EQ(startSeen, "\\\\nas\\music");
         EXPECT_EQ(w.MediaServers[0].UNC_Path, "\\\\nas2\\films");
         testsupport::SaveScreenshot(&w, "MediaServers");
+    });
+}
+
+TEST_F(UnitWindows, MediaServersBrowseOffersTheMountedShares) {
+    UseAmp(Unit(62, Model620MV, {1}));
+    Start();
+    // The browser reads a mount table of the test's own.
+    QTemporaryDir dir;
+    struct TableScope {
+        QString old = TfrmMediaServers::MountTable;
+        ~TableScope() { TfrmMediaServers::MountTable = old; }
+    } tableScope;
+    TfrmMediaServers::MountTable = dir.filePath("mounts");
+    const auto mount = [&](const QByteArray& table) {
+        QFile f(TfrmMediaServers::MountTable);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(table);
+    };
+    Open<TfrmMediaServers>(form->mnuMediaServers, [&](TfrmMediaServers& w) {
+        w.btnAdd->click();
+
+        // None mounted: the user learns how to make one known; the path stays.
+        mount("/dev/sda1 / ext4 rw 0 0\nnas:/export /mnt/nfs nfs4 rw 0 0\n");
+        const size_t before = boxes.Boxes().size();
+        w.btnBrowse->click();
+        ASSERT_EQ(boxes.Boxes().size(), before + 1);
+        EXPECT_TRUE(boxes.Boxes().back().text.startsWith("No network share is mounted on this computer."))
+            << boxes.Boxes().back().text.toStdString();
+        EXPECT_EQ(boxes.Boxes().back().caption, "Select a network share");
+        EXPECT_EQ(w.MediaServers[0].UNC_Path, "\\\\server\\share");
+        testsupport::SaveScreenshot(&w, "MediaServersNoShareMounted");
+
+        // Mounted shares are offered as the amplifier names them, the
+        // current path chosen at first; the one taken is stored.
+        mount("//nas/music /mnt/music cifs rw,username=bob 0 0\n"
+              "/dev/sda1 / ext4 rw 0 0\n"
+              "//nas/films /media/films\\040HD smb3 rw 0 0\n");
+        Type(w.txt_UNCPath, "\\\\nas\\films");
+        QStringList offered;
+        int chosenFirst = -1;
+        WhenModal([&](QDialog& d) {
+            auto* list = testsupport::FindControl<QListWidget>(&d, "lstShares");
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->count(); ++i)
+                offered << list->item(i)->text();
+            chosenFirst = list->currentRow();
+            testsupport::SaveScreenshot(&d, "MediaServersSelectShare");
+            list->setCurrentRow(0);
+            d.accept();
+        });
+        w.btnBrowse->click();
+        EXPECT_EQ(offered,
+                  QStringList({"\\\\nas\\music    (/mnt/music)", "\\\\nas\\films    (/media/films HD)"}));
+        EXPECT_EQ(chosenFirst, 1);
+        EXPECT_EQ(w.MediaServers[0].UNC_Path, "\\\\nas\\music");
+        EXPECT_EQ(w.lstMediaServers->item(0)->text(), "\\\\nas\\music");
+
+        // Cancel keeps the path.
+        WhenModal([](QDialog& d) { d.reject(); });
+        w.btnBrowse->click();
+        EXPECT_EQ(w.MediaServers[0].UNC_Path, "\\\\nas\\music");
+        EXPECT_EQ(w.txt_UNCPath->text(), "\\\\nas\\music");
     });
 }
 
