@@ -121,7 +121,8 @@ bool StandsAt(const QRect& Bounds, QSize Size, TWhere Where) {
     switch (Where) {
     case TWhere::TopLeft: return Bounds.left() < Size.width() / 4 && Bounds.top() < Size.height() / 4;
     case TWhere::Middle: return centred && middleRows;
-    case TWhere::BottomCentre: return centred && Bounds.top() > Size.height() * 2 / 3 && Bounds.bottom() < Size.height();
+    case TWhere::BottomCentre:
+        return centred && Bounds.top() > Size.height() * 2 / 3 && Bounds.bottom() < Size.height();
     }
     return false;
 }
@@ -289,8 +290,9 @@ TEST_F(FreshInstallExamples, TheImageGalleryShowsItsPicturesWhateverDocumentIsOp
                 if (blank(item->data(Qt::UserRole + 3).value<QImage>())) bare << item->text();
             EXPECT_EQ(bare, QStringList());
             if (QByteArray(example) == "Web app")
-                testsupport::SaveScreenshot(mMain.get(), selection == 0 ? QStringLiteral("FreshInstallWebAppGallery")
-                                                                        : QStringLiteral("FreshInstallWebAppProjectImages"));
+                testsupport::SaveScreenshot(mMain.get(), selection == 0
+                                                             ? QStringLiteral("FreshInstallWebAppGallery")
+                                                             : QStringLiteral("FreshInstallWebAppProjectImages"));
         }
     }
     EXPECT_EQ(Boxes(), QStringList());

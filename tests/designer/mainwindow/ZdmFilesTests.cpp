@@ -275,7 +275,8 @@ TEST_F(ZdmFiles, ConfigurationTypesSwitchTheDesignerOrAreRefused) {
         main->OpenFile(WriteConfig(QStringLiteral("odd.keycfg"), type));
         ASSERT_EQ(scope.answers.Boxes().size(), 1u);
         const QString text = scope.answers.Boxes()[0].text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Keypad type unsupported by this program version."))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Keypad type unsupported by this program version.")))
+            << text.toStdString();
         // Only the type that is switched off says how to switch it on.
         EXPECT_EQ(text.contains(QStringLiteral("add the line EnableVX620MVGUI=true under [General] in "
                                                "~/.config/Tavex/ZDM.conf")),
