@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the file-reader fuzz targets: an offscreen application,
-// settings and files in a temporary folder, message boxes answered silently.
+// settings, home and files in a temporary folder (removed at the end),
+// message boxes answered silently.
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -20,9 +21,15 @@ inline QTemporaryDir* gDir = nullptr;
 inline void Init(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
-    gDir = new QTemporaryDir;
+    // Removed when the run ends; a crash leaves it behind for a look.
+    static QTemporaryDir dir;
+    gDir = &dir;
     platform::SetSettingsRootForTests(gDir->path());
     qputenv("XDG_CONFIG_HOME", (gDir->path() + QStringLiteral("/xdg-config")).toUtf8());
+    // The user's own folders (documents, data, cache) stay out of reach, as in the tests.
+    qputenv("HOME", QFile::encodeName(gDir->path() + QStringLiteral("/home")));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
     platform::SetMessageBoxAnswerer([](const platform::MessageBoxRequest&) { return unsigned(platform::MB_OK); });
 }
 
