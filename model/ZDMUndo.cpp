@@ -734,6 +734,23 @@ const TZDMObject* TChangedListItem::AffectedModelObject() const {
     return mList->Owner();
 }
 
+namespace {
+// A list change reverted is a change of the list's owner: its report climbs
+// the owner chain, so a document that indexes what its objects refer to
+// learns that the owner refers to the item again (or no longer). The item's
+// owner hears of it too when that chain does not pass it (an item of a
+// non-owning list may belong elsewhere).
+void ReportListChange(const TZDMObjectList* List, TZDMObject* Item) {
+    TZDMObject* owner = List->Owner();
+    if (owner) owner->Updated();
+    TZDMObject* itemOwner = Item ? Item->Owner() : nullptr;
+    if (!itemOwner) return;
+    for (const TZDMObject* o = owner; o; o = o->Owner())
+        if (o == itemOwner) return;
+    itemOwner->Updated();
+}
+} // namespace
+
 void TAddedListItem::Revert() {
     TZDMObject* item = mItem.data();
     if (!item || mListIndex >= mList->Count() || mList->Get(mListIndex) != item) {
@@ -769,9 +786,9 @@ void TDeletedListItem::Revert() {
     // A list that shrank without a record takes the object back at its end
     // rather than losing it.
     mList->Insert(std::min(mListIndex, mList->Count()), object);
-    if (TZDMObject* owner = object->Owner()) owner->Updated();
     mDeletedObject = nullptr;
     mOwnsObject = false;
+    ReportListChange(mList, object);
 }
 
 void TMovedListItem::Revert() {
@@ -781,9 +798,8 @@ void TMovedListItem::Revert() {
         platform::OutputDebugString(QStringLiteral("Moved list item no longer exists"));
         return;
     }
-    TZDMObject* owner = item->Owner();
     mList->Move(mListIndex, mOriginalIndex);
-    if (owner) owner->Updated();
+    ReportListChange(mList, item);
 }
 
 TReorderedListItems::TReorderedListItems(TZDMObjectList* List, std::vector<int> Source)

@@ -872,6 +872,61 @@ TEST_F(CrossDocumentUndo, APlainPointerToAListedOrForeignObjectIsRestoredAsThatP
     }
 }
 
+namespace {
+// Refers to shades of the document in a list of its own (not owned).
+class TShadePicks : public TZDMObject {
+    Q_OBJECT
+    TAVEX_MODEL_OBJECT(TShadePicks)
+
+public:
+    explicit TShadePicks(TZDMObject* Owner = nullptr) : TZDMObject(Owner), mPicks(false, this) {}
+    TZDMObjectList& Picks() { return mPicks; }
+    void ForEachChildList(const std::function<void(TZDMObjectList*)>& Visit) const override {
+        Visit(const_cast<TZDMObjectList*>(&mPicks));
+    }
+
+private:
+    TZDMObjectList mPicks;
+};
+} // namespace
+
+// Undoing a removal or a move in a list that refers to objects owned
+// elsewhere changes the list's owner: the report comes from it (a document
+// that indexes references learns who refers to the object again).
+TEST_F(CrossDocumentUndo, UndoOfAChangeInAReferenceListIsReportedByTheListsOwner) {
+    const struct {
+        const char* name;
+        std::function<void(TZDMObjectList&)> change;
+    } cases[] = {
+        {"removal", [](TZDMObjectList& l) { l.Delete(0); }},
+        {"move", [](TZDMObjectList& l) { l.Move(0, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TExampleDocument doc;
+        auto* picks = new TShadePicks(&doc);
+        doc.Favourites().Add(picks);
+        std::unique_ptr<TShadePicks> owned(picks);
+        TShade* teal = doc.AddShade(QStringLiteral("teal"));
+        TShade* plum = doc.AddShade(QStringLiteral("plum"));
+        picks->Picks().Add(teal);
+        picks->Picks().Add(plum);
+        Undo->Empty();
+        Idle();
+        c.change(picks->Picks());
+        Idle();
+        doc.mLastSource = nullptr;
+        Undo->Revert();
+        EXPECT_EQ(picks->Picks().Get(0), teal);
+        EXPECT_EQ(picks->Picks().Get(1), plum);
+        EXPECT_EQ(doc.mLastSource, picks);
+        Undo->Empty();
+        Redo->Empty();
+        doc.Favourites().Remove(picks);
+        Undo->Empty();
+    }
+}
+
 TEST_F(CrossDocumentUndo, AReferenceListTakesTheCommandsItIsAssignedAndNeverMakesOrphans) {
     TExampleDocument doc;
     TCommandObjectList owning(&doc);
