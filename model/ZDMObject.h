@@ -61,10 +61,12 @@
 //   pointer property to a top-level class (SubComponent false) is a reference
 //   too; a plain pointer to any other class is an owned sub-object while it
 //   points at the holder's own part (owned by the holder, in none of its
-//   child lists). Pointing at one of the holder's listed children or at an
-//   object owned elsewhere, undo restores the pointer itself and leaves that
-//   object's state alone (a raw pointer is not cleared when the object goes:
-//   prefer TZDMRef).
+//   child lists): undo puts that part's state back, or, when the setter kept
+//   a pointer to another of the holder's parts instead, points at the first
+//   part again and leaves both states alone. Pointing at one of the holder's
+//   listed children or at an object owned elsewhere, undo restores the
+//   pointer itself and leaves that object's state alone (a raw pointer is not
+//   cleared when the object goes: prefer TZDMRef).
 // - Brackets are scope objects: TUpdateScope (BeginUpdate/EndUpdate),
 //   TUndoSuspension (DisableUndo/EnableUndo(false)), TSavePointSuspension;
 //   an exception cannot leave them open.

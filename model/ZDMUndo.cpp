@@ -110,15 +110,35 @@ QObject* ReadObjectProperty(const QObject* object, const QMetaProperty& p) {
 // holder owns the object outside its child lists. Pointing at one of the
 // holder's listed children, or at an object owned elsewhere, it is a
 // reference: undo restores the pointer, and the object keeps its state.
-bool PointsElsewhere(const QObject* holder, const QObject* target) {
-    auto* model = qobject_cast<const TZDMObject*>(target);
-    if (!model || !model->Owner()) return false;
-    if (model->Owner() != holder) return true;
+bool IsListedChild(const TZDMObject* model) {
     bool listed = false;
     model->Owner()->ForEachChildList([&](TZDMObjectList* list) {
         if (!listed && list->IndexOf(model) >= 0) listed = true;
     });
     return listed;
+}
+
+bool PointsElsewhere(const QObject* holder, const QObject* target) {
+    auto* model = qobject_cast<const TZDMObject*>(target);
+    if (!model || !model->Owner()) return false;
+    if (model->Owner() != holder) return true;
+    return IsListedChild(model);
+}
+
+// One of the holder's own parts: a model object the holder owns outside its
+// child lists.
+bool IsOwnPart(const QObject* holder, const QObject* target) {
+    auto* model = qobject_cast<const TZDMObject*>(target);
+    return model && model->Owner() && model->Owner() == holder && !IsListedChild(model);
+}
+
+// A sub-object property that no longer holds the part it held, while that
+// part is still one of the holder's own: its setter kept the pointer it was
+// given (a reference to another part of the holder). Restoring it means
+// pointing at that part again; loading its state into the part the property
+// holds now would overwrite that other part.
+bool MovedToAnotherPart(const QObject* holder, QObject* current, const QObject* previous) {
+    return previous && previous != current && IsOwnPart(holder, previous);
 }
 
 void WriteObjectProperty(QObject* object, const char* name, QObject* value) {
@@ -163,9 +183,14 @@ TZDMObject* LoadableSubObject(const QObject* holder, QObject* current, const TOb
 // Restores an owned sub-object property from a snapshot: a sub-object of
 // the snapshot's class takes the state directly, anything else goes through
 // the setter.
-void RestoreSubObject(QObject* object, const QByteArray& name, const TObjectSnapshot& snapshot) {
-    if (TZDMObject* current =
-            LoadableSubObject(object, ReadObjectProperty(object, FindProperty(object, name)), snapshot)) {
+void RestoreSubObject(QObject* object, const QByteArray& name, const TObjectSnapshot& snapshot,
+                      QObject* previous) {
+    QObject* held = ReadObjectProperty(object, FindProperty(object, name));
+    if (MovedToAnotherPart(object, held, previous)) {
+        WriteObjectProperty(object, name, previous);
+        return;
+    }
+    if (TZDMObject* current = LoadableSubObject(object, held, snapshot)) {
         current->LoadState(snapshot);
         return;
     }
@@ -436,7 +461,9 @@ void TChangedObjectReferenceProperty::Revert() {
 
 TChangedSubObjectProperty::TChangedSubObjectProperty(TZDMObject* Object, const char* PropertyName)
     : TChangedProperty(Object, PropertyName) {
-    mSubObjectPersist = TObjectSnapshot::Take(ReadObjectProperty(Object, FindProperty(Object, PropertyName)));
+    QObject* held = ReadObjectProperty(Object, FindProperty(Object, PropertyName));
+    mSubObjectPersist = TObjectSnapshot::Take(held);
+    if (qobject_cast<const TZDMObject*>(held)) mPrevObject = held;
 }
 
 TChangedSubObjectProperty::~TChangedSubObjectProperty() {
@@ -478,6 +505,11 @@ void TChangedSubObjectProperty::Revert() {
     // refer to them stay right. The reverse change is one entry of the same
     // kind, which keeps the children this revert takes out.
     QObject* current = ReadObjectProperty(AffectedObject(), FindProperty(AffectedObject(), mPropertyName));
+    if (MovedToAnotherPart(AffectedObject(), current, mPrevObject.data())) {
+        // The setter records the reverse change itself.
+        WriteObjectProperty(AffectedObject(), mPropertyName, mPrevObject.data());
+        return;
+    }
     TZDMObject* model = LoadableSubObject(AffectedObject(), current, *mSubObjectPersist);
     if (!model) {
         RestoreThroughSetter(AffectedObject(), mPropertyName, *mSubObjectPersist);
@@ -551,6 +583,7 @@ void TObjectSnapshot::SaveProperties(const QObject* Object) {
             QObject* ref = ReadObjectProperty(Object, p);
             if (kind == Kind::SubObject && !PointsElsewhere(Object, ref)) {
                 v.Nested = Take(ref);
+                if (qobject_cast<const TZDMObject*>(ref)) v.Reference = ref; // the very part, for RestoreSubObject
                 break;
             }
             v.IsReference = true;
@@ -572,7 +605,7 @@ void TObjectSnapshot::SaveProperties(const QObject* Object) {
 void TObjectSnapshot::LoadProperties(QObject* Object) const {
     for (const Value& v : Values) {
         if (v.Nested) {
-            RestoreSubObject(Object, v.Name, *v.Nested);
+            RestoreSubObject(Object, v.Name, *v.Nested, v.Reference.data());
         } else if (v.IsReference) {
             // A reference whose object is gone restores as none.
             WriteObjectProperty(Object, v.Name, v.Reference.data());

@@ -188,7 +188,7 @@ struct TObjectSnapshot {
         QByteArray Name;
         QVariant Plain;                          // value kinds (TZDMRef included)
         std::unique_ptr<TObjectSnapshot> Nested; // owned sub-objects
-        QPointer<QObject> Reference;             // references to model objects
+        QPointer<QObject> Reference;             // references to model objects; with Nested, the part held
         bool IsReference = false;
         bool HadReference = false;
     };
@@ -228,6 +228,9 @@ public:
 
 private:
     std::unique_ptr<TObjectSnapshot> mSubObjectPersist;
+    // The object the property held: when its setter kept a pointer to
+    // another of the holder's own parts, Revert points at this one again.
+    QPointer<QObject> mPrevObject;
     // Per child list in walk order: the owned children taken out (owned here).
     std::vector<std::vector<TZDMObject*>> mChildren;
     bool mAdopted = false;

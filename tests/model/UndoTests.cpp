@@ -594,8 +594,9 @@ TEST_F(UndoRedo, SetterKeepingARebuiltObjectNeverGetsItFreedUnderIt) {
     TExampleDocument doc;
     auto* holder = new TPlainPointerHolder(&doc);
     doc.Favourites().Add(holder);
-    // The holder's own part (owned by it, in no list of it) is a sub-object:
-    // undo hands the setter a copy of its state, which this setter keeps.
+    // The holder's own part (owned by it, in no list of it) is a sub-object.
+    // Once that part is gone, undo hands the setter a copy of its state,
+    // which this setter keeps.
     std::unique_ptr<TShade> first(new TShade(holder));
     {
         TUndoSuspension suspension;
@@ -604,10 +605,10 @@ TEST_F(UndoRedo, SetterKeepingARebuiltObjectNeverGetsItFreedUnderIt) {
     }
     Undo->Empty();
     holder->SetFont(nullptr);
+    first.reset();
     Undo->Revert();
     std::unique_ptr<TShade> rebuilt(holder->GetFont());
     ASSERT_NE(rebuilt.get(), nullptr);
-    EXPECT_NE(rebuilt.get(), first.get());
     EXPECT_EQ(rebuilt->GetColour(), QStringLiteral("teal")) << "still alive after the entry was freed";
     EXPECT_TRUE(mDebug.contains(
         QStringLiteral("Property Font keeps the object it is given; declare a reference as TZDMRef")));
@@ -923,6 +924,96 @@ TEST_F(CrossDocumentUndo, UndoOfAChangeInAReferenceListIsReportedByTheListsOwner
         Undo->Empty();
         Redo->Empty();
         doc.Favourites().Remove(picks);
+        Undo->Empty();
+    }
+}
+
+namespace {
+// Owns two shades outside any list (Day and Night, copied by their setters)
+// and points at one of them through a plain pointer whose setter keeps it.
+class TShadePair : public TZDMObject {
+    Q_OBJECT
+    TAVEX_MODEL_OBJECT(TShadePair)
+    Q_PROPERTY(TShade* Day READ GetDay WRITE SetDay)
+    Q_PROPERTY(TShade* Night READ GetNight WRITE SetNight)
+    Q_PROPERTY(TShade* Current READ GetCurrent WRITE SetCurrent)
+
+public:
+    explicit TShadePair(TZDMObject* Owner = nullptr)
+        : TZDMObject(Owner), mDay(new TShade(this)), mNight(new TShade(this)) {}
+    ~TShadePair() override {
+        delete mDay;
+        delete mNight;
+    }
+    TShade* GetDay() const { return mDay; }
+    void SetDay(TShade* Value) { SetSubObject(mDay, Value, "Day"); }
+    TShade* GetNight() const { return mNight; }
+    void SetNight(TShade* Value) { SetSubObject(mNight, Value, "Night"); }
+    TShade* GetCurrent() const { return mCurrent; }
+    void SetCurrent(TShade* Value) { SetRecorded(mCurrent, Value, "Current"); }
+
+private:
+    TShade* mDay;
+    TShade* mNight;
+    TShade* mCurrent = nullptr;
+};
+} // namespace
+
+// The pointer moved from one of the holder's own parts to another (or to
+// none): undo points at the first part again and neither part takes the
+// other's state.
+TEST_F(CrossDocumentUndo, APlainPointerToAnotherOfTheHoldersOwnPartsIsRestoredAsThatPointer) {
+    const struct {
+        const char* name;
+        bool toNone;   // the pointer cleared, else moved to the other part
+        bool throughState; // a state of the holder put back, else undo of the entry
+    } cases[] = {
+        {"moved to the other part, undone", false, false},
+        {"cleared, undone", true, false},
+        {"moved to the other part, a state put back", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TExampleDocument doc;
+        auto* pair = new TShadePair(&doc);
+        doc.Favourites().Add(pair);
+        std::unique_ptr<TShadePair> owned(pair);
+        TShade* day = pair->GetDay();
+        TShade* night = pair->GetNight();
+        {
+            TUndoSuspension suspension;
+            day->SetColour(QStringLiteral("teal"));
+            night->SetColour(QStringLiteral("plum"));
+            pair->SetCurrent(day);
+        }
+        Undo->Empty();
+        Idle();
+        mDebug.clear();
+        TShade* moved = c.toNone ? nullptr : night;
+        if (c.throughState) {
+            const auto state = TObjectSnapshot::Take(pair);
+            pair->SetCurrent(moved);
+            pair->LoadState(*state);
+        } else {
+            pair->SetCurrent(moved);
+            Idle();
+            Undo->Revert();
+        }
+        EXPECT_EQ(pair->GetCurrent(), day) << "the very part, no copy";
+        EXPECT_EQ(day->GetColour(), QStringLiteral("teal"));
+        EXPECT_EQ(night->GetColour(), QStringLiteral("plum")) << "the other part keeps its own state";
+        if (!c.throughState) {
+            Idle();
+            Redo->Revert();
+            EXPECT_EQ(pair->GetCurrent(), moved);
+            EXPECT_EQ(day->GetColour(), QStringLiteral("teal"));
+            EXPECT_EQ(night->GetColour(), QStringLiteral("plum"));
+        }
+        EXPECT_TRUE(mDebug.filter(QStringLiteral("keeps the object")).isEmpty()) << "no copy was handed out";
+        pair->SetCurrent(nullptr);
+        Undo->Empty();
+        Redo->Empty();
+        doc.Favourites().Remove(pair);
         Undo->Empty();
     }
 }
