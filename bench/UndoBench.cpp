@@ -5,6 +5,8 @@
 //   against freeing the same document unedited (goal: at most 2);
 // - in a panel configuration, deleting 10,000 images and undoing that
 //   delete, each against adding them (goal: at most 3 each);
+// - the same images deleted first to last (a selection in list order)
+//   against adding them (goal: at most 3), and its undo for information;
 // - for information, wildcard matching and button-class lookup of a
 //   16,000-character name against a case-insensitive comparison of it.
 // The goals' ratios come from pairs of runs moments apart; the separate
@@ -164,6 +166,35 @@ int64_t PanelNs(benchmark::State& state, TPanelPart part) {
     return ns;
 }
 
+// Deleted first to last, as a selection in list order would be: each object
+// is then the first of its list.
+void DeleteImagesFrontFirst(TTouchPanel& panel) {
+    while (panel.GetImageCount() > 0)
+        panel.GetImage(0)->Delete();
+}
+
+// Deleting the images first to last, or undoing that delete.
+int64_t FrontFirstNs(benchmark::State& state, bool undo) {
+    auto panel = std::make_unique<TPNC_2_8>();
+    AddImages(*panel);
+    MaintainUndo();
+    if (undo) {
+        DeleteImagesFrontFirst(*panel);
+        MaintainUndo();
+    }
+    const int64_t ns = TimeNs([&] {
+        if (undo)
+            Undo->Revert();
+        else
+            DeleteImagesFrontFirst(*panel);
+    });
+    if (panel->GetImageCount() != (undo ? PanelImages : 0))
+        state.SkipWithError(undo ? "the delete was not undone as one group" : "images left");
+    panel.reset();
+    Forget();
+    return ns;
+}
+
 void BM_ForwardEdits(benchmark::State& state) {
     TimeIterations(state, [&] { return ForwardEditsNs(state); });
 }
@@ -204,6 +235,18 @@ void BM_PanelUndoDeletePaired(benchmark::State& state) {
     MeasurePairs(
         state, [&] { return PanelNs(state, TPanelPart::AddImages); },
         [&] { return PanelNs(state, TPanelPart::UndoDelete); });
+}
+
+void BM_PanelFrontFirstDelete(benchmark::State& state) {
+    TimeIterations(state, [&] { return FrontFirstNs(state, false); });
+}
+void BM_PanelFrontFirstDeletePaired(benchmark::State& state) {
+    MeasurePairs(
+        state, [&] { return PanelNs(state, TPanelPart::AddImages); }, [&] { return FrontFirstNs(state, false); });
+}
+void BM_PanelFrontFirstUndoPaired(benchmark::State& state) {
+    MeasurePairs(
+        state, [&] { return PanelNs(state, TPanelPart::AddImages); }, [&] { return FrontFirstNs(state, true); });
 }
 
 QString LongName() {
@@ -247,6 +290,9 @@ BENCHMARK(BM_UndoPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FreePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PanelDeletePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PanelUndoDeletePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelFrontFirstDelete)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(BM_PanelFrontFirstDeletePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PanelFrontFirstUndoPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PatternMatchLongName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindButtonClassLongName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompareLongName)->Unit(benchmark::kMicrosecond);
@@ -282,6 +328,12 @@ int main(int argc, char** argv) {
               3);
     PrintInfo("panel undo of that delete / the adds, in separate runs",
               reporter.Ratio("BM_PanelUndoDelete", "BM_PanelAddImages"));
+    PrintGoal("panel front-first delete of 10,000 images / the adds",
+              reporter.PairedRatio("BM_PanelFrontFirstDeletePaired"), Goal::AtMost, 3);
+    PrintInfo("panel front-first delete of 10,000 images / the adds, in separate runs",
+              reporter.Ratio("BM_PanelFrontFirstDelete", "BM_PanelAddImages"));
+    PrintInfo("panel undo of the front-first delete / the adds",
+              reporter.PairedRatio("BM_PanelFrontFirstUndoPaired"));
     PrintInfo("pattern match of a 16,000-character name / case-insensitive compare",
               reporter.Ratio("BM_PatternMatchLongName", "BM_CompareLongName"));
     PrintInfo("button-class lookup of it / case-insensitive compare",

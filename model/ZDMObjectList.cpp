@@ -2,6 +2,7 @@
 
 #include "model/ZDMUndo.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -89,9 +90,18 @@ int TZDMObjectList::Add(TZDMObject* Item) {
 void TZDMObjectList::Insert(int Index, TZDMObject* Item) {
     CheckIndex(Index, mCount);
     if (mCount == Capacity()) Grow();
-    for (int i = mCount; i > Index; --i)
-        mList[i] = mList[i - 1];
-    mList[Index] = Item;
+    if (Index == 0 && mCount > 0) {
+        // In front of the first item without moving the others (the list
+        // keeps room before its first slot), so that undoing a selection
+        // deleted first to last costs no more than one deleted last to
+        // first; an empty slot at the end goes, the capacity stays.
+        mList.removeLast();
+        mList.prepend(Item);
+    } else {
+        TZDMObject** items = mList.data();
+        std::memmove(items + Index + 1, items + Index, size_t(mCount - Index) * sizeof(TZDMObject*));
+        items[Index] = Item;
+    }
     ++mCount;
     if (Item) Notify(Item, lnAdded, Index);
 }
@@ -128,10 +138,17 @@ void TZDMObjectList::Put(int Index, TZDMObject* Item) {
 TZDMObject* TZDMObjectList::Extract(int Index) {
     CheckIndex(Index, mCount - 1);
     TZDMObject* item = mList[Index];
-    for (int i = Index; i < mCount - 1; ++i)
-        mList[i] = mList[i + 1];
+    if (Index == 0) {
+        // The first slot goes without moving the others (a selection deleted
+        // first to last); an empty slot joins at the end, the capacity stays.
+        mList.removeFirst();
+        mList.append(nullptr);
+    } else {
+        TZDMObject** items = mList.data();
+        std::memmove(items + Index, items + Index + 1, size_t(mCount - 1 - Index) * sizeof(TZDMObject*));
+        items[mCount - 1] = nullptr;
+    }
     --mCount;
-    mList[mCount] = nullptr;
     return item;
 }
 

@@ -361,13 +361,21 @@ void TTouchPanel::DeleteChild(TZDMObject* Child) {
             mRemovedSinceCleared.append(stored);
         }
     }
-    // Objects are deleted newest first more often than not: the search for
-    // the slot starts at the end of the list.
+    // A selection is deleted last first or first last: the search for the
+    // slot runs from both ends of the list at once, so either order finds
+    // each object at once.
     TZDMObjectList* list = GetChildList(Child);
     if (!list) return;
-    int i = list->Count() - 1;
-    while (i >= 0 && list->Get(i) != Child) --i;
-    if (i >= 0) list->Delete(i);
+    for (int last = list->Count() - 1, first = 0; first <= last; --last, ++first) {
+        if (list->Get(last) == Child) {
+            list->Delete(last);
+            return;
+        }
+        if (list->Get(first) == Child) {
+            list->Delete(first);
+            return;
+        }
+    }
 }
 
 namespace {

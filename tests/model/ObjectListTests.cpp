@@ -3,6 +3,10 @@
 #include "tests/model/ExampleModelClass.h"
 #include "tests/model/ModelTestSupport.h"
 
+#include <memory>
+#include <random>
+#include <vector>
+
 using ObjectList = UndoOnTest;
 
 TEST_F(ObjectList, CapacityGrowsInTheFixedSteps) {
@@ -103,6 +107,48 @@ TEST_F(ObjectList, EnumeratorAndAssign) {
     EXPECT_EQ(copy.Count(), 2);
     EXPECT_EQ(copy.Get(1), &b);
     EXPECT_EQ(copy.GetAs<TLamp>(0), &a);
+}
+
+// Inserts and removals at the front, at the end and in between, against a
+// plain vector: the order, the count and the capacity (which removals keep
+// and only a full list's insert grows) stay right.
+TEST_F(ObjectList, InsertsAndRemovalsAnywhereKeepOrderAndCapacity) {
+    std::vector<std::unique_ptr<TLamp>> lamps;
+    for (int i = 0; i < 40; ++i)
+        lamps.push_back(std::make_unique<TLamp>());
+    TZDMObjectList list(false, nullptr);
+    std::vector<TZDMObject*> expected;
+    std::mt19937 random(7u);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    for (int step = 0; step < 2000; ++step) {
+        SCOPED_TRACE(step);
+        const int capacity = list.Capacity();
+        const int count = list.Count();
+        const int action = pick(6);
+        if (count == 0 || action < 3) {
+            // Front, end or anywhere; a run of fronts as an undo of a front-first delete makes.
+            const int index = action == 0 ? 0 : action == 1 ? count : pick(count + 1);
+            TZDMObject* item = lamps[size_t(pick(40))].get();
+            list.Insert(index, item);
+            expected.insert(expected.begin() + index, item);
+            EXPECT_EQ(list.Capacity(), count == capacity ? list.Capacity() : capacity);
+        } else {
+            const int index = action == 3 ? 0 : action == 4 ? count - 1 : pick(count);
+            list.Delete(index);
+            expected.erase(expected.begin() + index);
+            EXPECT_EQ(list.Capacity(), capacity);
+        }
+        ASSERT_EQ(list.Count(), int(expected.size()));
+        ASSERT_EQ(std::vector<TZDMObject*>(list.begin(), list.end()), expected);
+        if (list.Count() > 60) { // keep it short, and empty it front first now and then
+            const int full = list.Capacity();
+            while (list.Count() > 0) {
+                EXPECT_EQ(list.Extract(0), expected.front());
+                expected.erase(expected.begin());
+            }
+            EXPECT_EQ(list.Capacity(), full);
+        }
+    }
 }
 
 TEST(TreeList, TextShowsWhatRefersToWhat) {
