@@ -24,13 +24,32 @@ TCommandObject* TTouchPanelCommandWrapper::EnsureCommand() {
 
 void TTouchPanelCommandWrapper::SetCommand(const TCommandObject* Command) {
     if (!Command) return;
-    TUndoSuspension suspension; // the wrapper's copy is replaced as a whole
     std::unique_ptr<TCommandObject> copy(qobject_cast<TCommandObject*>(Command->GetClass()->Create(nullptr)));
     if (!copy) return;
+    // The copy has no owner: filling it records nothing.
     copy->Assign(Command);
     copy->SetGUID(Command->GetGUID());
-    mCommand = std::move(copy);
-    SetNameField(Command->GetName());
+    ReplaceCommand(std::move(copy));
+    SetNameRaw(Command->GetName());
+}
+
+void TTouchPanelCommandWrapper::SetCommandCopy(const TCommandObject* Command) {
+    std::unique_ptr<TCommandObject> copy;
+    if (Command) {
+        // The state as it is (Assign would take the library's category and
+        // keep a name where the source has none).
+        copy.reset(qobject_cast<TCommandObject*>(Command->GetClass()->Create(nullptr)));
+        if (!copy) return;
+        copy->LoadState(*TObjectSnapshot::Take(Command));
+    }
+    ReplaceCommand(std::move(copy));
+}
+
+void TTouchPanelCommandWrapper::ReplaceCommand(std::unique_ptr<TCommandObject> Copy) {
+    if (TObjectSnapshot::Take(mCommand.get())->Equals(*TObjectSnapshot::Take(Copy.get()))) return;
+    Updating("Command");
+    mCommand = std::move(Copy);
+    Updated();
 }
 
 QString TTouchPanelCommandWrapper::GetCategory() const {

@@ -1,8 +1,9 @@
 #pragma once
 // Command wrappers: the document's stored objects around library commands.
 // A wrapper owns its own copy of the command (so that a change of the library
-// reaches it only through the document's ExternalInstanceChange), and may
-// name the panel device that sends it. TTouchPanelIRStream wraps an IR code;
+// reaches it only through the document's ExternalInstanceChange, which
+// records it in the document: undoing the library's change undoes it too),
+// and may name the panel device that sends it. TTouchPanelIRStream wraps an IR code;
 // its block is the code's timing as the panel replays it. GUI thread.
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"
@@ -16,6 +17,9 @@ class TTouchPanelCommandWrapper : public TTouchPanelStoredObject {
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TTouchPanelCommandWrapper)
     Q_PROPERTY(TZDMRef<TTouchPanelDevice> Device READ GetDevice WRITE SetDevice)
+    // The wrapper's own copy of the command as one value: undo gives back
+    // the copy that was there, content and GUID alike.
+    Q_PROPERTY(TCommandObject* Command READ GetCommand WRITE SetCommandCopy)
 
 public:
     enum : int { RefDevice = 1 };
@@ -25,8 +29,12 @@ public:
 
     // The wrapper's own copy of the command; none before one was set.
     TCommandObject* GetCommand() const { return mCommand.get(); }
-    // Takes a copy of Command (with its GUID) and its name.
+    // Takes a copy of Command (with its GUID) and its name, both recorded;
+    // none changes nothing.
     void SetCommand(const TCommandObject* Command);
+    // Takes an exact copy of Command's state (none: no command), recorded;
+    // the name stays. Undo restores the copy through it.
+    void SetCommandCopy(const TCommandObject* Command);
     // The command's category; it may hold CR LF.
     QString GetCategory() const;
     TZDMRef<TTouchPanelDevice> GetDevice() const { return mDevice; }
@@ -47,6 +55,11 @@ protected:
     TCommandObject* EnsureCommand();
 
 private:
+    // Copy (made without entries) becomes the wrapper's command unless it
+    // holds the same state: one undo entry with the old copy, then the store
+    // and one report.
+    void ReplaceCommand(std::unique_ptr<TCommandObject> Copy);
+
     std::unique_ptr<TCommandObject> mCommand;
     TZDMRef<TTouchPanelDevice> mDevice;
 };

@@ -121,7 +121,9 @@ public:
     // A new wrapper of the command's kind around a copy of it; none for
     // kinds without a wrapper.
     TTouchPanelCommandWrapper* AddNewCommand(TCommandObject* Command);
-    // Wrappers whose command has Object's GUID take its content (NoGUID: nothing).
+    // Wrappers whose command has Object's GUID take its content and name
+    // (NoGUID: nothing), recorded as changes of this document: they join the
+    // undo group of the library's change, and its undo gives them back.
     void ExternalInstanceChange(TZDMObject* Object) override;
 
     // ---- device services (TouchPanelTransfer.cpp). The device is reached

@@ -89,7 +89,10 @@ int TTouchPanel::GetDeviceMemorySize() const {
 
 TTouchPanelIRStream* TTouchPanel::AddNewIRStream(TIRStream* Stream) {
     auto* wrapper = new TTouchPanelIRStream(this);
-    if (Stream) wrapper->SetCommand(Stream);
+    if (Stream) {
+        TInsertionContent content; // the copy is part of the wrapper's insertion
+        wrapper->SetCommand(Stream);
+    }
     AddToList(wrapper);
     return wrapper;
 }
@@ -116,7 +119,10 @@ TTouchPanelCommandWrapper* TTouchPanel::AddNewCommand(TCommandObject* Command) {
         wrapper = new TTouchPanelIPCommand(this);
     else
         return nullptr;
-    wrapper->SetCommand(Command);
+    {
+        TInsertionContent content; // the copy is part of the wrapper's insertion
+        wrapper->SetCommand(Command);
+    }
     AddToList(wrapper);
     return wrapper;
 }
@@ -129,9 +135,10 @@ void TTouchPanel::ExternalInstanceChange(TZDMObject* Object) {
     for (int i = 0; i < mCommands.Count(); ++i) {
         TTouchPanelCommandWrapper* w = GetCommand(i);
         if (w->GetCommand() && w->GetCommand()->GetGUID() == Object->GetGUID()) {
-            // The library's change, not the document's: nothing to undo here.
+            // Recorded in this document, in the same undo group as the
+            // library's change that brought it: undoing that change gives
+            // back the wrapper's copy and name too.
             w->SetCommand(command);
-            w->Updated();
         }
     }
 }

@@ -6,9 +6,12 @@
 // redo-all the last, and a save/load round trip keeps it.
 #include "tests/panelkit/PanelFixture.h"
 
+#include "model/IRDatabase.h"
+
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QTemporaryDir>
 #include <functional>
 #include <random>
 
@@ -161,6 +164,106 @@ TEST_F(CrossDocumentUndo, APasteThatBringsAnOlderCopyUpToDateIsUndoneWithIt) {
     EXPECT_EQ(older->GetName(), QStringLiteral("Our logo"));
     RedoOne();
     EXPECT_TRUE(SameFile(SaveBytes(*target), after));
+}
+
+TEST_F(CrossDocumentUndo, APasteThatBringsAnOlderCommandUpToDateIsUndoneWithItsCommand) {
+    // The same RS-232 command in both documents: older here, newer in the source.
+    TRS232Command library;
+    library.SetGUID(QUuid::createUuid());
+    const QUuid wrapperGUID = QUuid::createUuid();
+    const auto wrap = [&](TTouchPanel& Panel, const char* Data, const char* Name, double Revision) {
+        TUndoSuspension suspension;
+        library.SetData(QByteArray(Data));
+        library.SetNameField(QString::fromLatin1(Name));
+        TTouchPanelCommandWrapper* wrapper = Panel.AddNewCommand(&library);
+        wrapper->SetIdentity(wrapperGUID, Revision);
+        return wrapper;
+    };
+    const auto dataOf = [](const TTouchPanelCommandWrapper* Wrapper) {
+        return qobject_cast<TRS232Command*>(Wrapper->GetCommand())->GetData();
+    };
+    const auto source = MakeTarget();
+    const auto target = MakeTarget();
+    TTouchPanelCommandWrapper* theirs = wrap(*source, "NEW", "Projector on", 200);
+    TTouchPanelCommandWrapper* ours = wrap(*target, "OLD", "Projector", 100);
+    ASSERT_EQ(ours->GetGUID(), theirs->GetGUID());
+    TTouchPanelButton* button = nullptr;
+    {
+        TUndoSuspension suspension;
+        button = TouchPage(*source)->AddNewButton();
+        button->SetObjectReference(ort_ShortPress, theirs);
+    }
+    target->SetNeedsSaving(false);
+    const Bytes before = SaveBytes(*target);
+
+    Act([&] { TouchPage(*target)->AddNewButton(button); });
+    TTouchPanelPage* page = TouchPage(*target);
+    auto* pasted = qobject_cast<TTouchPanelButton*>(page->GetItem(page->GetItemCount() - 1));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetObjectReference(ort_ShortPress), ours) << "the document's own wrapper is used";
+    EXPECT_EQ(ours->Revision(), 200);
+    EXPECT_EQ(dataOf(ours), QByteArray("NEW"));
+    const Bytes after = SaveBytes(*target);
+
+    UndoOne();
+    EXPECT_EQ(dataOf(ours), QByteArray("OLD")) << "the document's own command is lost";
+    EXPECT_EQ(ours->Revision(), 100);
+    EXPECT_TRUE(SameFile(SaveBytes(*target), before));
+    EXPECT_FALSE(target->NeedsSaving());
+    RedoOne();
+    EXPECT_TRUE(SameFile(SaveBytes(*target), after));
+}
+
+TEST_F(CrossDocumentUndo, ALibraryChangeThatReachesAWrapperIsUndoneWithTheLibrarysChange) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    TIRDB library(folder.filePath(QStringLiteral("Commands.irdb")), false);
+    TRS232Command* command = nullptr;
+    {
+        TUndoSuspension suspension;
+        command = qobject_cast<TRS232Command*>(
+            library.AddNewMake()->AddNewModel()->AddNewCommandObject(TRS232Command::StaticClass()));
+        command->SetGUID(QUuid::createUuid());
+        command->SetNameField(QStringLiteral("Power"));
+        command->SetDataString(QStringLiteral("PWR"));
+    }
+    const auto panel = MakeTarget();
+    TTouchPanelCommandWrapper* wrapper = nullptr;
+    {
+        TUndoSuspension suspension;
+        wrapper = panel->AddNewCommand(command);
+    }
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"rename", [&] { command->SetName(QStringLiteral("Power on")); }},
+        {"new data", [&] { command->SetDataString(QStringLiteral("PWR ON")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        panel->SetNeedsSaving(false);
+        const Bytes before = SaveBytes(*panel);
+        const QString name = command->GetName();
+        // As the library's tree does after an edit: the library, then the open configuration.
+        Act([&] {
+            c.Change();
+            panel->ExternalInstanceChange(command);
+        });
+        EXPECT_EQ(wrapper->GetName(), command->GetName());
+        EXPECT_TRUE(qobject_cast<TRS232Command*>(wrapper->GetCommand())->Match(command));
+        EXPECT_TRUE(panel->NeedsSaving());
+        const Bytes after = SaveBytes(*panel);
+        EXPECT_FALSE(SameFile(after, before));
+        UndoOne();
+        EXPECT_EQ(command->GetName(), name) << "the library's change is undone in the same step";
+        EXPECT_TRUE(SameFile(SaveBytes(*panel), before));
+        EXPECT_FALSE(panel->NeedsSaving());
+        RedoOne();
+        EXPECT_TRUE(SameFile(SaveBytes(*panel), after));
+        Undo->Empty();
+        Redo->Empty();
+    }
 }
 
 TEST_F(CrossDocumentUndo, UndoOfAGUIDChangeRestoresGUIDAndRevisionTogether) {
