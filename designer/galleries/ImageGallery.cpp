@@ -399,6 +399,10 @@ TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
 TTouchPanelObject* TGallery::ImportObject(TTouchPanelObject* Object) {
     CheckLoaded();
     if (!Object) return nullptr;
+    // Recorded with the insertion that links the object (a dropped button,
+    // group or volume control), as a configuration records its imports:
+    // undoing the insertion takes the import too.
+    TInsertionImport import;
     if (auto* extender = qobject_cast<TTouchPanelPageItemExtender*>(Object); extender && !extender->StoreInGallery())
         return nullptr;
     const bool importable = qobject_cast<TTouchPanelImage*>(Object) || qobject_cast<TTouchPanelGraphicArray*>(Object) ||
@@ -412,7 +416,6 @@ TTouchPanelObject* TGallery::ImportObject(TTouchPanelObject* Object) {
         return existing;
     }
     TUpdateScope update(this, false);
-    TUndoSuspension noUndo;
     if (auto* image = qobject_cast<TTouchPanelImage*>(Object)) return AddNewImage(image, true);
     return AddObject(Object);
 }

@@ -205,6 +205,60 @@ TEST_F(GalleryDocument, ImportKeepsTheNewerRevisionAndTakesOnlyStoredKinds) {
     EXPECT_EQ(gallery->ButtonCount() + gallery->GroupCount() + gallery->VolumeCtrlCount(), 0);
 }
 
+TEST_F(GalleryDocument, UndoOfADropTakesWhatTheDropBroughtIn) {
+    TPNC_2_8* panel = Panel();
+    TTouchPanelImage* picture = panel->AddNewImage();
+    picture->SetGraphic(SolidImage(8, 6, qRgb(0, 0, 160)));
+    picture->SetNameField(QStringLiteral("Face"));
+    TTouchPanelButton* button = SourceButton(*panel, picture, nullptr);
+    auto* group = new TTouchPanelPageItemGroup(panel);
+    mKeep.emplace_back(group);
+    group->AddNewItem(TTouchPanelButton::StaticClass(), button);
+    auto* applet = qobject_cast<TTestApplet*>(panel->GetApplet(0));
+    ASSERT_TRUE(applet);
+    applet->SetDevice(nullptr); // devices stay with configurations
+    const struct {
+        const char* Name;
+        const TTouchPanelObject* Dropped;
+    } cases[] = {
+        {"button with its picture", button},
+        {"group with its button's picture", group},
+        {"applet with its font and partner", applet},
+    };
+
+    auto gallery = NewGallery();
+    gallery->AddNewImage(nullptr, false)->SetName(QStringLiteral("Sky"));
+    gallery->Save();
+    const QString path = Path(QStringLiteral("Test.gallery"));
+    const QByteArray first = ReadBytes(path);
+    Undo->Empty();
+    Redo->Empty();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QStringList before = Describe(*gallery);
+        MaintainUndo();
+        ASSERT_TRUE(gallery->AddObject(c.Dropped));
+        MaintainUndo();
+        ASSERT_GT(Describe(*gallery).size(), before.size() + 1) << "the drop brought nothing in";
+        gallery->Save();
+        const QByteArray dropped = ReadBytes(path);
+
+        Undo->Revert();
+        MaintainUndo();
+        EXPECT_FALSE(Undo->CanRevert()) << "the drop took more than one group";
+        EXPECT_EQ(Describe(*gallery), before);
+        gallery->Save();
+        EXPECT_EQ(ReadBytes(path), first);
+        Redo->Revert();
+        MaintainUndo();
+        gallery->Save();
+        EXPECT_EQ(ReadBytes(path), dropped);
+        Undo->Revert();
+        MaintainUndo();
+        Redo->Empty();
+    }
+}
+
 TEST_F(GalleryDocument, DeletingAButtonPurgesWhatOnlyItUsed) {
     TPNC_2_8* panel = Panel();
     TTouchPanelImage* first = panel->AddNewImage();
