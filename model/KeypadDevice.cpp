@@ -89,9 +89,15 @@ void TKeypadDevice::Changed() {
     // a change made with undo off is counted on the document instead, and
     // when one comes while the position is where the last save was, no undo
     // brings the saved state back. A report that brings neither (an empty
-    // update bracket, a change undone at once) changes nothing.
-    if (Undo->Undoing() || Redo->Undoing()) return;
+    // update bracket, a change undone at once) changes nothing. An undo or
+    // redo puts recorded state back: what it does without an entry of its
+    // own is part of that, so it is taken as seen, not held for the next
+    // report to count.
     const uint32_t unrecorded = UnrecordedChanges();
+    if (Undo->Undoing() || Redo->Undoing()) {
+        mSeenUnrecorded = unrecorded;
+        return;
+    }
     if (unrecorded == mSeenUnrecorded) return;
     mSeenUnrecorded = unrecorded;
     const uint64_t position = UndoPosition(this);

@@ -74,6 +74,11 @@ void DrawEmptyFrame(QPainter& Painter, const QRect& Rect, const QString& Text) {
     Painter.restore();
 }
 
+// Undo off for the two steps of a move that one entry records (below): like
+// an insertion's content, they are no unrecorded change of the document.
+// Where undo is off for another reason as well, they still count.
+class TRecordedByEntry : public TInsertionContent {};
+
 // The move of a page item from one list into another as one undo entry;
 // reverting moves it back and records the opposite move for redo. The item
 // is in exactly one list at any time, so no entry ever owns it.
@@ -92,7 +97,7 @@ public:
         }
         const int back = std::min(mFromIndex, mFrom->Count());
         {
-            TUndoSuspension suspension;
+            TRecordedByEntry steps; // the reverse entry records them
             mList->Extract(mListIndex);
             mFrom->Insert(back, item);
         }
@@ -120,7 +125,7 @@ void TransferPageItem(TZDMObjectList* From, TZDMObjectList* To, TTouchPanelPageI
     const bool record = From->UndoEnabled() || To->UndoEnabled();
     int to = 0;
     {
-        TUndoSuspension suspension;
+        TRecordedByEntry steps;
         From->Extract(from);
         to = Index < 0 || Index > To->Count() ? To->Count() : Index;
         To->Insert(to, Item);

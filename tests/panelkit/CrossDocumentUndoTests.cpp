@@ -427,6 +427,10 @@ TEST_F(CrossDocumentUndo, OnlyARealUnrecordedChangeMakesASavedDocumentDirty) {
         {"report with nothing changed", [&] { font->Updated(); }, false},
         {"same value set", [&] { font->SetName(font->GetName()); }, false},
         {"recorded change undone", [&] { Act([&] { font->SetName(QStringLiteral("x")); }); UndoOne(); }, false},
+        {"grouping undone", [&] {
+             Act([&] { page->AddNewGroup()->Group(page->GetItem(0), true); });
+             UndoOne();
+         }, false},
         {"temporary group dissolved", [&] {
              Act([&] {
                  TTouchPanelPageItemGroup* group = page->AddNewGroup();
@@ -439,6 +443,11 @@ TEST_F(CrossDocumentUndo, OnlyARealUnrecordedChangeMakesASavedDocumentDirty) {
         {"recorded change", [&] { Act([&] { font->SetName(QStringLiteral("y")); }); }, true},
         {"change with undo off", [&] { TUndoSuspension off; font->SetName(QStringLiteral("z")); }, true},
         {"object added with undo off", [&] { TUndoSuspension off; panel->AddNewImage(); }, true},
+        {"grouping undone and redone", [&] {
+             Act([&] { page->AddNewGroup()->Group(page->GetItem(0), true); });
+             UndoOne();
+             RedoOne();
+         }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -446,6 +455,10 @@ TEST_F(CrossDocumentUndo, OnlyARealUnrecordedChangeMakesASavedDocumentDirty) {
         c.Action();
         EXPECT_EQ(panel->NeedsSaving(), c.Dirty);
         EXPECT_EQ(panel->NeedsAutoSaving(), c.Dirty);
+        // The next report, with nothing changed, leaves the answer as it is.
+        { TUpdateScope empty(panel.get()); }
+        EXPECT_EQ(panel->NeedsSaving(), c.Dirty) << "after an empty update";
+        EXPECT_EQ(panel->NeedsAutoSaving(), c.Dirty) << "after an empty update";
         Redo->Empty();
     }
 }
