@@ -57,18 +57,23 @@ void Refuse(const QString& Text, const QString& Caption) {
     platform::ShowMessageBox(Text, Caption, platform::MsgIcon::Warning, platform::MB_OK);
 }
 
+using TPanelLeft = panelkit::TTransferSession::TPanelLeft;
+
 // Tells why a whole transfer did not succeed: the reason of a failure after
 // the shell's own status words, and a panel left between two configurations.
 void ReportTransferEnd(const QString& Operation, TUSBCommandResult Result, const QString& Reason,
-                       bool PanelIncomplete) {
+                       TPanelLeft Left = TPanelLeft::Untouched) {
     QStringList lines;
     if (Result == USBCommand_Failure && !Reason.isEmpty())
         lines << QStringLiteral("%1 failed: %2.").arg(Operation, Reason);
-    if (PanelIncomplete) {
+    if (Left != TPanelLeft::Untouched) {
         if (lines.isEmpty())
             lines << (Result == USBCommand_Cancel ? QStringLiteral("%1 cancelled.") : QStringLiteral("%1 failed."))
                          .arg(Operation);
-        lines << QStringLiteral("The panel holds an incomplete configuration and must be uploaded again.");
+        lines << (Left == TPanelLeft::Incomplete
+                      ? QStringLiteral("The panel holds an incomplete configuration and must be uploaded again.")
+                      : QStringLiteral("The panel may hold an incomplete configuration; upload it again to be "
+                                       "sure."));
     }
     if (!lines.isEmpty()) Refuse(lines.join(QStringLiteral("\r\n\r\n")), Operation);
 }
@@ -260,7 +265,7 @@ TUSBCommandResult TTouchPanel::Upload() {
     session.OnProgress = ShowSessionProgress;
     const TUSBCommandResult r = session.Upload(objects, programs);
     if (r != USBCommand_Success)
-        ReportTransferEnd(QStringLiteral("Upload"), r, session.Failure(), session.PanelIncomplete());
+        ReportTransferEnd(QStringLiteral("Upload"), r, session.Failure(), session.PanelLeft());
     return r;
 }
 
@@ -293,7 +298,7 @@ TUSBCommandResult TTouchPanel::Download() {
     QList<panelkit::TDeviceObject> objects;
     const TUSBCommandResult r = session.Download(objects);
     if (r != USBCommand_Success) {
-        ReportTransferEnd(QStringLiteral("Download"), r, session.Failure(), false);
+        ReportTransferEnd(QStringLiteral("Download"), r, session.Failure());
         return r;
     }
     // Objects without the names object that an upload writes last: the
@@ -391,7 +396,7 @@ TUSBCommandResult TTouchPanel::FirmwareUpload(const QString& FileName) {
     Transfer().OnProgress = nullptr;
     if (r == USBCommand_Success) mFirmwareKnown = false; // the panel restarts with the new firmware
     if (r == USBCommand_Failure)
-        ReportTransferEnd(QStringLiteral("Firmware upload"), r, Transfer().LastFailure(), false);
+        ReportTransferEnd(QStringLiteral("Firmware upload"), r, Transfer().LastFailure());
     return r;
 }
 

@@ -119,7 +119,7 @@ TUSBCommandResult TTransferSession::Stopped(TUSBCommandResult r) {
 
 TUSBCommandResult TTransferSession::Upload(const QList<TDeviceObject>& objects,
                                            const QList<QPair<uint16_t, QByteArray>>& programs) {
-    mPanelChanged = false;
+    mPanelLeft = TPanelLeft::Untouched;
     mFailure.clear();
     QList<usbxfer::TObjectRecord> listing;
     TUSBCommandResult r = mTransfer.ListObjects(listing);
@@ -139,13 +139,19 @@ TUSBCommandResult TTransferSession::Upload(const QList<TDeviceObject>& objects,
     mMax = int(objects.size() + programs.size() + stale.size()) + 1 + (hasNames ? 1 : 0);
     if (OnProgress) OnProgress(0, mMax);
     if (mTransfer.Cancelled()) return USBCommand_Cancel;
-    // From here on a stop leaves the panel between two configurations.
-    mPanelChanged = true;
     if (hasNames) {
         r = mTransfer.DeleteObject(kNamesObjectID);
-        if (r != USBCommand_Success) return Stopped(r);
+        if (r != USBCommand_Success) {
+            r = Stopped(r);
+            // An error status: the panel refused the delete and kept its
+            // store. No answer: the delete may have been carried out.
+            if (!(r == USBCommand_Failure && mTransfer.LastStatus() != 0)) mPanelLeft = NamesObjectLeft();
+            return r;
+        }
         Step();
     }
+    // From here on a stop leaves the panel between two configurations.
+    mPanelLeft = TPanelLeft::Incomplete;
     for (const TDeviceObject& o : objects) {
         r = mTransfer.SendObject(o.id, o.type, o.block, kTransferInactivityMs);
         if (r != USBCommand_Success) return Stopped(r);
@@ -167,8 +173,19 @@ TUSBCommandResult TTransferSession::Upload(const QList<TDeviceObject>& objects,
     r = mTransfer.SendObject(kNamesObjectID, kTypeNames, BuildNamesObject(names), kTransferInactivityMs);
     if (r != USBCommand_Success) return Stopped(r);
     Step();
-    mPanelChanged = false;
+    mPanelLeft = TPanelLeft::Untouched;
     return r;
+}
+
+TTransferSession::TPanelLeft TTransferSession::NamesObjectLeft() {
+    // After Cancel nothing more is sent, and a panel that went away or kept
+    // silent cannot be asked.
+    if (mTransfer.Cancelled()) return TPanelLeft::Unknown;
+    QList<usbxfer::TObjectRecord> listing;
+    if (mTransfer.ListObjects(listing) != USBCommand_Success) return TPanelLeft::Unknown;
+    for (const usbxfer::TObjectRecord& rec : listing)
+        if (rec.id == kNamesObjectID) return TPanelLeft::Untouched;
+    return TPanelLeft::Incomplete;
 }
 
 TUSBCommandResult TTransferSession::Download(QList<TDeviceObject>& objects) {

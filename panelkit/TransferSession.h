@@ -72,9 +72,13 @@ public:
     // object, never the names of another configuration beside these objects.
     TUSBCommandResult Upload(const QList<TDeviceObject>& objects,
                              const QList<QPair<uint16_t, QByteArray>>& programs);
-    // After an upload that did not succeed: the panel was changed, so it
-    // holds an incomplete configuration until the next whole upload.
-    bool PanelIncomplete() const { return mPanelChanged; }
+    // What an upload that did not succeed left on the panel.
+    enum class TPanelLeft {
+        Untouched,  // its configuration as it was
+        Incomplete, // changed: an incomplete configuration until the next whole upload
+        Unknown,    // a request that changes it went unanswered, and the panel could not tell
+    };
+    TPanelLeft PanelLeft() const { return mPanelLeft; }
     // Why the last whole transfer failed (the failed request's reason).
     QString Failure() const { return mFailure; }
     // Lists the panel, reads the names object, then every object of the
@@ -92,11 +96,14 @@ public:
 private:
     void Step();
     TUSBCommandResult Stopped(TUSBCommandResult r);
+    // After a delete of the names object that went unanswered: whether the
+    // panel still lists it, asked while it is still there to be asked.
+    TPanelLeft NamesObjectLeft();
 
     TPanelTransfer& mTransfer;
     int mPosition = 0;
     int mMax = 0;
-    bool mPanelChanged = false;
+    TPanelLeft mPanelLeft = TPanelLeft::Untouched;
     QString mFailure;
 };
 

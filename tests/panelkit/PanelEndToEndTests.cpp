@@ -453,13 +453,12 @@ TEST_F(InterruptedUpload, APanelCutOffHalfwayNeverHoldsTheOldNamesBesideTheNewOb
         EXPECT_EQ(last, c.cutAt);
         EXPECT_FALSE(namesBesideNew);
         EXPECT_FALSE(panel->Has(panelkit::kNamesObjectID));
-        // The link may tell of its write that failed as well; the upload tells once.
+        // The link's own reports of the loss go to the status bar: the upload alone tells, once.
         QStringList told;
-        for (const auto& box : mBoxes->Boxes())
-            if (box.caption == QStringLiteral("Upload")) told << box.text;
-        EXPECT_EQ(told, QStringList{QStringLiteral("Upload failed: the panel was disconnected (device removed).\r\n\r\n"
-                                                   "The panel holds an incomplete configuration and must be uploaded "
-                                                   "again.")});
+        for (const auto& box : mBoxes->Boxes()) told << box.caption + QStringLiteral(": ") + box.text;
+        EXPECT_EQ(told, QStringList{QStringLiteral("Upload: Upload failed: the panel was disconnected (device "
+                                                   "removed).\r\n\r\nThe panel holds an incomplete configuration "
+                                                   "and must be uploaded again.")});
     }
 
     // What such a panel holds downloads as nothing: the open document stays.
@@ -478,6 +477,101 @@ TEST_F(InterruptedUpload, APanelCutOffHalfwayNeverHoldsTheOldNamesBesideTheNewOb
     Use(b.get());
     ASSERT_EQ(b->Upload(), USBCommand_Success);
     EXPECT_TRUE(panel->Get(panelkit::kNamesObjectID).data.contains("\tB Body\t"));
+    Use(doc.get());
+}
+
+// The first change an upload makes is the delete of the names object: a
+// panel that refused it, or never had it, holds its configuration whole; one
+// that carried it out without an answer holds an incomplete one; one that
+// went away cannot tell.
+TEST_F(InterruptedUpload, AStopAtTheNamesObjectsDeleteTellsWhatThePanelHolds) {
+    enum Left { Whole, Incomplete, Unknown };
+    const struct {
+        const char* what;
+        std::function<void()> fault;
+        const char* told;
+        Left left;
+    } cases[] = {
+        {"refused with an error status", [this] { panel->FailNextWith(9); },
+         "Upload failed: the panel reports error 9 (Unknown error 9).", Whole},
+        {"lost on its way", [this] { panel->DropNextRequest(); },
+         "Upload failed: no reply from the panel within 3 s.", Whole},
+        {"carried out, the answer lost", [this] { panel->LoseNextStatus(); },
+         "Upload failed: no reply from the panel within 3 s.\r\n\r\nThe panel holds an incomplete configuration "
+         "and must be uploaded again.",
+         Incomplete},
+        {"the panel gone before it answers", [this] { bus.Unplug(device); },
+         "Upload failed: the panel was disconnected (device removed).\r\n\r\nThe panel may hold an incomplete "
+         "configuration; upload it again to be sure.",
+         Unknown},
+    };
+    std::unique_ptr<TPNC_2_8> b = MakeUploadPanel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Replug();
+        Use(doc.get());
+        ASSERT_EQ(doc->Upload(), USBCommand_Success);
+        const QList<uint16_t> before = panel->IDs();
+        const qsizetype sent = panel->Requests().count(SimPanel::SendObject);
+
+        Use(b.get());
+        mBoxes->Clear();
+        qsizetype asked = -1;
+        {
+            // Once the panel has the faulty request, the clock skips the reply
+            // time limit once, so no case waits it out.
+            platform::ManualClock clock;
+            uint32_t skip = panelkit::kReplyInactivityMs;
+            platform::SetSleepHook([&](int ms) {
+                if (asked >= 0 && skip > 0 && panel->Requests().size() > asked) {
+                    clock.Advance(1000);
+                    skip -= std::min<uint32_t>(skip, 1000);
+                    return;
+                }
+                clock.Advance(uint32_t(ms));
+                QThread::msleep(ms);
+            });
+            client->onProgress = [&](int position) {
+                if (position != 0 || asked >= 0) return;
+                asked = panel->Requests().size();
+                c.fault();
+            };
+            EXPECT_EQ(b->Upload(), USBCommand_Failure);
+            client->onProgress = nullptr;
+            platform::SetSleepHook({});
+        }
+        ASSERT_GE(asked, 0);
+        ASSERT_EQ(mBoxes->Boxes().size(), 1u);
+        EXPECT_EQ(mBoxes->Boxes()[0].caption, QStringLiteral("Upload"));
+        EXPECT_EQ(mBoxes->Boxes()[0].text.toStdString(), c.told);
+        if (c.left == Unknown) continue;
+        EXPECT_EQ(panel->Requests().count(SimPanel::SendObject), sent) << "no object of the second configuration";
+        EXPECT_EQ(panel->Has(panelkit::kNamesObjectID), c.left == Whole);
+
+        // What the panel holds comes back from a download: the old configuration whole, or a refusal.
+        auto copy = std::make_unique<TPNC_2_8>();
+        Use(copy.get());
+        mBoxes->Clear();
+        if (c.left == Incomplete) {
+            EXPECT_EQ(copy->Download(), USBCommand_Failure);
+            EXPECT_EQ(LastBox(), QStringLiteral("Download failed: the panel holds an incomplete configuration and "
+                                                "must be uploaded again."));
+            continue;
+        }
+        EXPECT_EQ(panel->IDs(), before);
+        ASSERT_EQ(copy->Download(), USBCommand_Success) << LastBox().toStdString();
+        EXPECT_TRUE(mBoxes->Boxes().empty()) << LastBox().toStdString();
+        const QList<TTouchPanelStoredObject*> objects = Objects(*doc);
+        ASSERT_EQ(Objects(*copy).size(), objects.size());
+        for (TTouchPanelStoredObject* o : objects) {
+            SCOPED_TRACE(o->GetName().toStdString());
+            TTouchPanelStoredObject* r = copy->GetObjectByID(o->GetObjectID());
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->GetGUID(), o->GetGUID());
+            EXPECT_EQ(r->GetName(), o->GetName());
+            EXPECT_EQ(r->GetData().Bytes(), o->GetData().Bytes());
+        }
+    }
     Use(doc.get());
 }
 

@@ -9,6 +9,12 @@ namespace paneltest {
 PanelLinkClient::PanelLinkClient(std::function<TKeypadDeviceClass(TCommsDeviceType)> classOf)
     : mClassOf(std::move(classOf)) {
     new TTavexBusComms(TCommsDeviceTypes{TavexPNC, TavexPND}, this);
+    // As the main window: the link's errors are status texts, never boxes.
+    if (mBusComms)
+        mBusComms->SetOnError([this](const QString& msg, bool& handled) {
+            ShowStatus(QString(msg).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+            handled = true;
+        });
     mPrevious = KeypadClient;
     KeypadClient = this;
 }

@@ -5,7 +5,8 @@
 // designer's main window does: a USB request or raw bytes go out only when
 // the document class of the connected device derives from the class the
 // document names; received raw data goes to the document that runs the
-// transfer; progress, status texts and operations are recorded. It installs
+// transfer; the link's errors, progress, status texts and operations are
+// recorded (the link shows no box of its own, as in the designer). It installs
 // itself as KeypadClient while it lives. GUI thread only.
 #include "devlink/TavexBusComms.h"
 #include "devlink/TavexBusForm.h"

@@ -166,6 +166,16 @@ void SimPanel::FailNextWith(uint8_t code) {
     mFailNext = code;
 }
 
+void SimPanel::DropNextRequest() {
+    std::lock_guard lock(mMutex);
+    mDropNextRequest = true;
+}
+
+void SimPanel::LoseNextStatus() {
+    std::lock_guard lock(mMutex);
+    mLoseNextStatus = true;
+}
+
 void SimPanel::ChangeOnReadBack(uint16_t id, int offset) {
     std::lock_guard lock(mMutex);
     mChanged[id] = offset;
@@ -182,13 +192,17 @@ void SimPanel::WaitSent() {
 }
 
 void SimPanel::SendStatus(uint8_t code) {
+    {
+        std::lock_guard lock(mMutex);
+        if (std::exchange(mLoseNextStatus, false)) return;
+    }
     Reply(QByteArray(1, char(code)));
 }
 
 void SimPanel::OnRequest(const SimVendorRequest& req) {
     std::unique_lock lock(mMutex);
     mRequests.append(req.request);
-    if (mSilent) return;
+    if (mSilent || std::exchange(mDropNextRequest, false)) return;
     switch (req.request) {
     case EnumerateObjects: {
         const QByteArray out = ObjectListingRecords(mStore);

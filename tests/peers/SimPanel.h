@@ -5,8 +5,8 @@
 // information (firmware version and type code), IR learning into objects from
 // the first learnt ID with a notification per learnt code, execution of
 // stored objects, and a restart after a firmware object. Faults: silence, a
-// disconnect after a number of transferred bytes, an error status, a changed
-// byte when an object is read back. Requests arrive on the host's transfer
+// disconnect after a number of transferred bytes, an error status, a lost
+// request or status byte, a changed byte when an object is read back. Requests arrive on the host's transfer
 // thread; every accessor is thread-safe.
 #include "panelkit/TouchPanelDefs.h"
 #include "tests/peers/SimAmpUsbSide.h"
@@ -82,6 +82,10 @@ public:
     void DisconnectAfter(int bytes);
     // The next status byte is this error code.
     void FailNextWith(uint8_t code);
+    // The next request is lost on its way: neither carried out nor answered.
+    void DropNextRequest();
+    // The next status byte is lost on its way (the request was carried out).
+    void LoseNextStatus();
     // Reading this object back gives its byte at `offset` changed (the
     // checksum matches what is sent).
     void ChangeOnReadBack(uint16_t id, int offset);
@@ -112,6 +116,8 @@ private:
     bool mSilent = false;
     int mDisconnectAfter = -1;
     uint8_t mFailNext = 0;
+    bool mDropNextRequest = false;
+    bool mLoseNextStatus = false;
     QMap<uint16_t, int> mChanged;
     // the object being sent by the host
     bool mUploading = false;

@@ -207,7 +207,7 @@ TEST_F(PanelTransferPeer, FirmwareForThisModelRestartsThePanel) {
     EXPECT_FALSE(panel->Has(panelkit::kFirmwareObjectID)); // not an object of the store
 }
 
-TEST_F(PanelTransferPeer, FaultsSilenceErrorStatusAndDisconnectMidTransfer) {
+TEST_F(PanelTransferPeer, FaultsSilenceErrorStatusLostBytesAndDisconnectMidTransfer) {
     panel->Put(9, 2, QByteArray(300, 'p'));
     panel->FailNextWith(2);
     EXPECT_EQ(Exchange(usb_delete_object, 9, 0, 1), QByteArray(1, 2));
@@ -221,6 +221,23 @@ TEST_F(PanelTransferPeer, FaultsSilenceErrorStatusAndDisconnectMidTransfer) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(AllRaw().isEmpty());
     panel->SetSilent(false);
+
+    // A lost request is neither carried out nor answered; a lost status byte
+    // belongs to a request that was carried out. The next answer is the
+    // next request's own.
+    panel->Put(11, 2, "r");
+    panel->DropNextRequest();
+    form->raw.clear();
+    link->SendUSBCommand(usb_delete_object, 11, 0, {}, true);
+    ASSERT_TRUE(WaitFor([&] { return panel->Requests().size() == 4; }, 5000));
+    EXPECT_TRUE(panel->Has(11));
+    panel->LoseNextStatus();
+    link->SendUSBCommand(usb_delete_object, 11, 0, {}, true);
+    ASSERT_TRUE(WaitFor([&] { return panel->Requests().size() == 5; }, 5000));
+    EXPECT_FALSE(panel->Has(11));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(AllRaw().isEmpty());
+    EXPECT_EQ(Exchange(usb_delete_object, 11, 0, 1), QByteArray(1, SimPanel::NoSuchObject));
 
     panel->Put(10, 2, QByteArray(300, 'q'));
     panel->DisconnectAfter(50);
