@@ -301,41 +301,53 @@ TUSBCommandResult TTouchPanel::Download() {
         ReportTransferEnd(QStringLiteral("Download"), r, session.Failure());
         return r;
     }
+    // A panel that holds nothing has no configuration to give: this document stays.
+    if (objects.isEmpty()) {
+        Refuse(QStringLiteral("Download failed: the panel holds no configuration."), QStringLiteral("Download"));
+        return USBCommand_Failure;
+    }
     // Objects without the names object that an upload writes last: the
     // panel's upload did not finish, and nothing of it can be told apart.
     if (std::all_of(objects.cbegin(), objects.cend(),
-                    [](const panelkit::TDeviceObject& o) { return o.classGUID.isNull(); }) &&
-        !objects.isEmpty()) {
+                    [](const panelkit::TDeviceObject& o) { return o.classGUID.isNull(); })) {
         Refuse(QStringLiteral("Download failed: the panel holds an incomplete configuration and must be uploaded "
                               "again."),
                QStringLiteral("Download"));
         return USBCommand_Failure;
     }
-    // A scratch document of the same class first: blocks that do not read
-    // leave this document as it was.
+    // A scratch document of the same class is filled first: blocks that do
+    // not read leave this document as it was.
     QStringList skipped;
+    std::unique_ptr<TZDMObject> made(GetClass()->Create(nullptr));
+    auto* scratch = qobject_cast<TTouchPanel*>(made.get());
+    if (!scratch) return USBCommand_Failure;
     try {
         TUndoSuspension suspension;
-        std::unique_ptr<TZDMObject> made(GetClass()->Create(nullptr));
-        auto* scratch = qobject_cast<TTouchPanel*>(made.get());
-        if (!scratch) return USBCommand_Failure;
         scratch->FillFromDevice(objects, skipped);
     } catch (const ETavexError& e) {
         Refuse(QStringLiteral("The panel's configuration cannot be read: ") + e.Message(),
                QStringLiteral("Download"));
         return USBCommand_Failure;
     }
-    skipped.clear();
-    Clear();
+    // Its content then replaces this document's as a loaded file's does: the
+    // windows empty their views and take the configuration as loaded, not as
+    // a new one (a new configuration would start with its own settings and
+    // home page and run the assistant for it). The old content goes with the
+    // scratch document; only this document's history goes with it. Like a
+    // new configuration it has no file name: a save never writes it over the
+    // file that was open.
+    if (OnLoading) OnLoading(this);
     {
-        TUndoSuspension suspension;
-        TUpdateScope scope(this);
-        // What a new document starts with (its settings, a home page) would
-        // take the IDs and places of the panel's own objects.
-        Purge();
-        FillFromDevice(objects, skipped);
+        TDocumentUndoSuspension suspension(this);
+        RemoveChangesUnder(this);
+        BeginUpdate();
+        SetNameField(QString());
+        TakeLoadedContent(*scratch);
+        made.reset();
+        EndUpdate();
     }
     SetNeedsSaving(true); // what came from the panel is in no file yet
+    if (OnLoad) OnLoad(this);
     if (!skipped.isEmpty())
         Refuse(QStringLiteral("These objects are of classes that are not loaded and were left out:\r\n") +
                    skipped.join(QStringLiteral("\r\n")),

@@ -1,6 +1,7 @@
 #include "designer/panelwidgets/ResourceListSync.h"
 
 #include "model/ZDMObject.h"
+#include "model/widgets/ZDMWidgets.h"
 
 namespace zdm {
 
@@ -30,6 +31,15 @@ QListWidgetItem* TResourceListSync::Sync(TZDMObject* Object, int Group, bool* Ad
     const QString name = Object->GetName();
     const int image = mImageIndexOf(Object);
     QListWidgetItem* entry = mList->FindItem(Object);
+    if (entry && GetGroupID(entry) != Group) {
+        // The entry of an object that has gone, whose memory the new object
+        // took before a refresh could drop it: it goes, the new object gets
+        // an entry in its own group.
+        mStale.removeOne(entry);
+        BeginListUpdate();
+        mList->DeleteItem(entry);
+        entry = nullptr;
+    }
     if (Added) *Added = entry == nullptr;
     if (entry) {
         mStale.removeOne(entry);

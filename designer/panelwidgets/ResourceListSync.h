@@ -26,8 +26,9 @@ public:
     TResourceListSync(const TResourceListSync&) = delete;
     TResourceListSync& operator=(const TResourceListSync&) = delete;
 
-    // The entry of Object, made when it has none, with the object's name as
-    // caption and its icon; Added tells whether it was made now.
+    // The entry of Object, made when it has none (or when the entry found is
+    // of another group: that of a gone object at the same address), with the
+    // object's name as caption and its icon; Added tells whether it was made now.
     QListWidgetItem* Sync(TZDMObject* Object, int Group, bool* Added = nullptr);
     // Entries not visited so far.
     const QList<QListWidgetItem*>& Stale() const { return mStale; }

@@ -497,6 +497,27 @@ TEST_F(ResourcesList, ANewPageIsListedUnderPagesInCaptionEditWithTheHomeBackgrou
     EXPECT_EQ(page->GetBackground()->GetImage(), picture);
 }
 
+// The list finds entries by object address: an object made where a gone
+// object of another group was (before a refresh dropped its entry) gets an
+// entry of its own group, and the old one goes.
+TEST_F(ResourcesList, AnEntryMetForAnObjectOfAnotherGroupIsMadeAgainInItsGroup) {
+    TTouchPanelSettings* settings = Doc()->GetSettings();
+    ASSERT_EQ(GetGroupID(Entry(settings)), int(w->GroupExtras));
+    const int entries = int(w->ListViewResources->ObjectItems().size());
+    {
+        // The settings object met as a page would be, at the settings' address.
+        zdm::TResourceListSync sync(w->ListViewResources, [](const TZDMObject*) { return 6; },
+                                    [](int) { return QIcon(); });
+        bool added = false;
+        QListWidgetItem* entry = sync.Sync(settings, w->GroupPages, &added);
+        EXPECT_TRUE(added);
+        EXPECT_EQ(GetGroupID(entry), int(w->GroupPages));
+        EXPECT_FALSE(sync.Stale().contains(entry));
+    }
+    EXPECT_EQ(GetGroupID(Entry(settings)), int(w->GroupPages));
+    EXPECT_EQ(w->ListViewResources->ObjectItems().size(), entries) << "one entry for the object";
+}
+
 TEST_F(ResourcesList, CaptionsShowTheTrimmedNameAndTheSettingsCaptionIsNotEdited) {
     QListWidgetItem* settings = Entry(Doc()->GetSettings());
     ASSERT_NE(settings, nullptr);

@@ -1,0 +1,187 @@
+// A download from the simulated panel into the colour touch-keypad designer
+// of the main window: the document takes the panel's configuration as a
+// loaded one (no new-configuration assistant, the resource list in its
+// groups), and a panel with no configuration to give leaves the open
+// document as it was.
+#include "designer/seams/DesignerWindows.h"
+#include "designer/touchpanel/PNCFrm.h"
+#include "designer/touchpanel/TouchPanelAssistants.h"
+#include "model/widgets/ZDMWidgets.h"
+#include "panelkit/PanelMacros.h"
+#include "panelkit/PanelSettings.h"
+#include "panelkit/TouchPanelPage.h"
+#include "panelkit/TransferSession.h"
+#include "platform/DeviceDiscovery.h"
+#include "tests/designer/ZdmLinkTestSupport.h"
+#include "tests/peers/SimPanel.h"
+#include "tests/peers/SimUsbDevices.h"
+#include "tests/support/WidgetSupport.h"
+
+#include <QAction>
+
+using zdm::TfrmTouchPanel;
+using zdmtest::StatusText;
+
+namespace {
+
+class TouchPanelDownload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zdm::RegisterShellGalleries([](zdm::TfrmMain*) { return std::make_unique<zdmtest::TNullGalleries>(); });
+        zdm::RegisterTouchPanelDesigners();
+        zdm::SetSetupConfigurationHook([this](TTouchPanel*) { ++assistantRuns; });
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
+        device = peers::MakeWinUsbDevice(TavexPNC);
+        panel = std::make_unique<peers::SimPanel>(device, peers::SimPanel::Kind::ColourKeypad);
+        scope.bus.Plug(device);
+        main = zdmtest::StartMain<zdmtest::TLinkMain>();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
+        ASSERT_NE(Window(), nullptr);
+        // The assistant is on, as it is for a new user.
+        QAction* assistant = Window()->findChild<QAction*>(QStringLiteral("mnuNewTPConfigEnable"));
+        ASSERT_NE(assistant, nullptr);
+        assistant->setChecked(true);
+    }
+    void TearDown() override {
+        for (TfrmTouchPanel* w : main->findChildren<TfrmTouchPanel*>()) w->TouchPanel()->SetNeedsSaving(false);
+        delete main;
+        panel.reset();
+        zdm::SetSetupConfigurationHook({});
+        zdm::UnregisterDesignerWindowClass(TPNC_2_8::StaticClass());
+        zdm::UnregisterDesignerWindowClass(TVX_620MV_GUI::StaticClass());
+        zdm::RegisterShellGalleries({});
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
+    }
+    TfrmTouchPanel* Window() const {
+        return main->CurrentDesigner() ? qobject_cast<TfrmTouchPanel*>(main->CurrentDesigner()->GetForm()) : nullptr;
+    }
+    TTouchPanel* Doc() const { return Window()->TouchPanel(); }
+    // A configuration of the user's: three pages, a macro and the settings, uploaded.
+    void UploadPages() {
+        TTouchPanel* doc = Doc();
+        {
+            TUndoSuspension suspension;
+            doc->Clear();
+            for (const char* name : {"Lounge", "Kitchen"})
+                doc->AddNewPage(nullptr, false)->SetName(QString::fromLatin1(name));
+            doc->AddNewMacro(nullptr, false)->SetName(QStringLiteral("All off"));
+        }
+        ASSERT_EQ(doc->GetPageCount(), 3);
+        main->Upload();
+        ASSERT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+        ASSERT_TRUE(panel->Has(panelkit::kNamesObjectID));
+        assistantRuns = 0; // what the start and Clear ran
+    }
+    // The captions of the list's entries in a group, in list order; every
+    // entry carries an object of the document.
+    QStringList Group(int Group) const {
+        QStringList captions;
+        for (QListWidgetItem* entry : Window()->ListViewResources->ObjectItems()) {
+            TZDMObject* object = GetZDMObjectFromListItem(entry);
+            EXPECT_TRUE(object && object->Root() == Doc()) << entry->text().toStdString();
+            if (GetGroupID(entry) == Group) captions << entry->text();
+        }
+        return captions;
+    }
+    // A question answered Yes: the download's warning.
+    void Download() {
+        scope.answers.QueueAnswer(platform::MB_YES);
+        main->ActionDownloadExecute();
+    }
+
+    zdmtest::ShellScope scope;
+    std::shared_ptr<peers::SimUsbDevice> device;
+    std::unique_ptr<peers::SimPanel> panel;
+    zdmtest::TLinkMain* main = nullptr;
+    int assistantRuns = 0;
+};
+
+} // namespace
+
+TEST_F(TouchPanelDownload, ANewDocumentTakesThePanelsPagesWithoutTheAssistant) {
+    UploadPages();
+    const QList<uint16_t> uploaded = panel->IDs();
+    // File > New: the assistant sets up the new configuration, as it should.
+    Doc()->SetNeedsSaving(false);
+    main->ActionNewPNCExecute();
+    EXPECT_EQ(assistantRuns, 1);
+    ASSERT_EQ(Doc()->GetPageCount(), 1);
+    TTouchPanel* doc = Doc();
+
+    assistantRuns = 0;
+    scope.answers.Clear();
+    Download();
+    EXPECT_EQ(StatusText(main), QStringLiteral("Download complete"));
+    EXPECT_EQ(assistantRuns, 0) << "no assistant during a download";
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u) << "the download's warning alone";
+    ASSERT_EQ(Doc(), doc) << "the open document of the same type takes the configuration";
+    EXPECT_EQ(panel->IDs(), uploaded) << "the panel holds what it held";
+
+    // The list: the pages under Pages, the macro under Macros, the settings under Extras.
+    EXPECT_EQ(Group(TfrmTouchPanel::GroupPages),
+              (QStringList{doc->GetPage(0)->GetName(), QStringLiteral("Lounge"), QStringLiteral("Kitchen")}));
+    EXPECT_EQ(Group(TfrmTouchPanel::GroupMacros), QStringList{QStringLiteral("All off")});
+    ASSERT_NE(doc->GetSettings(), nullptr);
+    EXPECT_EQ(Group(TfrmTouchPanel::GroupExtras), QStringList{doc->GetSettings()->GetName()});
+    EXPECT_TRUE(Group(TfrmTouchPanel::GroupDevices).isEmpty());
+    for (int i = 0; i < doc->GetPageCount(); ++i)
+        EXPECT_EQ(GetGroupID(Window()->FindListItem(doc->GetPage(i))), int(TfrmTouchPanel::GroupPages));
+    EXPECT_EQ(GetGroupID(Window()->FindListItem(doc->GetSettings())), int(TfrmTouchPanel::GroupExtras));
+    EXPECT_EQ(Window()->GetSelectedObject(), doc->GetHomePage()) << "shown as a loaded configuration";
+    EXPECT_TRUE(doc->NeedsSaving());
+    EXPECT_FALSE(doc->HasName());
+    testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_download"));
+}
+
+TEST_F(TouchPanelDownload, APanelWithoutAConfigurationLeavesTheOpenDocument) {
+    UploadPages();
+    QList<QPair<uint16_t, peers::SimFlashObject>> withoutNames;
+    for (uint16_t id : panel->IDs())
+        if (id != panelkit::kNamesObjectID) withoutNames.append({id, panel->Get(id)});
+    TTouchPanel* doc = Doc();
+    {
+        TUndoSuspension suspension;
+        doc->GetPage(1)->SetName(QStringLiteral("Hall"));
+    }
+    doc->SetNeedsSaving(false);
+    const QStringList pages = Group(TfrmTouchPanel::GroupPages);
+    ASSERT_EQ(pages.size(), 3);
+
+    const struct {
+        const char* what;
+        QList<QPair<uint16_t, peers::SimFlashObject>> stored;
+        const char* told;
+    } cases[] = {
+        {"nothing stored", {}, "Download failed: the panel holds no configuration."},
+        {"objects without their names object", withoutNames,
+         "Download failed: the panel holds an incomplete configuration and must be uploaded again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Another panel in its place, holding what the case says.
+        scope.bus.Unplug(device);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() < 0; }));
+        panel.reset();
+        device = peers::MakeWinUsbDevice(TavexPNC);
+        panel = std::make_unique<peers::SimPanel>(device, peers::SimPanel::Kind::ColourKeypad);
+        for (const auto& o : c.stored) panel->Put(o.first, o.second.type, o.second.data);
+        scope.bus.Plug(device);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
+
+        scope.answers.Clear();
+        Download();
+        EXPECT_EQ(StatusText(main), QStringLiteral("Download failed"));
+        ASSERT_EQ(scope.answers.Boxes().size(), 2u) << "the warning, then why nothing came";
+        EXPECT_EQ(scope.answers.Boxes()[1].caption, QStringLiteral("Download"));
+        EXPECT_EQ(scope.answers.Boxes()[1].text.toStdString(), c.told);
+        // The open document and its list stay as they were.
+        EXPECT_EQ(Doc(), doc);
+        EXPECT_EQ(assistantRuns, 0);
+        ASSERT_EQ(doc->GetPageCount(), 3);
+        EXPECT_EQ(doc->GetPage(1)->GetName(), QStringLiteral("Hall"));
+        EXPECT_EQ(Group(TfrmTouchPanel::GroupPages), pages);
+        EXPECT_EQ(Group(TfrmTouchPanel::GroupExtras), QStringList{doc->GetSettings()->GetName()});
+        EXPECT_FALSE(doc->NeedsSaving());
+    }
+    testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_download_refused"));
+}
