@@ -474,6 +474,51 @@ TEST_F(ZdmPanelTransfer, CancelAndAPulledPanelEndTheUpload) {
     }
 }
 
+// A panel lost in the middle of an upload: the link's own reports (the
+// failed read, the attempts to open it again) go to the status bar, and the
+// upload's box alone tells the user, with the reason.
+TEST_F(ZdmPanelTransfer, APanelLostDuringAnUploadIsToldOnceByTheUpload) {
+    StartWithPanel();
+    const struct {
+        const char* what;
+        bool offTheBus;
+    } cases[] = {
+        {"stops answering, still listed", false},
+        {"taken off the bus", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (main->GetSerialNumber() < 0) {
+            // A new panel in the lost one's place.
+            scope.bus.Unplug(device);
+            panel.reset();
+            device = peers::MakeWinUsbDevice(TavexPNC);
+            panel = std::make_unique<peers::SimPanel>(device, peers::SimPanel::Kind::ColourKeypad);
+            scope.bus.Plug(device);
+            ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
+        }
+        bool acted = false;
+        auto conn = QObject::connect(main->ProgressBar, &QProgressBar::valueChanged, main, [&](int v) {
+            if (acted || v <= 0) return;
+            acted = true;
+            if (c.offTheBus) scope.bus.Unplug(device);
+        });
+        if (!c.offTheBus) panel->DisconnectAfter(40);
+        scope.answers.Clear();
+        main->Upload();
+        QObject::disconnect(conn);
+        EXPECT_EQ(StatusText(main), QStringLiteral("Upload failed"));
+        // Past the link's retry interval: its attempts to open the panel again stay out of boxes too.
+        Settle(2500);
+        EXPECT_EQ(main->GetSerialNumber(), -1);
+        QStringList told;
+        for (const auto& box : scope.answers.Boxes()) told << box.caption + QStringLiteral(": ") + box.text;
+        EXPECT_EQ(told, QStringList{QStringLiteral("Upload: Upload failed: the panel was disconnected (device "
+                                                   "removed).\r\n\r\nThe panel holds an incomplete configuration "
+                                                   "and must be uploaded again.")});
+    }
+}
+
 } // namespace
 
 #include "ZdmTransferTests.moc"
