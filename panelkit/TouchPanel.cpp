@@ -34,28 +34,98 @@ void TStoredObjectList::Notify(TZDMObject* Item, TListNotification Action, int I
 // ---- the object index ----
 
 struct TTouchPanel::TObjectIndex {
+    // An object that holds links: a stored object itself or one of its parts
+    // (a page's item, a macro's command), as the stored object's reference
+    // walk met it.
+    struct TLinker {
+        QPointer<TTouchPanelObject> Object; // none once it is freed
+        int Order = 0;                      // where the walk met it first
+        QList<TTouchPanelObject*> Links;    // the stored objects it links to, once each
+    };
     struct TEntry {
         uint16_t ID = panelformat::NoObjectID;
         QUuid GUID;
-        QList<TTouchPanelObject*> Links;
+        QHash<const TZDMObject*, TLinker> Linkers;
+        // Per linked object: the linkers of this object that hold the link.
+        QHash<const TTouchPanelObject*, QSet<const TZDMObject*>> Holders;
+        // Linkers whose links may have changed since they were read.
+        QSet<const TZDMObject*> PendingLinkers;
     };
     QHash<const TTouchPanelStoredObject*, TEntry> Known;
     QMultiHash<uint16_t, TTouchPanelStoredObject*> ByID;
     QMultiHash<QUuid, TTouchPanelStoredObject*> ByGUID;
     // Per linked object: the stored objects that link to it.
     QHash<const TTouchPanelObject*, QSet<TTouchPanelStoredObject*>> Referrers;
-    // Known objects whose content changed since they were read.
+    // Known objects to be read again whole (their content changed), and
+    // those of which only some linkers are to be read again: a change of one
+    // item's link on a page of thousands reads that item alone.
     QSet<TTouchPanelStoredObject*> Pending;
+    QSet<TTouchPanelStoredObject*> PendingParts;
     bool AllPending = false;
     // No ID below it is free.
     uint32_t FreeFrom = panelformat::FirstObjectID;
 
+    void AddHolder(TTouchPanelStoredObject* Object, TEntry& Entry, const TZDMObject* Linker,
+                   TTouchPanelObject* Link, TLinker& Holder) {
+        QSet<const TZDMObject*>& holders = Entry.Holders[Link];
+        if (holders.contains(Linker)) return;
+        if (holders.isEmpty()) Referrers[Link].insert(Object);
+        holders.insert(Linker);
+        Holder.Links.append(Link);
+    }
+    void RemoveHolder(TTouchPanelStoredObject* Object, TEntry& Entry, const TZDMObject* Linker,
+                      const TTouchPanelObject* Link) {
+        const auto h = Entry.Holders.find(Link);
+        if (h == Entry.Holders.end()) return;
+        h->remove(Linker);
+        if (!h->isEmpty()) return;
+        Entry.Holders.erase(h);
+        const auto r = Referrers.find(Link);
+        if (r == Referrers.end()) return;
+        r->remove(Object);
+        if (r->isEmpty()) Referrers.erase(r);
+    }
+    void ReadLinks(TTouchPanelStoredObject* Object, TEntry& Entry) {
+        int order = 0;
+        Object->VisitDirectLinks([&](const TTouchPanelObject* Linker, TTouchPanelObject* Link) {
+            auto it = Entry.Linkers.find(Linker);
+            if (it == Entry.Linkers.end())
+                it = Entry.Linkers.insert(Linker, TLinker{const_cast<TTouchPanelObject*>(Linker), order++, {}});
+            if (Link) AddHolder(Object, Entry, Linker, Link, *it);
+        });
+    }
+    // Reads one linker of Object again; false when that cannot stand for the
+    // linker's share of the object's walk (it is gone, it holds parts of its
+    // own, or its walk names other linkers): the object is read whole then.
+    bool ReadLinker(TTouchPanelStoredObject* Object, TEntry& Entry, const TZDMObject* Linker) {
+        const auto it = Entry.Linkers.find(Linker);
+        if (it == Entry.Linkers.end()) return false;
+        TTouchPanelObject* object = it->Object.data();
+        if (!object) return false;
+        bool lists = false;
+        object->ForEachChildList([&](TZDMObjectList*) { lists = true; });
+        if (lists) return false;
+        bool alone = true;
+        QList<TTouchPanelObject*> links;
+        object->VisitDirectLinks([&](const TTouchPanelObject* Holder, TTouchPanelObject* Link) {
+            if (Holder != object)
+                alone = false;
+            else if (Link && !links.contains(Link))
+                links.append(Link);
+        });
+        if (!alone) return false;
+        const QList<TTouchPanelObject*> old = std::exchange(it->Links, {});
+        for (const TTouchPanelObject* link : old) RemoveHolder(Object, Entry, Linker, link);
+        for (TTouchPanelObject* link : links) AddHolder(Object, Entry, Linker, link, *it);
+        return true;
+    }
     void Add(TTouchPanelStoredObject* Object) {
-        TEntry entry{Object->GetObjectID(), Object->GetGUID(), Object->GetDirectLinks()};
+        TEntry& entry = Known[Object];
+        entry.ID = Object->GetObjectID();
+        entry.GUID = Object->GetGUID();
         ByID.insert(entry.ID, Object);
         ByGUID.insert(entry.GUID, Object);
-        for (TTouchPanelObject* link : entry.Links) Referrers[link].insert(Object);
-        Known.insert(Object, std::move(entry));
+        ReadLinks(Object, entry);
     }
     void Remove(const TTouchPanelStoredObject* Object) {
         const auto it = Known.find(Object);
@@ -64,14 +134,32 @@ struct TTouchPanel::TObjectIndex {
         ByID.remove(it->ID, object);
         if (!ByID.contains(it->ID) && it->ID < FreeFrom) FreeFrom = it->ID;
         ByGUID.remove(it->GUID, object);
-        for (TTouchPanelObject* link : it->Links) {
-            const auto r = Referrers.find(link);
+        for (auto h = it->Holders.cbegin(); h != it->Holders.cend(); ++h) {
+            const auto r = Referrers.find(h.key());
             if (r == Referrers.end()) continue;
             r->remove(object);
             if (r->isEmpty()) Referrers.erase(r);
         }
         Known.erase(it);
         Pending.remove(object);
+        PendingParts.remove(object);
+    }
+    // Source, part of Object (or Object itself), reported a change.
+    void Changed(TTouchPanelStoredObject* Object, const TZDMObject* Source) {
+        if (Pending.contains(Object)) return;
+        const auto it = Known.find(Object);
+        if (it == Known.end()) return;
+        // The nearest linker on the way up from the changed object: what
+        // changed inside it is in its walk.
+        for (const TZDMObject* o = Source; o && o != Object; o = o->Owner())
+            if (it->Linkers.contains(o)) {
+                it->PendingLinkers.insert(o);
+                PendingParts.insert(Object);
+                return;
+            }
+        Pending.insert(Object);
+        it->PendingLinkers.clear();
+        PendingParts.remove(Object);
     }
     void Clear() {
         Known.clear();
@@ -79,6 +167,7 @@ struct TTouchPanel::TObjectIndex {
         ByGUID.clear();
         Referrers.clear();
         Pending.clear();
+        PendingParts.clear();
         AllPending = false;
         FreeFrom = panelformat::FirstObjectID;
     }
@@ -95,6 +184,20 @@ struct TTouchPanel::TObjectIndex {
             if (!Known.contains(object)) continue;
             Remove(object);
             Add(object);
+        }
+        while (!PendingParts.isEmpty()) {
+            const auto first = PendingParts.begin();
+            TTouchPanelStoredObject* object = *first;
+            PendingParts.erase(first);
+            const auto it = Known.find(object);
+            if (it == Known.end()) continue;
+            const QSet<const TZDMObject*> linkers = std::exchange(it->PendingLinkers, {});
+            for (const TZDMObject* linker : linkers)
+                if (!ReadLinker(object, *it, linker)) {
+                    Remove(object);
+                    Add(object);
+                    break;
+                }
         }
     }
     uint16_t FreeID() {
@@ -120,8 +223,7 @@ void TTouchPanel::Updated(TZDMObject* Source) {
         // The stored object the changed object is part of.
         TZDMObject* part = Source;
         while (part && part->Owner() != this) part = part->Owner();
-        if (auto* stored = qobject_cast<TTouchPanelStoredObject*>(part); stored && mIndex->Known.contains(stored))
-            mIndex->Pending.insert(stored);
+        if (auto* stored = qobject_cast<TTouchPanelStoredObject*>(part)) mIndex->Changed(stored, Source);
     }
     TKeypadDevice::Updated(Source);
 }
@@ -312,14 +414,10 @@ int TTouchPanel::GetReferenceCount(const TTouchPanelObject* aObject, TTreeList* 
     return count;
 }
 
-void TTouchPanel::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPanelObject* New) {
-    if (!Original) return;
-    // The document's own reference follows the same rule as its objects'.
-    if (GetThemeFont() == Original) SetThemeFont(qobject_cast<TTouchPanelFont*>(New));
+QList<TTouchPanelStoredObject*> TTouchPanel::GetReferrers(const TTouchPanelObject* aObject) const {
     const TObjectIndex& index = Index();
-    const auto it = index.Referrers.constFind(Original);
-    if (it == index.Referrers.cend()) return;
-    // In list order, so that the entries come in the same order every time.
+    const auto it = index.Referrers.constFind(aObject);
+    if (it == index.Referrers.cend()) return {};
     QList<TTouchPanelStoredObject*> referrers(it->cbegin(), it->cend());
     if (referrers.size() > 1) {
         QHash<const TTouchPanelStoredObject*, int> order;
@@ -328,8 +426,57 @@ void TTouchPanel::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPan
         std::sort(referrers.begin(), referrers.end(),
                   [&](auto* a, auto* b) { return order.value(a) < order.value(b); });
     }
-    for (TTouchPanelStoredObject* o : referrers)
-        if (o != Original) o->ReplaceReferencedObject(Original, New);
+    return referrers;
+}
+
+void TTouchPanel::ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPanelObject* New) {
+    if (!Original) return;
+    // The document's own reference follows the same rule as its objects'.
+    if (GetThemeFont() == Original) SetThemeFont(qobject_cast<TTouchPanelFont*>(New));
+    // In list order, so that the entries come in the same order every time.
+    const QList<TTouchPanelStoredObject*> referrers = GetReferrers(Original);
+    if (referrers.isEmpty()) return;
+    // Where only parts of a stored object hold the link (a few items of a
+    // page of thousands), those parts replace it, in the order the object's
+    // walk meets them; else the object replaces its links itself. Decided
+    // before any replacement: a replacement that imports reads the index.
+    struct TReplacement {
+        TTouchPanelStoredObject* Object;
+        QList<QPointer<TTouchPanelObject>> Parts; // none: the object itself
+    };
+    QList<TReplacement> replacements;
+    const TObjectIndex& index = *mIndex;
+    for (TTouchPanelStoredObject* o : referrers) {
+        if (o == Original) continue;
+        TReplacement replacement{o, {}};
+        const auto entry = index.Known.constFind(o);
+        if (entry != index.Known.cend()) {
+            const QSet<const TZDMObject*> holders = entry->Holders.value(Original);
+            QList<const TObjectIndex::TLinker*> parts;
+            for (const TZDMObject* holder : holders) {
+                const auto linker = entry->Linkers.constFind(holder);
+                // A part of the object's own, still there.
+                const TZDMObject* up = linker != entry->Linkers.cend() ? linker->Object.data() : nullptr;
+                while (up && up != o) up = up->Owner();
+                if (holder == o || !up) {
+                    parts.clear();
+                    break;
+                }
+                parts.append(&*linker);
+            }
+            std::sort(parts.begin(), parts.end(), [](auto* a, auto* b) { return a->Order < b->Order; });
+            for (const TObjectIndex::TLinker* part : parts) replacement.Parts.append(part->Object);
+        }
+        replacements.append(std::move(replacement));
+    }
+    for (const TReplacement& r : replacements) {
+        if (r.Parts.isEmpty()) {
+            r.Object->ReplaceReferencedObject(Original, New);
+            continue;
+        }
+        for (const QPointer<TTouchPanelObject>& part : r.Parts)
+            if (part) part->ReplaceReferencedObject(Original, New);
+    }
 }
 
 TZDMObjectList* TTouchPanel::GetChildList(const TZDMObject* Child) const {

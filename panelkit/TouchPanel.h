@@ -204,6 +204,9 @@ public:
     int GetReferenceCount(const TTouchPanelObject* aObject, TTreeList* TreeList = nullptr) const;
     // Every link to Original in the document leads to New (none unlinks).
     void ReplaceReferencedObject(TTouchPanelObject* Original, TTouchPanelObject* New);
+    // The stored objects whose links (their own or their parts') lead to
+    // aObject, in list order, as the document's index of links knows them.
+    QList<TTouchPanelStoredObject*> GetReferrers(const TTouchPanelObject* aObject) const;
 
     // The class GUIDs of applets and extenders whose classes were missing
     // at the last load.

@@ -82,35 +82,67 @@ void TTouchPanelObject::CountReferences(const TTouchPanelObject* aObject, TVisit
 void TTouchPanelObject::CountChildReferences(const TTouchPanelObject*, TVisitedObjects&, TTreeList*, int&) const {}
 
 namespace {
-// While GetDirectLinks walks an object: where the stored objects its links
-// reach are collected instead of being walked.
-thread_local QList<TTouchPanelObject*>* tLinkCollector = nullptr;
+// While VisitDirectLinks walks an object: where each link goes instead of
+// being walked, and the holder of the link to an object that is not stored
+// while that object is walked.
+struct TLinkWalk {
+    const TTouchPanelObject::TLinkVisitor* Visit = nullptr;
+    const TTouchPanelObject* Linker = nullptr;
+    int Depth = 0;
+};
+thread_local TLinkWalk* tLinkWalk = nullptr;
 } // namespace
 
 void TTouchPanelObject::CountLink(const TTouchPanelObject* Link, const TTouchPanelObject* aObject,
-                                  TVisitedObjects& Visited, TTreeList* TreeList, int& Count) {
-    if (!Link) return;
-    if (tLinkCollector && qobject_cast<const TTouchPanelStoredObject*>(Link)) {
-        auto* link = const_cast<TTouchPanelObject*>(Link);
-        if (!tLinkCollector->contains(link)) tLinkCollector->append(link);
+                                  TVisitedObjects& Visited, TTreeList* TreeList, int& Count) const {
+    if (TLinkWalk* walk = tLinkWalk) {
+        const TTouchPanelObject* linker = walk->Depth > 0 ? walk->Linker : this;
+        if (!Link || qobject_cast<const TTouchPanelStoredObject*>(Link)) {
+            (*walk->Visit)(linker, const_cast<TTouchPanelObject*>(Link));
+            return;
+        }
+        const TTouchPanelObject* outerLinker = walk->Linker;
+        walk->Linker = linker;
+        ++walk->Depth;
+        try {
+            Link->CountReferences(aObject, Visited, TreeList, Count);
+        } catch (...) {
+            --walk->Depth;
+            walk->Linker = outerLinker;
+            throw;
+        }
+        --walk->Depth;
+        walk->Linker = outerLinker;
         return;
     }
+    if (!Link) return;
     Link->CountReferences(aObject, Visited, TreeList, Count);
 }
 
-QList<TTouchPanelObject*> TTouchPanelObject::GetDirectLinks() const {
-    QList<TTouchPanelObject*> links;
-    QList<TTouchPanelObject*>* outer = tLinkCollector;
-    tLinkCollector = &links;
+void TTouchPanelObject::VisitDirectLinks(const TLinkVisitor& Visit) const {
+    TLinkWalk walk{&Visit};
+    TLinkWalk* outer = tLinkWalk;
+    tLinkWalk = &walk;
     try {
         TVisitedObjects visited{this};
         int count = 0;
         CountChildReferences(nullptr, visited, nullptr, count);
     } catch (...) {
-        tLinkCollector = outer;
+        tLinkWalk = outer;
         throw;
     }
-    tLinkCollector = outer;
+    tLinkWalk = outer;
+}
+
+QList<TTouchPanelObject*> TTouchPanelObject::GetDirectLinks() const {
+    QList<TTouchPanelObject*> links;
+    QSet<const TTouchPanelObject*> met;
+    VisitDirectLinks([&](const TTouchPanelObject*, TTouchPanelObject* Link) {
+        if (Link && !met.contains(Link)) {
+            met.insert(Link);
+            links.append(Link);
+        }
+    });
     return links;
 }
 

@@ -192,6 +192,14 @@ public:
     // The stored objects this object's own links lead to (its parts' links
     // included, walked no further), once each.
     QList<TTouchPanelObject*> GetDirectLinks() const;
+    // The walk behind GetDirectLinks, one call per link as the object's
+    // reference walk meets it: Linker is the object that holds the link (this
+    // one or one of its parts; what a link to an object that is not stored
+    // leads on to counts as the linker's own), Link the stored object it
+    // leads to, or none for an empty link, so that every part that can link
+    // is named whether it links or not.
+    using TLinkVisitor = std::function<void(const TTouchPanelObject* Linker, TTouchPanelObject* Link)>;
+    void VisitDirectLinks(const TLinkVisitor& Visit) const;
 
     // The container this object lives in (the first owner that is one), or none.
     ITouchPanelObjectContainer* GetContainer() const;
@@ -203,9 +211,10 @@ public:
     void SetThumbnail(const QImage& Image) { mThumbnail = Image; }
 
 protected:
-    // Own links take part in the reference walks and in Save through these.
-    static void CountLink(const TTouchPanelObject* Link, const TTouchPanelObject* aObject, TVisitedObjects& Visited,
-                          TTreeList* TreeList, int& Count);
+    // Own links take part in the reference walks and in Save through these
+    // (CountLink names this object as the link's holder to VisitDirectLinks).
+    void CountLink(const TTouchPanelObject* Link, const TTouchPanelObject* aObject, TVisitedObjects& Visited,
+                   TTreeList* TreeList, int& Count) const;
     static void LoadLink(TTouchPanelObject* Link, QList<TTouchPanelObject*>& List) {
         if (Link) Link->LoadReferencedObjects(List);
     }

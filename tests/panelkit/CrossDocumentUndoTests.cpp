@@ -465,6 +465,107 @@ TEST_F(CrossDocumentUndo, OnlyARealUnrecordedChangeMakesASavedDocumentDirty) {
 
 // ---- the object index ----
 
+// The referrers the document's index gives for each of its stored objects
+// match a walk of every object's links.
+void ExpectExactReferrers(TTouchPanel& Panel) {
+    QList<TTouchPanelStoredObject*> all;
+    QHash<const TTouchPanelObject*, QList<TTouchPanelStoredObject*>> expected;
+    Panel.ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        all << o;
+        for (TTouchPanelObject* link : o->GetDirectLinks()) expected[link] << o;
+    });
+    for (TTouchPanelStoredObject* target : all)
+        EXPECT_EQ(Panel.GetReferrers(target), expected.value(target)) << "referrers of " << target->GetName().toStdString();
+}
+
+TEST_F(CrossDocumentUndo, AfterAChangeOfOneItemsLinksTheIndexFindsExactlyTheReferrers) {
+    const auto panel = MakeTarget();
+    TTouchPanelPage* page = TouchPage(*panel);
+    QList<TTouchPanelImage*> pictures;
+    for (int i = 0; i < 3; ++i) {
+        pictures << panel->AddNewImage();
+        pictures.last()->SetNameField(QStringLiteral("picture %1").arg(i));
+    }
+    TTouchPanelSound* sound = panel->AddNewSound();
+    TTouchPanelMacro* macro = panel->AddNewMacro();
+    auto* command = macro->AddNewMacroCommand(sound, -1, -1);
+    auto* second = qobject_cast<TTouchPanelPage*>(panel->AddNewPage());
+    second->AddNewButton()->SetObjectReference(ort_UnpressedImage, pictures[0]);
+    QList<TTouchPanelButton*> buttons;
+    for (int i = 0; i < 8; ++i) {
+        buttons << page->AddNewButton();
+        buttons.last()->SetObjectReference(ort_UnpressedImage, pictures[i % 2]);
+    }
+    TTouchPanelPageItemGroup* group = page->AddNewGroup();
+    group->Group(buttons[6], true);
+    group->Group(buttons[7], true);
+    MaintainUndo();
+    ExpectExactReferrers(*panel);
+    // Nothing links the picture any more.
+    const auto unlinked = [&](TTouchPanelObject* Picture) {
+        panel->ForEachStoredObject(
+            [&](TTouchPanelStoredObject* o) { EXPECT_FALSE(o->GetDirectLinks().contains(Picture)) << o->GetName().toStdString(); });
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"one button shows another picture", [&] { buttons[1]->SetObjectReference(ort_UnpressedImage, pictures[2]); }},
+        {"the only button that showed it shows none",
+         [&] { buttons[1]->SetObjectReference(ort_UnpressedImage, nullptr); }},
+        {"a grouped button's sound", [&] { buttons[6]->SetObjectReference(ort_Sound, sound); }},
+        {"a button's press runs the macro", [&] { buttons[0]->SetObjectReference(ort_ShortPress, macro); }},
+        {"two buttons in a bracket on the page",
+         [&] {
+             TUpdateScope scope(page);
+             buttons[2]->SetObjectReference(ort_PressedImage, pictures[2]);
+             buttons[3]->SetObjectReference(ort_UnpressedImage, nullptr);
+         }},
+        {"that undone", [] { UndoOne(); }},
+        {"and redone", [] { RedoOne(); }},
+        {"the macro's command shows a picture", [&] { command->SetOverlay(pictures[1]); }},
+        {"the page's own load sound", [&] { page->SetOnLoadSound(sound); }},
+        {"a button's link after the page's", [&] { buttons[4]->SetObjectReference(ort_OverlayImage, pictures[2]); }},
+        {"a button moved into the group", [&] { group->Group(buttons[0], true); }},
+        {"its link changed there", [&] { buttons[0]->SetObjectReference(ort_ShortPress, nullptr); }},
+        {"a button deleted", [&] { buttons[5]->Delete(); }},
+        {"a picture shown by several buttons deleted",
+         [&] {
+             pictures[0]->Delete();
+             unlinked(pictures[0]);
+         }},
+        {"that undone", [] { UndoOne(); }},
+        {"the grouped buttons' picture deleted",
+         [&] {
+             pictures[1]->Delete();
+             unlinked(pictures[1]);
+         }},
+        {"that undone", [] { UndoOne(); }},
+        {"a button freed with undo off, then another's link",
+         [&] {
+             {
+                 TUndoSuspension off;
+                 buttons[4]->Delete();
+             }
+             buttons[2]->SetObjectReference(ort_UnpressedImage, pictures[2]);
+         }},
+        {"the picture the freed button showed deleted",
+         [&] {
+             pictures[2]->Delete();
+             unlinked(pictures[2]);
+         }},
+        {"that undone", [] { UndoOne(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Act(c.Change);
+        ExpectExactReferrers(*panel);
+    }
+    // Every change was recorded where it was made: undo gives back the start.
+    UndoAll();
+    ExpectExactReferrers(*panel);
+}
+
 // ---- opening a file over an open document ----
 
 TEST_F(CrossDocumentUndo, AFileOpenedOverADocumentBecomesItsOwnContentAndItsEditsAreUndoneThere) {
