@@ -7,6 +7,9 @@
 //   delete, each against adding them (goal: at most 3 each);
 // - the same images deleted first to last (a selection in list order)
 //   against adding them (goal: at most 3), and its undo for information;
+// - deleting the 4,000 pictures that as many buttons on one page show, each
+//   unlinking its button, against adding the pictures and the buttons (goal:
+//   at most 3);
 // - for information, wildcard matching and button-class lookup of a
 //   16,000-character name against a case-insensitive comparison of it.
 // The goals' ratios come from pairs of runs moments apart; the separate
@@ -16,6 +19,7 @@
 #include "model/Utils.h"
 #include "model/ZDMGlobal.h"
 #include "panelkit/TouchPanel.h"
+#include "panelkit/TouchPanelPage.h"
 #include "platform/Memory.h"
 
 #include <QGuiApplication>
@@ -195,6 +199,47 @@ int64_t FrontFirstNs(benchmark::State& state, bool undo) {
     return ns;
 }
 
+// ---- a page of many buttons ----
+
+constexpr int PageButtons = 4000;
+
+// The pictures, then the buttons of one page, each showing its own picture.
+void AddButtons(TTouchPanel& panel) {
+    for (int i = 0; i < PageButtons; ++i)
+        panel.AddNewImage();
+    auto* page = qobject_cast<TTouchPanelPage*>(panel.GetPage(0));
+    for (int i = 0; i < PageButtons; ++i)
+        page->AddNewButton()->SetObjectReference(ort_UnpressedImage, panel.GetImage(i));
+}
+
+// What a page benchmark times: adding the pictures and buttons to a
+// configuration with an empty page, or deleting the pictures (each delete
+// unlinks one button of the page).
+int64_t PageNs(benchmark::State& state, bool deletePictures) {
+    auto panel = std::make_unique<TPNC_2_8>();
+    {
+        TUndoSuspension suspension;
+        panel->Init(); // its home page
+    }
+    if (deletePictures) AddButtons(*panel);
+    MaintainUndo();
+    const int64_t ns = TimeNs([&] {
+        if (deletePictures)
+            DeleteImages(*panel);
+        else
+            AddButtons(*panel);
+    });
+    auto* page = qobject_cast<TTouchPanelPage*>(panel->GetPage(0));
+    const TTouchPanelButton* last = qobject_cast<TTouchPanelButton*>(page->GetItem(page->GetItemCount() - 1));
+    if (page->GetItemCount() != PageButtons || !last ||
+        (last->GetObjectReference(ort_UnpressedImage) == nullptr) != deletePictures ||
+        panel->GetImageCount() != (deletePictures ? 0 : PageButtons))
+        state.SkipWithError(deletePictures ? "a button still shows a deleted picture" : "buttons or pictures missing");
+    panel.reset();
+    Forget();
+    return ns;
+}
+
 void BM_ForwardEdits(benchmark::State& state) {
     TimeIterations(state, [&] { return ForwardEditsNs(state); });
 }
@@ -217,6 +262,13 @@ void BM_PanelUndoDelete(benchmark::State& state) {
     TimeIterations(state, [&] { return PanelNs(state, TPanelPart::UndoDelete); });
 }
 
+void BM_PageAddButtons(benchmark::State& state) {
+    TimeIterations(state, [&] { return PageNs(state, false); });
+}
+void BM_PageDeletePictures(benchmark::State& state) {
+    TimeIterations(state, [&] { return PageNs(state, true); });
+}
+
 // The goals' ratios, each side measured moments before the other on the
 // same processor (MeasurePairs): the processors of a shared machine differ
 // in speed, and separate benchmarks may run on different ones.
@@ -230,6 +282,9 @@ void BM_PanelDeletePaired(benchmark::State& state) {
     MeasurePairs(
         state, [&] { return PanelNs(state, TPanelPart::AddImages); },
         [&] { return PanelNs(state, TPanelPart::DeleteImages); });
+}
+void BM_PageDeletePaired(benchmark::State& state) {
+    MeasurePairs(state, [&] { return PageNs(state, false); }, [&] { return PageNs(state, true); });
 }
 void BM_PanelUndoDeletePaired(benchmark::State& state) {
     MeasurePairs(
@@ -285,6 +340,8 @@ BENCHMARK(BM_FreeUneditedObjects)->Unit(benchmark::kMillisecond)->MinTime(1.0)->
 BENCHMARK(BM_PanelAddImages)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 BENCHMARK(BM_PanelDeleteImages)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 BENCHMARK(BM_PanelUndoDelete)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(BM_PageAddButtons)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+BENCHMARK(BM_PageDeletePictures)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 // A pair's sides each run twice (see MeasurePairs), with their untimed set-up.
 BENCHMARK(BM_UndoPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FreePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -293,6 +350,7 @@ BENCHMARK(BM_PanelUndoDeletePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 BENCHMARK(BM_PanelFrontFirstDelete)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 BENCHMARK(BM_PanelFrontFirstDeletePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PanelFrontFirstUndoPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PageDeletePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PatternMatchLongName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindButtonClassLongName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompareLongName)->Unit(benchmark::kMicrosecond);
@@ -334,6 +392,10 @@ int main(int argc, char** argv) {
               reporter.Ratio("BM_PanelFrontFirstDelete", "BM_PanelAddImages"));
     PrintInfo("panel undo of the front-first delete / the adds",
               reporter.PairedRatio("BM_PanelFrontFirstUndoPaired"));
+    PrintGoal("delete on a page of 4,000 buttons / the adds", reporter.PairedRatio("BM_PageDeletePaired"),
+              Goal::AtMost, 3);
+    PrintInfo("delete on a page of 4,000 buttons / the adds, in separate runs",
+              reporter.Ratio("BM_PageDeletePictures", "BM_PageAddButtons"));
     PrintInfo("pattern match of a 16,000-character name / case-insensitive compare",
               reporter.Ratio("BM_PatternMatchLongName", "BM_CompareLongName"));
     PrintInfo("button-class lookup of it / case-insensitive compare",
