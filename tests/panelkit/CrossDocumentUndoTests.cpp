@@ -708,10 +708,10 @@ TEST_F(CrossDocumentUndo, IDsGUIDsAndLinksStayFoundAfterEveryKindOfChange) {
 
 // ---- random stress ----
 
-int StressSteps() {
+long long StressNumber(const char* Name, long long Fallback) {
     bool ok = false;
-    const int steps = qEnvironmentVariableIntValue("TAVEX_UNDO_STRESS_STEPS", &ok);
-    return ok && steps > 0 ? steps : 120;
+    const long long n = qEnvironmentVariable(Name).toLongLong(&ok);
+    return ok && n > 0 ? n : Fallback;
 }
 
 class TStress {
@@ -723,7 +723,7 @@ public:
         TTouchPanel* self = mDocs[Pick(2)];
         TTouchPanel* other = mDocs[0] == self ? mDocs[1] : mDocs[0];
         TTouchPanel* from = Pick(3) == 0 ? self : other;
-        const int action = Pick(14);
+        const int action = Pick(17);
         QString name;
         try {
             switch (action) {
@@ -795,7 +795,31 @@ public:
                 if (TTouchPanelStoredObject* o = Stored(*self)) o->SetRevision(46000.25 + Pick(100));
                 break;
             }
-            case 12:
+            case 12: {
+                // The undo entry of the first delete gives the object back;
+                // the second delete must unlink it again everywhere.
+                name = QStringLiteral("delete, undo, delete again");
+                if (TTouchPanelStoredObject* o = Stored(*self)) {
+                    o->Delete();
+                    MaintainUndo();
+                    Undo->Revert();
+                    MaintainUndo();
+                    o->Delete();
+                }
+                break;
+            }
+            case 13: {
+                name = QStringLiteral("link");
+                Link(*self, *from);
+                break;
+            }
+            case 14: {
+                name = QStringLiteral("delete item");
+                if (TTouchPanelPage* page = Page(*self); page && page->GetItemCount() > 0)
+                    page->GetItem(Pick(page->GetItemCount()))->Delete();
+                break;
+            }
+            case 15:
                 name = QStringLiteral("undo");
                 if (Undo->CanRevert()) Undo->Revert();
                 break;
@@ -812,10 +836,10 @@ public:
 
 private:
     int Pick(int N) { return std::uniform_int_distribution<int>(0, N - 1)(mRandom); }
-    TTouchPanelStoredObject* Stored(TTouchPanel& Panel) {
+    TTouchPanelStoredObject* Stored(TTouchPanel& Panel, const QMetaObject* Class = nullptr) {
         QList<TTouchPanelStoredObject*> all;
         Panel.ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-            if (!qobject_cast<TTouchPanelSettings*>(o)) all << o;
+            if (!qobject_cast<TTouchPanelSettings*>(o) && (!Class || o->metaObject()->inherits(Class))) all << o;
         });
         return all.isEmpty() ? nullptr : all[Pick(int(all.size()))];
     }
@@ -828,39 +852,105 @@ private:
     TPNDPage* PNDPage(TTouchPanel& Panel) {
         return Panel.GetPageCount() > 0 ? qobject_cast<TPNDPage*>(Panel.GetPage(Pick(Panel.GetPageCount()))) : nullptr;
     }
+    // One link of an item changed: a button's to an object of either
+    // document (imported when it is the other's), a display keypad's or web
+    // app's item's to an object of its own document; now and then none.
+    void Link(TTouchPanel& Self, TTouchPanel& From) {
+        const bool none = Pick(4) == 0;
+        if (TTouchPanelPage* page = Page(Self)) {
+            QList<TTouchPanelButton*> buttons;
+            for (int i = 0; i < page->GetItemCount(); ++i)
+                if (auto* b = qobject_cast<TTouchPanelButton*>(page->GetItem(i))) buttons << b;
+            if (buttons.isEmpty()) return;
+            static const struct {
+                int Slot;
+                const QMetaObject* Class;
+            } choices[] = {
+                {ort_UnpressedImage, &TTouchPanelGraphic::staticMetaObject},
+                {ort_PressedImage, &TTouchPanelGraphic::staticMetaObject},
+                {ort_ShortPress, &TTouchPanelMacro::staticMetaObject},
+                {ort_Release, &TTouchPanelPageBase::staticMetaObject},
+                {ort_Sound, &TTouchPanelSound::staticMetaObject},
+                {ort_OverlayFont, &TTouchPanelFont::staticMetaObject},
+            };
+            const auto& choice = choices[Pick(int(std::size(choices)))];
+            buttons[Pick(int(buttons.size()))]->SetObjectReference(choice.Slot, none ? nullptr : Stored(From, choice.Class));
+            return;
+        }
+        for (int i = 0; i < Self.GetPageCount(); ++i) {
+            TTouchPanelPageBase* page = Self.GetPage(Pick(Self.GetPageCount()));
+            if (auto* pnd = qobject_cast<TPNDPage*>(page); pnd && pnd->GetItemCount() > 0) {
+                TPNDPageItem* item = pnd->GetItem(Pick(pnd->GetItemCount()));
+                if (Pick(2))
+                    item->SetIcon(none ? nullptr : qobject_cast<TTouchPanelImage*>(Stored(Self, &TTouchPanelImage::staticMetaObject)));
+                else
+                    item->SetCommand(none ? nullptr : Stored(Self, &TTouchPanelMacro::staticMetaObject));
+                return;
+            }
+            if (auto* web = qobject_cast<TAmpWebAppPage*>(page); web && web->GetItemCount() > 0) {
+                TAmpWebAppPageItem* item = web->GetItem(Pick(web->GetItemCount()));
+                item->SetIcon(none ? nullptr : qobject_cast<TTouchPanelImage*>(Stored(Self, &TTouchPanelImage::staticMetaObject)));
+                return;
+            }
+        }
+    }
 
     std::mt19937& mRandom;
     TTouchPanel* mDocs[2];
 };
 
-TEST_F(CrossDocumentUndo, RandomEditsAcrossDocumentsAreUndoneAndRedoneByteForByte) {
-    const std::function<std::unique_ptr<TTouchPanel>()> makers[] = {
-        [this]() -> std::unique_ptr<TTouchPanel> { return MakeSource(); },
-        []() -> std::unique_ptr<TTouchPanel> {
-            auto gui = std::make_unique<TVX_620MV_GUI>();
-            {
-                TUndoSuspension suspension;
-                gui->Init();
-                gui->AddNewFont()->SetNameField(QStringLiteral("Amp"));
-            }
-            AddResources(*gui);
-            FixIdentities(*gui, 300);
-            gui->SetNeedsSaving(false);
-            return gui;
-        },
-        [this]() -> std::unique_ptr<TTouchPanel> { return MakePND(); },
-        [this]() -> std::unique_ptr<TTouchPanel> { return MakeWebApp(); },
-    };
-    const char* const kinds[] = {"touch keypad", "amplifier display", "display keypad", "web app"};
-    constexpr int StepsPerRound = 30; // the protocol keeps 50 groups
-    const int total = StressSteps();
-    std::mt19937 random(20260314u);
-    int round = 0;
-    for (int done = 0; done < total; done += StepsPerRound, ++round) {
-        const int first = round % 4;
-        // Every other round within one document kind, the rest between two kinds.
-        const int second = round % 2 == 0 ? first : (round / 2 + 1 + first) % 4;
-        SCOPED_TRACE(QStringLiteral("round %1: %2 and %3").arg(round).arg(kinds[first], kinds[second]).toStdString());
+class CrossDocumentUndoStress : public CrossDocumentUndo {
+protected:
+    // Failed parts of the running test so far.
+    static int FailedParts() {
+        const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+        int failed = 0;
+        for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed();
+        return failed;
+    }
+    // A document's file read into a new document of its class and written
+    // again is the same file; the document's index finds every object by ID
+    // and GUID and gives exactly the objects that link to each.
+    void CheckDocument(TTouchPanel& Doc) {
+        const Bytes saved = SaveBytes(Doc);
+        std::unique_ptr<TTouchPanel> loaded(qobject_cast<TTouchPanel*>(Doc.GetClass()->Create(nullptr)));
+        LoadBytes(*loaded, saved);
+        EXPECT_TRUE(SameFile(SaveBytes(*loaded), saved)) << "the save/load round trip changed the file";
+        Doc.ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            EXPECT_EQ(Doc.GetObjectByID(o->GetObjectID()), o) << o->GetName().toStdString();
+            EXPECT_EQ(Doc.FindByGUID(o->GetGUID()), o) << o->GetName().toStdString();
+        });
+        ExpectExactReferrers(Doc);
+    }
+    // One round between two documents, all of it drawn from Seed: the
+    // document kinds, then the steps; the documents are checked every few
+    // steps, and at the end undo-all gives the first files byte for byte and
+    // redo-all the last. True when the round passed.
+    bool Round(uint32_t Seed, int Steps) {
+        const std::function<std::unique_ptr<TTouchPanel>()> makers[] = {
+            [this]() -> std::unique_ptr<TTouchPanel> { return MakeSource(); },
+            []() -> std::unique_ptr<TTouchPanel> {
+                auto gui = std::make_unique<TVX_620MV_GUI>();
+                {
+                    TUndoSuspension suspension;
+                    gui->Init();
+                    gui->AddNewFont()->SetNameField(QStringLiteral("Amp"));
+                }
+                AddResources(*gui);
+                FixIdentities(*gui, 300);
+                gui->SetNeedsSaving(false);
+                return gui;
+            },
+            [this]() -> std::unique_ptr<TTouchPanel> { return MakePND(); },
+            [this]() -> std::unique_ptr<TTouchPanel> { return MakeWebApp(); },
+        };
+        const char* const kinds[] = {"touch keypad", "amplifier display", "display keypad", "web app"};
+        std::mt19937 random(Seed);
+        const int first = int(random() % 4);
+        // Half the rounds within one document kind, the rest between two kinds.
+        const int second = random() % 2 ? first : (first + 1 + int(random() % 3)) % 4;
+        const int failedBefore = FailedParts();
+        SCOPED_TRACE(QStringLiteral("seed %1: %2 and %3").arg(Seed).arg(kinds[first], kinds[second]).toStdString());
         Undo->Empty();
         Redo->Empty();
         auto a = makers[first]();
@@ -868,33 +958,64 @@ TEST_F(CrossDocumentUndo, RandomEditsAcrossDocumentsAreUndoneAndRedoneByteForByt
         const Bytes startA = SaveBytes(*a), startB = SaveBytes(*b);
         TStress stress(random, a.get(), b.get());
         QStringList log;
-        for (int step = 0; step < StepsPerRound; ++step) {
-            MaintainUndo();
-            log << stress.Step();
-            MaintainUndo();
+        const auto failed = [&] { return FailedParts() > failedBefore; };
+        try {
+            for (int step = 0; step < Steps && !failed(); ++step) {
+                MaintainUndo();
+                log << stress.Step();
+                MaintainUndo();
+                if ((step + 1) % CheckEvery == 0 && step + 1 < Steps) {
+                    SCOPED_TRACE(QStringLiteral("after step %1: %2").arg(step).arg(log.join(QStringLiteral(", "))).toStdString());
+                    CheckDocument(*a);
+                    CheckDocument(*b);
+                }
+            }
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "step " << log.size() - 1 << " threw: " << ExceptionMessage(e).toStdString() << "\n"
+                          << log.join(QStringLiteral(", ")).toStdString();
         }
-        SCOPED_TRACE(log.join(QStringLiteral(", ")).toStdString());
-        // Redo what the last undos left, so that the end state is the newest.
-        const Bytes endA = SaveBytes(*a), endB = SaveBytes(*b);
-        Redo->Empty();
-        UndoAll();
-        EXPECT_TRUE(SameFile(SaveBytes(*a), startA));
-        EXPECT_TRUE(SameFile(SaveBytes(*b), startB));
-        EXPECT_FALSE(a->NeedsSaving());
-        EXPECT_FALSE(b->NeedsSaving());
-        RedoAll();
-        EXPECT_TRUE(SameFile(SaveBytes(*a), endA));
-        EXPECT_TRUE(SameFile(SaveBytes(*b), endB));
-        for (TTouchPanel* doc : {a.get(), b.get()}) {
-            std::unique_ptr<TTouchPanel> loaded(qobject_cast<TTouchPanel*>(doc->GetClass()->Create(nullptr)));
-            const Bytes saved = SaveBytes(*doc);
-            LoadBytes(*loaded, saved);
-            EXPECT_TRUE(SameFile(SaveBytes(*loaded), saved)) << "the save/load round trip changed the file";
+        if (!failed()) {
+            SCOPED_TRACE(log.join(QStringLiteral(", ")).toStdString());
+            const Bytes endA = SaveBytes(*a), endB = SaveBytes(*b);
+            Redo->Empty();
+            UndoAll();
+            EXPECT_TRUE(SameFile(SaveBytes(*a), startA));
+            EXPECT_TRUE(SameFile(SaveBytes(*b), startB));
+            EXPECT_FALSE(a->NeedsSaving());
+            EXPECT_FALSE(b->NeedsSaving());
+            RedoAll();
+            EXPECT_TRUE(SameFile(SaveBytes(*a), endA));
+            EXPECT_TRUE(SameFile(SaveBytes(*b), endB));
+            CheckDocument(*a);
+            CheckDocument(*b);
         }
-        if (HasFailure()) break;
         Undo->Empty();
         Redo->Empty();
+        return !failed();
     }
+
+    static constexpr int StepsPerRound = 30; // the protocol keeps 50 groups
+    static constexpr int CheckEvery = 10;
+};
+
+// TAVEX_UNDO_STRESS_STEPS sets the number of steps (a few rounds by default;
+// thousands by hand), TAVEX_UNDO_STRESS_SEED the seed of the first round
+// (each further round takes the next seed, so a failing round's seed runs it
+// alone).
+TEST_F(CrossDocumentUndoStress, RandomEditsAcrossDocumentsAreUndoneAndRedoneByteForByte) {
+    const long long total = StressNumber("TAVEX_UNDO_STRESS_STEPS", 4 * StepsPerRound);
+    const auto firstSeed = uint32_t(StressNumber("TAVEX_UNDO_STRESS_SEED", 20260314));
+    QStringList failedSeeds;
+    int rounds = 0;
+    for (long long done = 0; done < total; done += StepsPerRound, ++rounds) {
+        const uint32_t seed = firstSeed + uint32_t(rounds);
+        // Named before it runs: a round that crashes is known by its seed.
+        std::printf("stress round %d: seed %u\n", rounds, unsigned(seed));
+        std::fflush(stdout);
+        if (!Round(seed, int(std::min<long long>(StepsPerRound, total - done)))) failedSeeds << QString::number(seed);
+    }
+    EXPECT_TRUE(failedSeeds.isEmpty()) << failedSeeds.size() << " of " << rounds
+                                       << " rounds failed; their seeds: " << failedSeeds.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace
