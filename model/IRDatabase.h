@@ -202,6 +202,9 @@ public:
     QString GetShortName() const;
 
     bool NeedsSaving() const { return mNeedsSaving; }
+    // The changes are written or given up for good (the designer's exit):
+    // destruction then writes nothing. A later change marks the library again.
+    void ClearNeedsSaving() { mNeedsSaving = false; }
     bool IsPublic() const { return mPublic; }
     // The file could not be read: the library stays read-only for the
     // session and is never written back over that file.

@@ -133,10 +133,15 @@ bool TKeypadDevice::CanClose(bool MustClose) {
     switch (answer) {
     case platform::MB_CANCEL:
         return false;
-    case platform::MB_YES:
-        if (!FileSave()) return false;
+    case platform::MB_YES: {
+        // A save that fails keeps the document open and changed: its error is
+        // the one box the user sees, and the caller's close stops.
+        bool saved = false;
+        platform::Guarded([&] { saved = FileSave(); });
+        if (!saved) return false;
         SetNeedsSaving(false);
         return true;
+    }
     case platform::MB_NO:
         SetNeedsSaving(false);
         return true;

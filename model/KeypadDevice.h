@@ -117,6 +117,9 @@ public:
     virtual bool IsFirmwareOld() { return false; }
     virtual bool IsFirmwardIncompatible() { return false; }
     virtual bool IsIncompatible() { return false; }
+    // Asks "Save configuration?" when there are unsaved changes (Cancel only
+    // unless MustClose). False when the user cancels or the save does not
+    // happen: a failed save shows its error and the document stays changed.
     virtual bool CanClose(bool MustClose);
     // Percent of the device memory the configuration uses; negative when unknown.
     virtual int GetMemoryUsage();

@@ -194,6 +194,11 @@ bool TGallery::NeedsSaving() {
     return mNeedsSaving;
 }
 
+void TGallery::DropChanges() {
+    WaitForLoader();
+    mNeedsSaving = false;
+}
+
 bool TGallery::IsReadOnly() const {
     // The answer is the loader's: wait for a running one (at once on its own thread).
     const_cast<TGallery*>(this)->WaitForLoader();

@@ -88,6 +88,8 @@ public:
 
     // Unsaved changes (waits for a running load, never starts one).
     bool NeedsSaving();
+    // The user gives the unsaved changes up: Close writes nothing for them.
+    void DropChanges();
     // The file name without folder, cut before its first ".".
     QString ShortName() const;
 

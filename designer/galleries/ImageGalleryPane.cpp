@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QStyleHints>
@@ -760,6 +761,23 @@ void TImageGalleryPane::SaveGalleries() {
 void TImageGalleryPane::SaveChangedGalleries(const TSaveStep& step) {
     for (TGallery* gallery : ListedGalleries())
         if (gallery->NeedsSaving()) step(gallery->ShortName(), [gallery] { gallery->Save(); });
+}
+
+QList<IShellGalleries::TChangedGallery> TImageGalleryPane::ChangedGalleries() {
+    QList<TChangedGallery> changed;
+    for (TGallery* listed : ListedGalleries()) {
+        if (!listed->NeedsSaving()) continue;
+        // A gallery deleted meanwhile is no longer saved or given up.
+        const QPointer<TGallery> gallery(listed);
+        changed.append({listed->ShortName(),
+                        [gallery] {
+                            if (gallery) gallery->Save();
+                        },
+                        [gallery] {
+                            if (gallery) gallery->DropChanges();
+                        }});
+    }
+    return changed;
 }
 
 void TImageGalleryPane::OpenGalleryFile(const QString& path, TGalleryKind kind) {

@@ -174,6 +174,7 @@ public:
     void SaveGalleries() override;
     void OpenGalleryFile(const QString& path, TGalleryKind kind) override;
     void SaveChangedGalleries(const TSaveStep& step) override;
+    QList<TChangedGallery> ChangedGalleries() override;
     void FreeGalleries() override;
     TZDMObject* FindStandardSound(const QUuid& guid, TZDMObjectClass objectClass) override;
     TEditState EditState(TZDMObject* Selection) const override;

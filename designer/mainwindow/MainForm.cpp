@@ -338,8 +338,14 @@ void TfrmMain::UpdateCaption() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
-    bool canClose = true;
-    platform::Guarded([&] { FormCloseQuery(this, canClose); });
+    // Whatever raises on the way keeps the window open: losing the user's
+    // work is never the fallback.
+    bool canClose = false;
+    platform::Guarded([&] {
+        bool query = true;
+        FormCloseQuery(this, query);
+        canClose = query;
+    });
     if (canClose)
         e->accept();
     else
@@ -347,6 +353,14 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmMain::FormCloseQuery(QObject* Sender, bool& CanClose) {
+    // Libraries and galleries first: a document answered "No" counts as
+    // saved, which it must not when their failed save then stops the exit.
+    // Changes the user gives up go only once the whole close is agreed.
+    std::vector<std::function<void()>> dropped;
+    if (!SaveLibrariesAndGalleriesForExit(dropped)) {
+        CanClose = false;
+        return;
+    }
     QList<QPointer<QWidget>> owned;
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<ICloseQuery*>(w) || qobject_cast<IKeypadDesigner*>(w)) owned << w;
@@ -358,6 +372,7 @@ void TfrmMain::FormCloseQuery(QObject* Sender, bool& CanClose) {
             CanClose = keypad->CanClose(false);
         if (!CanClose) return;
     }
+    for (const std::function<void()>& drop : dropped) drop();
 }
 
 void TfrmMain::RemoveAutoSaveFolder() {

@@ -40,7 +40,9 @@
 #include <QSet>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -545,6 +547,11 @@ private:
     void ApplyMacroItemDefaults();
     void StoreMacroItemDefaults();
     void RemoveAutoSaveFolder();
+    // The exit's save of the changed libraries and galleries. When one fails
+    // the user is asked whether to exit without its changes: No gives false
+    // and the exit stops with everything as it was; Yes adds the giving up of
+    // those changes to Dropped, which the caller runs once the close is agreed.
+    bool SaveLibrariesAndGalleriesForExit(std::vector<std::function<void()>>& Dropped);
     void PlaceDesigner(QWidget* Form);
     void BuildDBTree();
     void ReleaseDBTree();

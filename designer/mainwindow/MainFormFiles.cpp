@@ -6,6 +6,7 @@
 #include "designer/mainwindow/LibraryTree.h"
 #include "designer/mainwindow/MainForm.h"
 #include "designer/mainwindow/ShellFiles.h"
+#include "model/Exceptions.h"
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "model/WaitCursor.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QTabWidget>
 
 namespace zdm {
@@ -370,6 +372,55 @@ void TfrmMain::SaveTimerTimer() {
             TStatusScope status(this, QStringLiteral("Autosaving ") + name + QStringLiteral("..."));
             save();
         });
+}
+
+// ---------------------------------------------------------------------------
+// Exit
+
+bool TfrmMain::SaveLibrariesAndGalleriesForExit(std::vector<std::function<void()>>& Dropped) {
+    struct TChanged {
+        QString name;
+        std::function<void()> save, drop;
+    };
+    QList<TChanged> changed;
+    if (mGalleries)
+        for (const IShellGalleries::TChangedGallery& gallery : mGalleries->ChangedGalleries())
+            changed.append({gallery.name, gallery.save, gallery.dropChanges});
+    for (int i = 0; i < GetDatabaseCount(); ++i) {
+        TIRDB* db = GetDatabase(i);
+        if (!db || !db->NeedsSaving() || db->IsReadOnly()) continue;
+        // Written here, the library has nothing left for its destruction to write.
+        const QPointer<TIRDB> library(db);
+        changed.append({db->GetShortName(),
+                        [library] {
+                            if (!library) return;
+                            library->Save();
+                            library->ClearNeedsSaving();
+                        },
+                        [library] {
+                            if (library) library->ClearNeedsSaving();
+                        }});
+    }
+    for (const TChanged& item : changed) {
+        QString error;
+        try {
+            TStatusScope status(this, QStringLiteral("Saving ") + item.name + QStringLiteral("..."));
+            item.save();
+            continue;
+        } catch (const std::exception& e) {
+            error = ExceptionMessage(e);
+        } catch (...) {
+            error = QStringLiteral("Unknown error while saving ") + item.name;
+        }
+        // One box says why and lets the user keep the work (the default) or give it up.
+        if (platform::ShowMessageBox(error + QStringLiteral("\r\n\r\nExit without the changes to ") + item.name +
+                                         QStringLiteral("?"),
+                                     QStringLiteral("Exit"), platform::MsgIcon::Warning, platform::MB_YESNO,
+                                     platform::MB_NO) != platform::MB_YES)
+            return false;
+        Dropped.push_back(item.drop);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // gallery seam. Implementing QObject classes list them in Q_INTERFACES.
 #include "model/ZDMObject.h"
 
+#include <QList>
 #include <QObject>
 #include <QWidget>
 #include <QString>
@@ -78,7 +79,17 @@ public:
         (void)step;
         SaveGalleries();
     }
-    // Frees every gallery and empties both lists.
+    // A listed gallery that needs saving: its name, its save (which raises
+    // when the file cannot be written) and the giving up of its changes
+    // (nothing writes them afterwards, not even FreeGalleries).
+    struct TChangedGallery {
+        QString name;
+        std::function<void()> save;
+        std::function<void()> dropChanges;
+    };
+    // The listed galleries that need saving, images first.
+    virtual QList<TChangedGallery> ChangedGalleries() { return {}; }
+    // Frees every gallery and empties both lists; a gallery that needs saving is saved first.
     virtual void FreeGalleries() = 0;
     // Rebuilds the list of the images the current configuration uses.
     virtual void ProjectImagesUpdate() = 0;

@@ -419,9 +419,14 @@ void TfrmTouchPanel::closeEvent(QCloseEvent* Event) {
         Event->ignore();
         return;
     }
-    // Other windows ask, then are freed.
-    bool canClose = true;
-    platform::Guarded([&] { FormCloseQuery(this, canClose); });
+    // Other windows ask, then are freed; whatever raises on the way keeps
+    // the window and its document open.
+    bool canClose = false;
+    platform::Guarded([&] {
+        bool query = true;
+        FormCloseQuery(this, query);
+        canClose = query;
+    });
     if (!canClose) {
         Event->ignore();
         return;

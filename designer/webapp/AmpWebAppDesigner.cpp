@@ -468,13 +468,18 @@ void TfrmAmpWebAppDesigner::ClearSelection() {
 }
 
 void TfrmAmpWebAppDesigner::closeEvent(QCloseEvent* Event) {
-    if (!mAmpWebApp->CanClose(false)) {
+    // The docked current designer stays, and is not asked to save first: a
+    // "No" would mark its document saved while it stays open with the changes.
+    TfrmMain* main = TfrmMain::frmMain;
+    if (main && main->CurrentDesigner() && main->CurrentDesigner()->GetForm() == this) {
         Event->ignore();
         return;
     }
-    // The docked current designer stays; other windows are freed.
-    TfrmMain* main = TfrmMain::frmMain;
-    if (main && main->CurrentDesigner() && main->CurrentDesigner()->GetForm() == this) {
+    // Other windows ask, then are freed; whatever raises on the way keeps
+    // the window and its document open.
+    bool canClose = false;
+    platform::Guarded([&] { canClose = mAmpWebApp->CanClose(false); });
+    if (!canClose) {
         Event->ignore();
         return;
     }

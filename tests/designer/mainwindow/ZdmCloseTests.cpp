@@ -1,0 +1,302 @@
+// Saves that fail while the designer closes or replaces a document: the disk
+// is "full" (a file-size limit) while the user answers "Save configuration?"
+// with Yes, or while the exit saves the changed galleries and libraries. The
+// window, the document and the changes stay, one box says why, and the files
+// on disk are those of before; the work goes only when the user says so.
+#include "designer/displaykeypad/PNDDesigner.h"
+#include "designer/galleries/ImageGallery.h"
+#include "designer/galleries/ImageGalleryPane.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/touchpanel/PNCFrm.h"
+#include "designer/webapp/AmpWebAppDesigner.h"
+#include "model/IRDatabase.h"
+#include "model/Utils.h"
+#include "model/XMLHelpers.h"
+#include "panelkit/TouchPanel.h"
+#include "tests/designer/ZdmTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+using zdm::TfrmMain;
+
+namespace {
+
+// Smaller than any configuration, gallery or library these tests write.
+constexpr rlim_t FullDisk = 64;
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class TEnvOverride {
+public:
+    TEnvOverride(const char* name, const QString& value)
+        : mName(name), mOld(qgetenv(name)), mWasSet(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~TEnvOverride() { mWasSet ? qputenv(mName, mOld) : qunsetenv(mName); }
+    TEnvOverride(const TEnvOverride&) = delete;
+    TEnvOverride& operator=(const TEnvOverride&) = delete;
+
+private:
+    const char* mName;
+    QByteArray mOld;
+    bool mWasSet;
+};
+
+class CloseWithFailedSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(shared.filePath(QStringLiteral("Tavex"))));
+        zdm::RegisterTouchPanelDesigners();
+        zdm::RegisterPNDDesigner();
+        zdm::RegisterAmpWebAppDesigner();
+        zdm::RegisterImageGalleryPane();
+    }
+    void TearDown() override {
+        if (main) {
+            // Whatever a case left changed goes without a question.
+            for (QWidget* w : main->findChildren<QWidget*>())
+                if (auto* designer = qobject_cast<IKeypadDesigner*>(w)) designer->GetKeypad()->SetNeedsSaving(false);
+            delete main;
+        }
+        for (TZDMObjectClass cls : {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(),
+                                    TAmpWebApp::StaticClass()})
+            zdm::UnregisterDesignerWindowClass(cls);
+        zdm::RegisterShellGalleries({});
+    }
+
+    void Start() {
+        main = zdmtest::StartMain<TfrmMain>();
+        ASSERT_NE(main->CurrentDesigner(), nullptr);
+    }
+    // Names the document after a file in the test's folder, writes it and changes it.
+    QString SaveThenChange(TKeypadDevice* doc, const QString& name) {
+        doc->SetName(dir.filePath(name));
+        EXPECT_TRUE(doc->FileSave());
+        qobject_cast<TTouchPanel*>(doc)->AddNewMacro();
+        EXPECT_TRUE(doc->NeedsSaving());
+        return doc->GetName();
+    }
+    // The designer window other than the docked one.
+    QWidget* Floating() const {
+        for (QWidget* w : main->findChildren<QWidget*>())
+            if (qobject_cast<IKeypadDesigner*>(w) && w != main->CurrentDesigner()->GetForm()) return w;
+        return nullptr;
+    }
+    QStringList BoxTexts() const {
+        QStringList texts;
+        for (const platform::MessageBoxRequest& box : scope.answers.Boxes()) texts << box.text;
+        return texts;
+    }
+
+    zdmtest::ShellScope scope;
+    QTemporaryDir shared;
+    TEnvOverride dataDirs{"XDG_DATA_DIRS", shared.path()};
+    QTemporaryDir dir;
+    TfrmMain* main = nullptr;
+};
+
+// Every way that replaces the docked document asks to save it; Yes with a
+// full disk leaves the window, the document and its file as they were.
+TEST_F(CloseWithFailedSave, YesWithAFullDiskKeepsTheDocumentOpenAndChanged) {
+    Start();
+    QWidget* window = main->CurrentDesigner()->GetForm();
+    TKeypadDevice* doc = main->CurrentDesigner()->GetKeypad();
+    const QString file = SaveThenChange(doc, QStringLiteral("Lounge.keycfg"));
+    const int macros = qobject_cast<TTouchPanel*>(doc)->GetMacroCount();
+    const QString other = dir.filePath(QStringLiteral("Other.keycfg"));
+    ASSERT_TRUE(QFile::copy(file, other));
+    const auto before = testsupport::FolderState(dir.path());
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"exit", [&] { EXPECT_FALSE(main->close()); }},
+        {"New of the same type", [&] { main->ActionNewPNCExecute(); }},
+        {"New of another type", [&] { main->ActionNewPNDExecute(); }},
+        {"Open", [&] { main->ActionFileOpenAccept(other); }},
+        {"a file handed over by a second start",
+         [&] {
+             main->HandOverReceived(other);
+             EXPECT_TRUE(testsupport::WaitFor([&] { return scope.answers.Boxes().size() >= 2; }));
+         }},
+        {"download", [&] { main->Download(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(platform::MB_YES);
+        {
+            testsupport::TFileSizeLimit limit(FullDisk);
+            ASSERT_TRUE(limit.Ok());
+            c.act();
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(scope.answers.Boxes().size(), 2u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?"));
+        EXPECT_TRUE(BoxTexts()[1].contains(testsupport::TFileSizeLimit::Reason()));
+        EXPECT_TRUE(BoxTexts()[1].contains(file));
+        EXPECT_TRUE(main->isVisible());
+        ASSERT_EQ(main->CurrentDesigner()->GetForm(), window);
+        EXPECT_EQ(main->CurrentDesigner()->GetKeypad(), doc);
+        EXPECT_EQ(doc->GetName(), file);
+        EXPECT_EQ(qobject_cast<TTouchPanel*>(doc)->GetMacroCount(), macros);
+        EXPECT_TRUE(doc->NeedsSaving());
+        EXPECT_EQ(testsupport::FolderState(dir.path()), before);
+    }
+
+    // The work goes only when the user says so.
+    scope.answers.Clear();
+    scope.answers.QueueAnswer(platform::MB_NO);
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(testsupport::FolderState(dir.path()), before);
+}
+
+// A further designer window of each panel kind, closed by its own close
+// button or with the exit: the same.
+TEST_F(CloseWithFailedSave, FloatingDesignerWindowsStayOpenWithTheirChanges) {
+    Start();
+    for (TZDMObjectClass cls : {TPNC_2_8::StaticClass(), TPND::StaticClass(), TAmpWebApp::StaticClass()}) {
+        SCOPED_TRACE(cls->GetClassName().toStdString());
+        main->SetKeypadDeviceClass(cls);
+        main->CurrentDesigner()->NewDesignerWindow();
+        QPointer<QWidget> floating = Floating();
+        ASSERT_TRUE(floating);
+        TKeypadDevice* doc = qobject_cast<IKeypadDesigner*>(floating.data())->GetKeypad();
+        const QString file = SaveThenChange(doc, cls->GetClassName() + QStringLiteral(".keycfg"));
+        const auto before = testsupport::FolderState(dir.path());
+
+        for (QWidget* closed : {floating.data(), static_cast<QWidget*>(main)}) {
+            SCOPED_TRACE(closed == main ? "exit" : "its close button");
+            scope.answers.Clear();
+            scope.answers.QueueAnswer(platform::MB_YES);
+            {
+                testsupport::TFileSizeLimit limit(FullDisk);
+                ASSERT_TRUE(limit.Ok());
+                EXPECT_FALSE(closed->close());
+            }
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(floating);
+            EXPECT_TRUE(floating->isVisible());
+            EXPECT_TRUE(main->isVisible());
+            ASSERT_EQ(scope.answers.Boxes().size(), 2u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?"));
+            EXPECT_TRUE(BoxTexts()[1].contains(testsupport::TFileSizeLimit::Reason()));
+            EXPECT_TRUE(BoxTexts()[1].contains(file));
+            EXPECT_TRUE(doc->NeedsSaving());
+            EXPECT_EQ(testsupport::FolderState(dir.path()), before);
+        }
+        // Closed with No, it goes.
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(platform::MB_NO);
+        EXPECT_TRUE(floating->close());
+        EXPECT_TRUE(testsupport::WaitFor([&] { return floating.isNull(); }));
+        EXPECT_EQ(testsupport::FolderState(dir.path()), before);
+    }
+}
+
+// A changed gallery and a changed library at exit: saved before the window
+// closes; when a save fails the exit stops (the default answer) or goes
+// without those changes once the user gives them up.
+class CloseWithFailedSaveAtExit : public CloseWithFailedSave {
+protected:
+    void SetUp() override {
+        CloseWithFailedSave::SetUp();
+        documents = GetMyDocumentsPath();
+        galleryFile = documents + QStringLiteral("Mine.gallery");
+        libraryFile = documents + QStringLiteral("User.zdmdb");
+        {
+            TGallery gallery(galleryFile);
+            gallery.AddNewImage(nullptr, false)->SetName(QStringLiteral("Kept"));
+            gallery.Save();
+        }
+        {
+            QFile f(libraryFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<?xml version='1.0'?>\r\n<ir_database/>\r\n");
+        }
+        Start();
+        auto* panes = dynamic_cast<zdm::TImageGalleryPane*>(main->Galleries());
+        ASSERT_NE(panes, nullptr);
+        ASSERT_EQ(panes->ListedGalleries().size(), 1);
+        gallery = panes->ListedGalleries()[0];
+        library = main->GetUserDatabase();
+        ASSERT_NE(library, nullptr);
+        gallery->Images(0)->SetName(QStringLiteral("Changed"));
+        library->AddNewMake()->SetName(QStringLiteral("Alpha"));
+        ASSERT_TRUE(gallery->NeedsSaving());
+        ASSERT_TRUE(library->NeedsSaving());
+        before = testsupport::FolderState(documents);
+    }
+    // Closes with the disk full, answering the boxes in order.
+    bool CloseWithFullDisk(std::initializer_list<unsigned> answers) {
+        scope.answers.Clear();
+        for (unsigned a : answers) scope.answers.QueueAnswer(a);
+        testsupport::TFileSizeLimit limit(FullDisk);
+        EXPECT_TRUE(limit.Ok());
+        return main->close();
+    }
+    void ExpectFailureBox(size_t index, const QString& file) {
+        ASSERT_LT(index, scope.answers.Boxes().size());
+        const platform::MessageBoxRequest& box = scope.answers.Boxes()[index];
+        EXPECT_TRUE(box.text.contains(testsupport::TFileSizeLimit::Reason())) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(file)) << box.text.toStdString();
+        EXPECT_EQ(box.buttons, unsigned(platform::MB_YESNO));
+        EXPECT_EQ(box.defaultButton, unsigned(platform::MB_NO));
+    }
+
+    QString documents, galleryFile, libraryFile;
+    QPointer<TGallery> gallery;
+    TIRDB* library = nullptr;
+    QMap<QString, QByteArray> before;
+};
+
+TEST_F(CloseWithFailedSaveAtExit, AFailedSaveStopsTheExitUntilSavedOrGivenUp) {
+    // The default answer keeps the work: one box, nothing written.
+    EXPECT_FALSE(CloseWithFullDisk({}));
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    ExpectFailureBox(0, galleryFile);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(gallery->NeedsSaving());
+    EXPECT_TRUE(library->NeedsSaving());
+    EXPECT_EQ(testsupport::FolderState(documents), before);
+
+    // The gallery given up, the library kept: the exit still stops, and the
+    // gallery's changes stay to be saved (given up only with the exit).
+    EXPECT_FALSE(CloseWithFullDisk({platform::MB_YES, platform::MB_NO}));
+    ASSERT_EQ(scope.answers.Boxes().size(), 2u);
+    ExpectFailureBox(1, libraryFile);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(gallery->NeedsSaving());
+    EXPECT_TRUE(library->NeedsSaving());
+    EXPECT_EQ(testsupport::FolderState(documents), before);
+
+    // With room again, the exit saves both and closes.
+    scope.answers.Clear();
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+    EXPECT_TRUE(ReadAll(galleryFile).contains("Changed"));
+    EXPECT_TRUE(ReadAll(libraryFile).contains("Alpha"));
+}
+
+TEST_F(CloseWithFailedSaveAtExit, ChangesGivenUpAreNeverWritten) {
+    EXPECT_TRUE(CloseWithFullDisk({platform::MB_YES, platform::MB_YES}));
+    ASSERT_EQ(scope.answers.Boxes().size(), 2u);
+    ExpectFailureBox(0, galleryFile);
+    ExpectFailureBox(1, libraryFile);
+    delete main;
+    main = nullptr;
+    EXPECT_EQ(scope.answers.Boxes().size(), 2u) << "no box while the window goes";
+    EXPECT_EQ(testsupport::FolderState(documents), before);
+}
+
+} // namespace
