@@ -805,7 +805,12 @@ void TGallery::Load(bool LoadDormant) {
 
 void TGallery::ShowLoadMessages(const QString& FileName, const QString& Error, const QStringList& MissingClasses) {
     platform::Guarded([&] {
-        if (!Error.isEmpty()) CommError(Error);
+        // A failed load is reported by its error alone (the gallery is
+        // read-only for the run); a second box on its classes adds nothing.
+        if (!Error.isEmpty()) {
+            CommError(Error);
+            return;
+        }
         if (!MissingClasses.isEmpty())
             platform::ShowMessageBox(
                 QStringLiteral("The gallery %1 holds objects of classes that are not loaded (their plug-ins are "

@@ -582,6 +582,8 @@ private:
     bool mDeliverPosted = false;
     bool mDestroying = false;
     bool mAutoSavedFile = false;
+    // An autosave failure was shown and no copy has been written since.
+    bool mAutoSaveFailureShown = false;
     QList<QAction*> mRecentItems;
     QString mCommandLineFile;
     TMainSettings mSettings;

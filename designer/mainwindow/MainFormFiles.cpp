@@ -341,6 +341,9 @@ void TfrmMain::mnuFileRecentClick(int Tag) {
 
 void TfrmMain::AutoSaveTimerTimer() {
     AutoSaveTimer->stop();
+    // The start, a load and a download begin a cycle at once; the regular
+    // cycles follow at the long interval.
+    const bool regular = AutoSaveTimer->interval() == AutoSaveInterval;
     // The cycle goes on also when a copy cannot be written.
     struct TRestart {
         QTimer* timer;
@@ -353,7 +356,18 @@ void TfrmMain::AutoSaveTimerTimer() {
     if (!keypad || !keypad->NeedsAutoSaving()) return;
     TStatusScope status(this, QStringLiteral("Autosaving configuration..."));
     // Only into the autosave folder, never over the configuration's own file.
-    if (keypad->FileAutoSave()) mAutoSavedFile = true;
+    try {
+        if (keypad->FileAutoSave()) {
+            mAutoSavedFile = true;
+            mAutoSaveFailureShown = false;
+        }
+    } catch (...) {
+        // One box per opened document: a regular cycle that fails again
+        // only tries again, until a copy is written.
+        if (regular && mAutoSaveFailureShown) return;
+        mAutoSaveFailureShown = true;
+        throw;
+    }
 }
 
 void TfrmMain::SaveTimerTimer() {

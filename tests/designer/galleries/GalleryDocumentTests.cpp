@@ -385,6 +385,20 @@ TEST_F(GalleryDocument, AppletWithoutClassOrTypeEndsTheReadingAndKeepsTheFile) {
     EXPECT_EQ(ReadBytes(path).toStdString(), file.toStdString());
 }
 
+// A load that stops part-way is reported by its error alone, also when the
+// part read holds objects of classes that are not loaded.
+TEST_F(GalleryDocument, AFailedLoadIsReportedByItsErrorAlone) {
+    const QString path = Path(QStringLiteral("Broken.gallery"));
+    WriteBytes(path, GalleryFile("\r\n\t" + MissingAppletElement() + "\r\n\t<applet/>"));
+    TGallery gallery(path);
+    EXPECT_EQ(gallery.LinkedObjectCount(), 1);
+    EXPECT_TRUE(gallery.IsReadOnly());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !mBoxes->Boxes().empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Error loading ") + path +
+                                      QStringLiteral("\r\n\r\nThe element applet names no class")});
+}
+
 // Files the gallery must never write: one without write permission (also
 // for root, who may write anything) and one that does not parse.
 TEST_F(GalleryDocument, ReadOnlyFilesAreNeverWritten) {

@@ -796,3 +796,51 @@ TEST_F(OutsideFaults, OpenUserDatabaseAsksBeforeMakingANewLibrary) {
 } // namespace
 
 #include "ZdmFilesTests.moc"
+
+// An autosave copy that cannot be written is reported once for each opened
+// document: the regular cycles after it try again without a box, until a
+// copy is written again.
+TEST_F(ZdmFiles, AnAutosaveThatFailsIsReportedOncePerOpen) {
+    // A file where the autosave folder belongs: no copy can be written.
+    const QString autosave = GetAutoSaveDir();
+    ASSERT_TRUE(QDir(autosave).removeRecursively());
+    WriteAll(autosave, "in the way");
+    const QString file = WriteConfig(QStringLiteral("Lounge.keycfg"), "pnd-pnb", QStringLiteral("lounge"));
+    const auto failures = [&] {
+        int n = 0;
+        for (const platform::MessageBoxRequest& box : scope.answers.Boxes())
+            n += box.text.contains(autosave + QLatin1Char('/')) ? 1 : 0;
+        return n;
+    };
+    // A regular cycle, as the timer runs it.
+    const auto cycle = [&] {
+        main->AutoSaveTimer->setInterval(600000);
+        platform::Guarded([&] { main->AutoSaveTimerTimer(); });
+    };
+    for (const char* open : {"first open", "second open"}) {
+        SCOPED_TRACE(open);
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(platform::MB_NO); // "Save configuration?" before the second open
+        main->OpenFile(file);
+        ASSERT_EQ(docked->Doc()->GetContent(), QStringLiteral("lounge"));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return failures() == 1; }));
+        for (const char* edit : {"edited", "edited again"}) {
+            docked->Doc()->SetContent(QString::fromLatin1(edit));
+            cycle();
+        }
+        EXPECT_EQ(failures(), 1);
+        EXPECT_TRUE(docked->Doc()->NeedsAutoSaving());
+    }
+
+    // Once a copy is written, the next failure is shown again.
+    ASSERT_TRUE(QFile::remove(autosave));
+    cycle();
+    EXPECT_FALSE(docked->Doc()->NeedsAutoSaving());
+    ASSERT_TRUE(QDir(autosave).removeRecursively());
+    WriteAll(autosave, "in the way");
+    docked->Doc()->SetContent(QStringLiteral("edited once more"));
+    cycle();
+    cycle();
+    EXPECT_EQ(failures(), 2);
+    ASSERT_TRUE(QFile::remove(autosave));
+}
