@@ -542,6 +542,26 @@ TEST_F(KeypadDocument, CanCloseAsksOnlyWithUnsavedChanges) {
     answers.QueueAnswer(platform::MB_YES);
     EXPECT_TRUE(doc.CanClose(false));
     EXPECT_TRUE(QFile::exists(doc.GetName()));
+
+    // A save that fails refuses, also where Cancel is not offered: its error
+    // is the one box after the question, and the document stays changed.
+    doc.Lamps().GetAs<TLamp>(0)->SetLevel(4);
+    const QByteArray saved = Read(doc.GetName());
+    for (const bool mustClose : {false, true}) {
+        SCOPED_TRACE(mustClose ? "must close" : "may cancel");
+        answers.Clear();
+        answers.QueueAnswer(platform::MB_YES);
+        {
+            testsupport::TFileSizeLimit limit(16);
+            ASSERT_TRUE(limit.Ok());
+            EXPECT_FALSE(doc.CanClose(mustClose));
+        }
+        ASSERT_EQ(answers.Boxes().size(), 2u);
+        EXPECT_TRUE(answers.Boxes()[1].text.contains(testsupport::TFileSizeLimit::Reason()));
+        EXPECT_TRUE(answers.Boxes()[1].text.contains(doc.GetName()));
+        EXPECT_TRUE(doc.NeedsSaving());
+        EXPECT_EQ(Read(doc.GetName()), saved);
+    }
 }
 
 TEST(KeypadDocumentBase, AbstractOperationsRaise) {
