@@ -198,10 +198,21 @@ TButtonClass TButtonClass::Create(const pugi::xml_node& element) {
         bc.Group = GenericAppletClassGroup;
         bc.ClientClass = GetZDMObjectClass(QString::fromUtf8(appletClass.value()));
     } else if (pugi::xml_attribute group = element.attribute("group")) {
-        bc.SetGroup(TButtonClassGroup(
-            ReadXmlIntegerStrict(QString::fromUtf8(group.value()), 0, ButtonClassGroupCount - 1, "group")));
+        // A refusal says where the value stands, as the panel readers' do.
+        try {
+            bc.SetGroup(TButtonClassGroup(
+                ReadXmlIntegerStrictUtf8(group.value(), 0, ButtonClassGroupCount - 1, "group")));
+        } catch (EConvertError& e) {
+            AddXMLValuePlace(e, element, "group");
+            throw;
+        }
     }
-    bc.ClassID = uint8_t(ReadXmlInteger(GetElementText(element), 0, 0, 255, "class"));
+    try {
+        bc.ClassID = uint8_t(ReadXmlIntegerUtf8(GetElementTextUtf8(element), 0, 0, 255, "class"));
+    } catch (EConvertError& e) {
+        AddXMLValuePlace(e, element, "class");
+        throw;
+    }
     return bc;
 }
 

@@ -1,5 +1,8 @@
 #include "model/CommandValues.h"
 
+#include "model/XMLHelpers.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -180,4 +183,23 @@ QByteArray HexTextToBytesUtf8(const char* text) {
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(HexDigit(QChar(uchar(text[2 * i]))) * 16 + HexDigit(QChar(uchar(text[2 * i + 1]))));
     return bytes;
+}
+
+int XMLElementLine(pugi::xml_node Element) {
+    // A parsed document keeps its text; the element's name stands in it at
+    // offset_debug() from the start (pugixml answers -1 once that no longer holds).
+    const ptrdiff_t offset = Element.offset_debug();
+    const char* name = Element.name();
+    if (offset <= 0 || !name || !*name) return 0;
+    return 1 + int(std::count(name - offset, name, '\n'));
+}
+
+void AddXMLValuePlace(ETavexError& Error, pugi::xml_node Element, const char* ValueName) {
+    QString message = Error.Message();
+    const QString quoted = QStringLiteral("\"%1\"").arg(QString::fromUtf8(ValueName));
+    if (!message.contains(quoted)) message += QStringLiteral(" for ") + quoted;
+    if (const char* element = Element.name(); *element && !NameIs(element, ValueName))
+        message += QStringLiteral(" in <%1>").arg(QString::fromUtf8(element));
+    if (const int line = XMLElementLine(Element)) message += QStringLiteral(" in line %1").arg(line);
+    Error.SetMessage(message);
 }

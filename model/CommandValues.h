@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <pugixml.hpp>
 
 // A value that cannot be read (not a boolean, an unknown enumeration name, a
 // number outside its field's range) raises EConvertError, which ends the load.
@@ -46,3 +47,12 @@ int64_t ReadXmlIntegerUtf8(const char* text, int64_t fallback, int64_t min, int6
 bool ReadXmlBooleanUtf8(const char* text);
 int ReadXmlEnumerationUtf8(const char* text, const QStringList& names, const char* element);
 QByteArray HexTextToBytesUtf8(const char* text);
+
+// The line of Element in the file its document was parsed from; 0 when the
+// document no longer knows (an element made in memory, a converted text).
+int XMLElementLine(pugi::xml_node Element);
+// Completes a reader's refusal of the value ValueName (an element's text or
+// an attribute of Element) with where it stands: " for "name"" unless the
+// message quotes the name already, " in <element>" when the element has
+// another name, and " in line N" where the line is known.
+void AddXMLValuePlace(ETavexError& Error, pugi::xml_node Element, const char* ValueName);

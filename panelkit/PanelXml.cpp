@@ -2,7 +2,6 @@
 
 #include "model/CommandValues.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace panelxml {
@@ -11,24 +10,13 @@ int ReadIntText(const char* Text, pugi::xml_node Element, const char* ValueName,
     try {
         return int(ReadXmlIntegerStrictUtf8(Text, Min, Max, ValueName));
     } catch (EConvertError& e) {
-        QString message = e.Message();
-        const QString quoted = QStringLiteral("\"%1\"").arg(QString::fromUtf8(ValueName));
-        if (!message.contains(quoted)) message += QStringLiteral(" for ") + quoted;
-        if (const char* element = Element.name(); *element && !NameIs(element, ValueName))
-            message += QStringLiteral(" in <%1>").arg(QString::fromUtf8(element));
-        if (const int line = ElementLine(Element)) message += QStringLiteral(" in line %1").arg(line);
-        e.SetMessage(message);
+        AddXMLValuePlace(e, Element, ValueName);
         throw;
     }
 }
 
 int ElementLine(pugi::xml_node Element) {
-    // A parsed document keeps its text; the element's name stands in it at
-    // offset_debug() from the start (pugixml answers -1 once that no longer holds).
-    const ptrdiff_t offset = Element.offset_debug();
-    const char* name = Element.name();
-    if (offset <= 0 || !name || !*name) return 0;
-    return 1 + int(std::count(name - offset, name, '\n'));
+    return XMLElementLine(Element);
 }
 
 } // namespace panelxml

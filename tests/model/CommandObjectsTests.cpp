@@ -275,10 +275,11 @@ TEST_F(CommandListXml, ButtonClassElements) {
         const char* xml;
         const char* message;
     } bad[] = {
-        {"<class group='31'>1</class>", "'31' is out of range for \"group\" (0 to 30)"},
-        {"<class group='-1'>1</class>", "'-1' is out of range for \"group\" (0 to 30)"},
-        {"<class group='four'>1</class>", "'four' is not a valid integer value"},
-        {"<class group='4'>256</class>", "'256' is out of range for \"class\" (0 to 255)"},
+        {"<class group='31'>1</class>", "'31' is out of range for \"group\" (0 to 30) in <class> in line 1"},
+        {"<class group='-1'>1</class>", "'-1' is out of range for \"group\" (0 to 30) in <class> in line 1"},
+        {"<class group='four'>1</class>",
+         "'four' is not a valid integer value for \"group\" in <class> in line 1"},
+        {"<class group='4'>256</class>", "'256' is out of range for \"class\" (0 to 255) in line 1"},
     };
     for (const BadCase& c : bad) {
         SCOPED_TRACE(c.xml);

@@ -44,7 +44,8 @@ template <class F> std::optional<QString> ErrorOf(F&& run) {
 // list written back. Checking the commands alone gives the same error.
 std::optional<QString> EagerError(const QByteArray& commands, QByteArray* saved = nullptr) {
     pugi::xml_document doc;
-    const QByteArray text = "<model>" + commands + "</model>";
+    // On the second line, as in the library files below: refusals name it.
+    const QByteArray text = "\n<model>" + commands + "</model>";
     EXPECT_TRUE(doc.load_buffer(text.constData(), size_t(text.size())));
     TCommandObjectList list;
     auto error = ErrorOf([&] { list.Load(doc.document_element(), false); });

@@ -5,12 +5,14 @@
 // does not decode load with one warning and are saved back unchanged.
 #include "tests/panelkit/PanelFixture.h"
 
+#include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "panelkit/PanelXml.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <string>
 
 namespace {
 
@@ -107,6 +109,66 @@ TEST_F(DamagedPanelFile, ADamagedNumberIsRefusedNamingItsElementAndTheOpenDocume
             EXPECT_EQ(SaveBytes(*open), before);
             EXPECT_TRUE(open->NeedsSaving());
             EXPECT_TRUE(mBoxes->Boxes().empty());
+        }
+    }
+}
+
+// A button class's group that is no number or lies outside the groups is
+// refused naming the attribute, its element and line, in a configuration and
+// in a command library alike.
+TEST_F(DamagedPanelFile, AButtonClassGroupIsRefusedNamingItsElementAndLine) {
+    TPNC_2_8 panel;
+    {
+        TUndoSuspension suspension;
+        panel.Init();
+        auto* page = qobject_cast<TTouchPanelPage*>(panel.GetPage(0));
+        ASSERT_NE(page, nullptr);
+        page->AddNewButton()->SetButtonClass(TButtonClass(SystemClassGroup, 3));
+    }
+    const QByteArray configuration = SaveBytes(panel);
+    const QByteArray library = "<?xml version='1.0'?>\r\n<ir_database>\r\n\t<make name=\"Acme\">\r\n\t\t"
+                               "<model name=\"TV\">\r\n\t\t\t<ir_stream name=\"Power\">\r\n\t\t\t\t"
+                               "<button_classes>\r\n\t\t\t\t\t<class group=\"4\">3</class></button_classes>"
+                               "</ir_stream></model></make></ir_database>\r\n";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* value;
+        const char* expected;
+    } values[] = {
+        {"abc", "'abc' is not a valid integer value for \"group\" in <class>"},
+        {"31", "'31' is out of range for \"group\" (0 to 30) in <class>"},
+        {"-1", "'-1' is out of range for \"group\" (0 to 30) in <class>"},
+    };
+    for (const bool isLibrary : {false, true}) {
+        for (const auto& v : values) {
+            SCOPED_TRACE(std::string(isLibrary ? "library" : "configuration") + ", group " + v.value);
+            int line = 0;
+            const QByteArray damaged = Damage(isLibrary ? library : configuration,
+                                              QStringLiteral("<class group=\"([^\"]*)\""), v.value, line);
+            ASSERT_FALSE(damaged.isEmpty()) << "no button class in the file";
+            QString message;
+            try {
+                if (isLibrary) {
+                    const QString path = dir.filePath(QStringLiteral("Damaged.zdmdb"));
+                    QFile file(path);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    ASSERT_EQ(file.write(damaged), damaged.size());
+                    file.close();
+                    TIRDB db(path, false);
+                } else {
+                    TPNC_2_8 loaded;
+                    LoadBytes(loaded, damaged);
+                }
+                ADD_FAILURE() << "loaded";
+            } catch (const EConvertError& e) {
+                message = e.Message();
+            }
+            EXPECT_TRUE(message.contains(QString::fromUtf8(v.expected))) << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QStringLiteral(" in line %1").arg(line))) << message.toStdString();
+            if (!isLibrary)
+                EXPECT_TRUE(message.startsWith(QStringLiteral("Error loading test.keycfg\r\n\r\n")))
+                    << message.toStdString();
         }
     }
 }
