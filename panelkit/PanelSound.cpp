@@ -1,9 +1,11 @@
 #include "panelkit/PanelSound.h"
 
+#include "model/Utils.h"
 #include "model/XMLHelpers.h"
 #include "panelkit/PanelXml.h"
 #include "platform/EventPump.h"
 #include "platform/FileIO.h"
+#include "platform/MessageBox.h"
 #include "platform/WaveFile.h"
 
 #include <QAudioOutput>
@@ -86,19 +88,31 @@ void TTouchPanelSound::AssignTo(QObject* Dest) const {
     if (!d || d == this) return;
     TUpdateScope scope(d);
     d->SetWave(mWave);
+    d->SetUnreadWave(mUnreadWave);
     d->SetStandard(mStandard);
 }
 
 void TTouchPanelSound::Save(pugi::xml_node Element) const {
     TTouchPanelStoredObject::Save(Element);
     if (mStandard) AddXMLTextElement(Element, "standard", YesNoString[1]);
-    if (!mWave.isEmpty()) AddXMLTextElement(Element, TagWave, mWave.toBase64().constData());
+    if (!mUnreadWave.isEmpty())
+        AddXMLTextElement(Element, TagWave, mUnreadWave.constData());
+    else if (!mWave.isEmpty())
+        AddXMLTextElement(Element, TagWave, mWave.toBase64().constData());
 }
 
 void TTouchPanelSound::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
     TTouchPanelStoredObject::LoadElement(Child, References);
     if (NameIs(Child.name(), TagWave)) {
-        mWave = QByteArray::fromBase64(QByteArray(GetElementTextUtf8(Child)));
+        // Text that is no Base64 gives no clip; the text is kept to be
+        // written back as it was read.
+        const QByteArrayView text(GetElementTextUtf8(Child));
+        mWave.clear();
+        mUnreadWave.clear();
+        if (!Base64Decode(text, mWave)) {
+            mWave.clear();
+            mUnreadWave = text.toByteArray();
+        }
         Analyse();
     } else if (NameIs(Child.name(), "standard")) {
         mStandard = panelxml::ReadBool(Child);
@@ -136,16 +150,49 @@ void TTouchPanelSound::LoadFromFile(const QString& FileName) {
 }
 
 void TTouchPanelSound::SetWave(const QByteArray& Value) {
-    if (Value == mWave) return;
+    if (Value == mWave && mUnreadWave.isEmpty()) return;
+    // The stored text goes with the sound it stood for; undo brings it back
+    // (its entry is reverted after the wave's).
+    if (!mUnreadWave.isEmpty()) Updating("UnreadWave");
     Updating("Wave");
     mWave = Value;
+    mUnreadWave.clear();
     Analyse();
     Updated();
+}
+
+void TTouchPanelSound::SetUnreadWave(const QByteArray& Value) {
+    SetRecorded(mUnreadWave, Value, "UnreadWave");
 }
 
 int TTouchPanelSound::GetDuration() const {
     if (mSampleRate <= 0) return 0;
     return int(mFrames * 1000 / mSampleRate);
+}
+
+QString TTouchPanelSound::LengthText() const {
+    return mSampleRate > 0 ? QString::number(double(mFrames) / mSampleRate, 'f', 1) : QStringLiteral("0.0");
+}
+
+void ShowDamagedSoundsWarning(const QString& FileName, const QStringList& Names) {
+    if (Names.isEmpty()) return;
+    platform::ShowMessageBox(
+        QStringLiteral("These sounds of %1 cannot be played (their stored data is no Base64); "
+                       "they are kept and saved unchanged:\r\n\r\n%2")
+            .arg(FileName, Names.join(QStringLiteral("\r\n"))),
+        QStringLiteral("Damaged sounds"), platform::MsgIcon::Warning, platform::MB_OK);
+}
+
+void ShowLongSoundsWarning(const QString& FileName, const QStringList& Sounds) {
+    if (Sounds.isEmpty()) return;
+    platform::ShowMessageBox(
+        QStringLiteral("These sounds of %1 last longer than the %2 seconds a panel sound may "
+                       "last (a longer one is refused when it is imported); they are kept as "
+                       "they are:\r\n\r\n%3")
+            .arg(FileName)
+            .arg(TTouchPanelSound::MaxImportSeconds)
+            .arg(Sounds.join(QStringLiteral("\r\n"))),
+        QStringLiteral("Long sounds"), platform::MsgIcon::Warning, platform::MB_OK);
 }
 
 void TTouchPanelSound::Play(bool Wait) const {

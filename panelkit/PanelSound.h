@@ -15,6 +15,7 @@ class TTouchPanelSound : public TTouchPanelStoredObject {
     Q_CLASSINFO("SubComponent", "false")
     TAVEX_MODEL_OBJECT(TTouchPanelSound)
     Q_PROPERTY(QByteArray Wave READ GetWave WRITE SetWave)
+    Q_PROPERTY(QByteArray UnreadWave READ GetUnreadWave WRITE SetUnreadWave)
     Q_PROPERTY(bool Standard READ GetStandard WRITE SetStandard)
 
 public:
@@ -35,13 +36,26 @@ public:
     // Reads a WAV file; a file that is not one, or that breaks the limits
     // above, raises ETavexError with the reason and changes nothing.
     void LoadFromFile(const QString& FileName);
-    // The WAV file as read (empty: no sound).
+    // The WAV file as read (empty: no sound). Setting it replaces a sound
+    // whose stored text did not read, too.
     QByteArray GetWave() const { return mWave; }
     void SetWave(const QByteArray& Value);
+    // The stored text of a sound whose text is no Base64, as read: the sound
+    // holds no clip, and the text is written back unchanged until the sound
+    // is replaced (empty: the text read, if any, was Base64).
+    QByteArray GetUnreadWave() const { return mUnreadWave; }
+    void SetUnreadWave(const QByteArray& Value);
+    bool HasUnreadableWave() const { return !mUnreadWave.isEmpty(); }
     // Samples per second; 0 when the sound holds no valid clip.
     int GetSampleRate() const { return mSampleRate; }
     // Length in milliseconds (0 without a valid clip).
     int GetDuration() const;
+    // The clip lasts longer than an import allows (a file may hold one).
+    bool ExceedsImportLength() const {
+        return mSampleRate > 0 && mFrames > int64_t(MaxImportSeconds) * mSampleRate;
+    }
+    // The length in seconds as the reports give it ("1560.0").
+    QString LengthText() const;
     bool GetStandard() const { return mStandard; }
     void SetStandard(bool Value) { SetRecorded(mStandard, Value, "Standard"); }
 
@@ -58,6 +72,7 @@ private:
     void Analyse();
 
     QByteArray mWave;
+    QByteArray mUnreadWave;
     bool mStandard = false;
     // From the clip (not stored): format and the sound data's place.
     int mSampleRate = 0;
@@ -66,3 +81,10 @@ private:
     int64_t mFrames = 0;
     QByteArray mPcm;
 };
+
+// Load reports that configurations and galleries share; FileName is the file
+// loaded. Each shows one warning naming the sounds, when there are any.
+// Sounds whose stored text is no Base64 (kept and saved unchanged).
+void ShowDamagedSoundsWarning(const QString& FileName, const QStringList& Names);
+// Sounds longer than an import allows: "name: n seconds" a line each.
+void ShowLongSoundsWarning(const QString& FileName, const QStringList& Sounds);

@@ -5,6 +5,9 @@
 #include "model/XMLHelpers.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
 #include <array>
 #include <cstddef>
 #include <limits>
@@ -88,5 +91,24 @@ inline int ReadColour(pugi::xml_node Element) {
 inline bool ReadBool(pugi::xml_node Element) {
     return NameIs(GetElementTextUtf8(Element), "yes");
 }
+
+// The elements a load met but does not know (a file of a newer version):
+// they are not read, and the next save drops them. Kept by name, in the
+// order first met, with how often each came.
+class TUnknownElements {
+public:
+    void Note(const char* Name);
+    bool IsEmpty() const { return mOrder.isEmpty(); }
+    void Clear();
+    // "<name>" a line each ("<name> (n times)" when it came more than once);
+    // a long list ends with how many names more there were.
+    QString Describe() const;
+
+private:
+    QList<QByteArray> mOrder;
+    QHash<QByteArray, int> mCounts;
+};
+// One warning naming them, for the file FileName; none when there are none.
+void ShowUnknownElementsWarning(const QString& FileName, const TUnknownElements& Elements);
 
 } // namespace panelxml

@@ -663,6 +663,7 @@ void TTouchPanel::Load(pugi::xml_node Root) {
         mMissingClasses.clear();
         mDuplicateGUIDs.clear();
         mDroppedReferences.clear();
+        mUnknownElements.Clear();
         TGUIDReferences references;
         {
             TLoadIDScope ids(mLoadIDs);
@@ -672,7 +673,10 @@ void TTouchPanel::Load(pugi::xml_node Root) {
             const TDeferredGUIDs deferredGUIDs;
             for (pugi::xml_node e = Root.first_child(); e; e = e.next_sibling()) {
                 if (e.type() != pugi::node_element) continue;
-                LoadObjectElement(e, references);
+                // The type and the display size are the class's own, not read.
+                if (!LoadObjectElement(e, references) && !NameIs(e.name(), panelformat::TagKeypadType) &&
+                    !NameIs(e.name(), panelformat::TagDisplay))
+                    mUnknownElements.Note(e.name());
             }
         }
         ResolveReferences(references);
@@ -752,6 +756,7 @@ bool TTouchPanel::TakeLoadedContent(TKeypadDevice& Loaded) {
     std::swap(mMissingClasses, from->mMissingClasses);
     std::swap(mDuplicateGUIDs, from->mDuplicateGUIDs);
     std::swap(mDroppedReferences, from->mDroppedReferences);
+    std::swap(mUnknownElements, from->mUnknownElements);
     std::swap(mRemovedSinceCleared, from->mRemovedSinceCleared);
     std::swap(mRemovedOut, from->mRemovedOut);
     std::swap(mInitialContent, from->mInitialContent);
@@ -773,6 +778,22 @@ QStringList TTouchPanel::GetUnreadablePictures() const {
         if (picture->HasUnreadableDataString() || !picture->Decodes()) names.append(ReportName(o));
     });
     return names;
+}
+
+QStringList TTouchPanel::GetUnreadableSounds() const {
+    QStringList names;
+    for (TZDMObject* o : mSounds)
+        if (auto* sound = qobject_cast<TTouchPanelSound*>(o); sound && sound->HasUnreadableWave())
+            names.append(ReportName(sound));
+    return names;
+}
+
+QStringList TTouchPanel::GetLongSounds() const {
+    QStringList sounds;
+    for (TZDMObject* o : mSounds)
+        if (auto* sound = qobject_cast<TTouchPanelSound*>(o); sound && sound->ExceedsImportLength())
+            sounds.append(QStringLiteral("%1: %2 seconds").arg(ReportName(sound), sound->LengthText()));
+    return sounds;
 }
 
 void TTouchPanel::Init() {
@@ -835,6 +856,9 @@ void TTouchPanel::AfterFileLoad() {
                                                 "decode); they are kept and saved unchanged:\r\n\r\n%2")
                                      .arg(GetName(), pictures.join(QStringLiteral("\r\n"))),
                                  QStringLiteral("Damaged pictures"), platform::MsgIcon::Warning, platform::MB_OK);
+    ShowDamagedSoundsWarning(GetName(), GetUnreadableSounds());
+    ShowLongSoundsWarning(GetName(), GetLongSounds());
+    panelxml::ShowUnknownElementsWarning(GetName(), mUnknownElements);
 }
 
 uint16_t TTouchPanel::NewObjectID() const {

@@ -15,6 +15,7 @@
 #include "panelkit/PanelPages.h"
 #include "panelkit/PanelSettings.h"
 #include "panelkit/PanelSound.h"
+#include "panelkit/PanelXml.h"
 #include "panelkit/PndModel.h"
 #include "panelkit/TouchPanelApplet.h"
 #include "panelkit/TouchPanelPage.h"
@@ -219,6 +220,13 @@ public:
     QStringList GetDroppedReferences() const { return mDroppedReferences; }
     // The pictures whose stored data does not decode (kept and saved as read).
     QStringList GetUnreadablePictures() const;
+    // The sounds whose stored text is no Base64 (kept and saved as read), and
+    // those longer than an import allows ("name: n seconds").
+    QStringList GetUnreadableSounds() const;
+    QStringList GetLongSounds() const;
+    // The elements of the file the last load did not know (the next save
+    // drops them).
+    const panelxml::TUnknownElements& GetUnknownElements() const { return mUnknownElements; }
 
     // TZDMObject
     // Reports of changes inside stored objects keep the document's index of
@@ -359,6 +367,7 @@ private:
     QStringList mMissingClasses;
     QStringList mDuplicateGUIDs;
     QStringList mDroppedReferences;
+    panelxml::TUnknownElements mUnknownElements;
     // Stored objects deleted while undo keeps them, for GetModifiedObjects:
     // in the order of deletion (an object may appear again after a later
     // deletion) and the set of those still out.

@@ -68,15 +68,24 @@ void TGalleryLoader::run() {
             });
     } catch (...) {
     }
-    const QString error = gallery->mLoadError;
-    const QStringList missing = gallery->mMissingClasses;
-    if ((error.isEmpty() && missing.isEmpty()) || !QCoreApplication::instance()) return;
+    TGallery::TLoadMessages messages;
+    messages.Error = gallery->mLoadError;
+    messages.MissingClasses = gallery->mMissingClasses;
+    messages.UnknownElements = gallery->mUnknownElements;
+    for (TZDMObject* o : gallery->mSounds)
+        if (auto* sound = qobject_cast<TTouchPanelSound*>(o)) {
+            if (sound->HasUnreadableWave()) messages.DamagedSounds << sound->GetName();
+            if (sound->ExceedsImportLength())
+                messages.LongSounds
+                    << QStringLiteral("%1: %2 seconds").arg(sound->GetName(), sound->LengthText());
+        }
+    if (messages.IsEmpty() || !QCoreApplication::instance()) return;
     // Shown on the GUI thread from its event loop, never from here and never
     // inside an accessor that waits for this thread; the texts travel with
     // the call, so a gallery closed meanwhile still has them shown.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [name = gallery->GetName(), error, missing] { TGallery::ShowLoadMessages(name, error, missing); },
+        [name = gallery->GetName(), messages] { TGallery::ShowLoadMessages(name, messages); },
         Qt::QueuedConnection);
 }
 
@@ -695,11 +704,15 @@ void TGallery::ReadElementsInParallel(const std::vector<pugi::xml_node>& Element
             TReadObject& read = block.Reads[j];
             // Only an element that gave no object can be a plug-in's: the
             // others' names, long out of the cache, are not read again.
-            if (const pugi::xml_node e = Elements[b * BlockElements + j]; !read.Object && IsLeftToLoader(e)) {
+            const pugi::xml_node e = Elements[b * BlockElements + j];
+            if (!read.Object && IsLeftToLoader(e)) {
                 read = ReadElementObject(e, LoadDormant, Refs);
                 if (read.Object) MoveModelObjectToThread(read.Object, home);
             }
-            if (!read.Object) continue;
+            if (!read.Object) {
+                mUnknownElements.Note(e.name());
+                continue;
+            }
             read.List->Add(read.Object);
             Read.push_back(read);
             read.Object = nullptr;
@@ -725,6 +738,7 @@ void TGallery::Load(bool LoadDormant) {
     tLoadingGallery = this;
     try {
         Clear();
+        mUnknownElements.Clear();
         if (!QFileInfo::exists(name)) return;
         pugi::xml_document document;
         const TXMLParseResult parsed = LoadXMLDocument(document, name);
@@ -761,7 +775,10 @@ void TGallery::Load(bool LoadDormant) {
             for (size_t i = 0; i < elements.size(); ++i) {
                 if (gLoadElementHook) gLoadElementHook(this, int(i));
                 const TReadObject r = ReadElementObject(elements[i], LoadDormant, refs);
-                if (!r.Object) continue;
+                if (!r.Object) {
+                    mUnknownElements.Note(elements[i].name());
+                    continue;
+                }
                 r.List->Add(r.Object);
                 read.push_back(r);
             }
@@ -803,21 +820,25 @@ void TGallery::Load(bool LoadDormant) {
     }
 }
 
-void TGallery::ShowLoadMessages(const QString& FileName, const QString& Error, const QStringList& MissingClasses) {
+void TGallery::ShowLoadMessages(const QString& FileName, const TLoadMessages& Messages) {
     platform::Guarded([&] {
         // A failed load is reported by its error alone (the gallery is
         // read-only for the run); a second box on its classes adds nothing.
-        if (!Error.isEmpty()) {
-            CommError(Error);
+        if (!Messages.Error.isEmpty()) {
+            CommError(Messages.Error);
             return;
         }
-        if (!MissingClasses.isEmpty())
+        if (!Messages.MissingClasses.isEmpty())
             platform::ShowMessageBox(
-                QStringLiteral("The gallery %1 holds objects of classes that are not loaded (their plug-ins are "
-                               "missing); they are kept unchanged but cannot be edited or downloaded:\r\n\r\n")
+                QStringLiteral(
+                    "The gallery %1 holds objects of classes that are not loaded (their plug-ins are "
+                    "missing); they are kept unchanged but cannot be edited or downloaded:\r\n\r\n")
                         .arg(FileName) +
-                    MissingClasses.join(QStringLiteral("\r\n")),
+                    Messages.MissingClasses.join(QStringLiteral("\r\n")),
                 QStringLiteral("Missing plug-ins"), platform::MsgIcon::Warning, platform::MB_OK);
+        ShowDamagedSoundsWarning(FileName, Messages.DamagedSounds);
+        ShowLongSoundsWarning(FileName, Messages.LongSounds);
+        panelxml::ShowUnknownElementsWarning(FileName, Messages.UnknownElements);
     });
 }
 

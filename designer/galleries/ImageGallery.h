@@ -22,6 +22,7 @@
 // Ownership: the main window owns its galleries and calls Close() before it
 // frees one (Close saves and may raise); the destructor only waits.
 #include "panelkit/PanelKit.h"
+#include "panelkit/PanelXml.h"
 
 #include <QList>
 #include <QString>
@@ -166,7 +167,8 @@ public:
 private:
     friend class TGalleryLoader;
     // Reads the file (loader thread). Messages for the user are kept in
-    // mLoadError / mMissingClasses for the loader to queue.
+    // mLoadError / mMissingClasses / mUnknownElements for the loader to
+    // queue, with the sounds found damaged or too long.
     void Load(bool LoadDormant);
     // An object read from the file, the list it joins and the GUID it was
     // read with (none: it gets a fresh one).
@@ -185,8 +187,20 @@ private:
     // thread already.
     void ReadElementsInParallel(const std::vector<pugi::xml_node>& Elements, bool LoadDormant,
                                 TGUIDReferences& Refs, std::vector<TReadObject>& Read);
+    // What a load has to tell the user, gathered on the loader thread.
+    struct TLoadMessages {
+        QString Error;
+        QStringList MissingClasses;
+        QStringList DamagedSounds;
+        QStringList LongSounds;
+        panelxml::TUnknownElements UnknownElements;
+        bool IsEmpty() const {
+            return Error.isEmpty() && MissingClasses.isEmpty() && DamagedSounds.isEmpty() &&
+                   LongSounds.isEmpty() && UnknownElements.IsEmpty();
+        }
+    };
     // Runs on the GUI thread from the event loop.
-    static void ShowLoadMessages(const QString& FileName, const QString& Error, const QStringList& MissingClasses);
+    static void ShowLoadMessages(const QString& FileName, const TLoadMessages& Messages);
     static bool FileIsReadOnly(const QString& FileName);
 
     TZDMObjectList mImages;
@@ -207,6 +221,7 @@ private:
     // Written by the loader, read after it ended.
     QString mLoadError;
     QStringList mMissingClasses;
+    panelxml::TUnknownElements mUnknownElements;
 };
 
 // One theme: a gallery and one of its pictures as background. Owns neither.
