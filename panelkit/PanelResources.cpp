@@ -3,6 +3,9 @@
 #include "panelkit/TouchPanel.h"
 
 #include "model/XMLHelpers.h"
+#include "model/ZDMUndo.h"
+
+#include <QSet>
 
 namespace {
 
@@ -182,7 +185,17 @@ TTouchPanelMacro* TTouchPanel::AddNewMacro(TTouchPanelMacro* Source, bool) {
 TTouchPanelPageBase* TTouchPanel::AddNewPage(TTouchPanelPageBase* Source, bool) {
     if (!GetPageClass()) return nullptr;
     if (Source) return qobject_cast<TTouchPanelPageBase*>(CopyObject(Source));
+    // The list and the page designer's caption show the name: a new page
+    // never goes without one.
+    QSet<QString> taken;
+    for (int i = 0; i < GetPageCount(); ++i) taken.insert(GetPage(i)->GetName().toCaseFolded());
+    int number = GetPageCount() + 1;
+    while (taken.contains(QStringLiteral("page %1").arg(number))) ++number;
     auto* page = qobject_cast<TTouchPanelPageBase*>(GetPageClass()->Create(this));
+    {
+        TInsertionContent content; // the name is part of the page's insertion
+        page->SetName(QStringLiteral("Page %1").arg(number));
+    }
     AddToList(page);
     return page;
 }

@@ -484,23 +484,6 @@ void TPND::InitNew() {
     MarkInitialContent();
 }
 
-TTouchPanelPageBase* TPND::AddNewPage(TTouchPanelPageBase* Source, bool Flag) {
-    if (Source) return TTouchPanel::AddNewPage(Source, Flag);
-    // The list and the page designer's caption show the name: a new page
-    // never goes without one.
-    QSet<QString> taken;
-    for (int i = 0; i < GetPageCount(); ++i) taken.insert(GetPage(i)->GetName().toCaseFolded());
-    int number = GetPageCount() + 1;
-    while (taken.contains(QStringLiteral("page %1").arg(number))) ++number;
-    auto* page = qobject_cast<TTouchPanelPageBase*>(GetPageClass()->Create(this));
-    {
-        TInsertionContent content; // the name is part of the page's insertion
-        page->SetName(QStringLiteral("Page %1").arg(number));
-    }
-    AddToList(page);
-    return page;
-}
-
 TZDMObjectClass TPND::GetSettingsClass() const {
     return TPNDSettings::StaticClass();
 }

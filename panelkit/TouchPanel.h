@@ -164,6 +164,8 @@ public:
     virtual TTouchPanelSound* AddNewSound(TTouchPanelSound* Source = nullptr, bool Flag = false);
     virtual TTouchPanelMacro* AddNewMacro(TTouchPanelMacro* Source = nullptr, bool Flag = false);
     // A page of the document's page class (none for a class without pages).
+    // A new page (no Source) is named "Page N": the first N from the page
+    // count on that no page of the document bears; a copy keeps its name.
     virtual TTouchPanelPageBase* AddNewPage(TTouchPanelPageBase* Source = nullptr, bool Flag = false);
     int GetImageCount() const { return mImages.Count(); }
     TTouchPanelImage* GetImage(int Index) const { return mImages.GetAs<TTouchPanelImage>(Index); }
@@ -442,9 +444,6 @@ public:
     void Purge() override;
     // A new configuration starts with its home page.
     void InitNew() override;
-    // A new page (no Source) is named "Page N": the first N from the page
-    // count on that no page of the document bears; a copy keeps its name.
-    TTouchPanelPageBase* AddNewPage(TTouchPanelPageBase* Source = nullptr, bool Flag = false) override;
 
 protected:
     bool LoadObjectElement(pugi::xml_node Element, TGUIDReferences& References) override;

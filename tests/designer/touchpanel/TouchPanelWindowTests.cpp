@@ -518,6 +518,39 @@ TEST_F(ResourcesList, AnEntryMetForAnObjectOfAnotherGroupIsMadeAgainInItsGroup) 
     EXPECT_EQ(w->ListViewResources->ObjectItems().size(), entries) << "one entry for the object";
 }
 
+// "New Page" names the page, and cancelling the caption edit keeps the name.
+TEST_F(ResourcesList, ANewPageIsNamedAndKeepsItsNameWhenTheCaptionEditIsCancelled) {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    Undo->Maintain();
+    w->btnNewPage->click();
+    auto* page = qobject_cast<TTouchPanelPage*>(w->GetSelectedObject());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page, Page(0));
+    EXPECT_EQ(page->GetName(), QStringLiteral("Page 2"));
+    ASSERT_TRUE(w->ListViewResources->Editing());
+    auto* editor = w->ListViewResources->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Page 2"));
+    Settle();
+    EXPECT_EQ(w->PaintBoxPageHeader->toolTip(), QStringLiteral("Page Designer - Page 2"));
+    EXPECT_TRUE(testsupport::SaveScreenshot(host.get(), QStringLiteral("touch_panel_new_page")));
+
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !w->ListViewResources->Editing(); }, 2000));
+    Settle();
+    EXPECT_EQ(page->GetName(), QStringLiteral("Page 2"));
+    EXPECT_EQ(Entry(page)->text(), QStringLiteral("Page 2"));
+    EXPECT_EQ(w->PaintBoxPageHeader->toolTip(), QStringLiteral("Page Designer - Page 2"));
+
+    // One undo takes the page with its name back.
+    Undo->Revert();
+    EXPECT_EQ(Doc()->GetPageCount(), 1);
+    Redo->Revert();
+    ASSERT_EQ(Doc()->GetPageCount(), 2);
+    EXPECT_EQ(Doc()->GetPage(1)->GetName(), QStringLiteral("Page 2"));
+}
+
 TEST_F(ResourcesList, CaptionsShowTheTrimmedNameAndTheSettingsCaptionIsNotEdited) {
     QListWidgetItem* settings = Entry(Doc()->GetSettings());
     ASSERT_NE(settings, nullptr);

@@ -181,6 +181,36 @@ TEST_F(AmpWebAppWindow, TheDocumentsChangesReachTheResourceList) {
     EXPECT_NE(Entry(Doc()->GetPage(2)), nullptr);
 }
 
+// "New Page" names the page, and cancelling the caption edit keeps the name.
+TEST_F(AmpWebAppWindow, ANewPageIsNamedAndKeepsItsNameWhenTheCaptionEditIsCancelled) {
+    OpenWebApp(*w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    Undo->Maintain();
+    w->btnNewPage->click();
+    ASSERT_EQ(Doc()->GetPageCount(), 3);
+    TTouchPanelPageBase* added = Doc()->GetPage(2);
+    EXPECT_EQ(w->GetSelectedObject(), added);
+    EXPECT_EQ(added->GetName(), QStringLiteral("Page 3"));
+    ASSERT_TRUE(w->ListViewResources->Editing());
+    auto* editor = w->ListViewResources->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Page 3"));
+    EXPECT_TRUE(testsupport::SaveScreenshot(w.get(), QStringLiteral("webapp-new-page")));
+
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !w->ListViewResources->Editing(); }, 2000));
+    EXPECT_EQ(added->GetName(), QStringLiteral("Page 3"));
+    EXPECT_EQ(Entry(added)->text(), QStringLiteral("Page 3"));
+
+    // One undo takes the page with its name back.
+    Undo->Revert();
+    EXPECT_EQ(Doc()->GetPageCount(), 2);
+    Redo->Revert();
+    ASSERT_EQ(Doc()->GetPageCount(), 3);
+    EXPECT_EQ(Doc()->GetPage(2)->GetName(), QStringLiteral("Page 3"));
+}
+
 TEST_F(AmpWebAppWindow, CanAddCommandTakesIRStreamsOnly) {
     auto empty = std::make_unique<TIRStream>();
     auto ir = LibraryIR(QStringLiteral("Power"));
