@@ -1,5 +1,6 @@
 #include "panelkit/PanelSettings.h"
 
+#include "model/CommandValues.h"
 #include "model/TavexIRCodes.h"
 #include "model/XMLHelpers.h"
 #include "panelkit/PanelXml.h"
@@ -440,7 +441,7 @@ void TPNDSettings::LoadElement(pugi::xml_node Child, TGUIDReferences& References
         const int command = panelxml::ReadIntAttribute(Child, AttrCommand, 0, 255);
         const int index = LabelledCommands().indexOf(command);
         if (index < 0) {
-            const int line = panelxml::ElementLine(Child);
+            const int line = XMLElementLine(Child);
             throw EConvertError(QStringLiteral("'%1' is not a valid value for \"%2\" in <%3>%4")
                                     .arg(command)
                                     .arg(QString::fromLatin1(AttrCommand), QString::fromUtf8(tag),

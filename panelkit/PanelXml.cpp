@@ -17,10 +17,6 @@ int ReadIntText(const char* Text, pugi::xml_node Element, const char* ValueName,
     }
 }
 
-int ElementLine(pugi::xml_node Element) {
-    return XMLElementLine(Element);
-}
-
 void TUnknownElements::Note(const char* Name) {
     int& count = mCounts[QByteArray(Name)];
     if (count++ == 0) mOrder.append(QByteArray(Name));

@@ -14,10 +14,6 @@
 
 namespace panelxml {
 
-// The line of Element in the file its document was parsed from; 0 when the
-// document no longer knows (an element made in memory, a converted text).
-int ElementLine(pugi::xml_node Element);
-
 // The decimal text of Element (blanks around it allowed) within Min..Max.
 // Anything else is refused with the model's texts ("'abc' is not a valid
 // integer value", "'300' is out of range for "brightness" (0 to 15)"), naming

@@ -5,6 +5,7 @@
 // does not decode load with one warning and are saved back unchanged.
 #include "tests/panelkit/PanelFixture.h"
 
+#include "model/CommandValues.h"
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "panelkit/PanelXml.h"
@@ -287,7 +288,7 @@ TEST_F(DamagedPanelFile, GalleryObjectsRefuseTheSameWayAndNumbersWithinRangeStil
     pugi::xml_document made;
     pugi::xml_node e = made.append_child("alignment");
     e.append_child(pugi::node_pcdata).set_value("x");
-    EXPECT_EQ(panelxml::ElementLine(e), 0);
+    EXPECT_EQ(XMLElementLine(e), 0);
     EXPECT_THROW(panelxml::ReadInt(e, 0, 1), EConvertError);
 }
 
