@@ -71,14 +71,6 @@ void SetShellOpenHook(ShellOpenHook hook) {
     gHook = std::move(hook);
 }
 
-void SetShellOpenHook(const std::function<bool(const QString& path)>& hook) {
-    if (!hook) {
-        gHook = nullptr;
-        return;
-    }
-    gHook = [hook](const QString& path, QString*) { return hook(path); };
-}
-
 ShellOpenHook GetShellOpenHook() {
     return gHook;
 }

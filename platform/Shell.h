@@ -16,8 +16,6 @@ bool ShellOpen(const QString& path, QString* reason = nullptr);
 // An empty function restores the desktop.
 using ShellOpenHook = std::function<bool(const QString& path, QString* reason)>;
 void SetShellOpenHook(ShellOpenHook hook);
-// A stand-in that gives no reason.
-void SetShellOpenHook(const std::function<bool(const QString& path)>& hook);
 ShellOpenHook GetShellOpenHook();
 
 // Opens an address (a download, a web page) with the desktop's handler.

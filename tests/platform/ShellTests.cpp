@@ -52,7 +52,7 @@ TEST(HelpFile, TheUserLearnsWhichFileAndWhyWhenItDoesNotOpen) {
         {"the desktop gives its reason", [] {}, "No viewer for PDF files."},
         {"a desktop that gives none",
          [&] {
-             platform::SetShellOpenHook([&](const QString& path) {
+             platform::SetShellOpenHook([&](const QString& path, QString*) {
                  opened << path;
                  return false;
              });
@@ -66,7 +66,7 @@ TEST(HelpFile, TheUserLearnsWhichFileAndWhyWhenItDoesNotOpen) {
          "xdg-open"},
         {"the desktop opens it",
          [&] {
-             platform::SetShellOpenHook([&](const QString& path) {
+             platform::SetShellOpenHook([&](const QString& path, QString*) {
                  opened << path;
                  return true;
              });

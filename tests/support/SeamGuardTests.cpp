@@ -122,7 +122,7 @@ TEST(SeamGuard, RestoresEverySeamAfterATestThatChangesThemAll) {
         platform::SetSleepHook([](int) {});
         platform::SetTickSource([] { return 5u; });
         platform::SetDebugSink([](const QString&) {});
-        platform::SetShellOpenHook([](const QString&) { return true; });
+        platform::SetShellOpenHook([](const QString&, QString*) { return true; });
         platform::SetShellOpenUrlHook([](const QString&) { return true; });
         platform::SetRealSerialPortsHidden(!before.realPortsHidden);
         platform::RemoveAllSimulatedSerialDevices();
