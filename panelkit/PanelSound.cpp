@@ -174,6 +174,19 @@ QString TTouchPanelSound::LengthText() const {
     return mSampleRate > 0 ? QString::number(double(mFrames) / mSampleRate, 'f', 1) : QStringLiteral("0.0");
 }
 
+TSoundReports ReportSounds(const TZDMObjectList& Sounds,
+                           const std::function<QString(const TTouchPanelSound*)>& Name) {
+    TSoundReports reports;
+    for (TZDMObject* o : Sounds) {
+        const auto* sound = qobject_cast<const TTouchPanelSound*>(o);
+        if (!sound) continue;
+        if (sound->HasUnreadableWave()) reports.Damaged << Name(sound);
+        if (sound->ExceedsImportLength())
+            reports.Long << QStringLiteral("%1: %2 seconds").arg(Name(sound), sound->LengthText());
+    }
+    return reports;
+}
+
 void ShowDamagedSoundsWarning(const QString& FileName, const QStringList& Names) {
     if (Names.isEmpty()) return;
     platform::ShowMessageBox(

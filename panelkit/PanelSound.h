@@ -7,6 +7,7 @@
 #include "panelkit/BinData.h"
 #include "panelkit/TouchPanelObject.h"
 
+#include <QStringList>
 #include <functional>
 
 class TTouchPanelSound : public TTouchPanelStoredObject {
@@ -81,6 +82,16 @@ private:
     int64_t mFrames = 0;
     QByteArray mPcm;
 };
+
+// The sounds of Sounds a load reports, each named by Name: those whose
+// stored text is no Base64, and those longer than an import allows
+// ("name: n seconds").
+struct TSoundReports {
+    QStringList Damaged;
+    QStringList Long;
+};
+TSoundReports ReportSounds(const TZDMObjectList& Sounds,
+                           const std::function<QString(const TTouchPanelSound*)>& Name);
 
 // Load reports that configurations and galleries share; FileName is the file
 // loaded. Each shows one warning naming the sounds, when there are any.

@@ -780,22 +780,6 @@ QStringList TTouchPanel::GetUnreadablePictures() const {
     return names;
 }
 
-QStringList TTouchPanel::GetUnreadableSounds() const {
-    QStringList names;
-    for (TZDMObject* o : mSounds)
-        if (auto* sound = qobject_cast<TTouchPanelSound*>(o); sound && sound->HasUnreadableWave())
-            names.append(ReportName(sound));
-    return names;
-}
-
-QStringList TTouchPanel::GetLongSounds() const {
-    QStringList sounds;
-    for (TZDMObject* o : mSounds)
-        if (auto* sound = qobject_cast<TTouchPanelSound*>(o); sound && sound->ExceedsImportLength())
-            sounds.append(QStringLiteral("%1: %2 seconds").arg(ReportName(sound), sound->LengthText()));
-    return sounds;
-}
-
 void TTouchPanel::Init() {
     TKeypadDevice::Init();
     InitResources();
@@ -856,8 +840,9 @@ void TTouchPanel::AfterFileLoad() {
                                                 "decode); they are kept and saved unchanged:\r\n\r\n%2")
                                      .arg(GetName(), pictures.join(QStringLiteral("\r\n"))),
                                  QStringLiteral("Damaged pictures"), platform::MsgIcon::Warning, platform::MB_OK);
-    ShowDamagedSoundsWarning(GetName(), GetUnreadableSounds());
-    ShowLongSoundsWarning(GetName(), GetLongSounds());
+    const TSoundReports sounds = ReportSounds(mSounds, [](const TTouchPanelSound* s) { return ReportName(s); });
+    ShowDamagedSoundsWarning(GetName(), sounds.Damaged);
+    ShowLongSoundsWarning(GetName(), sounds.Long);
     panelxml::ShowUnknownElementsWarning(GetName(), mUnknownElements);
 }
 

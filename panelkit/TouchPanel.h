@@ -222,10 +222,6 @@ public:
     QStringList GetDroppedReferences() const { return mDroppedReferences; }
     // The pictures whose stored data does not decode (kept and saved as read).
     QStringList GetUnreadablePictures() const;
-    // The sounds whose stored text is no Base64 (kept and saved as read), and
-    // those longer than an import allows ("name: n seconds").
-    QStringList GetUnreadableSounds() const;
-    QStringList GetLongSounds() const;
     // The elements of the file the last load did not know (the next save
     // drops them).
     const panelxml::TUnknownElements& GetUnknownElements() const { return mUnknownElements; }

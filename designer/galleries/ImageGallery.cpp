@@ -72,13 +72,10 @@ void TGalleryLoader::run() {
     messages.Error = gallery->mLoadError;
     messages.MissingClasses = gallery->mMissingClasses;
     messages.UnknownElements = gallery->mUnknownElements;
-    for (TZDMObject* o : gallery->mSounds)
-        if (auto* sound = qobject_cast<TTouchPanelSound*>(o)) {
-            if (sound->HasUnreadableWave()) messages.DamagedSounds << sound->GetName();
-            if (sound->ExceedsImportLength())
-                messages.LongSounds
-                    << QStringLiteral("%1: %2 seconds").arg(sound->GetName(), sound->LengthText());
-        }
+    const TSoundReports sounds =
+        ReportSounds(gallery->mSounds, [](const TTouchPanelSound* s) { return s->GetName(); });
+    messages.DamagedSounds = sounds.Damaged;
+    messages.LongSounds = sounds.Long;
     if (messages.IsEmpty() || !QCoreApplication::instance()) return;
     // Shown on the GUI thread from its event loop, never from here and never
     // inside an accessor that waits for this thread; the texts travel with
