@@ -392,14 +392,9 @@ void TfrmMain::SaveTimerTimer() {
 // Exit
 
 bool TfrmMain::SaveLibrariesAndGalleriesForExit(std::vector<std::function<void()>>& Dropped) {
-    struct TChanged {
-        QString name;
-        std::function<void()> save, drop;
-    };
-    QList<TChanged> changed;
-    if (mGalleries)
-        for (const IShellGalleries::TChangedGallery& gallery : mGalleries->ChangedGalleries())
-            changed.append({gallery.name, gallery.save, gallery.dropChanges});
+    // Libraries join the galleries' list in the galleries' form.
+    QList<IShellGalleries::TChangedGallery> changed;
+    if (mGalleries) changed = mGalleries->ChangedGalleries();
     for (int i = 0; i < GetDatabaseCount(); ++i) {
         TIRDB* db = GetDatabase(i);
         if (!db || !db->NeedsSaving() || db->IsReadOnly()) continue;
@@ -415,7 +410,7 @@ bool TfrmMain::SaveLibrariesAndGalleriesForExit(std::vector<std::function<void()
                             if (library) library->ClearNeedsSaving();
                         }});
     }
-    for (const TChanged& item : changed) {
+    for (const IShellGalleries::TChangedGallery& item : changed) {
         QString error;
         try {
             TStatusScope status(this, QStringLiteral("Saving ") + item.name + QStringLiteral("..."));
@@ -432,7 +427,7 @@ bool TfrmMain::SaveLibrariesAndGalleriesForExit(std::vector<std::function<void()
                                      QStringLiteral("Exit"), platform::MsgIcon::Warning, platform::MB_YESNO,
                                      platform::MB_NO) != platform::MB_YES)
             return false;
-        Dropped.push_back(item.drop);
+        Dropped.push_back(item.dropChanges);
     }
     return true;
 }
