@@ -5,6 +5,7 @@
 #include "panelkit/PanelXml.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 
 const char* const YesNoString[2] = {"no", "yes"};
 
@@ -101,18 +102,10 @@ void TTouchPanelObject::CountLink(const TTouchPanelObject* Link, const TTouchPan
             (*walk->Visit)(linker, const_cast<TTouchPanelObject*>(Link));
             return;
         }
-        const TTouchPanelObject* outerLinker = walk->Linker;
-        walk->Linker = linker;
-        ++walk->Depth;
-        try {
-            Link->CountReferences(aObject, Visited, TreeList, Count);
-        } catch (...) {
-            --walk->Depth;
-            walk->Linker = outerLinker;
-            throw;
-        }
-        --walk->Depth;
-        walk->Linker = outerLinker;
+        // Within the link's walk its links count as this linker's.
+        const QScopedValueRollback<const TTouchPanelObject*> holder(walk->Linker, linker);
+        const QScopedValueRollback<int> depth(walk->Depth, walk->Depth + 1);
+        Link->CountReferences(aObject, Visited, TreeList, Count);
         return;
     }
     if (!Link) return;
