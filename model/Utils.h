@@ -34,7 +34,7 @@ QString GetMyDocumentsPath();
 QString GetAutoSaveDir();
 QString GetRecentPath();
 
-// Integer texts as the original's conversions read them: leading blanks, an
+// Integer texts as stored files and typed values give them: leading blanks, an
 // optional sign, then decimal digits or "$" / "0x" hex, within 32 bits.
 // TryStrToInt: false (Value untouched) for any other text; StrToInt raises
 // EConvertError ("'<text>' is not a valid integer value"); StrToIntDef gives def.

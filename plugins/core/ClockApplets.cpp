@@ -262,7 +262,7 @@ void TClockApplet::DrawGenericImage(TTouchPanelObject* AppletContainer, QPainter
     const QFontMetrics metrics(Canvas.font());
     const int x = Rect.left() + 3;
     const int top = Rect.top() + 3;
-    // Points are the top left of the text, as the original's text output takes them.
+    // The points name the top left of the text; Qt draws from the baseline, hence the ascent.
     Canvas.drawText(QPoint(x, top + metrics.ascent()), clockapplets::PreviewTime(mHour24, mDisplaySeconds));
     if (!mDisplayDate) return;
     const int dateTop = top + metrics.size(Qt::TextSingleLine, QStringLiteral("5:12")).height();

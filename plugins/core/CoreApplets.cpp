@@ -20,7 +20,7 @@ void TCommsTestApplet::DrawGenericImage(TTouchPanelObject* AppletContainer, QPai
     const QString lines[] = {QStringLiteral("TX bytes: 0"), QStringLiteral("RX bytes: 0"), QStringLiteral("Errors: 0")};
     int top = Rect.top() + 3;
     for (const QString& line : lines) {
-        // The point is the top left of the text, as the original's text output takes it.
+        // The point names the top left of the text; Qt draws from the baseline, hence the ascent.
         Canvas.drawText(QPoint(Rect.left() + 3, top + metrics.ascent()), line);
         top += lineHeight;
     }

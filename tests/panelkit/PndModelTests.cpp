@@ -110,7 +110,7 @@ TEST_F(PndModel, AFileHoldingACycleOfLinksLoadsAndEveryWalkEnds) {
     TPNDTavexCommand* a = Command(vxSrc1Cmd);
     TPNDTavexCommand* b = Command(vxSrc2Cmd);
     a->SetLinkObject(b);
-    b->SetLinkObjectRef(a); // as a file of the original program may hold it
+    b->SetLinkObjectRef(a); // as an older file may hold it
     mPage->AddCommand(a, -1);
     const QByteArray file = SaveBytes(mPND);
     TPND loaded;
