@@ -142,8 +142,9 @@ public:
     // nothing for an empty path, a missing file or another extension.
     virtual void OpenFile(const QString& FileName);
     // Loads a configuration file into the designer of its type (the active
-    // floating designer window keeps its type). Errors are shown in a box.
-    void LoadKeypadConfiguration(const QString& FileName);
+    // floating designer window keeps its type). Errors are shown in a box;
+    // true when a document took the file.
+    bool LoadKeypadConfiguration(const QString& FileName);
     // False, after a message, when that library is open already.
     bool CheckDatabaseNotOpen(const QString& FileName);
     void ActionNewPNBExecute();

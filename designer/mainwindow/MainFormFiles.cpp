@@ -132,7 +132,7 @@ void TfrmMain::OpenDatabase(const QString& FileName) {
     UpdateRecentList(FileName);
 }
 
-void TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
+bool TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
     TWaitCursor cursor;
     repaint();
     pugi::xml_document document;
@@ -146,14 +146,14 @@ void TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
         else // the file could not be read at all: the system's reason follows
             platform::ShowError(QStringLiteral("Unknown error loading ") + FileName +
                                 (parsed.Reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + parsed.Reason));
-        return;
+        return false;
     }
     const QString type = GetXMLDOMNodeText(document.document_element(), QStringLiteral("keypad_type"), false);
     const QString className = KeypadClassNameOfFileType(type, mEnableVX620MVGUI);
     const TKeypadDeviceClass keypadClass = className.isEmpty() ? nullptr : FindKeypadClass(className);
     if (!keypadClass) {
         CommError(UnsupportedKeypadTypeMessage(type, mEnableVX620MVGUI));
-        return;
+        return false;
     }
     TKeypadDevice* active = GetActiveKeypad();
     TKeypadDevice* target = nullptr;
@@ -161,7 +161,7 @@ void TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
         // A button keypad always replaces the docked document: when the user
         // works in another window, the docked one is asked as well.
         TKeypadDevice* current = GetCurrentKeypad();
-        if (current && current != active && !current->CanClose(false)) return;
+        if (current && current != active && !current->CanClose(false)) return false;
         SetKeypadDeviceClass(keypadClass);
         target = GetCurrentKeypad();
     } else if (!active || active == GetCurrentKeypad()) {
@@ -171,10 +171,11 @@ void TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
         // A floating designer window keeps its type.
         target = active;
     }
-    if (!target) return;
+    if (!target) return false;
     target->FileLoad(document, FileName, true); // LoadXMLDocument checked the nesting
     // The autosave cycle starts again from the loaded state.
     AutoSaveTimer->setInterval(1);
+    return true;
 }
 
 void TfrmMain::ActionFileOpenExecute() {
@@ -191,15 +192,9 @@ void TfrmMain::ActionFileOpenExecute() {
 void TfrmMain::ActionFileOpenAccept(const QString& FileName) {
     if (TKeypadDevice* active = GetActiveKeypad())
         if (!active->CanClose(false)) return;
-    // The file goes on the list also when its load reported an error.
-    struct TRecent {
-        TfrmMain* self;
-        QString name;
-        ~TRecent() {
-            platform::Guarded([this] { self->UpdateRecentList(name); });
-        }
-    } recent{this, FileName};
-    LoadKeypadConfiguration(FileName);
+    // Only a file that opened goes on the list: a refused one would come
+    // first and be refused again from there.
+    if (LoadKeypadConfiguration(FileName)) UpdateRecentList(FileName);
 }
 
 void TfrmMain::ActionDBFileOpenExecute() {

@@ -379,7 +379,7 @@ TEST_F(ZdmFiles, LoadErrorsLeaveThePreviousDocument) {
     EXPECT_EQ(docked->Doc()->GetName(), mine);
 
     // A document that raises while reading: the error box through the
-    // action's guard, the document as it was, the file still on the list.
+    // action's guard, the document as it was, the file not on the list.
     const QString refused = WriteConfig(QStringLiteral("refused.keycfg"), "pnd-pnb", QStringLiteral("raise"));
     scope.answers.Clear();
     dialogs.QueueAnswer(refused);
@@ -393,7 +393,64 @@ TEST_F(ZdmFiles, LoadErrorsLeaveThePreviousDocument) {
     EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("content refused"));
     EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
     EXPECT_EQ(docked->Doc()->GetName(), mine);
-    EXPECT_EQ(Recent(1), refused);
+    EXPECT_NE(Recent(1), refused);
+}
+
+// Only files that opened are listed: a refused one, through File > Open or
+// its own recent entry, leaves the list and the menu as they were.
+TEST_F(ZdmFiles, RecentListTakesOnlyFilesThatOpened) {
+    const QString first = WriteConfig(QStringLiteral("first.keycfg"), "pnd-pnb", QStringLiteral("first"));
+    const QString second = WriteConfig(QStringLiteral("second.keycfg"), "pnd-pnb", QStringLiteral("second"));
+    for (const QString& file : {first, second}) {
+        dialogs.QueueAnswer(file);
+        Action("ActionFileOpen")->trigger();
+    }
+    ASSERT_EQ(Recent(1), second) << "an opened file comes first";
+    ASSERT_EQ(Recent(2), first);
+    const QStringList menu = RecentCaptions();
+    ASSERT_EQ(menu, (QStringList{"&1 " + second, "&2 " + first}));
+
+    const struct {
+        const char* what;
+        QByteArray text;
+    } refusals[] = {
+        {"malformed", QByteArrayLiteral("<?xml version='1.0'?>\r\n<keypad_configuration>\r\n<keypad_type>pnd-pnb")},
+        {"digital-amp GUI type while it is off", ConfigText("digi_amp_gui")},
+        {"unknown type", ConfigText("pnd-xyz")},
+        {"document refuses its content", ConfigText("pnd-pnb", QStringLiteral("raise"))},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        const QString file = Path("refused.keycfg");
+        WriteAll(file, r.text);
+        scope.answers.Clear();
+        dialogs.QueueAnswer(file);
+        Action("ActionFileOpen")->trigger();
+        EXPECT_EQ(scope.answers.Boxes().size(), 1u) << "the refusal";
+        EXPECT_EQ(Recent(1), second);
+        EXPECT_EQ(Recent(2), first);
+        EXPECT_TRUE(Recent(3).isEmpty());
+        EXPECT_EQ(RecentCaptions(), menu);
+        EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("second"));
+    }
+
+    // A listed file that no longer opens: choosing its entry shows the
+    // refusal and moves nothing.
+    WriteAll(first, ConfigText("digi_amp_gui"));
+    scope.answers.Clear();
+    main->mnuFileRecent(2)->trigger();
+    EXPECT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(Recent(1), second);
+    EXPECT_EQ(Recent(2), first);
+    EXPECT_EQ(RecentCaptions(), menu);
+
+    // Once it opens again, choosing it puts it first.
+    WriteAll(first, ConfigText("pnd-pnb", QStringLiteral("first again")));
+    main->mnuFileRecent(2)->trigger();
+    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("first again"));
+    EXPECT_EQ(Recent(1), first);
+    EXPECT_EQ(Recent(2), second);
+    EXPECT_EQ(RecentCaptions(), (QStringList{"&1 " + first, "&2 " + second}));
 }
 
 TEST_F(ZdmFiles, RecentListKeepsFiveAndMovesAReopenedFileToTheFront) {
