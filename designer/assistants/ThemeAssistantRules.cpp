@@ -256,10 +256,51 @@ TTouchPanelTextImage* SetTextOverlay(TTouchPanel* Panel, TTouchPanelButton* Butt
     return overlay;
 }
 
+bool FindFreeSpot(const TTouchPanelPage* Page, QSize Size, QSize DisplaySize, QPoint& Spot,
+                  const TTouchPanelPageItem* Ignore) {
+    if (!Page || Size.isEmpty() || Size.width() > DisplaySize.width() || Size.height() > DisplaySize.height())
+        return false;
+    // What the page marks as overlapping when covered: buttons and volume boxes.
+    QList<TTouchPanelPageItem*> items;
+    Page->GetAllItemsByClass(&TTouchPanelZonedPageItem::staticMetaObject, items);
+    QList<QRect> taken;
+    QList<int> lefts{0}, tops{0};
+    for (const TTouchPanelPageItem* item : items) {
+        if (item == Ignore) continue;
+        const QRect r = item->GetBounds();
+        if (r.isEmpty()) continue;
+        taken << r;
+        lefts << r.right() + 1;
+        tops << r.bottom() + 1;
+    }
+    // A free place slid up and left until it meets an edge stands on one of
+    // these spots.
+    std::sort(lefts.begin(), lefts.end());
+    std::sort(tops.begin(), tops.end());
+    for (int top : tops) {
+        if (top < 0 || top + Size.height() > DisplaySize.height()) continue;
+        for (int left : lefts) {
+            if (left < 0 || left + Size.width() > DisplaySize.width()) continue;
+            const QRect place(QPoint(left, top), Size);
+            if (std::none_of(taken.cbegin(), taken.cend(), [&](const QRect& r) { return r.intersects(place); })) {
+                Spot = place.topLeft();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 TTouchPanelButton* AddAccessButton(TTouchPanelPage* AccessPage, TTouchPanelButton* Source, TTouchPanelPage* Target,
                                    TTouchPanel* Panel, bool Overlay, const QString& Text) {
     if (!AccessPage || !Source) return nullptr;
     TTouchPanelButton* button = AccessPage->AddNewButton(Source);
+    // The copy stands where the gallery's button stood (mostly the top left),
+    // on whatever an earlier assistant run put there: it goes where it covers nothing.
+    QPoint spot;
+    if (Panel && FindFreeSpot(AccessPage, button->GetBounds().size(),
+                              QSize(Panel->GetLogicalDisplayWidth(), Panel->GetLogicalDisplayHeight()), spot, button))
+        button->SetPosition(spot);
     button->SetObjectReference(ort_ShortPress, Target);
     if (Overlay) SetTextOverlay(Panel, button, Text);
     return button;

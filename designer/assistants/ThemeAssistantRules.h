@@ -103,8 +103,16 @@ void SetPanelThemeFont(TTouchPanel* Panel, const QFont& Font);
 // A new text picture of Panel named and reading Text (alpha blending, the
 // theme font, rendered) as Button's overlay, placed automatically.
 TTouchPanelTextImage* SetTextOverlay(TTouchPanel* Panel, TTouchPanelButton* Button, const QString& Text);
-// A copy of Source on AccessPage whose short press opens Target; with
-// Overlay, Text becomes its overlay.
+// Where an item of Size on Page covers no button or volume box of the page
+// (items inside groups included; Ignore left out) and stays within
+// DisplaySize: the first such spot from the top, then from the left. Spots
+// touch the page's edges or the right and bottom edges of those items, so a
+// free place is found whenever there is one. False when there is none.
+bool FindFreeSpot(const TTouchPanelPage* Page, QSize Size, QSize DisplaySize, QPoint& Spot,
+                  const TTouchPanelPageItem* Ignore = nullptr);
+// A copy of Source on AccessPage whose short press opens Target, placed where
+// it covers no button or volume box of the page (where the copy stands when
+// no such place is free); with Overlay, Text becomes its overlay.
 TTouchPanelButton* AddAccessButton(TTouchPanelPage* AccessPage, TTouchPanelButton* Source, TTouchPanelPage* Target,
                                    TTouchPanel* Panel, bool Overlay, const QString& Text);
 // The command button: Theme's background on Page unless it shows it, a copy

@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QFontDialog>
+#include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -313,6 +315,105 @@ TEST_F(AddDeviceAssistant, NewPageWithAccessButtonAndOverlay) {
     EXPECT_TRUE(access[0]->GetOverlayOffsetAuto());
     EXPECT_EQ(TfrmAddDevice::PreviousAccessButton, 1);
     mForm->optCurrentPage->setChecked(true);
+}
+
+// Runs in a row onto the same page: the group of the first, then two new
+// pages whose access buttons land on that page. Each access button goes
+// where it covers no button of the page (the gallery's buttons stand at the
+// top left, where the first run's group is).
+TEST_F(AddDeviceAssistant, AccessButtonsGoWhereTheyCoverNothingOnThePage) {
+    FinishWith();
+    ASSERT_TRUE(mForm->AddCommandList(mModel.get(), mPage, mPanel.get()));
+    ASSERT_NE(PlacedGroup(mPage), nullptr);
+    ASSERT_EQ(mForm->mPage, mPage);
+
+    const auto buttonsOf = [](const TTouchPanelPage* Page) {
+        QList<TTouchPanelPageItem*> items;
+        Page->GetAllItemsByClass(&TTouchPanelZonedPageItem::staticMetaObject, items);
+        return items;
+    };
+    const struct {
+        const char* what;
+        int button; // Round 60 × 40, Square 80 × 50
+        QPoint expected;
+    } runs[] = {
+        {"Square between Play and Vol Up", 1, QPoint(60, 0)},
+        {"Round right of Vol Up", 0, QPoint(200, 0)},
+    };
+    QList<TTouchPanelButton*> access;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        const int choice = run.button;
+        FinishWith([choice](TfrmAddDevice& form) {
+            form.optNewPage->click();
+            form.cmbButtonSelect->setCurrentIndex(choice);
+            form.cmbButtonSelectSelect();
+        });
+        ASSERT_TRUE(mForm->AddCommandList(mModel.get(), mPage, mPanel.get()));
+        ASSERT_NE(mForm->mPage, mPage);
+        const QList<TTouchPanelButton*> buttons = ItemsOf<TTouchPanelButton>(mPage);
+        ASSERT_EQ(buttons.size(), access.size() + 1);
+        TTouchPanelButton* added = buttons.last();
+        EXPECT_EQ(added->GetObjectReference(ort_ShortPress), mForm->mPage);
+        EXPECT_EQ(added->GetPosition(), run.expected);
+        access << added;
+        for (TTouchPanelPageItem* other : buttonsOf(mPage))
+            if (other != added)
+                EXPECT_FALSE(added->GetBounds().intersects(other->GetBounds()))
+                    << other->GetName().toStdString() << " is covered";
+        EXPECT_TRUE(QRect(0, 0, 320, 240).contains(added->GetBounds()));
+        mPage->CreateOverlaps();
+        EXPECT_TRUE(mPage->GetOverlaps().isEmpty()) << "nothing is framed as overlapping";
+        mPage->ReleaseOverlaps();
+    }
+    mForm->optCurrentPage->setChecked(true);
+
+    // The page as the designer paints it.
+    QImage shot(mPanel->GetLogicalDisplayWidth(), mPanel->GetLogicalDisplayHeight(), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter painter(&shot);
+        mPage->Draw(painter, 0, 0, true);
+        // Each button's outline, so that buttons of one colour stand apart.
+        painter.setPen(Qt::white);
+        for (const TTouchPanelPageItem* item : buttonsOf(mPage))
+            painter.drawRect(item->GetBounds().adjusted(0, 0, -1, -1));
+    }
+    QLabel label;
+    label.setPixmap(QPixmap::fromImage(shot));
+    label.setFixedSize(shot.size());
+    testsupport::SaveScreenshot(&label, QStringLiteral("AddDeviceAccessButtonsOnTheirPage"));
+}
+
+// The free spot: from the top, then from the left, within the display; none
+// when every place is covered or the item is larger than the display.
+TEST_F(AddDeviceAssistant, FreeSpotsLieBesideTheButtonsAndWithinTheDisplay) {
+    const auto place = [this](int Left, int Top, int Width, int Height) {
+        TUndoSuspension suspension;
+        TTouchPanelButton* button = mPage->AddNewButton(nullptr);
+        button->SetBounds(QRect(Left, Top, Width, Height));
+        return button;
+    };
+    const QSize display(320, 240);
+    QPoint spot;
+    ASSERT_TRUE(zdm::FindFreeSpot(mPage, QSize(60, 40), display, spot));
+    EXPECT_EQ(spot, QPoint(0, 0)) << "an empty page";
+    // A background picture covers the page but is no button: it does not count.
+    zdm::AddBackground(mPage, mGallery->Images(0));
+    ASSERT_TRUE(zdm::FindFreeSpot(mPage, QSize(60, 40), display, spot));
+    EXPECT_EQ(spot, QPoint(0, 0));
+
+    TTouchPanelButton* wide = place(0, 0, 300, 40);
+    ASSERT_TRUE(zdm::FindFreeSpot(mPage, QSize(60, 40), display, spot));
+    EXPECT_EQ(spot, QPoint(0, 40)) << "below, since nothing fits to the right";
+    ASSERT_TRUE(zdm::FindFreeSpot(mPage, QSize(20, 40), display, spot));
+    EXPECT_EQ(spot, QPoint(300, 0)) << "to the right when it fits";
+    EXPECT_TRUE(zdm::FindFreeSpot(mPage, QSize(60, 40), display, spot, wide));
+    EXPECT_EQ(spot, QPoint(0, 0)) << "the ignored item covers nothing";
+
+    place(0, 40, 320, 200);
+    EXPECT_FALSE(zdm::FindFreeSpot(mPage, QSize(60, 40), display, spot)) << "the page is full";
+    EXPECT_FALSE(zdm::FindFreeSpot(mPage, QSize(400, 40), display, spot)) << "larger than the display";
 }
 
 TEST_F(AddDeviceAssistant, ThemeChangeForgetsTheAccessButtonAndTheSameThemeRemembersIt) {
