@@ -67,6 +67,15 @@ TTouchPanelImage* ButtonPicture(const TZDMObject* Object) {
     return button ? qobject_cast<TTouchPanelImage*>(button->GetFirstImage()) : nullptr;
 }
 
+// A new entry for Command, named after it as the Command box names it:
+// without a name the entry would show no caption under its icon.
+TAmpWebAppPageItem* AppendCommandItem(TAmpWebAppPage* Page, TTouchPanelStoredObject* Command) {
+    TAmpWebAppPageItem* item = Page->AppendItem();
+    if (Command) item->SetName(Command->GetName());
+    item->SetCommand(Command);
+    return item;
+}
+
 } // namespace
 
 QString IROutputCaption(int Bit) {
@@ -417,7 +426,10 @@ void TfrmAmpWebAppDesigner::PageEditorPaste() {
         (target ? target : page->AppendItem())->SetIcon(LocalImage(image));
     } else if (auto* stored = qobject_cast<TTouchPanelStoredObject*>(clip)) {
         if (!target && fixed) return;
-        (target ? target : page->AppendItem())->SetCommand(LocalCommandObject(stored));
+        if (target)
+            target->SetCommand(LocalCommandObject(stored));
+        else
+            AppendCommandItem(page, LocalCommandObject(stored));
     } else if (auto* source = qobject_cast<TAmpWebAppPageItem*>(clip)) {
         if (fixed) return;
         TAmpWebAppPageItem* item = page->AppendItem();
@@ -485,7 +497,10 @@ void TfrmAmpWebAppDesigner::CommandListDragDrop(TCommandIconList* List, const QM
     } else if (auto* image = qobject_cast<TTouchPanelImage*>(object)) {
         if (!fixed) (target ? target : page->AppendItem())->SetIcon(LocalImage(image));
     } else if (auto* stored = qobject_cast<TTouchPanelStoredObject*>(object)) {
-        if (target || !fixed) (target ? target : page->AppendItem())->SetCommand(LocalCommandObject(stored));
+        if (target)
+            target->SetCommand(LocalCommandObject(stored));
+        else if (!fixed)
+            AppendCommandItem(page, LocalCommandObject(stored));
     }
 }
 
@@ -543,7 +558,9 @@ void TfrmAmpWebAppDesigner::CommandListDrawItem(TCommandIconList*, QPainter* Pai
         if (page && page->GetFixedLayout() && item) {
             const int link = item->GetLink();
             const QString name = link >= 0 && link < LinkageCount ? LinkageNames[size_t(link)] : QString();
-            Painter->drawText(iconRect, Qt::AlignCenter | Qt::TextSingleLine, name);
+            // Names of two words ("Volume down") are wider than the box: they
+            // break between the words instead of being cut at both ends.
+            Painter->drawText(iconRect.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, name);
         } else if (const int index = EntryImageIndex(Item); index >= 0 && index < mCommandIcons.size()) {
             QPixmap icon = mCommandIcons[index];
             if (Item->data(CutRole).toBool())

@@ -4,8 +4,11 @@
 // make them.
 #include "model/widgets/ZDMDrag.h"
 
+#include <QFontMetricsF>
+#include <QList>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QRectF>
 #include <QStringList>
 #include <memory>
 
@@ -16,6 +19,9 @@ public:
     TDrawRecorder() : mEngine(this) {}
     QPaintEngine* paintEngine() const override { return const_cast<TEngine*>(&mEngine); }
     QStringList Texts;
+    // Where each text stands, measured with the font it was drawn in: from
+    // its start to its advance, from its ascent to its descent.
+    QList<QRectF> Extents;
     int Pixmaps = 0;
 
 protected:
@@ -45,7 +51,12 @@ private:
         void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
             ++mOwner->Pixmaps;
         }
-        void drawTextItem(const QPointF&, const QTextItem& Item) override { mOwner->Texts << Item.text(); }
+        void drawTextItem(const QPointF& At, const QTextItem& Item) override {
+            mOwner->Texts << Item.text();
+            const QFontMetricsF metrics(Item.font());
+            mOwner->Extents << QRectF(At.x(), At.y() - metrics.ascent(), metrics.horizontalAdvance(Item.text()),
+                                      metrics.ascent() + metrics.descent());
+        }
         void drawRects(const QRectF*, int) override {}
         void drawRects(const QRect*, int) override {}
         void drawLines(const QLineF*, int) override {}

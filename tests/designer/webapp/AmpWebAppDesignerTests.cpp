@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QSpinBox>
@@ -455,6 +456,123 @@ TEST_F(AmpWebAppWindow, ALibraryIRCommandIsAppendedOrReplacesTheCommandItIsDropp
     Drop(rs232.get(), CommandEntry(power));
     EXPECT_EQ(Doc()->GetCommandCount(), streams);
     EXPECT_EQ(power->GetCommand()->GetName(), QStringLiteral("Mute"));
+}
+
+// A command that makes a new entry (dropped on no entry, or pasted with none
+// selected) names it, as the Command box names the command; one dropped on
+// an entry keeps that entry's name.
+TEST_F(AmpWebAppWindow, ANewEntryForACommandIsNamedAfterTheCommand) {
+    OpenWebApp(*w);
+    TAmpWebAppPage* page = TV();
+    w->SelectObject(page);
+    FocusCommandList();
+    ASSERT_EQ(w->GetSelectedPageItem(), nullptr);
+    TTouchPanelMacro* macro = Doc()->GetMacro(0);
+    ASSERT_FALSE(macro->GetName().isEmpty());
+
+    // Pasted with no entry selected.
+    macro->CopyToClipboard();
+    ASSERT_TRUE(w->ProcessPasteAction());
+    ASSERT_EQ(page->GetItemCount(), 2);
+    EXPECT_EQ(page->GetItem(1)->GetCommand(), macro);
+    EXPECT_EQ(page->GetItem(1)->GetName(), macro->GetName());
+    EXPECT_EQ(CommandEntry(page->GetItem(1))->text(), macro->GetName());
+
+    auto volume = LibraryIR(QStringLiteral("Volume down"));
+    const struct {
+        const char* what;
+        TZDMObject* dropped;
+        QString name;
+    } drops[] = {
+        {"a library IR command", volume.get(), QStringLiteral("Volume down")},
+        {"a macro", Doc()->GetMacro(1), Doc()->GetMacro(1)->GetName()},
+    };
+    for (const auto& d : drops) {
+        SCOPED_TRACE(d.what);
+        const int count = page->GetItemCount();
+        Drop(d.dropped, nullptr);
+        ASSERT_EQ(page->GetItemCount(), count + 1);
+        TAmpWebAppPageItem* added = page->GetItem(count);
+        ASSERT_NE(added->GetCommand(), nullptr);
+        EXPECT_EQ(added->GetName(), d.name);
+        EXPECT_EQ(added->GetName(), added->GetCommand()->GetName());
+        EXPECT_EQ(CommandEntry(added)->text(), d.name) << "the entry's caption";
+        EXPECT_EQ(w->lblCommandName->text(), d.name) << "as the Command box says";
+    }
+
+    // Dropped on an entry: the command changes, the name stays.
+    TAmpWebAppPageItem* power = page->GetItem(0);
+    Drop(macro, CommandEntry(power));
+    EXPECT_EQ(power->GetCommand(), macro);
+    EXPECT_EQ(power->GetName(), QStringLiteral("Power"));
+    // Undo takes the new entry with its name in one step.
+    const int count = page->GetItemCount();
+    MaintainUndo();
+    Drop(volume.get(), nullptr);
+    ASSERT_EQ(page->GetItemCount(), count + 1);
+    MaintainUndo();
+    Undo->Revert();
+    EXPECT_EQ(page->GetItemCount(), count);
+    testsupport::SaveScreenshot(w.get(), QStringLiteral("AmpWebAppCommandEntriesNamed"));
+}
+
+// The example a fresh install offers, as generated: every entry's caption
+// fits where the editor writes it, measured in the font the list paints
+// with - a fixed entry's function inside its box, every entry's name under
+// it, whole (not cut at the box's edges, not shortened).
+TEST_F(AmpWebAppWindow, TheExampleEntriesCaptionsFitTheirBoxes) {
+    QFile file(QStringLiteral(TAVEX_CONTENT_DIR "/Examples/Web app.keycfg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    LoadBytes(*Doc(), file.readAll());
+    ASSERT_GE(Doc()->GetPageCount(), 2);
+    constexpr int icon = zdm::TCommandIconList::IconSize;
+    const QRect cell(0, 0, zdm::TCommandIconList::GridWidth, zdm::TCommandIconList::GridHeight);
+    // The box around the icon (its frame included) and the caption's room below it.
+    const QRectF box(cell.left() + (cell.width() - icon) / 2 - 2, cell.top(), icon + 4, icon + 4);
+    const QRectF label(cell.left(), box.bottom(), cell.width(), cell.bottom() + 1 - box.bottom());
+    const auto inside = [](const QRectF& Outer, const QRectF& Text) {
+        return Text.left() >= Outer.left() && Text.right() <= Outer.right() && Text.top() >= Outer.top() &&
+               Text.bottom() <= Outer.bottom();
+    };
+    int fixedEntries = 0, otherEntries = 0;
+    for (int p = 0; p < Doc()->GetPageCount(); ++p) {
+        TAmpWebAppPage* page = Page(p);
+        SCOPED_TRACE(page->GetName().toStdString());
+        w->SelectObject(page);
+        for (int i = 0; i < page->GetItemCount(); ++i) {
+            const TAmpWebAppPageItem* item = page->GetItem(i);
+            QListWidgetItem* entry = CommandEntry(item);
+            ASSERT_NE(entry, nullptr);
+            SCOPED_TRACE(item->GetName().toStdString());
+            webapptest::TDrawRecorder device;
+            QPainter painter(&device);
+            painter.setFont(zdm::TCommandIconList::SectionOf(entry)->viewport()->font());
+            QStyleOptionViewItem option;
+            option.rect = cell;
+            option.palette = w->palette();
+            w->CommandListDrawItem(w->ctrlCommandList, &painter, option, entry);
+            painter.end();
+            ASSERT_FALSE(device.Texts.isEmpty());
+            // The caption comes last.
+            EXPECT_EQ(device.Texts.last(), item->GetName()) << "whole";
+            EXPECT_TRUE(inside(label, device.Extents.last())) << "under the box";
+            if (!page->GetFixedLayout()) {
+                ++otherEntries;
+                continue;
+            }
+            ++fixedEntries;
+            const QStringList lines = device.Texts.mid(0, device.Texts.size() - 1);
+            EXPECT_EQ(lines.join(u' '), LinkageNames[size_t(item->GetLink())]) << "every word shown";
+            for (int l = 0; l < lines.size(); ++l)
+                EXPECT_TRUE(inside(box, device.Extents[l])) << lines[l].toStdString() << " inside the box";
+        }
+    }
+    EXPECT_EQ(fixedEntries, LinkageCount - 1);
+    EXPECT_GT(otherEntries, 0);
+    w->SelectObject(Page(0));
+    testsupport::SaveScreenshot(w.get(), QStringLiteral("AmpWebAppExampleHomePage"));
+    w->SelectObject(Page(1));
+    testsupport::SaveScreenshot(w.get(), QStringLiteral("AmpWebAppExamplePlayerPage"));
 }
 
 // Delivers a drag of Object to the list as Qt does, at Pos of the list's
