@@ -6,6 +6,7 @@
 #include "designer/seams/DesignerWindows.h"
 #include "designer/touchpanel/PNCFrm.h"
 #include "designer/touchpanel/TouchPanelAssistants.h"
+#include "model/ZDMUndo.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelMacros.h"
 #include "panelkit/PanelSettings.h"
@@ -143,9 +144,33 @@ TEST_F(TouchPanelDownload, APanelWithoutAConfigurationLeavesTheOpenDocument) {
         TUndoSuspension suspension;
         doc->GetPage(1)->SetName(QStringLiteral("Hall"));
     }
+    // A history of the user's: one step to undo, one to redo.
+    MaintainUndo();
+    doc->GetPage(2)->SetName(QStringLiteral("Den"));
+    MaintainUndo();
+    doc->GetPage(2)->SetName(QStringLiteral("Study"));
+    MaintainUndo();
+    Undo->Revert();
+    MaintainUndo();
+    ASSERT_EQ(doc->GetPage(2)->GetName(), QStringLiteral("Den"));
+    const struct THistory {
+        int undo, undoSteps, redo;
+        uint64_t position;
+        bool operator==(const THistory&) const = default;
+    } history{Undo->Count(), Undo->NumSavePoints(), Redo->Count(), UndoPosition(doc)};
+    ASSERT_GT(history.undo, 0);
+    ASSERT_GT(history.redo, 0);
     doc->SetNeedsSaving(false);
     const QStringList pages = Group(TfrmTouchPanel::GroupPages);
     ASSERT_EQ(pages.size(), 3);
+    // Blocks cut short: the panel's objects are there but do not read.
+    QList<QPair<uint16_t, peers::SimFlashObject>> unreadable;
+    for (uint16_t id : panel->IDs()) {
+        peers::SimFlashObject o = panel->Get(id);
+        for (int p = 0; p < doc->GetPageCount(); ++p)
+            if (doc->GetPage(p)->GetObjectID() == id) o.data = o.data.left(3);
+        unreadable.append({id, o});
+    }
 
     const struct {
         const char* what;
@@ -155,6 +180,8 @@ TEST_F(TouchPanelDownload, APanelWithoutAConfigurationLeavesTheOpenDocument) {
         {"nothing stored", {}, "Download failed: the panel holds no configuration."},
         {"objects without their names object", withoutNames,
          "Download failed: the panel holds an incomplete configuration and must be uploaded again."},
+        {"pages that do not read", unreadable,
+         "The panel's configuration cannot be read: Read past the end of a download block (1 bytes at 3 of 3)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,6 +209,11 @@ TEST_F(TouchPanelDownload, APanelWithoutAConfigurationLeavesTheOpenDocument) {
         EXPECT_EQ(Group(TfrmTouchPanel::GroupPages), pages);
         EXPECT_EQ(Group(TfrmTouchPanel::GroupExtras), QStringList{doc->GetSettings()->GetName()});
         EXPECT_FALSE(doc->NeedsSaving());
+        // The history as it was: no step added, none lost.
+        MaintainUndo();
+        EXPECT_TRUE((THistory{Undo->Count(), Undo->NumSavePoints(), Redo->Count(), UndoPosition(doc)} == history));
+        EXPECT_EQ(doc->GetPage(2)->GetName(), QStringLiteral("Den"));
     }
     testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_download_refused"));
 }
+
