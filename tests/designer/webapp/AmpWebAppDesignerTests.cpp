@@ -569,9 +569,12 @@ TEST_F(AmpWebAppWindow, TheExampleEntriesCaptionsFitTheirBoxes) {
     }
     EXPECT_EQ(fixedEntries, LinkageCount - 1);
     EXPECT_GT(otherEntries, 0);
+    // The sections take their heights from the layout the selection posts.
     w->SelectObject(Page(0));
+    QCoreApplication::processEvents();
     testsupport::SaveScreenshot(w.get(), QStringLiteral("AmpWebAppExampleHomePage"));
     w->SelectObject(Page(1));
+    QCoreApplication::processEvents();
     testsupport::SaveScreenshot(w.get(), QStringLiteral("AmpWebAppExamplePlayerPage"));
 }
 
