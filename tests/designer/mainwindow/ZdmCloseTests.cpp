@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <functional>
 #include <optional>
@@ -141,7 +142,7 @@ TEST_F(CloseWithFailedSave, YesWithAFullDiskKeepsTheDocumentOpenAndChanged) {
         }
         QCoreApplication::processEvents();
         ASSERT_EQ(scope.answers.Boxes().size(), 2u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
-        EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?"));
+        EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?\r\n\r\nLounge.keycfg"));
         EXPECT_TRUE(BoxTexts()[1].contains(testsupport::TFileSizeLimit::Reason()));
         EXPECT_TRUE(BoxTexts()[1].contains(file));
         EXPECT_TRUE(main->isVisible());
@@ -189,7 +190,8 @@ TEST_F(CloseWithFailedSave, FloatingDesignerWindowsStayOpenWithTheirChanges) {
             EXPECT_TRUE(floating->isVisible());
             EXPECT_TRUE(main->isVisible());
             ASSERT_EQ(scope.answers.Boxes().size(), 2u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
-            EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?"));
+            EXPECT_EQ(scope.answers.Boxes()[0].text,
+                      QStringLiteral("Save configuration?\r\n\r\n") + QFileInfo(file).fileName());
             EXPECT_TRUE(BoxTexts()[1].contains(testsupport::TFileSizeLimit::Reason()));
             EXPECT_TRUE(BoxTexts()[1].contains(file));
             EXPECT_TRUE(doc->NeedsSaving());
