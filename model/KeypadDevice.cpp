@@ -128,8 +128,11 @@ void TKeypadDevice::Clear() {
 bool TKeypadDevice::CanClose(bool MustClose) {
     if (!NeedsSaving()) return true;
     const unsigned buttons = MustClose ? platform::MB_YESNO : platform::MB_YESNOCANCEL;
-    const unsigned answer = platform::ShowMessageBox(
-        QStringLiteral("Save configuration?"), QStringLiteral("Save"), platform::MsgIcon::Question, buttons);
+    const QString name = DisplayName();
+    const QString text = name.isEmpty() ? QStringLiteral("Save configuration?")
+                                        : QStringLiteral("Save configuration?\r\n\r\n") + name;
+    const unsigned answer =
+        platform::ShowMessageBox(text, QStringLiteral("Save"), platform::MsgIcon::Question, buttons);
     switch (answer) {
     case platform::MB_CANCEL:
         return false;
@@ -148,6 +151,10 @@ bool TKeypadDevice::CanClose(bool MustClose) {
     default:
         return true;
     }
+}
+
+QString TKeypadDevice::DisplayName() const {
+    return HasName() ? QFileInfo(GetName()).fileName() : GetKindName();
 }
 
 bool TKeypadDevice::HasUsableFileName() const {

@@ -118,9 +118,16 @@ public:
     virtual bool IsFirmwardIncompatible() { return false; }
     virtual bool IsIncompatible() { return false; }
     // Asks "Save configuration?" when there are unsaved changes (Cancel only
-    // unless MustClose). False when the user cancels or the save does not
-    // happen: a failed save shows its error and the document stays changed.
+    // unless MustClose), naming the document (DisplayName): several can be
+    // open at once. False when the user cancels or the save does not happen:
+    // a failed save shows its error and the document stays changed.
     virtual bool CanClose(bool MustClose);
+    // What the user calls a configuration of this kind ("VX-PND"); it names
+    // a document that has no file yet. Empty in the base.
+    virtual QString GetKindName() const { return {}; }
+    // How questions name the document: its file name (without the folder, as
+    // the window captions show it), else its kind.
+    QString DisplayName() const;
     // Percent of the device memory the configuration uses; negative when unknown.
     virtual int GetMemoryUsage();
 

@@ -82,6 +82,7 @@ public:
     // The device name of a configuration class ("VX-PNC 2.8", ...).
     static QString GetDeviceName(TZDMObjectClass Class);
     QString GetDeviceName() const { return GetDeviceName(GetClass()); }
+    QString GetKindName() const override { return GetDeviceName(); }
 
     // New objects owned by the document: a copy of Source when given. The
     // Boolean has no effect.

@@ -178,6 +178,7 @@ public:
     // A key is cleared, never removed.
     void DeleteChild(TZDMObject* Child) override;
     bool GetEmpty() const override;
+    QString GetKindName() const override { return QStringLiteral("VX-PNB"); }
     void Save(pugi::xml_node Root) override;
     void Load(pugi::xml_node Root) override;
     void Init() override;

@@ -102,6 +102,12 @@ QDockWidget* TfrmMain::ShowDockable(QWidget* Client) {
     }
     auto* dock = new TCaptionedDockWidget(Client->windowTitle(), KeyDeviceDockSite);
     dock->setObjectName(Client->objectName() + QStringLiteral("Dock"));
+    // A designer decides its own close (it asks to save its document): the
+    // dock's close box and the window system's close reach it. Installed
+    // before the designer enters the dock, which the forwarder follows.
+    if (qobject_cast<IKeypadDesigner*>(Client) &&
+        !Client->findChild<TDockCloseForwarder*>(QString(), Qt::FindDirectChildrenOnly))
+        new TDockCloseForwarder(Client);
     Client->setWindowFlags(Qt::Widget);
     dock->setWidget(Client);
     connect(Client, &QWidget::windowTitleChanged, dock, &QWidget::setWindowTitle);

@@ -542,6 +542,8 @@ TEST_F(KeypadDocument, CanCloseAsksOnlyWithUnsavedChanges) {
     answers.QueueAnswer(platform::MB_YES);
     EXPECT_TRUE(doc.CanClose(false));
     EXPECT_TRUE(QFile::exists(doc.GetName()));
+    // Several documents can be open: the question names this one by its file.
+    EXPECT_EQ(answers.Boxes().back().text, QStringLiteral("Save configuration?\r\n\r\nc.keycfg"));
 
     // A save that fails refuses, also where Cancel is not offered: its error
     // is the one box after the question, and the document stays changed.

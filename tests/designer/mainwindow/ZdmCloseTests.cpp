@@ -17,8 +17,11 @@
 #include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QWindow>
 #include <functional>
 #include <optional>
 
@@ -95,6 +98,8 @@ protected:
         for (const platform::MessageBoxRequest& box : scope.answers.Boxes()) texts << box.text;
         return texts;
     }
+    // The texts of the boxes, readable in a failure.
+    std::string Joined() const { return BoxTexts().join(QStringLiteral(" | ")).toStdString(); }
 
     zdmtest::ShellScope scope;
     QTemporaryDir shared;
@@ -141,7 +146,7 @@ TEST_F(CloseWithFailedSave, YesWithAFullDiskKeepsTheDocumentOpenAndChanged) {
         }
         QCoreApplication::processEvents();
         ASSERT_EQ(scope.answers.Boxes().size(), 2u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
-        EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?"));
+        EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?\r\n\r\nLounge.keycfg"));
         EXPECT_TRUE(BoxTexts()[1].contains(testsupport::TFileSizeLimit::Reason()));
         EXPECT_TRUE(BoxTexts()[1].contains(file));
         EXPECT_TRUE(main->isVisible());
@@ -189,7 +194,8 @@ TEST_F(CloseWithFailedSave, FloatingDesignerWindowsStayOpenWithTheirChanges) {
             EXPECT_TRUE(floating->isVisible());
             EXPECT_TRUE(main->isVisible());
             ASSERT_EQ(scope.answers.Boxes().size(), 2u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
-            EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?"));
+            EXPECT_EQ(scope.answers.Boxes()[0].text,
+                      QStringLiteral("Save configuration?\r\n\r\n") + QFileInfo(file).fileName());
             EXPECT_TRUE(BoxTexts()[1].contains(testsupport::TFileSizeLimit::Reason()));
             EXPECT_TRUE(BoxTexts()[1].contains(file));
             EXPECT_TRUE(doc->NeedsSaving());
@@ -201,6 +207,122 @@ TEST_F(CloseWithFailedSave, FloatingDesignerWindowsStayOpenWithTheirChanges) {
         EXPECT_TRUE(floating->close());
         EXPECT_TRUE(testsupport::WaitFor([&] { return floating.isNull(); }));
         EXPECT_EQ(testsupport::FolderState(dir.path()), before);
+    }
+}
+
+// The dock that shows a further designer window closes the way its caption's
+// close box does (close() on the dock) or the way the window system does (a
+// close of the floating dock's own window): the designer's question decides,
+// as for its own close button. Cancel and a failed save keep the dock with
+// the document and its changes; Yes saves, then the window goes; No lets it
+// go without the changes. The question names the document.
+TEST_F(CloseWithFailedSave, ClosingTheDockOfAFurtherDesignerAsksFirst) {
+    Start();
+    const struct {
+        TZDMObjectClass cls;
+        const char* kind;
+    } kinds[] = {{TPNC_2_8::StaticClass(), "VX-PNC 2.8"},
+                 {TPND::StaticClass(), "VX-PND"},
+                 {TAmpWebApp::StaticClass(), "Amplifier web app"}};
+    const struct {
+        const char* name;
+        bool floated; // the dock is made to float first
+        std::function<bool(QDockWidget*)> close;
+    } ways[] = {
+        {"the dock's close box, where the dock site put it", false,
+         [](QDockWidget* d) { return d->close(); }},
+        {"the dock's close box, floating", true, [](QDockWidget* d) { return d->close(); }},
+        {"the window system", true,
+         [](QDockWidget* d) {
+             EXPECT_NE(d->windowHandle(), nullptr);
+             return d->windowHandle() && d->windowHandle()->close();
+         }},
+    };
+    // A further designer window of the current type, in its dock.
+    const auto open = [&](QPointer<QWidget>& window, QPointer<QDockWidget>& dock, bool floated) {
+        main->CurrentDesigner()->NewDesignerWindow();
+        window = Floating();
+        ASSERT_TRUE(window);
+        dock = main->DockOf(window);
+        ASSERT_TRUE(dock);
+        if (floated) {
+            dock->setFloating(true);
+            ASSERT_TRUE(testsupport::WaitFor([&] { return dock->isFloating() && dock->windowHandle(); }));
+        }
+        EXPECT_TRUE(dock->isVisible());
+    };
+    const auto expectStays = [&](const QPointer<QWidget>& window, const QPointer<QDockWidget>& dock,
+                                 TKeypadDevice* doc, int macros) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(dock);
+        EXPECT_TRUE(dock->isVisible());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(dock->widget(), window.data());
+        EXPECT_TRUE(doc->NeedsSaving());
+        EXPECT_EQ(qobject_cast<TTouchPanel*>(doc)->GetMacroCount(), macros);
+    };
+
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        main->SetKeypadDeviceClass(k.cls);
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            QPointer<QWidget> window;
+            QPointer<QDockWidget> dock;
+            open(window, dock, way.floated);
+            if (HasFatalFailure()) return;
+            TKeypadDevice* doc = qobject_cast<IKeypadDesigner*>(window.data())->GetKeypad();
+            const QString file = SaveThenChange(doc, QStringLiteral("Changed.keycfg"));
+            const int macros = qobject_cast<TTouchPanel*>(doc)->GetMacroCount();
+            const QByteArray saved = ReadAll(file);
+            const QString question = QStringLiteral("Save configuration?\r\n\r\nChanged.keycfg");
+
+            // Cancel: the dock stays with the document.
+            scope.answers.Clear();
+            scope.answers.QueueAnswer(platform::MB_CANCEL);
+            EXPECT_FALSE(way.close(dock));
+            ASSERT_EQ(Joined(), question.toStdString());
+            expectStays(window, dock, doc, macros);
+            EXPECT_EQ(ReadAll(file), saved);
+
+            // Yes while the disk is full: the error once, the dock stays.
+            scope.answers.Clear();
+            scope.answers.QueueAnswer(platform::MB_YES);
+            {
+                testsupport::TFileSizeLimit limit(FullDisk);
+                ASSERT_TRUE(limit.Ok());
+                EXPECT_FALSE(way.close(dock));
+            }
+            ASSERT_EQ(scope.answers.Boxes().size(), 2u) << Joined();
+            EXPECT_EQ(BoxTexts()[0].toStdString(), question.toStdString());
+            EXPECT_TRUE(BoxTexts()[1].contains(testsupport::TFileSizeLimit::Reason()));
+            EXPECT_TRUE(BoxTexts()[1].contains(file));
+            expectStays(window, dock, doc, macros);
+            EXPECT_EQ(ReadAll(file), saved);
+
+            // Yes: saved, then the window and its dock go.
+            scope.answers.Clear();
+            scope.answers.QueueAnswer(platform::MB_YES);
+            EXPECT_TRUE(way.close(dock));
+            EXPECT_EQ(Joined(), question.toStdString());
+            EXPECT_TRUE(testsupport::WaitFor([&] { return window.isNull() && dock.isNull(); }));
+            EXPECT_NE(ReadAll(file), saved);
+
+            // No, for a document without a file: named by its kind, it goes
+            // without its changes.
+            open(window, dock, way.floated);
+            if (HasFatalFailure()) return;
+            doc = qobject_cast<IKeypadDesigner*>(window.data())->GetKeypad();
+            qobject_cast<TTouchPanel*>(doc)->AddNewMacro();
+            const auto before = testsupport::FolderState(dir.path());
+            scope.answers.Clear();
+            scope.answers.QueueAnswer(platform::MB_NO);
+            EXPECT_TRUE(way.close(dock));
+            EXPECT_EQ(Joined(), "Save configuration?\r\n\r\n" + std::string(k.kind));
+            EXPECT_TRUE(testsupport::WaitFor([&] { return window.isNull() && dock.isNull(); }));
+            EXPECT_EQ(testsupport::FolderState(dir.path()), before);
+        }
     }
 }
 

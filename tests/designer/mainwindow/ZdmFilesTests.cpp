@@ -320,7 +320,7 @@ TEST_F(ZdmFiles, ButtonKeypadFileAsksTheDockedDocumentWhenAnotherWindowIsActive)
     scope.answers.QueueAnswer(platform::MB_CANCEL);
     main->OpenFile(file);
     ASSERT_EQ(scope.answers.Boxes().size(), 1u);
-    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?"));
+    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?\r\n\r\ndocked.keycfg"));
     EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("unsaved work"));
     EXPECT_TRUE(floating->GetKeypad()->GetName().isEmpty());
 

@@ -72,7 +72,8 @@ TEST_F(TouchPanelWindowShell, TheDefaultTypeOpensDockedAndFurtherWindowsBelongTo
     scope.answers.QueueAnswer(platform::MB_CANCEL);
     EXPECT_FALSE(main->close());
     ASSERT_EQ(scope.answers.Boxes().size(), 1u);
-    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?"));
+    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?\r\n\r\nVX-PNC 2.8"))
+        << "an unnamed document is named by its kind";
 
     // Its close button asks to save, closes it and frees it.
     scope.answers.Clear();
