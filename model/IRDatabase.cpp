@@ -566,6 +566,17 @@ void TIRDB::Load() {
     DisableUndo();
     BeginUpdate();
     TWaitCursor cursor;
+    // A value in the file that cannot be read: the library is left as Clear
+    // made it, read-only, and the error goes to the caller.
+    const auto abandon = [this] {
+        try {
+            Clear();
+        } catch (...) {
+        }
+        MarkLoadFailed();
+        EndUpdate();
+        EnableUndo(false);
+    };
     try {
         Clear();
         const QString fileName = GetName();
@@ -645,16 +656,13 @@ void TIRDB::Load() {
                 }
             }
         }
+    } catch (ETavexError& e) {
+        // The reader's reason, after the file it was met in.
+        e.SetMessage(QStringLiteral("Error loading %1\r\n\r\n%2").arg(GetName(), e.Message()));
+        abandon();
+        throw;
     } catch (...) {
-        // A value in the file that cannot be read: the library is left as
-        // Clear made it, read-only, and the error goes to the caller.
-        try {
-            Clear();
-        } catch (...) {
-        }
-        MarkLoadFailed();
-        EndUpdate();
-        EnableUndo(false);
+        abandon();
         throw;
     }
     EndUpdate();

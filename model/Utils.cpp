@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <limits>
 
 // The data folder relative to the programs' folder in the install tree.
@@ -285,6 +286,19 @@ bool Base64Decode(const QByteArray& Input, QIODevice& Output) {
     const bool ok = Base64Decode(Input, bytes);
     Output.write(bytes);
     return ok;
+}
+
+bool Base64DecodeSkippingWhiteSpace(QByteArrayView Input, QByteArray& Output) {
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    };
+    // Text as this system writes it holds none: it is decoded where it stands.
+    if (std::none_of(Input.begin(), Input.end(), isSpace)) return Base64Decode(Input, Output);
+    QByteArray packed;
+    packed.reserve(Input.size());
+    for (const char c : Input)
+        if (!isSpace(c)) packed.append(c);
+    return Base64Decode(packed, Output);
 }
 
 int32_t SqrInt(int32_t X) {

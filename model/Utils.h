@@ -64,6 +64,9 @@ void Base64Encode(QIODevice& Input, QByteArray& Output);
 bool Base64Decode(QByteArrayView Input, QByteArray& Output);
 bool Base64Decode(QIODevice& Input, QIODevice& Output);
 bool Base64Decode(const QByteArray& Input, QIODevice& Output);
+// The same for text that other tools and hand edits may have wrapped or
+// indented: blanks, tabs and line breaks anywhere in Input are skipped.
+bool Base64DecodeSkippingWhiteSpace(QByteArrayView Input, QByteArray& Output);
 
 // X * X; raises EIntOverflow when the result does not fit 32 bits.
 int32_t SqrInt(int32_t X);

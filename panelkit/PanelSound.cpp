@@ -104,34 +104,36 @@ void TTouchPanelSound::Save(pugi::xml_node Element) const {
 void TTouchPanelSound::LoadElement(pugi::xml_node Child, TGUIDReferences& References) {
     TTouchPanelStoredObject::LoadElement(Child, References);
     if (NameIs(Child.name(), TagWave)) {
-        // Text that is no Base64 gives no clip; the text is kept to be
-        // written back as it was read.
+        // Base64 as other tools and hand edits write it (wrapped, indented)
+        // is read. Text that is no Base64, or whose bytes are no WAV file,
+        // gives no clip; the text is kept to be written back as it was read.
         const QByteArrayView text(GetElementTextUtf8(Child));
         mWave.clear();
         mUnreadWave.clear();
-        if (!Base64Decode(text, mWave)) {
+        if (!Base64DecodeSkippingWhiteSpace(text, mWave) || (!Analyse() && !mWave.isEmpty())) {
             mWave.clear();
             mUnreadWave = text.toByteArray();
+            Analyse();
         }
-        Analyse();
     } else if (NameIs(Child.name(), "standard")) {
         mStandard = panelxml::ReadBool(Child);
     }
 }
 
-void TTouchPanelSound::Analyse() {
+bool TTouchPanelSound::Analyse() {
     mSampleRate = mChannels = mBitsPerSample = 0;
     mFrames = 0;
     mPcm.clear();
-    if (mWave.isEmpty()) return;
+    if (mWave.isEmpty()) return false;
     TWaveFile wave;
     QString error;
-    if (!ParseWaveBytes(mWave, GetName(), wave, error)) return;
+    if (!ParseWaveBytes(mWave, GetName(), wave, error)) return false;
     mSampleRate = int(wave.Format.SamplesPerSec);
     mChannels = wave.Format.Channels;
     mBitsPerSample = wave.Format.BitsPerSample;
     mFrames = wave.Frames;
     mPcm = wave.Data;
+    return true;
 }
 
 void TTouchPanelSound::LoadFromFile(const QString& FileName) {
@@ -190,8 +192,8 @@ TSoundReports ReportSounds(const TZDMObjectList& Sounds,
 void ShowDamagedSoundsWarning(const QString& FileName, const QStringList& Names) {
     if (Names.isEmpty()) return;
     platform::ShowMessageBox(
-        QStringLiteral("These sounds of %1 cannot be played (their stored data is no Base64); "
-                       "they are kept and saved unchanged:\r\n\r\n%2")
+        QStringLiteral("These sounds of %1 cannot be played (their stored data is no Base64, or "
+                       "no WAV file); they are kept and saved unchanged:\r\n\r\n%2")
             .arg(FileName, Names.join(QStringLiteral("\r\n"))),
         QStringLiteral("Damaged sounds"), platform::MsgIcon::Warning, platform::MB_OK);
 }

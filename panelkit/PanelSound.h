@@ -41,9 +41,10 @@ public:
     // whose stored text did not read, too.
     QByteArray GetWave() const { return mWave; }
     void SetWave(const QByteArray& Value);
-    // The stored text of a sound whose text is no Base64, as read: the sound
-    // holds no clip, and the text is written back unchanged until the sound
-    // is replaced (empty: the text read, if any, was Base64).
+    // The stored text of a sound whose text is no Base64, or whose bytes are
+    // no WAV file, as read: the sound holds no clip, and the text is written
+    // back unchanged until the sound is replaced (empty: the text read, if
+    // any, held a clip).
     QByteArray GetUnreadWave() const { return mUnreadWave; }
     void SetUnreadWave(const QByteArray& Value);
     bool HasUnreadableWave() const { return !mUnreadWave.isEmpty(); }
@@ -70,7 +71,8 @@ public:
     void SetData(TBinData& Data) override;
 
 private:
-    void Analyse();
+    // Reads the format and sound data of mWave; false when it holds no WAV file.
+    bool Analyse();
 
     QByteArray mWave;
     QByteArray mUnreadWave;
@@ -84,7 +86,7 @@ private:
 };
 
 // The sounds of Sounds a load reports, each named by Name: those whose
-// stored text is no Base64, and those longer than an import allows
+// stored text holds no clip (no Base64, or no WAV file), and those longer than an import allows
 // ("name: n seconds").
 struct TSoundReports {
     QStringList Damaged;
@@ -95,7 +97,7 @@ TSoundReports ReportSounds(const TZDMObjectList& Sounds,
 
 // Load reports that configurations and galleries share; FileName is the file
 // loaded. Each shows one warning naming the sounds, when there are any.
-// Sounds whose stored text is no Base64 (kept and saved unchanged).
+// Sounds whose stored text holds no clip (kept and saved unchanged).
 void ShowDamagedSoundsWarning(const QString& FileName, const QStringList& Names);
 // Sounds longer than an import allows: "name: n seconds" a line each.
 void ShowLongSoundsWarning(const QString& FileName, const QStringList& Sounds);

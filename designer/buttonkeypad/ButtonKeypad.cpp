@@ -423,6 +423,17 @@ void tPNB::Save(pugi::xml_node Root) {
 }
 
 void tPNB::Load(pugi::xml_node Root) {
+    try {
+        LoadBody(Root);
+    } catch (ETavexError& e) {
+        // The reader's reason, after the file it was met in.
+        if (!GetName().isEmpty())
+            e.SetMessage(QStringLiteral("Error loading %1\r\n\r\n%2").arg(GetName(), e.Message()));
+        throw;
+    }
+}
+
+void tPNB::LoadBody(pugi::xml_node Root) {
     TUpdateScope scope(this);
     const QString zone = GetXMLDOMNodeText(Root, QStringLiteral("zone"), false);
     SetZone(zone.isEmpty() ? -1 : TOptionalZone(ReadXmlIntegerStrict(zone, -1, 95, "zone")));

@@ -203,6 +203,8 @@ public:
                                                         uint8_t& LongPressTime, bool& Alternating, bool& More);
 
 private:
+    // Load's reading; Load names the file in what it refuses.
+    void LoadBody(pugi::xml_node Root);
     void ForEachKeyObject(const std::function<void(tKey*)>& Visit) const;
     template <class T> void SetSetting(T& Field, T Value, const char* Property);
 

@@ -60,6 +60,12 @@ std::optional<QString> EagerError(const QByteArray& commands, QByteArray* saved 
     return error;
 }
 
+// Error as opening the library file Path refuses it: after the file's name.
+std::optional<QString> InFile(const QString& Path, const std::optional<QString>& Error) {
+    if (!Error) return Error;
+    return QStringLiteral("Error loading %1\r\n\r\n%2").arg(Path, *Error);
+}
+
 class IRLibraryLoadTest : public UndoOnTest {
 protected:
     QString Path(const QString& name) const { return mDir.filePath(name); }
@@ -75,7 +81,8 @@ protected:
 } // namespace
 
 // A table of command elements, bad and awkward: checking at open time must
-// raise exactly what reading the command raises, and accept what it accepts.
+// raise exactly what reading the command raises (after the file's name), and
+// accept what it accepts.
 TEST_F(IRLibraryLoadTest, OpeningFailsExactlyWhereReadingEveryCommandFails) {
     const char* const cases[] = {
         // Values out of range or unreadable.
@@ -135,7 +142,7 @@ TEST_F(IRLibraryLoadTest, OpeningFailsExactlyWhereReadingEveryCommandFails) {
         WriteFile(path, file);
         std::unique_ptr<TIRDB> db;
         const std::optional<QString> opened = ErrorOf([&] { db = std::make_unique<TIRDB>(path, false); });
-        EXPECT_EQ(opened, eager);
+        EXPECT_EQ(opened, InFile(path, eager));
         EXPECT_EQ(ReadFile(path), file);
         if (eager || !db) continue;
 
@@ -228,7 +235,7 @@ TEST_F(IRLibraryLoadTest, LargeLibrariesCheckedAtOnceFailAtTheFirstBadMake) {
             const std::optional<QString> expected = EagerError(
                 "<ir_stream><repeat>" + QByteArray::number(1000 + c.reported) + "</repeat></ir_stream>");
             ASSERT_TRUE(expected);
-            EXPECT_EQ(error, expected);
+            EXPECT_EQ(error, InFile(path, expected));
             continue;
         }
         ASSERT_FALSE(error) << error->toStdString();

@@ -137,6 +137,31 @@ TEST(Utils, Base64DecodeAppendsAndKeepsDamagedTextResults) {
     }
 }
 
+// Wrapped and indented text decodes as the same text without its blanks, tabs
+// and line breaks; anything else outside the alphabet still fails.
+TEST(Utils, Base64DecodeSkippingWhiteSpaceReadsWrappedText) {
+    struct Case {
+        const char* text;
+        bool ok;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"YWJj", true, QByteArray("abc")},
+        {"YWJj\r\nYWJj", true, QByteArray("abcabc")},
+        {"\r\n\t\tYWJj\r\n\t\tYQ==\r\n\t", true, QByteArray("abca")},
+        {" Y W\tJ\fj\v", true, QByteArray("abc")},
+        {"YWJj\nY", false, QByteArray("abc")},
+        {"YWJj\n-YQ", false, QByteArray("abc")},
+        {" \r\n ", true, QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QByteArray out("pre:");
+        EXPECT_EQ(Base64DecodeSkippingWhiteSpace(QByteArrayView(c.text), out), c.ok);
+        EXPECT_EQ(out, QByteArray("pre:") + c.bytes);
+    }
+}
+
 TEST(Utils, GeometryAndArithmetic) {
     EXPECT_EQ(SqrInt(-46340), 2147395600);
     EXPECT_THROW(SqrInt(46341), EIntOverflow);

@@ -115,8 +115,8 @@ TEST_F(DamagedPanelFile, ADamagedNumberIsRefusedNamingItsElementAndTheOpenDocume
 }
 
 // A button class's group that is no number or lies outside the groups is
-// refused naming the attribute, its element and line, in a configuration and
-// in a command library alike.
+// refused naming the attribute, its element and line and the file, in a
+// configuration and in a command library alike.
 TEST_F(DamagedPanelFile, AButtonClassGroupIsRefusedNamingItsElementAndLine) {
     TPNC_2_8 panel;
     {
@@ -149,9 +149,9 @@ TEST_F(DamagedPanelFile, AButtonClassGroupIsRefusedNamingItsElementAndLine) {
                                               QStringLiteral("<class group=\"([^\"]*)\""), v.value, line);
             ASSERT_FALSE(damaged.isEmpty()) << "no button class in the file";
             QString message;
+            const QString path = dir.filePath(QStringLiteral("Damaged.zdmdb"));
             try {
                 if (isLibrary) {
-                    const QString path = dir.filePath(QStringLiteral("Damaged.zdmdb"));
                     QFile file(path);
                     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
                     ASSERT_EQ(file.write(damaged), damaged.size());
@@ -167,9 +167,10 @@ TEST_F(DamagedPanelFile, AButtonClassGroupIsRefusedNamingItsElementAndLine) {
             }
             EXPECT_TRUE(message.contains(QString::fromUtf8(v.expected))) << message.toStdString();
             EXPECT_TRUE(message.endsWith(QStringLiteral(" in line %1").arg(line))) << message.toStdString();
-            if (!isLibrary)
-                EXPECT_TRUE(message.startsWith(QStringLiteral("Error loading test.keycfg\r\n\r\n")))
-                    << message.toStdString();
+            // Both name the file.
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Error loading %1\r\n\r\n")
+                                               .arg(isLibrary ? path : QStringLiteral("test.keycfg"))))
+                << message.toStdString();
         }
     }
 }

@@ -3,11 +3,17 @@
 // tests says, and the next case starts without what this one left.
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <link.h>
+#include <pthread.h>
+#include <string>
 
 namespace {
 
@@ -73,4 +79,45 @@ TEST(CaseUser, TheNextCaseFindsNothingTheEarlierLeft) {
     EXPECT_TRUE(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                     .isEmpty());
+}
+
+// The leak check at the end of a sanitised run reads a thread-local block
+// that a library loaded later gets from the heap wrongly when the block lies
+// 16 bytes into a page, and then fails the passed run. The libraries that
+// image reading loads at run time (Qt's JPEG plugin and libjpeg) keep theirs
+// in the static block of the thread instead, wherever the heap stands.
+TEST(TestProcess, ThreadLocalDataOfLibrariesIsInTheStaticBlock) {
+#if defined(__x86_64__) && defined(__GLIBC__)
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer jpeg;
+    ASSERT_TRUE(jpeg.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&jpeg, "JPEG")) << "no JPEG plugin";
+
+    // The static blocks lie just below the thread pointer (which
+    // pthread_self() is in glibc); a block taken from the heap lies elsewhere.
+    struct Walk {
+        uintptr_t threadPointer = 0;
+        int blocks = 0;
+        std::string fromHeap;
+    } walk;
+    walk.threadPointer = reinterpret_cast<uintptr_t>(pthread_self());
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto& w = *static_cast<Walk*>(data);
+            // A library without thread-local data, or with none used by this thread.
+            if (info->dlpi_tls_modid == 0 || !info->dlpi_tls_data) return 0;
+            ++w.blocks;
+            const auto block = reinterpret_cast<uintptr_t>(info->dlpi_tls_data);
+            constexpr uintptr_t StaticReach = uintptr_t(1) << 20;
+            if (block >= w.threadPointer || w.threadPointer - block > StaticReach)
+                w.fromHeap += std::string(info->dlpi_name) + " ";
+            return 0;
+        },
+        &walk);
+    EXPECT_GE(walk.blocks, 2) << "libc and libstdc++ at least";
+    EXPECT_EQ(walk.fromHeap, "");
+#else
+    GTEST_SKIP() << "the thread-local layout is that of glibc on x86-64";
+#endif
 }

@@ -387,6 +387,13 @@ TEST_F(ButtonKeypadModel, BadValuesEndTheLoadAndLeaveTheDocument) {
         {"<ir_macro index=\"1\">", "<ir_macro index=\"2\">", "'2' is out of range for \"ir_macro\" (0 to 1)"},
         {"<key index=\"14\">", "<key index=\"6\">", "Invalid key 6"},
         {"<long_press_time>9</long_press_time>", "", "long_press_time element not found"},
+        // A button class of a key's command: the group, its element and line.
+        {"<class group=\"0\">6<", "<class group=\"31\">6<",
+         "'31' is out of range for \"group\" (0 to 30) in <class> in line %1"},
+        {"<class group=\"0\">6<", "<class group=\"-1\">6<",
+         "'-1' is out of range for \"group\" (0 to 30) in <class> in line %1"},
+        {"<class group=\"0\">6<", "<class group=\"zero\">6<",
+         "'zero' is not a valid integer value for \"group\" in <class> in line %1"},
     };
     const QString name = mDir.filePath(QStringLiteral("open.keycfg"));
     for (const Case& c : cases) {
@@ -398,13 +405,19 @@ TEST_F(ButtonKeypadModel, BadValuesEndTheLoadAndLeaveTheDocument) {
         doc.SetName(name);
         const QByteArray before = BodyBytes(doc);
 
+        const QByteArray variant = Variant(c.from, c.to);
+        QString expected = c.message;
+        if (expected.contains(QLatin1String("%1")))
+            expected = expected.arg(1 + variant.left(variant.indexOf(c.to)).count('\n'));
         pugi::xml_document dom;
-        ASSERT_TRUE(ParseXMLDocument(dom, Variant(c.from, c.to)).Ok);
+        ASSERT_TRUE(ParseXMLDocument(dom, variant).Ok);
+        const QString bad = mDir.filePath(QStringLiteral("bad.keycfg"));
         try {
-            doc.FileLoad(dom, mDir.filePath(QStringLiteral("bad.keycfg")));
+            doc.FileLoad(dom, bad);
             ADD_FAILURE() << "loaded";
         } catch (const ETavexError& e) {
-            EXPECT_EQ(e.Message(), c.message);
+            // The refusal names the file, then the reader's reason.
+            EXPECT_EQ(e.Message(), QStringLiteral("Error loading %1\r\n\r\n%2").arg(bad, expected));
         }
         EXPECT_EQ(doc.GetName(), name);
         EXPECT_EQ(BodyBytes(doc), before);

@@ -1,5 +1,6 @@
-// Sounds are kept as pictures are: a sound whose stored text is no Base64
-// loads with one warning naming it and is written back unchanged; a sound
+// Sounds are kept as pictures are: a sound whose stored text is no Base64,
+// or no WAV file, loads with one warning naming it and is written back
+// unchanged; a sound
 // longer than an import allows loads with a warning naming it and the limit;
 // elements the reader does not know are named in one warning per load (the
 // next save drops them). In colour-keypad, display-keypad and web-app
@@ -151,6 +152,63 @@ TEST_F(DamagedSounds, SoundDataThatIsNoBase64IsNamedOnceAndWrittenBackUnchanged)
             EXPECT_EQ(read.Sound(1)->GetDuration(), 0);
             // Nothing the file held is lost or changed by the next save.
             EXPECT_EQ(read.Saved().toStdString(), damaged.toStdString());
+        }
+    }
+}
+
+// Base64 as other tools and hand edits write it (wrapped, indented, between
+// blanks) is read as the clip it holds, and saved as this system writes it;
+// Base64 whose bytes are no WAV file is named and kept as text that is no
+// Base64 is.
+TEST_F(DamagedSounds, WrappedBase64IsReadAndBase64ThatHoldsNoWaveIsNamedAndKept) {
+    const QByteArray clip = MakeWave(8000, 400);
+    const QByteArray base64 = clip.toBase64();
+    ASSERT_GT(base64.size(), 3 * 76);
+    const auto wrapped = [&base64](const QByteArray& Before, const QByteArray& Break,
+                                   const QByteArray& After) {
+        QByteArray text = Before;
+        for (qsizetype i = 0; i < base64.size(); i += 76)
+            text += (i > 0 ? Break : QByteArray()) + base64.mid(i, 76);
+        return text + After;
+    };
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool damaged;
+    } rows[] = {
+        {"wrapped at 76 columns", wrapped("", "\n", ""), false},
+        {"CR LF wrapped and indented", wrapped("\r\n\t\t", "\r\n\t\t", "\r\n\t"), false},
+        {"blanks and line breaks around it", " \t\n" + base64 + "\n  ", false},
+        {"Base64 of bytes that are no WAV file", QByteArray("a note, no sound").toBase64(), true},
+        {"Base64 of a WAV file cut off in its header", clip.left(30).toBase64(), true},
+        {"wrapped, with a character outside the alphabet", wrapped("\n", "\n", "\n").replace(100, 1, "*"),
+         true},
+    };
+    for (const QString& kind : Kinds()) {
+        const QByteArray file =
+            MakeFile(kind, {{QStringLiteral("Good"), clip}, {QStringLiteral("Edited"), clip}});
+        for (const auto& row : rows) {
+            SCOPED_TRACE(kind.toStdString() + ": " + row.name);
+            const QByteArray edited = ReplaceWave(file, 1, row.text);
+            mBoxes->Clear();
+            const TRead read = Read(kind, edited);
+            ASSERT_EQ(read.SoundCount(), 2);
+            EXPECT_EQ(read.Sound(0)->GetWave(), clip);
+            if (row.damaged) {
+                ASSERT_EQ(Captions(), QStringList{QStringLiteral("Damaged sounds")});
+                const QString text = mBoxes->Boxes()[0].text;
+                EXPECT_TRUE(text.endsWith(QStringLiteral(":\r\n\r\nEdited"))) << text.toStdString();
+                EXPECT_TRUE(read.Sound(1)->HasUnreadableWave());
+                EXPECT_TRUE(read.Sound(1)->GetWave().isEmpty()) << "no clip to play or download";
+                EXPECT_EQ(read.Sound(1)->GetDuration(), 0);
+                EXPECT_EQ(read.Saved().toStdString(), edited.toStdString());
+            } else {
+                EXPECT_TRUE(mBoxes->Boxes().empty()) << mBoxes->Boxes()[0].caption.toStdString();
+                EXPECT_FALSE(read.Sound(1)->HasUnreadableWave());
+                EXPECT_EQ(read.Sound(1)->GetWave(), clip);
+                EXPECT_EQ(read.Sound(1)->GetDuration(), 50);
+                EXPECT_EQ(read.Saved().toStdString(), file.toStdString());
+            }
         }
     }
 }
