@@ -29,6 +29,8 @@ struct FileDialogRequest {
     QString defaultExt;          // without the dot; appended to a save name without extension, and
                                  // to an open name without '.' before the check that it exists
     bool overwritePrompt = true; // save: ask before replacing an existing file
+    QStringList sidebarFolders;  // open and save: folders offered in the side bar after the
+                                 // desktop's own places (those that exist when it shows)
 };
 
 // Runs the dialog; returns the chosen path(s), or an empty list when cancelled.

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace platform {
 namespace {
@@ -82,6 +83,25 @@ QString WithDefaultExt(const FileDialogRequest& r, const QString& path) {
     return path + QLatin1Char('.') + r.defaultExt;
 }
 
+// Runs the dialog with Folders (those that exist) after its own places in
+// the side bar. The desktops' native dialogs take no places from a program,
+// so Qt's own dialog shows then. The places are the program's for this run
+// only: the dialog keeps its side bar in Qt's shared settings when it goes.
+int ExecWithSidebar(QFileDialog& dialog, const QStringList& folders) {
+    if (folders.isEmpty()) return dialog.exec();
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const QList<QUrl> own = dialog.sidebarUrls();
+    QList<QUrl> places = own;
+    for (const QString& folder : folders) {
+        const QUrl place = QUrl::fromLocalFile(QDir::cleanPath(folder));
+        if (QFileInfo(folder).isDir() && !places.contains(place)) places << place;
+    }
+    dialog.setSidebarUrls(places);
+    const int result = dialog.exec();
+    dialog.setSidebarUrls(own);
+    return result;
+}
+
 QStringList ShowQtFileDialog(const FileDialogRequest& r) {
     if (!HaveWidgets()) return {};
     QWidget* parent = QApplication::activeWindow();
@@ -89,7 +109,7 @@ QStringList ShowQtFileDialog(const FileDialogRequest& r) {
     const QString filter = ToQtFilter(r.filter);
     switch (r.kind) {
     case FileDialogKind::Open: {
-        if (r.defaultExt.isEmpty()) {
+        if (r.defaultExt.isEmpty() && r.sidebarFolders.isEmpty()) {
             const QString p = QFileDialog::getOpenFileName(parent, r.title, StartPath(r), filter, &selected);
             return p.isEmpty() ? QStringList{} : QStringList{p};
         }
@@ -100,7 +120,7 @@ QStringList ShowQtFileDialog(const FileDialogRequest& r) {
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(r.defaultExt);
         if (!selected.isEmpty()) dialog.selectNameFilter(selected);
-        if (dialog.exec() != QDialog::Accepted) return {};
+        if (ExecWithSidebar(dialog, r.sidebarFolders) != QDialog::Accepted) return {};
         const QStringList files = dialog.selectedFiles();
         return files.isEmpty() ? QStringList{} : QStringList{files.first()};
     }
@@ -109,9 +129,19 @@ QStringList ShowQtFileDialog(const FileDialogRequest& r) {
     case FileDialogKind::Save: {
         QFileDialog::Options opts;
         if (!r.overwritePrompt) opts |= QFileDialog::DontConfirmOverwrite;
-        const QString p = WithDefaultExt(
-            r, QFileDialog::getSaveFileName(parent, r.title, StartPath(r), filter, &selected, opts));
-        return p.isEmpty() ? QStringList{} : QStringList{p};
+        if (r.sidebarFolders.isEmpty()) {
+            const QString p = WithDefaultExt(
+                r, QFileDialog::getSaveFileName(parent, r.title, StartPath(r), filter, &selected, opts));
+            return p.isEmpty() ? QStringList{} : QStringList{p};
+        }
+        QFileDialog dialog(parent, r.title, StartPath(r), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOptions(opts);
+        if (!selected.isEmpty()) dialog.selectNameFilter(selected);
+        if (ExecWithSidebar(dialog, r.sidebarFolders) != QDialog::Accepted) return {};
+        const QStringList files = dialog.selectedFiles();
+        return files.isEmpty() ? QStringList{} : QStringList{WithDefaultExt(r, files.first())};
     }
     case FileDialogKind::Folder: {
         const QString p = QFileDialog::getExistingDirectory(parent, r.title, r.initialDir);

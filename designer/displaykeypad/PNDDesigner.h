@@ -159,6 +159,9 @@ public:
     void RefreshResources();
     void ConfigurationCleared();
     void ConfigurationClearDone();
+    // The selected object has left the document: nothing is selected, or the
+    // home page when an undo or redo took away the page the designer showed.
+    void SelectedObjectGone();
     void CheckPassword();
     void TimerUpdateTimer();
     void UpdateColumnWidth();

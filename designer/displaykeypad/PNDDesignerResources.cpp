@@ -9,6 +9,7 @@
 #include "designer/mainwindow/DeviceProperties.h"
 #include "designer/mainwindow/MainForm.h"
 #include "model/IRDatabase.h"
+#include "model/ZDMUndo.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelMacros.h"
@@ -193,7 +194,7 @@ void TfrmPNDDesigner::RefreshResources() {
 
     if (mSelectedObject && mSelectedObject->Removed()) {
         mSelectedObject->ClearChangeFlags();
-        outside([this] { SelectObject(nullptr); });
+        outside([this] { SelectedObjectGone(); });
     }
 
     if (settings && settings->GetModified() && mPropertiesPanel == Settings) outside([this] { UpdateSettingsPanel(); });
@@ -211,7 +212,7 @@ void TfrmPNDDesigner::RefreshResources() {
         // The entry's object may be gone: its address is compared, never used.
         if (mSelectedObject &&
             entry->data(ZDMObjectRole).value<QObject*>() == static_cast<QObject*>(mSelectedObject.data()))
-            outside([this] { SelectObject(nullptr); });
+            outside([this] { SelectedObjectGone(); });
         ListViewResources->DeleteItem(entry);
     }
     for (TfrmDevicesToolWindow* window : staleWindows) window->close();
@@ -223,6 +224,13 @@ void TfrmPNDDesigner::RefreshResources() {
     TimerUpdate->stop();
     TimerUpdate->setProperty("Tag", imagesChanged ? 1 : 0);
     TimerUpdate->start();
+}
+
+void TfrmPNDDesigner::SelectedObjectGone() {
+    // Undoing a new page must not leave an empty page designer behind.
+    TTouchPanelPageBase* home = nullptr;
+    if (mPropertiesPanel == PageDesigner && (Undo->Undoing() || Redo->Undoing())) home = mPND->GetHomePage();
+    SelectObject(home && home != mSelectedObject && !home->Removed() ? home : nullptr);
 }
 
 void TfrmPNDDesigner::UpdateColumnWidth() {

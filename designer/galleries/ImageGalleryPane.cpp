@@ -71,10 +71,8 @@ public:
             PaintHeader(Painter, Option, Index.data(Qt::DisplayRole).toString());
             return;
         }
-        if (mList->Dragging()) {
-            QStyledItemDelegate::paint(Painter, Option, Index);
-            return;
-        }
+        // Also while the list's own drag runs: the plain form has no
+        // thumbnail, and what is painted then stays after the drag.
         mPane->ctrlImageGalleryAdvancedCustomDrawItem(Painter, Option, Index);
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& Index) const override {
@@ -226,8 +224,18 @@ void TImageGalleryList::BeginDrag(QPoint Pos) {
     }
     mDragging = true;
     const auto reset = qScopeGuard([this] { mDragging = false; });
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    if (DragRunner())
+        DragRunner()(*drag);
+    else
+        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
+
+TImageGalleryList::TDragRunner& TImageGalleryList::DragRunner() {
+    static TDragRunner runner;
+    return runner;
+}
+
+void TImageGalleryList::SetDragRunner(TDragRunner Runner) { DragRunner() = std::move(Runner); }
 
 void TImageGalleryList::dragEnterEvent(QDragEnterEvent* Event) {
     // Files from the desktop are taken; the drop decides what becomes of them.

@@ -23,10 +23,12 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;
 class QComboBox;
+class QDrag;
 class QMenu;
 class QMimeData;
 class QToolButton;
@@ -78,6 +80,12 @@ public:
     QSize HeaderSize() const;
     static QSize ItemSize();
 
+    // Runs a drag the list started and returns its action; QDrag::exec when
+    // none is set. Tests set one that delivers the drop themselves; empty
+    // puts the default back.
+    using TDragRunner = std::function<Qt::DropAction(QDrag& Drag)>;
+    static void SetDragRunner(TDragRunner Runner);
+
 protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
@@ -91,6 +99,7 @@ protected:
 
 private:
     void BeginDrag(QPoint Pos);
+    static TDragRunner& DragRunner();
 
     TImageGalleryPane* mPane;
     int mLastHeaderGroup = -1;

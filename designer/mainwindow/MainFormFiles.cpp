@@ -30,6 +30,13 @@ constexpr const char* ConfigurationFilter = "Keypad Configuration|*.keycfg|All f
 constexpr const char* LibraryFilter = "Tavex Vovure Vozozuz Database|*.zdmdb|All files|*.*";
 constexpr int AutoSaveInterval = 600000;
 
+// The configuration dialogs offer the installed examples and the starter
+// galleries in their side bar.
+QStringList InstalledContentFolders() {
+    const QString content = GetCommonAppDataPath();
+    return {content + QStringLiteral("Examples"), content};
+}
+
 // Shows a status text for its lifetime, then the text it replaced.
 class TStatusScope {
 public:
@@ -185,6 +192,7 @@ void TfrmMain::ActionFileOpenExecute() {
     request.filter = QString::fromLatin1(ConfigurationFilter);
     request.defaultExt = QStringLiteral("keycfg");
     request.initialDir = GetMyDocumentsPath();
+    request.sidebarFolders = InstalledContentFolders();
     const QStringList chosen = platform::RunFileDialog(request);
     if (!chosen.isEmpty() && !chosen.first().isEmpty()) ActionFileOpenAccept(chosen.first());
 }
@@ -237,6 +245,7 @@ QString TfrmMain::RunSaveAsDialog() {
     request.filter = QString::fromLatin1(ConfigurationFilter);
     request.overwritePrompt = true;
     request.initialDir = GetMyDocumentsPath();
+    request.sidebarFolders = InstalledContentFolders();
     const QStringList chosen = platform::RunFileDialog(request);
     return chosen.isEmpty() ? QString() : chosen.first();
 }

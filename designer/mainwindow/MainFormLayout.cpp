@@ -230,11 +230,17 @@ void TfrmMain::BuildMenus() {
                               "Creates a new web design for the VX-620MV and VX-310M amplifiers."));
     for (int i = 0; i < fileNew->actions().size(); ++i)
         fileNew->actions()[i]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+    // The desktop's keys for Open, Save, Save As and Exit: no command of
+    // the designer or its designer windows uses them otherwise.
     QAction* open = action("ActionFileOpen", QStringLiteral("&Open..."), 1);
+    open->setShortcuts(QKeySequence::Open);
     QAction* save = action("ActionSave", QStringLiteral("&Save"), 2);
+    save->setShortcuts(QKeySequence::Save);
+    QAction* saveAs = action("ActionFileSaveAs", QStringLiteral("Save &As..."));
+    saveAs->setShortcuts(QKeySequence::SaveAs);
     file->addAction(open);
     file->addAction(save);
-    file->addAction(action("ActionFileSaveAs", QStringLiteral("Save &As...")));
+    file->addAction(saveAs);
     file->addSeparator();
     ActionNewTPDesigner = action("ActionNewTPDesigner", QStringLiteral("New designer..."));
     ActionNewTPDesigner->setStatusTip(QStringLiteral("Opens a new designer window"));
@@ -243,7 +249,8 @@ void TfrmMain::BuildMenus() {
     file->addSeparator();
     file->addAction(action("ActionDBFileOpen", QStringLiteral("Open User database...")));
     file->addAction(action("ActionImportDB", QStringLiteral("Import database...")));
-    file->addAction(action("ActionFileHexCodeExport", QStringLiteral("E&xport database...")));
+    // "x" is Exit's letter.
+    file->addAction(action("ActionFileHexCodeExport", QStringLiteral("&Export database...")));
     file->addSeparator();
     for (int i = 1; i <= 5; ++i) {
         QAction* recent = file->addAction(QString());
@@ -253,6 +260,7 @@ void TfrmMain::BuildMenus() {
     }
     file->addSeparator();
     QAction* exit = action("mnuExit", QStringLiteral("E&xit"));
+    exit->setShortcuts(QKeySequence::Quit);
     connect(exit, &QAction::triggered, this, platform::Guard(this, &TfrmMain::mnuExitClick));
     file->addAction(exit);
 

@@ -398,6 +398,9 @@ public:
     void MoveSelection(QPoint Delta);
     void ActionMoveExecute(QAction* Action);
     void ActionAbortDragExecute();
+    // The page designer's Delete: each selected item when there are several,
+    // else the focused item; nothing without one.
+    void DeletePageItems();
     void mnuPopupCreateButtonClick();
     void mnuPopupCreateVolumeCtrlClick();
     void mnuPopupCreateTextImageClick();
@@ -544,6 +547,8 @@ public:
     QAction* ActionMoveUp = nullptr;
     QAction* ActionMoveDown = nullptr;
     QAction* ActionAbortDrag = nullptr;
+    // The page designer tool bar's Delete (enabled with an item to delete).
+    QAction* ActionDeleteItems = nullptr;
     // The context menu's own entries (TouchPanelFrmContextMenu.cpp); Cut,
     // Copy, Paste and Delete are the main window's actions (none without it).
     QAction* mnuPopupCut = nullptr;

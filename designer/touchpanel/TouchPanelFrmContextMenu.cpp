@@ -447,6 +447,7 @@ void TfrmTouchPanel::ActionListUpdate() {
         ActionUngroupItems->setVisible(group);
         ActionUngroupItems->setEnabled(group);
         ActionGroupItems->setEnabled(selection);
+        ActionDeleteItems->setEnabled(focused || selection);
         const bool moving = PageBox->hasFocus() && (focused || selection);
         const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
         for (int i = 0; i < 4; ++i) {
@@ -456,6 +457,7 @@ void TfrmTouchPanel::ActionListUpdate() {
     } else {
         // 2
         for (QAction* a : moves) a->setEnabled(false);
+        ActionDeleteItems->setEnabled(false);
     }
     // 3: Ctrl over a box holding a page or macro makes a link of it.
     if (TActionBox* box = ActionBoxUnderMouse()) {

@@ -386,6 +386,12 @@ void TfrmTouchPanel::CreateObject(TTouchPanelObject* Object) {
 
 bool TfrmTouchPanel::ProcessDeleteAction() {
     if (!CanProcessEditAction() || ListViewResources->hasFocus() || mPropertiesPanel != PageDesigner) return false;
+    DeletePageItems();
+    return true;
+}
+
+void TfrmTouchPanel::DeletePageItems() {
+    if (mPropertiesPanel != PageDesigner) return;
     QList<QPointer<TTouchPanelPageItem>> items;
     for (TTouchPanelPageItem* item : SelectedItems()) items << item;
     if (items.size() > 1) {
@@ -394,7 +400,6 @@ bool TfrmTouchPanel::ProcessDeleteAction() {
     } else if (TTouchPanelPageItem* item = GetFocusedItem()) {
         item->Delete();
     }
-    return true;
 }
 
 bool TfrmTouchPanel::ProcessCopyAction() {

@@ -108,12 +108,22 @@ void TfrmTouchPanel::BuildPageDesignerPanel(QWidget* Panel) {
     mPageHintStyle = new TPageHintStyle;
     mPageHintStyle->setParent(this);
 
-    // The tool bar: alignment, the main window's Delete, Lock and the grid.
+    // The tool bar: alignment, Delete, Lock and the grid.
     ToolBarPageDesigner = Named(new QToolBar(Panel), "ToolBarPageDesigner");
     ToolBarPageDesigner->addSeparator(); // the alignment menu goes before it
 
+    // Delete takes the page's selected or focused items, never the page: the
+    // main window's Delete follows the focus, and with the resources list
+    // focused that is the page the designer shows.
+    ActionDeleteItems = Named(new QAction(QStringLiteral("Delete"), this), "ActionDeleteItems");
+    ActionDeleteItems->setToolTip(QStringLiteral("Delete the selected items"));
+    ActionDeleteItems->setStatusTip(ActionDeleteItems->toolTip());
+    ActionDeleteItems->setEnabled(false);
     if (auto* main = dynamic_cast<QObject*>(Host()))
-        if (auto* del = main->findChild<QAction*>(QStringLiteral("ActionEditDelete"))) ToolBarPageDesigner->addAction(del);
+        if (auto* del = main->findChild<QAction*>(QStringLiteral("ActionEditDelete")))
+            ActionDeleteItems->setIcon(del->icon());
+    connect(ActionDeleteItems, &QAction::triggered, this, platform::Guard(this, &TfrmTouchPanel::DeletePageItems));
+    ToolBarPageDesigner->addAction(ActionDeleteItems);
     btnLock = Named(new QToolButton(ToolBarPageDesigner), "btnLock");
     btnLock->setText(QStringLiteral("Lock"));
     btnLock->setToolTip(QStringLiteral("Lock the positions of all items."));

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -116,6 +118,39 @@ TEST(FileDialog, OpenDialogAddsTheDefaultExtensionToATypedNameWithoutDot) {
             GetOpenFileName("Upload a saved configuration", "Amplifier Configuration|*.ampcfg|All files|*.*",
                             QString(), dir.path(), "ampcfg");
         EXPECT_EQ(chosen, dir.filePath(QString::fromLatin1(c.expected)));
+    }
+}
+
+// The side-bar folders of a request show after the dialog's own places in
+// the real dialogs (offscreen), those that do not exist left out; the next
+// dialog without them has its own places alone again.
+TEST(FileDialog, SidebarFoldersShowForTheirDialogOnly) {
+    QTemporaryDir dir;
+    const QString examples = dir.filePath(QStringLiteral("Examples"));
+    ASSERT_TRUE(QDir().mkpath(examples));
+    const QString missing = dir.filePath(QStringLiteral("Missing"));
+    const QUrl examplesPlace = QUrl::fromLocalFile(examples);
+    for (const FileDialogKind kind : {FileDialogKind::Open, FileDialogKind::Save}) {
+        SCOPED_TRACE(int(kind));
+        QList<QUrl> shown;
+        OnModal<QFileDialog>([&shown](QFileDialog* d) {
+            shown = d->sidebarUrls();
+            d->reject();
+        });
+        FileDialogRequest request;
+        request.kind = kind;
+        request.title = QStringLiteral("Places");
+        request.filter = QStringLiteral("Keypad Configuration|*.keycfg|All files|*.*");
+        request.initialDir = dir.path();
+        request.sidebarFolders = QStringList{examples, missing, dir.path()};
+        EXPECT_TRUE(RunFileDialog(request).isEmpty());
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_EQ(shown.mid(shown.size() - 2), (QList<QUrl>{examplesPlace, QUrl::fromLocalFile(dir.path())}));
+        EXPECT_FALSE(shown.contains(QUrl::fromLocalFile(missing)));
+
+        QFileDialog plain;
+        plain.setOption(QFileDialog::DontUseNativeDialog);
+        EXPECT_FALSE(plain.sidebarUrls().contains(examplesPlace)) << "the places are not kept";
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -428,6 +429,18 @@ void TfrmFirmwareUpdate::UploadImage(const QList<TImageBlock>& blocks, qint64 fi
     }
     platform::ShowMessageBox(QStringLiteral("Firmware image upload successful."), kImageCaption,
                              platform::MsgIcon::Information, platform::MB_OK);
+}
+
+void TfrmFirmwareUpdate::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!mBusy)
+        close();
+    else if (btnCancel->isVisibleTo(this))
+        btnCancel->click();
 }
 
 void TfrmFirmwareUpdate::btnCancelClick() {

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -64,6 +65,11 @@ public:
     QPushButton* btnCancel = nullptr;
     QLabel* lblStatus = nullptr;
     QProgressBar* ProgressBar = nullptr;
+
+protected:
+    // Escape closes the window as its close button does; during an image
+    // upload it is Cancel, and a component upload (which has no Cancel) goes on.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TTavexBusComms* Link() const;

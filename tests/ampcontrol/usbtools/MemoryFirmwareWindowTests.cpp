@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -560,6 +561,88 @@ TEST_F(MemoryFirmwareWindows, FirmwareCancelEndsTheTransferAndTellsItsUser) {
     ASSERT_EQ(user->changes.size(), 1u);
     EXPECT_EQ(user->changes[0], std::make_pair(NoUSBCommand, UploadingObject));
     EXPECT_EQ(Link()->USBCommandUser(), nullptr);
+}
+
+// Escape closes the idle firmware window as its close button does (the one
+// instance stays for the next use); during an image upload it is Cancel: the
+// upload ends without a box and the buttons come back; a component upload,
+// which offers no Cancel, goes on to its end.
+TEST_F(MemoryFirmwareWindows, FirmwareEscapeClosesWhenIdleAndIsCancelDuringAnImageUpload) {
+    const auto escape = [&](QWidget* focus) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(focus, &key);
+    };
+    fw->show();
+    ASSERT_TRUE(fw->isVisible());
+    escape(fw->txtImageFile);
+    EXPECT_FALSE(fw->isVisible());
+    ASSERT_TRUE(fw);
+    fw->show();
+
+    // An image of two objects of partition 1, taken from the amplifier.
+    const QByteArray fpga = Pattern(30000, 21);
+    const QByteArray mp3 = Pattern(9000, 22);
+    amp->Put(1, 0xFFC5, 10, fpga);
+    amp->Put(1, 0xFFCA, 10, mp3);
+    List(1);
+    Select({0xFFC5, 0xFFCA});
+    const QString image = Path(QStringLiteral("escape.img"));
+    dialogs.QueueAnswer(image);
+    mm->btnCreateImageClick();
+    ASSERT_TRUE(QFile::exists(image));
+    const QString fpgaPath = Path(QStringLiteral("escape.rbf"));
+    ASSERT_TRUE(WriteFile(fpgaPath, fpga));
+
+    struct TCase {
+        const char* Name;
+        bool Image;
+        const char* Status; // Escape is pressed once while the window shows this status
+    };
+    const TCase cases[] = {
+        {"image upload: Cancel", true, "Uploading components..."},
+        {"component upload: goes on", false, "Uploading FPGA firmware..."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        amp->Put(1, 0xFFC5, 10, QByteArray("other"));
+        amp->Put(1, 0xFFCA, 10, QByteArray("other"));
+        bool pressed = false;
+        platform::SetSleepHook([&](int ms) {
+            if (!pressed && fw->Busy() && fw->lblStatus->text() == QLatin1String(c.Status)) {
+                pressed = true;
+                escape(fw->PageControl);
+            }
+            QThread::msleep(ms);
+        });
+        if (c.Image) {
+            fw->PageControl->setCurrentWidget(fw->tabImage);
+            fw->txtImageFile->setText(image);
+        } else {
+            fw->PageControl->setCurrentWidget(fw->tabFiles);
+            fw->optUpdateLGAFirmware->setChecked(true);
+            fw->optUpdateMP3Firmware->setChecked(false);
+            fw->optUpdateFirmware->setChecked(false);
+            fw->txtLGAFirmwareFile->setText(fpgaPath);
+        }
+        boxes.Clear();
+        boxes.QueueAnswer(platform::MB_YES);
+        fw->btnUpdateClick();
+        platform::SetSleepHook({});
+        EXPECT_TRUE(pressed);
+        EXPECT_TRUE(fw->isVisible()) << "a running update keeps its window";
+        EXPECT_FALSE(fw->Busy());
+        EXPECT_TRUE(fw->btnUpdate->isVisibleTo(fw));
+        EXPECT_FALSE(fw->btnCancel->isVisibleTo(fw));
+        EXPECT_TRUE(fw->lblStatus->text().isEmpty());
+        if (c.Image) {
+            // Only the update's question: no error and no success box.
+            EXPECT_EQ(Texts().size(), 1u) << Texts().back().toStdString();
+            EXPECT_NE(amp->Get(1, 0xFFCA).data, mp3) << "the upload stopped before its last object";
+        } else {
+            EXPECT_TRUE(Texts().empty()) << Texts().back().toStdString();
+            EXPECT_EQ(amp->Get(1, 0xFFC5).data, fpga);
+        }
+    }
 }
 
 TEST_F(MemoryFirmwareWindows, HttpContentUploadThenOneFileAddedAndRepeated) {

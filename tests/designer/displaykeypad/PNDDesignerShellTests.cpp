@@ -1,15 +1,19 @@
 // The display-keypad designer in the designer's main window: project images,
 // memory display and caption follow the document through the refresh timer,
-// further windows float on the main window's dock site, and only they close.
+// further windows float on the main window's dock site, and only they close;
+// undoing a new page shows the home page again.
 #include "designer/displaykeypad/PNDDesigner.h"
 #include "designer/seams/DesignerWindows.h"
 #include "model/XMLHelpers.h"
 #include "model/ZDMUndo.h"
+#include "model/widgets/ZDMWidgets.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -146,4 +150,47 @@ TEST_F(OutsideFaults, OpeningADisplayKeypadFileLeavesNothingToUndo) {
         for (int i = 0; i < doc->GetPageCount(); ++i) names << doc->GetPage(i)->GetName();
         EXPECT_EQ(names, (QStringList{QStringLiteral("Lounge"), QStringLiteral("Page 2")}));
     }
+}
+
+// Undoing a new page that the page designer shows brings the home page back
+// into the page designer (selected in the resources list) instead of leaving
+// the designer blank; redo brings the page back into the list.
+TEST_F(OutsideFaults, UndoingANewPageShowsTheHomePageAgain) {
+    TPND* doc = window->Document();
+    TTouchPanelPageBase* home = doc->GetHomePage();
+    ASSERT_NE(home, nullptr);
+    ASSERT_EQ(window->GetSelectedObject(), home);
+    MaintainUndo();
+    QAction* undo = testsupport::FindControl<QAction>(main, "ActionUndo");
+    QAction* redo = testsupport::FindControl<QAction>(main, "ActionRedo");
+
+    window->btnNewPageClick();
+    TZDMObject* added = window->GetSelectedObject();
+    ASSERT_NE(added, home);
+    ASSERT_EQ(doc->GetPageCount(), 2);
+    // Its caption edit ends as it began.
+    if (window->ListViewResources->Editing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !window->ListViewResources->Editing(); }, 2000));
+    MaintainUndo();
+    main->ActionListUpdate();
+    ASSERT_TRUE(undo->isEnabled());
+
+    undo->trigger();
+    ASSERT_EQ(doc->GetPageCount(), 1);
+    EXPECT_EQ(window->GetSelectedObject(), home);
+    EXPECT_EQ(window->PropertiesPanel(), TfrmPNDDesigner::PageDesigner);
+    const QList<QListWidgetItem*> selected = window->ListViewResources->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(GetZDMObjectFromListItem(selected.first()), home);
+    QCoreApplication::processEvents(); // the list lays out its entries anew
+    testsupport::SaveScreenshot(main, QStringLiteral("PNDUndoneNewPageShowsHome"));
+
+    MaintainUndo();
+    main->ActionListUpdate();
+    ASSERT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(doc->GetPageCount(), 2);
+    EXPECT_NE(window->ListViewResources->FindItem(doc->GetPage(1)), nullptr);
+    EXPECT_EQ(window->GetSelectedObject(), home) << "the page that shows stays";
+    EXPECT_EQ(window->PropertiesPanel(), TfrmPNDDesigner::PageDesigner);
 }

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -848,6 +849,75 @@ TEST_F(OutsideFaults, OpenUserDatabaseAsksBeforeMakingANewLibrary) {
     Action("ActionDBFileOpen")->trigger();
     EXPECT_TRUE(scope.answers.Boxes().empty());
     EXPECT_EQ(main->GetDatabaseCount(), libraries);
+}
+
+// The letter of an entry's caption (after a single '&'); none without one.
+QChar MenuLetter(const QString& Caption) {
+    for (qsizetype i = 0; i + 1 < Caption.size(); ++i) {
+        if (Caption[i] != u'&') continue;
+        if (Caption[i + 1] != u'&') return Caption[i + 1].toUpper();
+        ++i; // "&&" shows one ampersand
+    }
+    return {};
+}
+
+// Every entry of the File menu with a letter has one of its own; Open, Save,
+// Save As and Exit take the desktop's keys, which no other action of the
+// window uses; Ctrl+O and Ctrl+S run their commands, and the dialogs of Open
+// and Save As offer the installed examples and the starter galleries in
+// their side bar.
+TEST_F(OutsideFaults, FileMenuLettersAreItsOwnAndItsCommandsHaveTheDesktopsKeys) {
+    auto* file = testsupport::FindControl<QMenu>(main, "mnuFile");
+    ASSERT_NE(file, nullptr);
+    QMap<QChar, QString> letters;
+    for (int i = 1; i <= zdm::RecentFileCount; ++i) main->mnuFileRecent(i)->setText(QStringLiteral("&%1 x").arg(i));
+    for (QAction* a : file->actions()) {
+        const QChar letter = MenuLetter(a->text());
+        if (letter.isNull()) continue;
+        EXPECT_FALSE(letters.contains(letter))
+            << a->text().toStdString() << " and " << letters.value(letter).toStdString() << " share " << letter.toLatin1();
+        letters.insert(letter, a->text());
+    }
+    EXPECT_EQ(MenuLetter(Action("mnuExit")->text()), QChar(u'X'));
+
+    const struct {
+        const char* Name;
+        QKeySequence::StandardKey Key;
+    } keys[] = {{"ActionFileOpen", QKeySequence::Open},
+                {"ActionSave", QKeySequence::Save},
+                {"ActionFileSaveAs", QKeySequence::SaveAs},
+                {"mnuExit", QKeySequence::Quit}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Name);
+        QAction* action = Action(k.Name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcuts(), QKeySequence::keyBindings(k.Key));
+        for (QAction* other : main->findChildren<QAction*>()) {
+            if (other == action) continue;
+            for (const QKeySequence& key : other->shortcuts())
+                EXPECT_FALSE(action->shortcuts().contains(key))
+                    << other->objectName().toStdString() << " takes " << key.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(Action("ActionFileOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(Action("ActionSave")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+    const QStringList places{GetCommonAppDataPath() + QStringLiteral("Examples"), GetCommonAppDataPath()};
+    dialogs.QueueCancel();
+    QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Requests()[0].title, QStringLiteral("Open"));
+    EXPECT_EQ(dialogs.Requests()[0].sidebarFolders, places);
+    // Save of a document without a name asks for one.
+    docked->Doc()->SetContent(QStringLiteral("keys"));
+    dialogs.QueueAnswer(Path("keys"));
+    QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.Requests().size(), 2u);
+    EXPECT_EQ(dialogs.Requests()[1].title, QStringLiteral("Save As"));
+    EXPECT_EQ(dialogs.Requests()[1].sidebarFolders, places);
+    EXPECT_TRUE(ReadAll(Path("keys.keycfg")).contains("<content>keys</content>"));
 }
 
 } // namespace

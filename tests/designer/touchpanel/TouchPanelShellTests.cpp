@@ -1,16 +1,21 @@
 // The touch-panel designers in the designer's main window: the default
 // configuration type opens docked, further windows belong to the main
 // window (its close query asks them, a type change leaves them), and only
-// the docked current designer refuses its close button.
+// the docked current designer refuses its close button; the page designer's
+// Delete takes the page's items only.
 #include "designer/touchpanel/PNCFrm.h"
 #include "designer/seams/DesignerWindows.h"
 #include "model/ZDMUndo.h"
+#include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanelPage.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QTest>
 #include <QToolBar>
 
 using zdm::TfrmMain;
@@ -125,4 +130,71 @@ TEST_F(OutsideFaults, OpeningAColourKeypadFileLeavesNothingToUndo) {
         EXPECT_FALSE(doc->NeedsSaving());
         EXPECT_EQ(doc->GetPage(1)->GetName(), QStringLiteral("Kitchen"));
     }
+}
+
+// The page designer's Delete takes the page's items, never the page: with
+// nothing selected on the page it is disabled, also while the resources list
+// (where the page is selected, so that the main window's Delete would take
+// the page) has the focus; with a button selected it deletes that button and
+// asks nothing.
+TEST_F(TouchPanelWindowShell, ThePageDesignersDeleteTakesTheSelectedItemsOnly) {
+    auto* w = qobject_cast<TfrmTouchPanel*>(main->CurrentDesigner()->GetForm());
+    ASSERT_NE(w, nullptr);
+    TTouchPanel* doc = w->TouchPanel();
+    auto* page = qobject_cast<TTouchPanelPage*>(doc->GetHomePage());
+    ASSERT_NE(page, nullptr);
+    TTouchPanelButton* button = page->AddNewButton();
+    button->SetBounds(QRect(40, 40, 60, 40));
+    const int pages = doc->GetPageCount();
+    w->SelectObject(page);
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+    QAction* del = w->ActionDeleteItems;
+    ASSERT_NE(del, nullptr);
+    EXPECT_TRUE(w->ToolBarPageDesigner->actions().contains(del));
+    EXPECT_FALSE(w->ToolBarPageDesigner->actions().contains(testsupport::FindControl<QAction>(main, "ActionEditDelete")))
+        << "the main window's Delete follows the focus";
+    QWidget* toolButton = w->ToolBarPageDesigner->widgetForAction(del);
+    ASSERT_NE(toolButton, nullptr);
+    const auto update = [&] {
+        main->ActionListUpdate();
+        w->ActionListUpdate();
+    };
+
+    struct TFocus {
+        const char* Name;
+        QWidget* Widget;
+    };
+    const TFocus focuses[] = {{"the resources list", w->ListViewResources}, {"the page", w->PageBox}};
+    for (const TFocus& f : focuses) {
+        SCOPED_TRACE(f.Name);
+        f.Widget->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return f.Widget->hasFocus(); }));
+        update();
+        EXPECT_FALSE(del->isEnabled());
+        EXPECT_FALSE(toolButton->isEnabled());
+        if (f.Widget == w->ListViewResources)
+            EXPECT_TRUE(testsupport::FindControl<QAction>(main, "ActionEditDelete")->isEnabled())
+                << "the main window's Delete takes the page selected in the list";
+    }
+
+    // A click on the button selects it; Delete is there for it, whatever has the focus.
+    QWidget* control = w->GetDesignerControl(button);
+    ASSERT_NE(control, nullptr);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(control, &e);
+    }
+    ASSERT_EQ(w->GetFocusedItem(), button);
+    w->ListViewResources->setFocus(Qt::MouseFocusReason);
+    update();
+    EXPECT_TRUE(del->isEnabled());
+    testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_page_delete_enabled"));
+    QTest::mouseClick(toolButton, Qt::LeftButton);
+    EXPECT_EQ(page->GetItemCount(), 0);
+    EXPECT_EQ(doc->GetPageCount(), pages);
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+    update();
+    EXPECT_FALSE(del->isEnabled());
 }
