@@ -2,6 +2,8 @@
 
 #include "model/ZDMUndo.h"
 
+#include <QScopedValueRollback>
+
 #include <cstring>
 #include <utility>
 
@@ -68,13 +70,56 @@ void TZDMObjectList::SetCapacity(int NewCapacity) {
 
 void TZDMObjectList::SetCount(int NewCount) {
     if (NewCount < 0 || NewCount > MaxListSize) ListError("count", NewCount);
-    if (NewCount > Capacity()) SetCapacity(NewCount);
     if (NewCount > mCount) {
-        std::fill(mList.begin() + mCount, mList.begin() + NewCount, nullptr);
-        mCount = NewCount;
-    } else {
-        for (int i = mCount - 1; i >= NewCount; --i)
-            Delete(i);
+        InsertEmptySlots(mCount, NewCount - mCount);
+        return;
+    }
+    // From the end; a run of empty slots goes as one.
+    for (int i = mCount - 1; i >= NewCount;) {
+        if (mList[i]) {
+            Delete(i--);
+            continue;
+        }
+        int first = i;
+        while (first > NewCount && !mList[first - 1])
+            --first;
+        DeleteEmptySlots(first, i - first + 1);
+        i = first - 1;
+    }
+}
+
+void TZDMObjectList::InsertEmptySlots(int Index, int Count) {
+    CheckIndex(Index, mCount);
+    if (Count <= 0) return;
+    if (Count > MaxListSize - mCount) ListError("count", mCount + Count);
+    if (mCount + Count > Capacity()) SetCapacity(mCount + Count);
+    TZDMObject** items = mList.data();
+    std::memmove(items + Index + Count, items + Index, size_t(mCount - Index) * sizeof(TZDMObject*));
+    std::fill(items + Index, items + Index + Count, nullptr);
+    mCount += Count;
+    NoteEmptySlots(true, Index, Count);
+}
+
+void TZDMObjectList::DeleteEmptySlots(int Index, int Count) {
+    if (Count <= 0) return;
+    CheckIndex(Index, mCount - Count);
+    for (int i = Index; i < Index + Count; ++i)
+        if (mList[i]) ListError("index", i);
+    TZDMObject** items = mList.data();
+    std::memmove(items + Index, items + Index + Count, size_t(mCount - Index - Count) * sizeof(TZDMObject*));
+    std::fill(items + mCount - Count, items + mCount, nullptr);
+    mCount -= Count;
+    NoteEmptySlots(false, Index, Count);
+}
+
+void TZDMObjectList::NoteEmptySlots(bool Added, int Index, int Count) {
+    if (UndoEnabled())
+        RecordChange(new TChangedEmptySlots(this, Index, Count, Added));
+    else
+        NoteUnrecorded();
+    if (mUpdateOwner && mOwner) {
+        mOwner->SetModified(true);
+        mOwner->Updated();
     }
 }
 
@@ -83,7 +128,10 @@ int TZDMObjectList::Add(TZDMObject* Item) {
     if (mCount == Capacity()) Grow();
     mList[index] = Item;
     ++mCount;
-    if (Item) Notify(Item, lnAdded, index);
+    if (Item)
+        Notify(Item, lnAdded, index);
+    else
+        NoteEmptySlots(true, index, 1);
     return index;
 }
 
@@ -103,11 +151,17 @@ void TZDMObjectList::Insert(int Index, TZDMObject* Item) {
         items[Index] = Item;
     }
     ++mCount;
-    if (Item) Notify(Item, lnAdded, Index);
+    if (Item)
+        Notify(Item, lnAdded, Index);
+    else
+        NoteEmptySlots(true, Index, 1);
 }
 
 void TZDMObjectList::Delete(int Index) {
-    if (TZDMObject* item = Extract(Index)) Notify(item, lnDeleted, Index);
+    if (TZDMObject* item = Extract(Index))
+        Notify(item, lnDeleted, Index);
+    else
+        NoteEmptySlots(false, Index, 1);
 }
 
 int TZDMObjectList::Remove(TZDMObject* Item) {
@@ -131,8 +185,16 @@ void TZDMObjectList::Put(int Index, TZDMObject* Item) {
     TZDMObject* old = mList[Index];
     if (old == Item) return;
     mList[Index] = Item;
-    if (old) Notify(old, lnDeleted, Index);
-    if (Item) Notify(Item, lnAdded, Index);
+    // The slot stays: undo empties or fills it again rather than removing or
+    // inserting one.
+    if (old) {
+        const QScopedValueRollback inPlace(mInPlace, true);
+        Notify(old, lnDeleted, Index);
+    }
+    if (Item) {
+        const QScopedValueRollback inPlace(mInPlace, true);
+        Notify(Item, lnAdded, Index);
+    }
 }
 
 TZDMObject* TZDMObjectList::Extract(int Index) {
@@ -254,11 +316,13 @@ void TZDMObjectList::NoteUnrecorded() const {
 }
 
 void TZDMObjectList::Notify(TZDMObject* Item, TListNotification Action, int Index) {
+    // Taken at once: what the handlers below do is no change in place.
+    const bool inPlace = std::exchange(mInPlace, false);
     // Asked once: a load adds thousands of items with undo off.
     const bool undo = UndoEnabled();
     if (!undo) NoteUnrecorded();
     if (Action == lnAdded) {
-        if (undo) RecordChange(new TAddedListItem(this, Index, Item));
+        if (undo) RecordChange(new TAddedListItem(this, Index, Item, inPlace));
         Item->SetAdded(true);
     } else {
         if (mOwnsObjects && !undo) {
@@ -270,9 +334,9 @@ void TZDMObjectList::Notify(TZDMObject* Item, TListNotification Action, int Inde
         }
         if (mOwnsObjects) {
             Item->BeforeDestruction();
-            RecordChange(new TDeletedListItem(this, Index, Item, true));
+            RecordChange(new TDeletedListItem(this, Index, Item, true, inPlace));
         } else if (undo) {
-            RecordChange(new TDeletedListItem(this, Index, Item, false));
+            RecordChange(new TDeletedListItem(this, Index, Item, false, inPlace));
         }
         Item->SetRemoved(true);
     }

@@ -62,7 +62,14 @@ public:
     void SwapItems(TZDMObjectList& Other) noexcept;
 
     int Count() const { return mCount; }
+    // Raising the count adds empty slots at the end, lowering it deletes the
+    // slots from the end; both recorded for undo as items are.
     void SetCount(int NewCount);
+    // Count empty slots inserted at Index (0 .. Count), or taken out from
+    // Index on (each of them must be empty, else the list index error);
+    // recorded for undo.
+    void InsertEmptySlots(int Index, int Count);
+    void DeleteEmptySlots(int Index, int Count);
     int Capacity() const { return int(mList.size()); }
     void SetCapacity(int NewCapacity);
     bool OwnsObjects() const { return mOwnsObjects; }
@@ -89,6 +96,8 @@ private:
     void Grow();
     // A change no entry holds counts on the owner's document.
     void NoteUnrecorded() const;
+    // Empty slots came (Added) or went: an entry, or an unrecorded change.
+    void NoteEmptySlots(bool Added, int Index, int Count);
     void CheckIndex(int Index, int Max) const;
 
     bool mOwnsObjects;
@@ -97,6 +106,9 @@ private:
     TZDMObject* mOwner;
     bool mUpdateOwner = false;
     bool mDestroying = false;
+    // Set by Put for its notifications: the item enters or leaves its slot in
+    // place, the count stays.
+    bool mInPlace = false;
     std::atomic<bool> mUndoReferenced{false};
     TUndoChain mUndoChain;
 };

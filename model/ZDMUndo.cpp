@@ -792,13 +792,17 @@ void TAddedListItem::Revert() {
         return;
     }
     TZDMObject* owner = mList->Owner();
-    mList->Delete(mListIndex);
+    if (mInPlace)
+        mList->Put(mListIndex, nullptr); // the slot stays, empty, as it was
+    else
+        mList->Delete(mListIndex);
     if (owner) owner->Updated();
 }
 
 TDeletedListItem::TDeletedListItem(TZDMObjectList* List, int ListIndex, TZDMObject* DeletedObject,
-                                   bool OwnsObject)
-    : TChangedListItem(List, ListIndex), mDeletedObject(DeletedObject), mOwnsObject(OwnsObject) {}
+                                   bool OwnsObject, bool InPlace)
+    : TChangedListItem(List, ListIndex), mDeletedObject(DeletedObject), mOwnsObject(OwnsObject),
+      mInPlace(InPlace) {}
 
 TDeletedListItem::~TDeletedListItem() {
     if (!mOwnsObject) return;
@@ -816,9 +820,13 @@ void TDeletedListItem::Revert() {
         mOwnsObject = false;
         return;
     }
-    // A list that shrank without a record takes the object back at its end
+    // The slot the object left empty takes it again. A list that changed
+    // without a record takes the object back (at its end when it shrank)
     // rather than losing it.
-    mList->Insert(std::min(mListIndex, mList->Count()), object);
+    if (mInPlace && mListIndex < mList->Count() && !mList->Get(mListIndex))
+        mList->Put(mListIndex, object);
+    else
+        mList->Insert(std::min(mListIndex, mList->Count()), object);
     mDeletedObject = nullptr;
     mOwnsObject = false;
     ReportListChange(mList, object);
@@ -826,13 +834,29 @@ void TDeletedListItem::Revert() {
 
 void TMovedListItem::Revert() {
     TZDMObject* item = mItem.data();
-    if (!item || mListIndex >= mList->Count() || mOriginalIndex >= mList->Count() ||
+    if ((!item && !mEmptySlot) || mListIndex >= mList->Count() || mOriginalIndex >= mList->Count() ||
         mList->Get(mListIndex) != item) {
         platform::OutputDebugString(QStringLiteral("Moved list item no longer exists"));
         return;
     }
     mList->Move(mListIndex, mOriginalIndex);
     ReportListChange(mList, item);
+}
+
+void TChangedEmptySlots::Revert() {
+    if (mAdded) {
+        bool empty = mListIndex + mCount <= mList->Count();
+        for (int i = mListIndex; empty && i < mListIndex + mCount; ++i)
+            empty = !mList->Get(i);
+        if (!empty) {
+            platform::OutputDebugString(QStringLiteral("Empty list slots no longer exist"));
+            return;
+        }
+        mList->DeleteEmptySlots(mListIndex, mCount);
+    } else {
+        mList->InsertEmptySlots(std::min(mListIndex, mList->Count()), mCount);
+    }
+    if (TZDMObject* owner = mList->Owner()) owner->Updated();
 }
 
 TReorderedListItems::TReorderedListItems(TZDMObjectList* List, std::vector<int> Source)

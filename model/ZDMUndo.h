@@ -239,6 +239,12 @@ private:
 // List entries hold the item they concern weakly and do nothing when its slot
 // holds another object by then (the list changed without a record, as when a
 // loader refilled it with undo off).
+//
+// Empty slots are part of a list's content (a set-up applet's fonts stand at
+// fixed positions): an item put into an empty slot or taken out of its slot by
+// Put leaves the count as it is ("in place"), and its entry empties or fills
+// that slot again instead of removing or inserting one; empty slots that come
+// or go have entries of their own.
 class TChangedListItem : public TChangeProtocolEntry {
 public:
     TZDMObjectList* List() const { return mList; }
@@ -253,33 +259,40 @@ protected:
 
 class TAddedListItem : public TChangedListItem {
 public:
-    TAddedListItem(TZDMObjectList* List, int ListIndex, TZDMObject* Item)
-        : TChangedListItem(List, ListIndex), mItem(Item) {}
+    // InPlace: the item went into an empty slot (Put); reverting empties it.
+    TAddedListItem(TZDMObjectList* List, int ListIndex, TZDMObject* Item, bool InPlace = false)
+        : TChangedListItem(List, ListIndex), mItem(Item), mInPlace(InPlace) {}
     // The added object, null once it is freed.
     TZDMObject* AddedItem() const { return mItem.data(); }
+    bool InPlace() const { return mInPlace; }
     void Revert() override;
 
 private:
     QPointer<TZDMObject> mItem;
+    bool mInPlace;
 };
 
 class TDeletedListItem : public TChangedListItem {
 public:
-    TDeletedListItem(TZDMObjectList* List, int ListIndex, TZDMObject* DeletedObject, bool OwnsObject);
+    // InPlace: the item's slot stayed, empty (Put); reverting fills it.
+    TDeletedListItem(TZDMObjectList* List, int ListIndex, TZDMObject* DeletedObject, bool OwnsObject,
+                     bool InPlace = false);
     ~TDeletedListItem() override;
     TZDMObject* DeletedObject() const { return mDeletedObject.data(); }
     bool OwnsObject() const { return mOwnsObject; }
+    bool InPlace() const { return mInPlace; }
     void Revert() override;
 
 private:
     QPointer<TZDMObject> mDeletedObject;
     bool mOwnsObject;
+    bool mInPlace;
 };
 
 class TMovedListItem : public TChangedListItem {
 public:
     TMovedListItem(TZDMObjectList* List, int NewIndex, int OriginalIndex, TZDMObject* Item)
-        : TChangedListItem(List, NewIndex), mOriginalIndex(OriginalIndex), mItem(Item) {}
+        : TChangedListItem(List, NewIndex), mOriginalIndex(OriginalIndex), mItem(Item), mEmptySlot(!Item) {}
     TZDMObject* MovedItem() const { return mItem.data(); }
     int OriginalIndex() const { return mOriginalIndex; }
     void Revert() override;
@@ -287,6 +300,22 @@ public:
 private:
     int mOriginalIndex;
     QPointer<TZDMObject> mItem;
+    bool mEmptySlot; // an empty slot moved (not an item freed since)
+};
+
+// Count empty slots from ListIndex on that came into the list (Added) or
+// left it.
+class TChangedEmptySlots : public TChangedListItem {
+public:
+    TChangedEmptySlots(TZDMObjectList* List, int ListIndex, int Count, bool Added)
+        : TChangedListItem(List, ListIndex), mCount(Count), mAdded(Added) {}
+    int SlotCount() const { return mCount; }
+    bool Added() const { return mAdded; }
+    void Revert() override;
+
+private:
+    int mCount;
+    bool mAdded;
 };
 
 // A reordering of the whole list (Sort) as one entry: the order it produced

@@ -1,6 +1,8 @@
 // Undo and redo: every entry kind, groups, the 50-group limit, the disable
-// counter, and no entry ever touching a freed object.
+// counter, lists with empty slots, and no entry ever touching a freed object.
 #include "model/CommandObjects.h"
+#include "model/KeypadDevice.h"
+#include "model/XMLHelpers.h"
 #include "model/RS232Commands.h"
 #include "tests/model/ExampleModelClass.h"
 #include "tests/model/ModelTestSupport.h"
@@ -784,6 +786,176 @@ TEST_F(UndoRedo, ASubObjectCopyThatFailsIsTakenBackAtOnce) {
         EXPECT_FALSE(Undo->CanRevert()) << "no entry of a change that did not happen";
         EXPECT_EQ(UndoPosition(&doc), position);
     }
+}
+
+// --- Lists with empty slots ---------------------------------------------------
+
+namespace {
+// A configuration whose lamps stand at fixed positions, as a set-up applet's
+// fonts do: Positions refers to lamps of the document (a non-owning list),
+// Spares owns its lamps; both allow empty slots. The file names every
+// position in use and the count, which a block of such a list carries too.
+class TPositionKeypad : public TKeypadDevice {
+    Q_OBJECT
+    Q_CLASSINFO("ClassGUID", "{3F6A2B1C-8D4E-4A7F-9B0C-1D2E3F4A5B6C}")
+    TAVEX_MODEL_OBJECT(TPositionKeypad)
+
+public:
+    explicit TPositionKeypad(TZDMObject* = nullptr)
+        : mLamps(true, this), mPositions(false, this), mSpares(true, this) {}
+    TZDMObjectList& Lamps() { return mLamps; }
+    TZDMObjectList& Positions() { return mPositions; }
+    TZDMObjectList& Spares() { return mSpares; }
+    TLamp* NewLamp(const QString& Name, TZDMObjectList* List = nullptr) {
+        auto* lamp = new TLamp(this);
+        {
+            TUndoSuspension suspension;
+            lamp->SetName(Name);
+        }
+        if (List) List->Add(lamp);
+        return lamp;
+    }
+    TZDMObjectList* GetChildList(const TZDMObject* Child) const override {
+        return qobject_cast<const TLamp*>(Child) ? const_cast<TZDMObjectList*>(&mLamps) : nullptr;
+    }
+    void ForEachChildList(const std::function<void(TZDMObjectList*)>& Visit) const override {
+        Visit(const_cast<TZDMObjectList*>(&mLamps));
+        Visit(const_cast<TZDMObjectList*>(&mPositions));
+        Visit(const_cast<TZDMObjectList*>(&mSpares));
+    }
+    void Save(pugi::xml_node Root) override {
+        for (TZDMObject* o : mLamps)
+            SetElementText(AddXMLDOMElement(Root, "lamp"), o->GetName());
+        const auto saveSlots = [&Root](const char* Tag, const TZDMObjectList& List) {
+            pugi::xml_node list = AddXMLDOMElement(Root, Tag);
+            SetXMLAttribute(list, "count", QString::number(List.Count()));
+            for (int i = 0; i < List.Count(); ++i) {
+                if (!List.Get(i)) continue;
+                pugi::xml_node slot = AddXMLDOMElement(list, "slot");
+                SetXMLAttribute(slot, "index", QString::number(i));
+                SetElementText(slot, List.Get(i)->GetName());
+            }
+        };
+        saveSlots("positions", mPositions);
+        saveSlots("spares", mSpares);
+    }
+
+private:
+    TZDMObjectList mLamps;
+    TZDMObjectList mPositions;
+    TZDMObjectList mSpares;
+};
+
+QByteArray FileOf(TKeypadDevice& Doc) {
+    pugi::xml_document dom;
+    Doc.Save(NewXMLDocument(dom, QStringLiteral("keypad_configuration")));
+    return XMLDocumentBytes(dom);
+}
+} // namespace
+
+// Every change of a list with empty slots, alone or as one step with
+// others: undo gives the file before byte for byte and the saved state
+// (the document needs no saving), redo the file after.
+TEST_F(UndoRedo, ListsWithEmptySlotsAreUndoneToTheFileBeforeAndRedoneToTheFileAfter) {
+    struct Case {
+        const char* name;
+        std::function<void(TPositionKeypad&)> change;
+    };
+    const auto lamp = [](TPositionKeypad& d, int i) { return d.Lamps().Get(i); };
+    const std::vector<Case> cases = {
+        {"an empty slot filled", [&](auto& d) { d.Positions().Put(1, lamp(d, 1)); }},
+        {"an owning list's empty slot filled",
+         [](auto& d) {
+             auto* spare = new TLamp(&d);
+             spare->SetName(QStringLiteral("S9"));
+             d.Spares().Put(1, spare);
+         }},
+        {"a slot emptied", [](auto& d) { d.Positions().Put(2, nullptr); }},
+        {"an owning list's slot emptied", [](auto& d) { d.Spares().Put(0, nullptr); }},
+        {"an item replaced", [&](auto& d) { d.Positions().Put(0, lamp(d, 3)); }},
+        {"a slot emptied and another filled",
+         [&](auto& d) {
+             d.Positions().Put(0, nullptr);
+             d.Positions().Put(1, lamp(d, 0));
+         }},
+        {"grown by the count", [](auto& d) { d.Positions().SetCount(6); }},
+        {"grown by the count and the last slot filled",
+         [&](auto& d) {
+             d.Positions().SetCount(6);
+             d.Positions().Put(5, lamp(d, 3));
+         }},
+        {"shrunk past empty slots", [](auto& d) { d.Positions().SetCount(1); }},
+        {"an owning list shrunk to nothing", [](auto& d) { d.Spares().SetCount(0); }},
+        {"cleared", [](auto& d) { d.Positions().Clear(); }},
+        {"an empty slot deleted", [](auto& d) { d.Positions().Delete(1); }},
+        {"an item before an empty slot deleted", [](auto& d) { d.Positions().Delete(0); }},
+        {"an empty slot inserted in front", [](auto& d) { d.Positions().Insert(0, nullptr); }},
+        {"an empty slot added", [](auto& d) { d.Positions().Add(nullptr); }},
+        {"an empty slot moved", [](auto& d) { d.Positions().Move(1, 2); }},
+        {"empty slots inserted in between", [](auto& d) { d.Positions().InsertEmptySlots(1, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPositionKeypad doc;
+        {
+            TUndoSuspension suspension;
+            for (const char* name : {"L0", "L1", "L2", "L3"})
+                doc.NewLamp(QString::fromLatin1(name), &doc.Lamps());
+            // Positions: L0, none, L2; spares: S0, none, S2.
+            doc.Positions().SetCount(3);
+            doc.Positions().Put(0, doc.Lamps().Get(0));
+            doc.Positions().Put(2, doc.Lamps().Get(2));
+            doc.Spares().SetCount(3);
+            doc.Spares().Put(0, doc.NewLamp("S0"));
+            doc.Spares().Put(2, doc.NewLamp("S2"));
+        }
+        doc.SetNeedsSaving(false);
+        Idle();
+        const QByteArray before = FileOf(doc);
+        c.change(doc);
+        Idle();
+        const QByteArray after = FileOf(doc);
+        ASSERT_NE(after, before);
+        EXPECT_TRUE(doc.NeedsSaving());
+        Undo->Revert();
+        EXPECT_EQ(FileOf(doc), before);
+        EXPECT_FALSE(doc.NeedsSaving()) << "undo back to the saved state";
+        EXPECT_FALSE(Undo->CanRevert());
+        Idle();
+        Redo->Revert();
+        EXPECT_EQ(FileOf(doc), after);
+        EXPECT_TRUE(doc.NeedsSaving());
+        // And once more both ways: the entries the reverts recorded hold too.
+        Idle();
+        Undo->Revert();
+        EXPECT_EQ(FileOf(doc), before);
+        Idle();
+        Redo->Revert();
+        EXPECT_EQ(FileOf(doc), after);
+        EXPECT_TRUE(mDebug.filter(QStringLiteral("no longer exist")).isEmpty()) << mDebug.join('\n').toStdString();
+        Undo->Empty();
+        Redo->Empty();
+    }
+}
+
+// Empty slots that come or go with undo off are a change the protocols do
+// not hold: the document needs saving.
+TEST_F(UndoRedo, EmptySlotsChangedWithUndoOffNeedSaving) {
+    TPositionKeypad doc;
+    doc.NewLamp(QStringLiteral("L0"), &doc.Lamps());
+    Undo->Empty();
+    doc.SetNeedsSaving(false);
+    {
+        TUndoSuspension off;
+        doc.Positions().SetCount(2);
+        doc.Updated(); // as the list's owner reports its change
+    }
+    EXPECT_TRUE(doc.NeedsSaving());
+    EXPECT_FALSE(Undo->CanRevert());
+    EXPECT_THROW(doc.Positions().DeleteEmptySlots(0, 3), EListError);
+    doc.Positions().Put(1, doc.Lamps().Get(0));
+    EXPECT_THROW(doc.Positions().DeleteEmptySlots(0, 2), EListError) << "a slot that holds an item";
+    EXPECT_EQ(doc.Positions().Count(), 2);
 }
 
 // --- Reference lists and plain pointers to objects the holder lists ---------

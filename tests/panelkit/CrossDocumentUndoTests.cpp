@@ -2,12 +2,18 @@
 // (with what they import), GUID and revision, the document's own references,
 // grouping across pages, copies of placeholder applets, the saved state, the
 // object index; then a random stress over the four configuration types,
-// single and cross-document: undo-all gives the first file byte for byte,
-// redo-all the last, and a save/load round trip keeps it.
+// single and cross-document, with set-up applets (fonts by position, with
+// gaps), slideshows, applets copied from a third document that is closed
+// afterwards and into a gallery: undo-all gives the first files byte for
+// byte, redo-all the last, and a save/load round trip keeps them.
 #include "tests/panelkit/PanelFixture.h"
 
+#include "designer/galleries/ImageGallery.h"
 #include "model/IRDatabase.h"
+#include "plugins/core/SetupApplets.h"
+#include "plugins/core/SlideshowApplet.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -716,14 +722,19 @@ long long StressNumber(const char* Name, long long Fallback) {
 
 class TStress {
 public:
-    TStress(std::mt19937& Random, TTouchPanel* A, TTouchPanel* B) : mRandom(Random), mDocs{A, B} {}
+    // A and B stay open for the round. A third document, the source of
+    // applet copies, is opened (made by MakeThird) and closed by steps; the
+    // gallery takes copies too.
+    TStress(std::mt19937& Random, TTouchPanel* A, TTouchPanel* B, TGallery* Gallery,
+            std::function<std::unique_ptr<TTouchPanel>()> MakeThird)
+        : mRandom(Random), mDocs{A, B}, mGallery(Gallery), mMakeThird(std::move(MakeThird)) {}
 
     // One random action on a random document, often with objects of the other.
     QString Step() {
         TTouchPanel* self = mDocs[Pick(2)];
         TTouchPanel* other = mDocs[0] == self ? mDocs[1] : mDocs[0];
         TTouchPanel* from = Pick(3) == 0 ? self : other;
-        const int action = Pick(17);
+        const int action = Pick(22);
         QString name;
         try {
             switch (action) {
@@ -820,6 +831,24 @@ public:
                 break;
             }
             case 15:
+            case 16:
+                name = QStringLiteral("set-up font");
+                name = SetupFont(*self);
+                break;
+            case 17:
+                name = QStringLiteral("open a third document");
+                if (!mThird) mThird = mMakeThird();
+                break;
+            case 18:
+                name = QStringLiteral("copy applet");
+                name = CopyApplet(*self);
+                break;
+            case 19:
+                // What was copied from it must not lead back to it.
+                name = QStringLiteral("close the third document");
+                mThird.reset();
+                break;
+            case 20:
                 name = QStringLiteral("undo");
                 if (Undo->CanRevert()) Undo->Revert();
                 break;
@@ -834,8 +863,62 @@ public:
         return name;
     }
 
+    // Closes the third document.
+    void CloseThird() { mThird.reset(); }
+
 private:
     int Pick(int N) { return std::uniform_int_distribution<int>(0, N - 1)(mRandom); }
+    // A set-up applet's fonts: one set into a slot (often past the end, which
+    // leaves a gap), one taken out, one moved; now and then a new applet.
+    QString SetupFont(TTouchPanel& Self) {
+        QList<TTavexSetupPNDApplet*> applets;
+        for (int i = 0; i < Self.GetAppletCount(); ++i)
+            if (auto* applet = qobject_cast<TTavexSetupPNDApplet*>(Self.GetApplet(i))) applets << applet;
+        if (applets.isEmpty() || Pick(8) == 0) {
+            Self.AddNewApplet(Pick(2) ? TTavexSetupPNDApplet::StaticClass() : TTavexSimpleSetupPNDApplet::StaticClass());
+            return QStringLiteral("add set-up applet");
+        }
+        TTavexSetupPNDApplet* applet = applets[Pick(int(applets.size()))];
+        const int count = applet->GetFontCount();
+        switch (Pick(4)) {
+        case 0:
+        case 1:
+            if (auto* font = qobject_cast<TTouchPanelFont*>(Stored(Self, &TTouchPanelFont::staticMetaObject)))
+                applet->SetFont(Pick(count + 3), font);
+            return QStringLiteral("set-up font set");
+        case 2:
+            if (count > 0) applet->SetFont(Pick(count), nullptr);
+            return QStringLiteral("set-up font cleared");
+        default: {
+            QList<TTouchPanelFont*> fonts;
+            for (int i = 0; i < count; ++i)
+                if (TTouchPanelFont* font = applet->GetFont(i)) fonts << font;
+            if (!fonts.isEmpty()) applet->MoveChild(fonts[Pick(int(fonts.size()))], Pick(count));
+            return QStringLiteral("set-up font moved");
+        }
+        }
+    }
+    // An applet of any open document (the third one when it is open, mostly)
+    // copied into Self or into the gallery.
+    QString CopyApplet(TTouchPanel& Self) {
+        TTouchPanel* from = mThird && Pick(3) ? mThird.get() : mDocs[Pick(2)];
+        auto* applet = qobject_cast<TTouchPanelApplet*>(Stored(*from, &TTouchPanelApplet::staticMetaObject));
+        if (!applet) return QStringLiteral("copy applet");
+        switch (Pick(4)) {
+        case 0:
+            Self.CopyObject(applet);
+            return QStringLiteral("copy applet");
+        case 1:
+            Self.AddNewApplet(applet);
+            return QStringLiteral("new applet from another");
+        case 2:
+            Self.ImportObject(applet);
+            return QStringLiteral("import applet");
+        default:
+            mGallery->ImportObject(applet);
+            return QStringLiteral("applet into the gallery");
+        }
+    }
     TTouchPanelStoredObject* Stored(TTouchPanel& Panel, const QMetaObject* Class = nullptr) {
         QList<TTouchPanelStoredObject*> all;
         Panel.ForEachStoredObject([&](TTouchPanelStoredObject* o) {
@@ -897,6 +980,9 @@ private:
 
     std::mt19937& mRandom;
     TTouchPanel* mDocs[2];
+    TGallery* mGallery;
+    std::function<std::unique_ptr<TTouchPanel>()> mMakeThird;
+    std::unique_ptr<TTouchPanel> mThird;
 };
 
 class CrossDocumentUndoStress : public CrossDocumentUndo {
@@ -921,6 +1007,35 @@ protected:
             EXPECT_EQ(Doc.FindByGUID(o->GetGUID()), o) << o->GetName().toStdString();
         });
         ExpectExactReferrers(Doc);
+    }
+    // The gallery's file, as its Save writes it.
+    static Bytes GalleryBytes(TGallery& Gallery) {
+        Gallery.Save();
+        QFile file(Gallery.GetName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : Bytes();
+    }
+    // The gallery's file read into a new gallery and written again is the
+    // same file.
+    void CheckGallery(TGallery& Gallery) {
+        const Bytes saved = GalleryBytes(Gallery);
+        const QString copy = Gallery.GetName() + QStringLiteral(".copy");
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(Gallery.GetName(), copy));
+        TGallery loaded(copy);
+        EXPECT_TRUE(SameFile(GalleryBytes(loaded), saved)) << "the gallery's save/load round trip changed the file";
+    }
+    // A set-up applet with fonts at 0 and 2 and none at 1, and a slideshow
+    // showing two of the document's pictures.
+    static void AddPluginApplets(TTouchPanel& Panel) {
+        TUndoSuspension suspension;
+        while (Panel.GetFontCount() < 2) Panel.AddNewFont()->SetNameField(QStringLiteral("Set-up %1").arg(Panel.GetFontCount()));
+        while (Panel.GetImageCount() < 2) Panel.AddNewImage()->SetGraphic(SolidImage(4, 4, qRgb(9, 8, Panel.GetImageCount())));
+        auto* setup = qobject_cast<TTavexSetupPNDApplet*>(Panel.AddNewApplet(TTavexSetupPNDApplet::StaticClass()));
+        setup->SetFont(0, Panel.GetFont(0));
+        setup->SetFont(2, Panel.GetFont(1));
+        auto* slideshow = qobject_cast<TSlideshowApplet*>(Panel.AddNewApplet(TSlideshowApplet::StaticClass()));
+        slideshow->AddImage(Panel.GetImage(1), 0);
+        slideshow->AddImage(Panel.GetImage(0), 1);
     }
     // One round between two documents, all of it drawn from Seed: the
     // document kinds, then the steps; the documents are checked every few
@@ -953,10 +1068,24 @@ protected:
         SCOPED_TRACE(QStringLiteral("seed %1: %2 and %3").arg(Seed).arg(kinds[first], kinds[second]).toStdString());
         Undo->Empty();
         Redo->Empty();
-        auto a = makers[first]();
-        auto b = makers[second]();
+        // Documents of one kind hold the same objects (the same GUIDs, as a
+        // file and its copy do); no object of one kind has the GUID of
+        // another kind's object.
+        const auto make = [&](int Kind) {
+            std::unique_ptr<TTouchPanel> doc = makers[Kind]();
+            AddPluginApplets(*doc);
+            FixIdentities(*doc, 1000 * (Kind + 1));
+            doc->SetNeedsSaving(false);
+            return doc;
+        };
+        auto a = make(first);
+        auto b = make(second);
         const Bytes startA = SaveBytes(*a), startB = SaveBytes(*b);
-        TStress stress(random, a.get(), b.get());
+        QTemporaryDir folder;
+        TGallery gallery(folder.filePath(QStringLiteral("Stress.gallery")));
+        const Bytes startGallery = GalleryBytes(gallery);
+        // The third document: a kind drawn by the steps' generator.
+        TStress stress(random, a.get(), b.get(), &gallery, [&] { return make(int(random() % 4)); });
         QStringList log;
         const auto failed = [&] { return FailedParts() > failedBefore; };
         try {
@@ -968,6 +1097,7 @@ protected:
                     SCOPED_TRACE(QStringLiteral("after step %1: %2").arg(step).arg(log.join(QStringLiteral(", "))).toStdString());
                     CheckDocument(*a);
                     CheckDocument(*b);
+                    CheckGallery(gallery);
                 }
             }
         } catch (const std::exception& e) {
@@ -976,19 +1106,25 @@ protected:
         }
         if (!failed()) {
             SCOPED_TRACE(log.join(QStringLiteral(", ")).toStdString());
-            const Bytes endA = SaveBytes(*a), endB = SaveBytes(*b);
+            // The source of copies closed, as the user closes it at last.
+            stress.CloseThird();
+            const Bytes endA = SaveBytes(*a), endB = SaveBytes(*b), endGallery = GalleryBytes(gallery);
             Redo->Empty();
             UndoAll();
             EXPECT_TRUE(SameFile(SaveBytes(*a), startA));
             EXPECT_TRUE(SameFile(SaveBytes(*b), startB));
+            EXPECT_TRUE(SameFile(GalleryBytes(gallery), startGallery));
             EXPECT_FALSE(a->NeedsSaving());
             EXPECT_FALSE(b->NeedsSaving());
             RedoAll();
             EXPECT_TRUE(SameFile(SaveBytes(*a), endA));
             EXPECT_TRUE(SameFile(SaveBytes(*b), endB));
+            EXPECT_TRUE(SameFile(GalleryBytes(gallery), endGallery));
             CheckDocument(*a);
             CheckDocument(*b);
+            CheckGallery(gallery);
         }
+        stress.CloseThird();
         Undo->Empty();
         Redo->Empty();
         return !failed();

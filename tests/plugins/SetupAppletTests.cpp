@@ -276,6 +276,62 @@ TEST_F(SetupApplets, FileKeepsFontPositionsAndRefusesBadOnes) {
     EXPECT_EQ(loaded->GetFontCount(), 255);
 }
 
+// A file with fonts at 0 and 2 and none at 1: setting a font into the gap or
+// past the end, or taking one out, is undone to the file and the block before
+// (the font at 2 stays at 2) and to the saved state; redo gives the after-state.
+TEST_F(SetupApplets, UndoOfAFontSetIntoAGapGivesTheFileBeforeAndTheSavedState) {
+    TPND panel;
+    panel.Init();
+    auto* applet = AddApplet<TTavexSetupPNDApplet>(panel);
+    TTouchPanelFont* a = NamedFont(panel, "A", 1);
+    NamedFont(panel, "B", 2);
+    TTouchPanelFont* c = NamedFont(panel, "C", 3);
+    {
+        TUndoSuspension quiet;
+        applet->SetFont(0, a);
+        applet->SetFont(2, c);
+    }
+    const QByteArray file = SaveBytes(panel);
+    const struct {
+        const char* name;
+        int index;
+        bool clear;
+    } rows[] = {{"font 1 set (the gap)", 1, false}, {"font 4 set (past the end)", 4, false}, {"font 0 cleared", 0, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TPND open;
+        LoadBytes(open, file);
+        ASSERT_FALSE(open.NeedsSaving());
+        auto* loaded = qobject_cast<TTavexSetupPNDApplet*>(open.GetApplet(0));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->GetFontCount(), 3);
+        const QByteArray before = SaveBytes(open);
+        const QByteArray blockBefore = loaded->GetData().Bytes();
+        MaintainUndo();
+        loaded->SetFont(row.index, row.clear ? nullptr : open.GetFont(1));
+        MaintainUndo();
+        const QByteArray after = SaveBytes(open);
+        const QByteArray blockAfter = loaded->GetData().Bytes();
+        EXPECT_NE(blockAfter, blockBefore);
+        EXPECT_TRUE(open.NeedsSaving());
+        Undo->Revert();
+        EXPECT_EQ(SaveBytes(open), before);
+        EXPECT_EQ(loaded->GetData().Bytes(), blockBefore);
+        ASSERT_EQ(loaded->GetFontCount(), 3);
+        EXPECT_EQ(loaded->GetFont(1), nullptr);
+        ASSERT_NE(loaded->GetFont(2), nullptr);
+        EXPECT_EQ(loaded->GetFont(2)->GetName(), QStringLiteral("C"));
+        EXPECT_FALSE(open.NeedsSaving()) << "undo back to the state of the file";
+        MaintainUndo();
+        Redo->Revert();
+        EXPECT_EQ(SaveBytes(open), after);
+        EXPECT_EQ(loaded->GetData().Bytes(), blockAfter);
+        EXPECT_TRUE(open.NeedsSaving());
+        Undo->Empty();
+        Redo->Empty();
+    }
+}
+
 TEST_F(SetupApplets, AssignCopiesTheSameFontsWithGaps) {
     TPND panel;
     auto* source = AddApplet<TTavexSetupPNDApplet>(panel);
