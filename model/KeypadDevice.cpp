@@ -126,6 +126,12 @@ void TKeypadDevice::Clear() {
 }
 
 bool TKeypadDevice::CanClose(bool MustClose) {
+    bool givenUp = false;
+    return AskToClose(MustClose, givenUp);
+}
+
+bool TKeypadDevice::AskToClose(bool MustClose, bool& GivenUp) {
+    GivenUp = false;
     if (!NeedsSaving()) return true;
     const unsigned buttons = MustClose ? platform::MB_YESNO : platform::MB_YESNOCANCEL;
     const QString name = DisplayName();
@@ -147,6 +153,7 @@ bool TKeypadDevice::CanClose(bool MustClose) {
     }
     case platform::MB_NO:
         SetNeedsSaving(false);
+        GivenUp = true;
         return true;
     default:
         return true;

@@ -122,6 +122,10 @@ public:
     // open at once. False when the user cancels or the save does not happen:
     // a failed save shows its error and the document stays changed.
     virtual bool CanClose(bool MustClose);
+    // CanClose that also tells whether the user gave the changes up ("No"):
+    // they then count as saved. A caller whose replacement of the document
+    // does not happen after all (a refused file) marks them unsaved again.
+    bool AskToClose(bool MustClose, bool& GivenUp);
     // What the user calls a configuration of this kind ("VX-PND"); it names
     // a document that has no file yet. Empty in the base.
     virtual QString GetKindName() const { return {}; }

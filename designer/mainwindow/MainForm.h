@@ -142,9 +142,10 @@ public:
     // nothing for an empty path, a missing file or another extension.
     virtual void OpenFile(const QString& FileName);
     // Loads a configuration file into the designer of its type (the active
-    // floating designer window keeps its type). Errors are shown in a box;
-    // true when a document took the file.
-    bool LoadKeypadConfiguration(const QString& FileName);
+    // floating designer window keeps its type). Errors are shown in a box.
+    // The document that took the file; nil when none did (a document that
+    // refuses the file raises).
+    TKeypadDevice* LoadKeypadConfiguration(const QString& FileName);
     // False, after a message, when that library is open already.
     bool CheckDatabaseNotOpen(const QString& FileName);
     void ActionNewPNBExecute();
@@ -553,6 +554,11 @@ private:
     // and the exit stops with everything as it was; Yes adds the giving up of
     // those changes to Dropped, which the caller runs once the close is agreed.
     bool SaveLibrariesAndGalleriesForExit(std::vector<std::function<void()>>& Dropped);
+    // The two halves of a switch of the configuration type: the current
+    // designer goes with its document; Form, the designer made for Class
+    // (nil for none), takes its place and sets the type's actions.
+    void RemoveCurrentDesigner();
+    void InstallDesigner(TKeypadDeviceClass Class, QWidget* Form);
     void PlaceDesigner(QWidget* Form);
     void BuildDBTree();
     void ReleaseDBTree();

@@ -6,12 +6,14 @@
 #include "designer/mainwindow/LibraryTree.h"
 #include "designer/mainwindow/MainForm.h"
 #include "designer/mainwindow/ShellFiles.h"
+#include "designer/seams/DesignerWindows.h"
 #include "model/Exceptions.h"
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "model/WaitCursor.h"
 #include "model/XMLHelpers.h"
 #include "model/ZDMHelpers.h"
+#include "platform/EventPump.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
@@ -48,6 +50,33 @@ public:
 private:
     TfrmMain* mMain;
     QString mPrevious;
+};
+
+// Asks the documents a file would replace. Changes the user gave up ("No")
+// for a file that then did not go into their document (a refused file, or
+// one that went to another window) are still there: they stay marked
+// unsaved, also when the load raised.
+class TGivenUpChanges {
+public:
+    TGivenUpChanges() = default;
+    TGivenUpChanges(const TGivenUpChanges&) = delete;
+    TGivenUpChanges& operator=(const TGivenUpChanges&) = delete;
+    ~TGivenUpChanges() {
+        for (const QPointer<TKeypadDevice>& keypad : mGivenUp)
+            if (keypad && keypad != mLoaded) keypad->SetNeedsSaving(true);
+    }
+    // False when Keypad (nil: nothing to ask) may not go.
+    bool Ask(TKeypadDevice* Keypad) {
+        bool givenUp = false;
+        if (Keypad && !Keypad->AskToClose(false, givenUp)) return false;
+        if (givenUp) mGivenUp << Keypad;
+        return true;
+    }
+    void Loaded(TKeypadDevice* Keypad) { mLoaded = Keypad; }
+
+private:
+    QList<QPointer<TKeypadDevice>> mGivenUp;
+    QPointer<TKeypadDevice> mLoaded;
 };
 
 } // namespace
@@ -110,8 +139,8 @@ void TfrmMain::OpenFile(const QString& FileName) {
     if (ext == QLatin1String(LibraryExt)) {
         OpenDatabase(path);
     } else if (ext == QLatin1String(ConfigurationExt)) {
-        TKeypadDevice* active = GetActiveKeypad();
-        if (!active || active->CanClose(false)) LoadKeypadConfiguration(path);
+        TGivenUpChanges asked;
+        if (asked.Ask(GetActiveKeypad())) asked.Loaded(LoadKeypadConfiguration(path));
     } else if (ext == QLatin1String(ImageGalleryExt)) {
         PageControlLibraryBrowser->setCurrentWidget(mTabImageGallery);
         if (mGalleries) mGalleries->OpenGalleryFile(path, IShellGalleries::ImageGalleries);
@@ -139,7 +168,7 @@ void TfrmMain::OpenDatabase(const QString& FileName) {
     UpdateRecentList(FileName);
 }
 
-bool TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
+TKeypadDevice* TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
     TWaitCursor cursor;
     repaint();
     pugi::xml_document document;
@@ -153,36 +182,52 @@ bool TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
         else // the file could not be read at all: the system's reason follows
             platform::ShowError(QStringLiteral("Unknown error loading ") + FileName +
                                 (parsed.Reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + parsed.Reason));
-        return false;
+        return nullptr;
     }
     const QString type = GetXMLDOMNodeText(document.document_element(), QStringLiteral("keypad_type"), false);
     const QString className = KeypadClassNameOfFileType(type, mEnableVX620MVGUI);
     const TKeypadDeviceClass keypadClass = className.isEmpty() ? nullptr : FindKeypadClass(className);
     if (!keypadClass) {
         CommError(UnsupportedKeypadTypeMessage(type, mEnableVX620MVGUI));
-        return false;
+        return nullptr;
     }
     TKeypadDevice* active = GetActiveKeypad();
     TKeypadDevice* target = nullptr;
+    bool docked = true;
+    TGivenUpChanges asked;
     if (className == QLatin1String(ButtonKeypadClassName)) {
         // A button keypad always replaces the docked document: when the user
         // works in another window, the docked one is asked as well.
         TKeypadDevice* current = GetCurrentKeypad();
-        if (current && current != active && !current->CanClose(false)) return false;
-        SetKeypadDeviceClass(keypadClass);
-        target = GetCurrentKeypad();
-    } else if (!active || active == GetCurrentKeypad()) {
-        SetKeypadDeviceClass(keypadClass);
-        target = GetCurrentKeypad();
-    } else {
+        if (current != active && !asked.Ask(current)) return nullptr;
+    } else if (active && active != GetCurrentKeypad()) {
         // A floating designer window keeps its type.
         target = active;
+        docked = false;
     }
-    if (!target) return false;
-    target->FileLoad(document, FileName, true); // LoadXMLDocument checked the nesting
+    if (docked && keypadClass != mKeypadDeviceClass) {
+        // A file of another type is read into the document of a new designer
+        // that nothing shows yet; only once it has loaded does that designer
+        // take the place of the current one. A refused file leaves the open
+        // document, its type, name and changes as they were.
+        std::unique_ptr<QWidget> form(CreateDesignerWindow(keypadClass, this));
+        auto* designer = qobject_cast<IKeypadDesigner*>(form.get());
+        target = designer ? designer->GetKeypad() : nullptr;
+        if (!target) return nullptr;
+        target->FileLoad(document, FileName, true); // LoadXMLDocument checked the nesting
+        mKeypadDeviceClass = keypadClass;
+        RemoveCurrentDesigner();
+        InstallDesigner(keypadClass, form.release());
+        platform::PumpEvents();
+    } else {
+        if (docked) target = GetCurrentKeypad();
+        if (!target) return nullptr;
+        target->FileLoad(document, FileName, true);
+    }
+    asked.Loaded(target);
     // The autosave cycle starts again from the loaded state.
     AutoSaveTimer->setInterval(1);
-    return true;
+    return target;
 }
 
 void TfrmMain::ActionFileOpenExecute() {
@@ -198,11 +243,13 @@ void TfrmMain::ActionFileOpenExecute() {
 }
 
 void TfrmMain::ActionFileOpenAccept(const QString& FileName) {
-    if (TKeypadDevice* active = GetActiveKeypad())
-        if (!active->CanClose(false)) return;
+    TGivenUpChanges asked;
+    if (!asked.Ask(GetActiveKeypad())) return;
     // Only a file that opened goes on the list: a refused one would come
     // first and be refused again from there.
-    if (LoadKeypadConfiguration(FileName)) UpdateRecentList(FileName);
+    TKeypadDevice* loaded = LoadKeypadConfiguration(FileName);
+    asked.Loaded(loaded);
+    if (loaded) UpdateRecentList(FileName);
 }
 
 void TfrmMain::ActionDBFileOpenExecute() {

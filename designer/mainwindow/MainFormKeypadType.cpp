@@ -20,29 +20,35 @@ void TfrmMain::SetKeypadDeviceClass(TKeypadDeviceClass Class) {
     if (Class != mKeypadDeviceClass) {
         mKeypadDeviceClass = Class;
         // The old designer goes first, its document with it.
-        if (mCurrentDesigner) {
-            QWidget* form = mCurrentDesigner->GetForm();
-            mCurrentDesigner = nullptr;
-            mCurrentDesignerForm.clear();
-            // "Project images" lists the document's pictures: it lets go of
-            // them before they go (without a current document it empties).
-            ProjectImagesUpdate();
-            delete form;
-        }
-        QWidget* form = CreateDesignerWindow(Class, this);
-        const TKeypadTypeActions actions = KeypadTypeActionsOf(Class);
-        ActionTavexSettings->setVisible(actions.tavexSettingsVisible);
-        ActionSimulate->setEnabled(actions.simulateEnabled);
-        ActionNewTPDesigner->setEnabled(actions.newDesignerEnabled);
-        if (form) {
-            mCurrentDesigner = qobject_cast<IKeypadDesigner*>(form);
-            mCurrentDesignerForm = form;
-            PlaceDesigner(form);
-            if (Class) ProjectImagesUpdate();
-        }
-        emit CurrentDesignerChanged();
+        RemoveCurrentDesigner();
+        InstallDesigner(Class, CreateDesignerWindow(Class, this));
     }
     platform::PumpEvents();
+}
+
+void TfrmMain::RemoveCurrentDesigner() {
+    if (!mCurrentDesigner) return;
+    QWidget* form = mCurrentDesigner->GetForm();
+    mCurrentDesigner = nullptr;
+    mCurrentDesignerForm.clear();
+    // "Project images" lists the document's pictures: it lets go of them
+    // before they go (without a current document it empties).
+    ProjectImagesUpdate();
+    delete form;
+}
+
+void TfrmMain::InstallDesigner(TKeypadDeviceClass Class, QWidget* Form) {
+    const TKeypadTypeActions actions = KeypadTypeActionsOf(Class);
+    ActionTavexSettings->setVisible(actions.tavexSettingsVisible);
+    ActionSimulate->setEnabled(actions.simulateEnabled);
+    ActionNewTPDesigner->setEnabled(actions.newDesignerEnabled);
+    if (Form) {
+        mCurrentDesigner = qobject_cast<IKeypadDesigner*>(Form);
+        mCurrentDesignerForm = Form;
+        PlaceDesigner(Form);
+        if (Class) ProjectImagesUpdate();
+    }
+    emit CurrentDesignerChanged();
 }
 
 void TfrmMain::PlaceDesigner(QWidget* Form) {

@@ -1,15 +1,18 @@
 // The designer's files: opening by extension, loading configurations into the
 // right designer, parse errors, the recent-file list, command libraries,
 // saving and naming documents, and the autosave copy.
-#include "designer/seams/DesignerWindows.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "designer/mainwindow/LibraryTree.h"
 #include "designer/mainwindow/ShellFiles.h"
+#include "designer/seams/DesignerWindows.h"
 #include "designer/seams/ShellInterfaces.h"
+#include "model/ButtonClasses.h"
+#include "model/Exceptions.h"
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "model/XMLHelpers.h"
-#include "model/Exceptions.h"
+#include "panelkit/PanelPageItems.h"
+#include "panelkit/TouchPanelPage.h"
 #include "platform/FileDialog.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/SeamGuard.h"
@@ -22,11 +25,12 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
-#include <functional>
 #include <QToolButton>
-#include <QStandardPaths>
+#include <functional>
+#include <optional>
 
 using zdm::TfrmMain;
 using zdmtest::ShellScope;
@@ -452,6 +456,100 @@ TEST_F(ZdmFiles, RecentListTakesOnlyFilesThatOpened) {
     EXPECT_EQ(Recent(1), first);
     EXPECT_EQ(Recent(2), second);
     EXPECT_EQ(RecentCaptions(), (QStringList{"&1 " + first, "&2 " + second}));
+}
+
+// A file of another type that its document refuses (a colour-keypad file
+// with a damaged button class, a damaged button-keypad file), opened through
+// File > Open or handed over by a later start: the error box, and the window
+// keeps its designer with its document, type, name and content; changes the
+// user gave up for the file ("No") are still there and stay unsaved.
+TEST_F(ZdmFiles, ARefusedFileOfAnotherKindKeepsTheOpenDocument) {
+    // A colour-keypad file whose one button class has a group that is no number.
+    const QString badGroup = Path("colour.keycfg");
+    {
+        TPNC_2_8 panel;
+        {
+            TUndoSuspension suspension;
+            panel.Init();
+            auto* page = qobject_cast<TTouchPanelPage*>(panel.GetPage(0));
+            ASSERT_NE(page, nullptr);
+            page->AddNewButton()->SetButtonClass(TButtonClass(SystemClassGroup, 3));
+        }
+        panel.SetNameField(badGroup);
+        ASSERT_TRUE(panel.FileSave());
+        QByteArray text = ReadAll(badGroup);
+        ASSERT_TRUE(text.contains("group=\"4\""));
+        WriteAll(badGroup, text.replace("group=\"4\"", "group=\"abc\""));
+    }
+    const QString damagedKeys =
+        WriteConfig(QStringLiteral("keys.keycfg"), "pnd-pnb", QStringLiteral("raise"));
+    const QString mine = WriteConfig(QStringLiteral("mine.keycfg"), "pnd-pnb", QStringLiteral("mine"));
+    const QString hall = WritePanelConfig(QStringLiteral("hall.keycfg"), TPND::StaticClass());
+
+    // What the document holds, as its file would.
+    const auto Written = [](TKeypadDevice* keypad) {
+        pugi::xml_document written;
+        keypad->Save(NewXMLDocument(written, QStringLiteral("keypad_configuration")));
+        return XMLDocumentBytes(written);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> openDocument; // kind A, with its name and state
+        QString file;                       // kind B, refused
+        std::function<void(const QString&)> open;
+        std::optional<unsigned> answer; // to "Save configuration?"
+        const char* error;
+    } cases[] = {
+        {"a changed button-keypad document, a colour-keypad file through File > Open",
+         [&] {
+             main->OpenFile(mine);
+             docked->Doc()->SetContent(QStringLiteral("unsaved work"));
+         },
+         badGroup,
+         [&](const QString& file) {
+             dialogs.QueueAnswer(file);
+             Action("ActionFileOpen")->trigger();
+         },
+         platform::MB_NO, "'abc' is not a valid integer value for \"group\" in <class>"},
+        {"a display-keypad document, a button-keypad file handed over", [&] { main->OpenFile(hall); },
+         damagedKeys,
+         [&](const QString& file) {
+             main->HandOverReceived(file);
+             EXPECT_TRUE(testsupport::WaitFor([&] { return !scope.answers.Boxes().empty(); }));
+         },
+         std::nullopt, "content refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.openDocument();
+        const TKeypadDeviceClass cls = main->GetKeypadDeviceClass();
+        QWidget* form = main->CurrentDesigner()->GetForm();
+        TKeypadDevice* doc = main->GetCurrentKeypad();
+        const QString name = doc->GetName();
+        const bool unsaved = doc->NeedsSaving();
+        const QByteArray content = Written(doc);
+        const QString caption = main->windowTitle();
+
+        scope.answers.Clear();
+        if (c.answer) scope.answers.QueueAnswer(*c.answer);
+        c.open(c.file);
+        QCoreApplication::processEvents();
+
+        QStringList texts;
+        for (const platform::MessageBoxRequest& box : scope.answers.Boxes())
+            texts << box.text;
+        ASSERT_EQ(texts.size(), c.answer ? 2 : 1) << texts.join(QStringLiteral(" | ")).toStdString();
+        if (c.answer)
+            EXPECT_EQ(texts[0], QStringLiteral("Save configuration?\r\n\r\n") + QFileInfo(name).fileName());
+        EXPECT_TRUE(texts.last().contains(QString::fromUtf8(c.error))) << texts.last().toStdString();
+        EXPECT_EQ(main->GetKeypadDeviceClass(), cls);
+        ASSERT_EQ(main->CurrentDesigner()->GetForm(), form);
+        ASSERT_EQ(main->GetCurrentKeypad(), doc);
+        EXPECT_EQ(doc->GetName(), name);
+        EXPECT_EQ(doc->NeedsSaving(), unsaved);
+        EXPECT_EQ(Written(doc), content);
+        EXPECT_EQ(main->windowTitle(), caption);
+    }
 }
 
 TEST_F(ZdmFiles, RecentListKeepsFiveAndMovesAReopenedFileToTheFront) {

@@ -3,8 +3,9 @@
 // window (its close query asks them, a type change leaves them), and only
 // the docked current designer refuses its close button; the page designer's
 // Delete takes the page's items only.
-#include "designer/touchpanel/PNCFrm.h"
 #include "designer/seams/DesignerWindows.h"
+#include "designer/touchpanel/PNCFrm.h"
+#include "model/ButtonClasses.h"
 #include "model/ZDMUndo.h"
 #include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanelPage.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTest>
@@ -197,4 +199,64 @@ TEST_F(TouchPanelWindowShell, ThePageDesignersDeleteTakesTheSelectedItemsOnly) {
     EXPECT_TRUE(scope.answers.Boxes().empty());
     update();
     EXPECT_FALSE(del->isEnabled());
+}
+
+// A colour-keypad file that its document refuses, opened while a document of
+// another type is open: the colour-keypad designer made for it goes again and
+// the open designer keeps its document. Once the file loads, that designer
+// takes the open one's place, docked, with the file's home page shown.
+TEST_F(OutsideFaults, ARefusedColourKeypadFileLeavesTheOpenDesigner) {
+    main->SetKeypadDeviceClass(TPND::StaticClass());
+    QWidget* form = main->CurrentDesigner()->GetForm();
+    TKeypadDevice* doc = main->GetCurrentKeypad();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Lounge.keycfg"));
+    QByteArray text;
+    {
+        TPNC_2_8 panel;
+        {
+            TUndoSuspension suspension;
+            panel.Init();
+            auto* home = qobject_cast<TTouchPanelPage*>(panel.GetHomePage());
+            ASSERT_NE(home, nullptr);
+            home->SetName(QStringLiteral("Lounge"));
+            home->AddNewButton()->SetButtonClass(TButtonClass(SystemClassGroup, 3));
+        }
+        panel.SetNameField(file);
+        ASSERT_TRUE(panel.FileSave());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        text = f.readAll();
+    }
+    ASSERT_TRUE(text.contains("group=\"4\""));
+    const auto write = [&](const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    write(QByteArray(text).replace("group=\"4\"", "group=\"abc\""));
+
+    platform::Guarded([&] { main->ActionFileOpenAccept(file); });
+    QCoreApplication::processEvents();
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_TRUE(scope.answers.Boxes()[0].text.contains(QStringLiteral("\"group\"")))
+        << scope.answers.Boxes()[0].text.toStdString();
+    EXPECT_EQ(main->GetKeypadDeviceClass(), TPND::StaticClass());
+    EXPECT_EQ(main->CurrentDesigner()->GetForm(), form);
+    EXPECT_EQ(main->GetCurrentKeypad(), doc);
+    EXPECT_TRUE(doc->GetName().isEmpty());
+    EXPECT_TRUE(testsupport::WaitFor([&] { return main->findChildren<TfrmTouchPanel*>().isEmpty(); }));
+
+    write(text);
+    scope.answers.Clear();
+    platform::Guarded([&] { main->ActionFileOpenAccept(file); });
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+    auto* window = qobject_cast<TfrmPNC*>(main->CurrentDesigner()->GetForm());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->TouchPanel()->GetName(), file);
+    EXPECT_FALSE(window->TouchPanel()->NeedsSaving());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->ToolBar->isVisibleTo(window)) << "docked";
+    EXPECT_EQ(window->GetSelectedObject(), window->TouchPanel()->GetHomePage());
+    EXPECT_EQ(window->TouchPanel()->GetHomePage()->GetName(), QStringLiteral("Lounge"));
 }
