@@ -1,6 +1,5 @@
 #include "panelkit/TouchPanelObject.h"
 
-#include "model/KeypadDevice.h"
 #include "panelkit/BinData.h"
 #include "panelkit/PanelXml.h"
 
@@ -16,6 +15,10 @@ const char* const ObjectReferenceTypeStrings[ObjectReferenceTypeCount] = {
 
 // ---- TTouchPanelObject ----
 
+namespace {
+thread_local bool tLinkingOwnObjects = false;
+} // namespace
+
 TTouchPanelObject::TTouchPanelObject(TZDMObject* Owner) : TZDMObject(Owner) {
     TInsertionContent content; // a new object's identity is no change
     AssignInitialGUID();
@@ -27,6 +30,24 @@ void TTouchPanelObject::AssignTo(QObject* Dest) const {
     if (!d || d == this) return;
     d->SetGUID(GetGUID());
     d->SetRevision(Revision());
+}
+
+void TTouchPanelObject::Assign(const QObject* Source) {
+    TZDMObject::Assign(Source);
+    // Every copy passes here: what the classes' AssignTo took over as it
+    // stands (a list of fonts, a link a setter stores unchanged) must not
+    // lead into the source's document, which may close before this one saves.
+    if (tLinkingOwnObjects) return;
+    ITouchPanelObjectContainer* container = GetContainer();
+    if (!container) return; // a clone or a scratch copy links where its source does
+    QList<TTouchPanelObject*> foreign;
+    QSet<const TTouchPanelObject*> met;
+    VisitDirectLinks([&](const TTouchPanelObject*, TTouchPanelObject* Link) {
+        if (!Link || met.contains(Link)) return;
+        met.insert(Link);
+        if (Link->LocalCopyBehaviour() != lcbReference && Link->GetContainer() != container) foreign.append(Link);
+    });
+    for (TTouchPanelObject* link : foreign) ReplaceReferencedObject(link, GetLocalCopy(link));
 }
 
 void TTouchPanelObject::Save(pugi::xml_node Element) const {
@@ -171,10 +192,6 @@ ITouchPanelObjectContainer* TTouchPanelObject::GetContainer() const {
     return nullptr;
 }
 
-namespace {
-thread_local bool tLinkingOwnObjects = false;
-} // namespace
-
 TTouchPanelObject::TLinkingOwnObjects::TLinkingOwnObjects() : mOuter(tLinkingOwnObjects) {
     tLinkingOwnObjects = true;
 }
@@ -193,12 +210,10 @@ TTouchPanelObject* TTouchPanelObject::GetLocalCopy(TTouchPanelObject* Object) co
     ITouchPanelObjectContainer* container = GetContainer();
     if (!container || Object->GetContainer() == container || Object->LocalCopyBehaviour() == lcbReference)
         return Object;
-    TTouchPanelObject* copy = container->ImportObject(Object);
-    if (copy) return copy;
-    // A configuration keeps no link into another one: what it cannot hold a
-    // copy of (another type's pages and commands) it does not link to.
-    if (dynamic_cast<TKeypadDevice*>(container)) return nullptr;
-    return Object;
+    // A container keeps no link into another one: what it cannot hold a copy
+    // of (another type's pages and commands; a gallery's macros, devices and
+    // pages) it does not link to.
+    return container->ImportObject(Object);
 }
 
 TTextEncoding TTouchPanelObject::GetEncoding() const {

@@ -120,6 +120,10 @@ public:
 
     // Copies keep the GUID and the revision.
     void AssignTo(QObject* Dest) const override;
+    // Takes Source's content; a copy in a container then links only to what
+    // that container holds: every link into another one leads to the
+    // container's own copy (GetLocalCopy), or nowhere when it can hold none.
+    void Assign(const QObject* Source) override;
 
     // Writes the object into Element (made by the caller): its attributes,
     // then its child elements. Overrides call the inherited Save first.
@@ -165,7 +169,7 @@ public:
     // The copy of Object that this object's container holds (imported when
     // needed); Object itself when it is already there, when it should be
     // referred to as it stands, or when there is no container; none when
-    // the container is a configuration that cannot hold a copy of it.
+    // the container (a configuration or a gallery) cannot hold a copy of it.
     TTouchPanelObject* GetLocalCopy(TTouchPanelObject* Object) const;
     template <class T> T* GetLocalCopyAs(T* Object) const {
         // Object itself needs no cast (a load links thousands of them).

@@ -138,6 +138,8 @@ TTouchPanelFont* TTavexSetupPNDApplet::GetFont(int Index) const {
 void TTavexSetupPNDApplet::SetFont(int Index, TTouchPanelFont* Font) {
     if (Index > MaxFontIndex)
         throw EUserError(QStringLiteral("A set-up applet holds at most %1 fonts.").arg(MaxFonts));
+    // The entry holds the panel's own copy of Font, as every reference does.
+    if (Font) Font = GetLocalCopyAs(Font);
     if (Index >= mFonts.Count()) mFonts.SetCount(Index + 1);
     if (mFonts.Get(Index) != Font) {
         if (Font)
@@ -201,6 +203,7 @@ void TTavexSetupPNDApplet::AssignTo(QObject* Dest) const {
     if (!d || d == this) return;
     TUpdateScope scope(d);
     d->mFonts.Clear();
+    // SetFont gives Dest its own panel's copies of the fonts.
     for (int i = 0; i < GetFontCount(); ++i) d->SetFont(i, GetFont(i));
 }
 

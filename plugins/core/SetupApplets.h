@@ -103,10 +103,10 @@ public:
     int GetFontCount() const { return mFonts.Count(); }
     // The entry at Index; none for an empty entry.
     TTouchPanelFont* GetFont(int Index) const;
-    // Extends the list to Index + 1 entries when needed; then a font replaces
-    // the entry, none deletes it (the following entries move up). Reports the
-    // change without a property name. An Index above MaxFontIndex raises
-    // EUserError and changes nothing.
+    // Extends the list to Index + 1 entries when needed; then a font (the
+    // panel's own copy of it) replaces the entry, none deletes it (the
+    // following entries move up). Reports the change without a property
+    // name. An Index above MaxFontIndex raises EUserError and changes nothing.
     void SetFont(int Index, TTouchPanelFont* Font);
 
     uint8_t GetRouterPortTypes() const override { return 0; }
