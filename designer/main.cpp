@@ -12,11 +12,22 @@
 #include "designer/mainwindow/MainForm.h"
 #include "designer/assistants/ThemeAssistantWidgets.h"
 #include "platform/Application.h"
+#include "platform/CommandLine.h"
 #include "platform/SingleInstance.h"
 
 #include <QFileInfo>
 
 int main(int argc, char** argv) {
+    // Before the application object: help needs no display and no running designer.
+    if (const auto rc = platform::AnswerHelp(
+            argc, argv,
+            {QStringLiteral(
+                 "The designer: the command library, the configurations of the keypads, panels and "
+                 "web app,\nand their transfers to and from the devices. One designer runs at a time."),
+             QStringLiteral("file"),
+             QStringLiteral("A configuration (.keycfg), command library (.zdmdb) or gallery (.gallery, "
+                            ".sounds) to open;\na designer already running opens it instead.")}))
+        return *rc;
     platform::TApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     // Absolute before anything else: the running instance works in another

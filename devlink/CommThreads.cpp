@@ -65,11 +65,13 @@ TCommEventHandler::~TCommEventHandler() {
         Terminate();
         wait();
     }
-    platform::OutputDebugString(QStringLiteral("Destroyed ") + mClassName + QStringLiteral(" thread."));
+    platform::OutputDebugString(lcTavexLink(),
+                                QStringLiteral("Destroyed ") + mClassName + QStringLiteral(" thread."));
 }
 
 void TCommEventHandler::Start() {
-    platform::OutputDebugString(QStringLiteral("Created ") + mClassName + QStringLiteral(" thread."));
+    platform::OutputDebugString(lcTavexLink(),
+                                QStringLiteral("Created ") + mClassName + QStringLiteral(" thread."));
     start();
 }
 
@@ -182,7 +184,7 @@ void TComRXEventHandle::run() {
     // about 100 ms (Close still wakes the wait at once).
     auto failed = [&](const QString& what, int code) {
         if (!failureTraced) {
-            platform::OutputDebugString(what + SystemErrorText(code));
+            platform::OutputDebugString(lcTavexLink(), what + SystemErrorText(code));
             failureTraced = true;
         }
         mRXEvent.Wait(100);

@@ -53,7 +53,8 @@ std::atomic<int> gTrace{-1};
 // TTavexBusComms::TraceEnabled without the call, for the receive path.
 inline bool TraceOn() {
     const int t = gTrace.load(std::memory_order_relaxed);
-    return t < 0 ? TTavexBusComms::TraceEnabled() : t == 1;
+    if (t < 0) return TTavexBusComms::TraceEnabled();
+    return t == 1 || lcTavexLink().isDebugEnabled();
 }
 
 constexpr uint32_t EchoWindowMs = 5000;
@@ -282,7 +283,7 @@ bool TTavexBusComms::TraceEnabled() {
         t = platform::IsDebuggerPresent() ? 1 : 0;
         gTrace.store(t);
     }
-    return t == 1;
+    return t == 1 || lcTavexLink().isDebugEnabled();
 }
 
 void TTavexBusComms::SetTraceEnabled(bool on) {
@@ -646,6 +647,7 @@ void TTavexBusComms::LimitPendingLine(QByteArray& remainder, qsizetype& scan) {
     }
     if (!mDiscardNoticeWritten) {
         platform::OutputDebugString(
+            lcTavexLink(),
             QStringLiteral("Discarded %1 received bytes without a line feed").arg(remainder.size()));
         mDiscardNoticeWritten = true;
     }
@@ -978,8 +980,8 @@ void TTavexBusComms::TraceSend(const TCommandPacket& packet) const {
             AppendHex(t, static_cast<uint8_t>(v & 0xFF));
         }
     }
-    platform::OutputDebugString(QString::number(platform::GetTickCount()) + QStringLiteral(" Send: ") +
-                                QString::fromLatin1(t));
+    platform::OutputDebugString(lcTavexLink(), QString::number(platform::GetTickCount()) +
+                                                   QStringLiteral(" Send: ") + QString::fromLatin1(t));
 }
 
 void TTavexBusComms::TraceReceive(const TCommandPacket& packet, bool echo) const {
@@ -997,8 +999,8 @@ void TTavexBusComms::TraceReceive(const TCommandPacket& packet, bool echo) const
         }
     }
     if (echo) t.append(" (echo)");
-    platform::OutputDebugString(QString::number(platform::GetTickCount()) + QStringLiteral(" Receive: ") +
-                                QString::fromLatin1(t));
+    platform::OutputDebugString(lcTavexLink(), QString::number(platform::GetTickCount()) +
+                                                   QStringLiteral(" Receive: ") + QString::fromLatin1(t));
 }
 
 // ---------------------------------------------------------------------------

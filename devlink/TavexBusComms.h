@@ -283,8 +283,8 @@ public:
     // --- seams
     static TTransportFactory SetTransportFactory(TTransportKind kind, TTransportFactory factory);
     static TUSBDeviceSearch SetUSBDeviceSearch(TUSBDeviceSearch search);
-    // The traffic trace (send and receive lines to the debug output). Switched on
-    // at start when a debugger is attached; tests switch it explicitly.
+    // The traffic trace (send and receive lines, category "tavex.link"): on under a debugger, or while
+    // that category's debug lines are enabled; tests switch it (off yields to the enabled category).
     static bool TraceEnabled();
     static void SetTraceEnabled(bool on);
 

@@ -144,7 +144,7 @@ void TTcpTransport::EthernetError(QAbstractSocket::SocketError error) {
             // Orderly close (an amplifier that restarts closes this way): the
             // disconnect event tells the owner; reopen silently, paced like a
             // refused connect, so the link comes back with the amplifier.
-            platform::OutputDebugString(QStringLiteral("Retrying Ethernet open"));
+            platform::OutputDebugString(lcTavexLink(), QStringLiteral("Retrying Ethernet open"));
             mReopenTimer->start(ReconnectDelayMs());
             return;
         }
@@ -171,7 +171,7 @@ void TTcpTransport::HandleError(TSocketErrorKind kind, const QString& text) {
     if (IsActive() && kind != seDisconnect) return;
     mLink.CallConnectionChange();
     if (!alive || !mSocket) return;
-    platform::OutputDebugString(QStringLiteral("Retrying Ethernet open"));
+    platform::OutputDebugString(lcTavexLink(), QStringLiteral("Retrying Ethernet open"));
     // A refused connect fails at once here: pace the silent retries.
     mReopenTimer->start(kind == seConnect ? ReconnectDelayMs() : 0);
 }

@@ -70,8 +70,8 @@ QList<TFoundUSBDevice> FindUSBDevices(const TCommsDeviceTypes& types) {
         QList<platform::UsbDeviceInfo> devices;
         int code = 0;
         if (!platform::ListUsbDevices(devices, code))
-            platform::OutputDebugString(QStringLiteral("Error enumerating USB devices: ") +
-                                        platform::UsbErrorText(code));
+            platform::OutputDebugString(lcTavexLink(), QStringLiteral("Error enumerating USB devices: ") +
+                                                           platform::UsbErrorText(code));
         for (TCommsDeviceType t : types.Members()) {
             const QString guid = USBInterfaceClassGuid(t);
             if (guid.isEmpty()) continue;

@@ -65,6 +65,7 @@ ParseUSBNotifications(QByteArray& buffer,
             } else {
                 // Too short to hold a command and a zone: skipped whole.
                 platform::OutputDebugString(
+                    lcTavexLink(),
                     QStringLiteral("USB notification: command record of length %1 skipped").arg(length));
             }
             pos += length + 2;
@@ -76,8 +77,8 @@ ParseUSBNotifications(QByteArray& buffer,
     buffer.remove(0, pos);
     if (buffer.size() > MaxNotificationBacklog) {
         platform::OutputDebugString(
-            QStringLiteral("USB notification: %1 bytes without a complete record discarded")
-                .arg(buffer.size()));
+            lcTavexLink(), QStringLiteral("USB notification: %1 bytes without a complete record discarded")
+                               .arg(buffer.size()));
         buffer.clear();
         end = TNotificationParseEnd::Discarded;
     }

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <mutex>
 
-Q_LOGGING_CATEGORY(lcTavex, "tavex")
+// Warnings and above by default: the debug lines show only when asked for.
+Q_LOGGING_CATEGORY(lcTavex, "tavex", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcTavexLink, "tavex.link", QtWarningMsg)
 
 namespace platform {
 namespace {
@@ -12,6 +14,10 @@ DebugSink gSink;
 } // namespace
 
 void OutputDebugString(const QString& text) {
+    OutputDebugString(lcTavex(), text);
+}
+
+void OutputDebugString(const QLoggingCategory& category, const QString& text) {
     DebugSink sink;
     {
         std::lock_guard lock(gSinkMutex);
@@ -20,7 +26,7 @@ void OutputDebugString(const QString& text) {
     if (sink)
         sink(text);
     else
-        qCDebug(lcTavex).noquote() << text;
+        qCDebug(category).noquote() << text;
 }
 
 bool IsDebuggerPresent() {

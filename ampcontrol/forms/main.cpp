@@ -6,6 +6,7 @@
 #include "ampcontrol/forms/maintenance/MaintenanceHooks.h"
 #include "ampcontrol/forms/usbtools/UsbToolWindows.h"
 #include "platform/Application.h"
+#include "platform/CommandLine.h"
 #include "platform/SingleInstance.h"
 
 using zcs::InstallAudioUpload;
@@ -18,6 +19,17 @@ using zcs::TAmpCtrlMainForm;
 using zcs::ZCSInstanceName;
 
 int main(int argc, char** argv) {
+    // Before the application object: help needs no display and no running ZCS.
+    if (const auto rc = platform::AnswerHelp(
+            argc, argv,
+            {QStringLiteral(
+                 "ZCS, the amplifier control program: mirrors, operates and sets up the amplifiers.\n"
+                 "The port is chosen under Options > Port. Only one ZCS runs at a time."),
+             QStringLiteral("argument"),
+             QStringLiteral(
+                 "Ignored by a first start; a second start brings the running ZCS to the front and "
+                 "ends.")}))
+        return *rc;
     platform::TApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const QString argument = args.size() > 1 ? args[1] : QString();

@@ -1,5 +1,6 @@
 #pragma once
-// The add-command assistant "Add Infra-red command": places a themed button
+// The add-command assistant ("Add Command" under Tools > Assistants, its
+// window "Add Command Assistant - <command>"): places a themed button
 // for one command of a panel (a command wrapper dropped on a page). Page 1
 // picks a theme and one of its gallery's buttons, page 2 confirms. A drop
 // with Shift held repeats the last finished choice without the dialog.

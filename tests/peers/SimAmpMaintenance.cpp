@@ -413,9 +413,9 @@ SimAmpDiagnostics::~SimAmpDiagnostics() {
     if (mDevice) mDevice->onVendorRequest = nullptr;
 }
 
-quint16 SimAmpDiagnostics::Listen(quint16 port) {
+quint16 SimAmpDiagnostics::Listen(quint16 port, const QHostAddress& address) {
     mServer = new QTcpServer(this);
-    if (!mServer->listen(QHostAddress::LocalHost, port)) return 0;
+    if (!mServer->listen(address, port)) return 0;
     connect(mServer, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = mServer->nextPendingConnection()) {
             mClients.emplace_back(s);

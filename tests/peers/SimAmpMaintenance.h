@@ -12,6 +12,7 @@
 // pipe, where the amplifier also answers the log requests.
 #include "tests/peers/SimAmplifier.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
@@ -145,8 +146,8 @@ public:
     explicit SimAmpDiagnostics(QObject* parent = nullptr);
     ~SimAmpDiagnostics() override;
 
-    // Listens on 127.0.0.1:`port` (0: any free port); returns the port, 0 on failure.
-    quint16 Listen(quint16 port);
+    // Listens on `address`:`port` (0: any free port); returns the port, 0 on failure.
+    quint16 Listen(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     int ClientCount() const;
     // Closes every client connection in order (the amplifier restarts); the
     // server keeps listening.

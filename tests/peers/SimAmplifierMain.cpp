@@ -1,10 +1,14 @@
 // sim-amplifier: a simulated amplifier for trying ZCS without hardware.
 //   sim-amplifier            listens on 127.0.0.1:17037 (ZCS: Options > Port > Ethernet)
 //   sim-amplifier --pty      opens a pseudo-terminal and prints its path (ZCS: that serial port)
-// Over TCP it also writes its diagnostics text on 127.0.0.1:17038 (--diag-port
-// sets another port), as a networked amplifier does.
+// Over TCP it also writes its diagnostics text on the next port, 17038, as a
+// networked amplifier does. --address, --port and --diag-port move them, so
+// that several run at once: ZCS reaches the amplifier at any address, but
+// always on ports 17037 and 17038, so a second one for ZCS listens on another
+// loopback address (--address 127.0.0.2).
 //   --usb-socket PATH        also serves the amplifier's USB side (a 620MV)
 //                            on that local socket (ZCS: TAVEX_USB_SOCKET=PATH)
+#include "platform/CommandLine.h"
 #include "tests/peers/SimAmpKeypadBanks.h"
 #include "tests/peers/SimAmpLock.h"
 #include "tests/peers/SimAmpMaintenance.h"
@@ -15,14 +19,72 @@
 #include "tests/peers/SimUsbDevices.h"
 #include "tests/peers/SimUsbSocketServer.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
+
+namespace {
+
+// A port option's value, 0..65535; empty when it is no such number.
+std::optional<quint16> PortValue(const QString& text) {
+    bool ok = false;
+    const uint n = text.toUInt(&ok);
+    if (!ok || n > 65535) return std::nullopt;
+    return quint16(n);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated amplifier (a VX-620MV, zones 0 to 5) for trying ZCS without hardware.\n"
+        "Over TCP it answers on the command port and writes its diagnostics on the next port;\n"
+        "ZCS always uses 17037 and 17038, so a second amplifier for ZCS takes another\n"
+        "loopback address (--address 127.0.0.2, then IP Address 127.0.0.2 in ZCS)."));
+    const QCommandLineOption ptyOption(
+        QStringLiteral("pty"),
+        QStringLiteral("Answer on a pseudo-terminal instead of TCP; prints its path."));
+    const QCommandLineOption addressOption(QStringLiteral("address"),
+                                           QStringLiteral("The address to listen on (default 127.0.0.1)."),
+                                           QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("The command port (default 17037; 0: any free port)."),
+                                        QStringLiteral("port"), QStringLiteral("17037"));
+    const QCommandLineOption diagPortOption(
+        QStringLiteral("diag-port"),
+        QStringLiteral("The diagnostics port (default: the command port + 1; 0: any free port)."),
+        QStringLiteral("port"));
+    const QCommandLineOption usbOption(
+        QStringLiteral("usb-socket"),
+        QStringLiteral("Also serve the amplifier's USB side on this local socket\n"
+                       "(start ZCS with TAVEX_USB_SOCKET=path)."),
+        QStringLiteral("path"));
+    parser.addOptions({ptyOption, addressOption, portOption, diagPortOption, usbOption});
+    if (const auto rc = platform::ParseCommandLine(parser, QCoreApplication::arguments())) return *rc;
+    const QHostAddress address(parser.value(addressOption));
+    if (address.isNull())
+        return platform::RefuseCommandLine(
+            parser, QStringLiteral("'%1' is no IP address.").arg(parser.value(addressOption)));
+    const std::optional<quint16> port = PortValue(parser.value(portOption));
+    if (!port)
+        return platform::RefuseCommandLine(
+            parser, QStringLiteral("--port: '%1' is no port 0..65535.").arg(parser.value(portOption)));
+    std::optional<quint16> diagPort;
+    if (parser.isSet(diagPortOption))
+        diagPort = PortValue(parser.value(diagPortOption));
+    else if (*port < 65535)
+        diagPort = *port == 0 ? quint16(0) : quint16(*port + 1);
+    if (!diagPort)
+        return platform::RefuseCommandLine(
+            parser,
+            QStringLiteral("--diag-port: '%1' is no port 0..65535.")
+                .arg(parser.isSet(diagPortOption) ? parser.value(diagPortOption) : QStringLiteral("65536")));
     peers::QuitOnTerminationSignals(app);
-    const QStringList args = QCoreApplication::arguments();
     auto amp = std::make_shared<peers::SimAmplifier>();
     amp->SetZoneLabel(0, false, QStringLiteral("Living room"));
     amp->SetZoneLabel(1, false, QStringLiteral("Kitchen"));
@@ -37,7 +99,7 @@ int main(int argc, char** argv) {
     peers::SimAmpSoundSlots sound(*amp); // File > Upload Audio File...
     peers::SimAmpDiagnostics diagnostics;
     peers::SimAmplifierPeer peer(amp);
-    if (args.contains(QStringLiteral("--pty"))) {
+    if (parser.isSet(ptyOption)) {
         const QString path = peer.OpenPty();
         if (path.isEmpty()) {
             std::fprintf(stderr, "cannot open a pseudo-terminal\n");
@@ -45,18 +107,16 @@ int main(int argc, char** argv) {
         }
         std::printf("simulated amplifier on %s\n", qPrintable(path));
     } else {
-        const int i = int(args.indexOf(QStringLiteral("--port")));
-        const quint16 port = i > 0 && i + 1 < args.size() ? quint16(args[i + 1].toUInt()) : 17037;
-        const quint16 listening = peer.ListenTcp(port);
+        const QString host = address.toString();
+        const quint16 listening = peer.ListenTcp(*port, address);
         if (!listening) {
-            std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
+            std::fprintf(stderr, "cannot listen on %s:%u (is another amplifier there? see --help)\n",
+                         qPrintable(host), unsigned(*port));
             return 1;
         }
-        std::printf("simulated amplifier on 127.0.0.1:%u\n", listening);
-        const int d = int(args.indexOf(QStringLiteral("--diag-port")));
-        const quint16 diagPort = d > 0 && d + 1 < args.size() ? quint16(args[d + 1].toUInt()) : 17038;
-        if (diagnostics.Listen(diagPort)) {
-            std::printf("diagnostics on 127.0.0.1:%u\n", diagPort);
+        std::printf("simulated amplifier on %s:%u\n", qPrintable(host), unsigned(listening));
+        if (const quint16 diagListening = diagnostics.Listen(*diagPort, address)) {
+            std::printf("diagnostics on %s:%u\n", qPrintable(host), unsigned(diagListening));
             // A line of status every few seconds, so that the log window shows something.
             auto* tick = new QTimer(&app);
             QObject::connect(tick, &QTimer::timeout, &app, [&diagnostics, n = 0]() mutable {
@@ -65,7 +125,8 @@ int main(int argc, char** argv) {
             });
             tick->start(3000);
         } else {
-            std::fprintf(stderr, "diagnostics: cannot listen on 127.0.0.1:%u\n", diagPort);
+            std::fprintf(stderr, "diagnostics: cannot listen on %s:%u\n", qPrintable(host),
+                         unsigned(*diagPort));
         }
     }
     // The USB side: memory, firmware and audio windows of ZCS.
@@ -73,17 +134,16 @@ int main(int argc, char** argv) {
     peers::SimUsbSocketServer usbServer(usbBus);
     std::unique_ptr<peers::SimAmpUsbSide> usb;
     QTimer usbTick;
-    const int u = int(args.indexOf(QStringLiteral("--usb-socket")));
-    if (u > 0) {
-        if (u + 1 >= args.size() || !usbServer.Listen(args[u + 1])) {
-            std::fprintf(stderr, "cannot serve the USB side on %s\n",
-                         u + 1 < args.size() ? qPrintable(args[u + 1]) : "(no path)");
+    if (parser.isSet(usbOption)) {
+        const QString usbPath = parser.value(usbOption);
+        if (!usbServer.Listen(usbPath)) {
+            std::fprintf(stderr, "cannot serve the USB side on %s\n", qPrintable(usbPath));
             return 1;
         }
         usb = std::make_unique<peers::SimAmpUsbSide>(peers::MakeWinUsbDevice(TavexAmp_620MV));
         usbBus.Plug(usb->Device());
-        std::printf("USB side on %s (start ZCS with TAVEX_USB_SOCKET=%s)\n", qPrintable(args[u + 1]),
-                    qPrintable(args[u + 1]));
+        std::printf("USB side on %s (start ZCS with TAVEX_USB_SOCKET=%s)\n", qPrintable(usbPath),
+                    qPrintable(usbPath));
         // After a system firmware upload the amplifier restarts: it leaves the
         // bus and comes back with its flash.
         QObject::connect(&usbTick, &QTimer::timeout, &app, [&] {

@@ -18,9 +18,9 @@ SimAmplifierPeer::~SimAmplifierPeer() {
     if (mPtyMaster >= 0) ::close(mPtyMaster);
 }
 
-quint16 SimAmplifierPeer::ListenTcp(quint16 port) {
+quint16 SimAmplifierPeer::ListenTcp(quint16 port, const QHostAddress& address) {
     mServer = new QTcpServer(this);
-    if (!mServer->listen(QHostAddress::LocalHost, port)) return 0;
+    if (!mServer->listen(address, port)) return 0;
     connect(mServer, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = mServer->nextPendingConnection()) {
             if (mClient) mClient->abort(); // one client at a time, as the amplifier
@@ -32,6 +32,7 @@ quint16 SimAmplifierPeer::ListenTcp(quint16 port) {
         }
     });
     mTcpPort = mServer->serverPort();
+    mTcpAddress = address;
     return mTcpPort;
 }
 
@@ -104,7 +105,7 @@ void SimAmplifierPeer::GoDown() {
 }
 
 void SimAmplifierPeer::ComeBack() {
-    if (mServer && !mServer->isListening()) mServer->listen(QHostAddress::LocalHost, mTcpPort);
+    if (mServer && !mServer->isListening()) mServer->listen(mTcpAddress, mTcpPort);
 }
 
 void SimAmplifierPeer::SendLine(const QByteArray& line) {

@@ -6,6 +6,7 @@
 // restart (the connection closed in order, nobody listening, then back).
 #include "tests/peers/SimAmplifier.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
@@ -25,8 +26,8 @@ public:
                               QObject* parent = nullptr);
     ~SimAmplifierPeer() override;
 
-    // Listens on 127.0.0.1:`port` (0: any free port). Returns the port, 0 on failure.
-    quint16 ListenTcp(quint16 port);
+    // Listens on `address`:`port` (0: any free port). Returns the port, 0 on failure.
+    quint16 ListenTcp(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     // Opens a pseudo-terminal; returns the path the program opens, empty on failure.
     QString OpenPty();
 
@@ -61,6 +62,7 @@ private:
     std::function<void(const QByteArray&)> mLineObserver;
     QTcpServer* mServer = nullptr;
     quint16 mTcpPort = 0;
+    QHostAddress mTcpAddress;
     int mTcpConnections = 0;
     QPointer<QTcpSocket> mClient;
     QByteArray mTcpBuffer;

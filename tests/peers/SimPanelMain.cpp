@@ -6,11 +6,13 @@
 // /tmp/tavex-sim-usb-<uid>). While a keypad learns IR codes it learns a
 // sample code every few seconds. After a firmware update a keypad restarts:
 // it leaves the bus and comes back with its objects.
+#include "platform/CommandLine.h"
 #include "tests/peers/SimPanel.h"
 #include "tests/peers/SimProgramSignals.h"
 #include "tests/peers/SimUsbDevices.h"
 #include "tests/peers/SimUsbSocketServer.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
@@ -88,25 +90,37 @@ struct Keypad {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A colour keypad and a display keypad on a simulated USB bus, served on a local socket,\n"
+        "for trying the designer's panel transfers without hardware: start the designer with\n"
+        "TAVEX_USB_SOCKET=<socket>."));
+    const QCommandLineOption socketOption(
+        QStringLiteral("socket"),
+        QStringLiteral("The local socket to serve (default %1).").arg(DefaultSocket()),
+        QStringLiteral("path"));
+    const QCommandLineOption colourOnlyOption(QStringLiteral("colour-only"),
+                                              QStringLiteral("Plug the colour keypad alone."));
+    const QCommandLineOption displayOnlyOption(QStringLiteral("display-only"),
+                                               QStringLiteral("Plug the display keypad alone."));
+    parser.addOptions({socketOption, colourOnlyOption, displayOnlyOption});
+    if (const auto rc = platform::ParseCommandLine(parser, QCoreApplication::arguments())) return *rc;
+    if (parser.isSet(colourOnlyOption) && parser.isSet(displayOnlyOption))
+        return platform::RefuseCommandLine(
+            parser, QStringLiteral("--colour-only and --display-only exclude each other."));
     peers::QuitOnTerminationSignals(app);
-    const QStringList args = QCoreApplication::arguments();
-    const int s = int(args.indexOf(QStringLiteral("--socket")));
-    if (s >= 0 && s + 1 >= args.size()) {
-        std::fprintf(stderr, "usage: sim-panel [--socket PATH] [--colour-only | --display-only]\n");
-        return 2;
-    }
-    const QString path = s >= 0 ? args[s + 1] : DefaultSocket();
-    const bool colour = !args.contains(QStringLiteral("--display-only"));
-    const bool display = !args.contains(QStringLiteral("--colour-only"));
+    const QString path = parser.isSet(socketOption) ? parser.value(socketOption) : DefaultSocket();
+    const bool colour = !parser.isSet(displayOnlyOption);
+    const bool display = !parser.isSet(colourOnlyOption);
 
     peers::SimUsbBus bus;
     std::vector<std::unique_ptr<Keypad>> keypads;
     if (colour)
-        keypads.push_back(std::make_unique<Keypad>(
-            Keypad{bus, TavexPNC, peers::SimPanel::Kind::ColourKeypad, nullptr}));
+        keypads.push_back(
+            std::make_unique<Keypad>(Keypad{bus, TavexPNC, peers::SimPanel::Kind::ColourKeypad, nullptr}));
     if (display)
-        keypads.push_back(std::make_unique<Keypad>(
-            Keypad{bus, TavexPND, peers::SimPanel::Kind::DisplayKeypad, nullptr}));
+        keypads.push_back(
+            std::make_unique<Keypad>(Keypad{bus, TavexPND, peers::SimPanel::Kind::DisplayKeypad, nullptr}));
     for (auto& k : keypads)
         k->Plug();
 
@@ -116,7 +130,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("simulated %s on %s\n",
-                colour && display ? "colour keypad and display keypad" : colour ? "colour keypad" : "display keypad",
+                colour && display ? "colour keypad and display keypad"
+                : colour          ? "colour keypad"
+                                  : "display keypad",
                 qPrintable(path));
     std::printf("start the designer with TAVEX_USB_SOCKET=%s\n", qPrintable(path));
     std::fflush(stdout);

@@ -2,7 +2,8 @@
 // through the USB layer's socket backend (TAVEX_USB_SOCKET) as a user trying
 // the programs without hardware reaches them. sim-panel: upload, verify,
 // download back and compare, IR learning, and a firmware update after which
-// the keypad restarts and is found again. sim-amplifier: its USB side.
+// the keypad restarts and is found again. sim-amplifier: its USB side, and
+// two of them at once on ports and addresses of their own.
 #include "panelkit/TouchPanelDefs.h"
 #include "panelkit/TransferSession.h"
 #include "devlink/TavexGlobal.h"
@@ -16,9 +17,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <unistd.h>
 
 using testsupport::WaitFor;
@@ -240,4 +243,67 @@ TEST_F(SimulatedDevicePrograms, SimAmplifierServesItsUsbSide) {
     });
     ASSERT_EQ(info.size(), 16);
     EXPECT_EQ(info.left(2), QByteArray("\x03\x0E", 2)); // firmware 3.14
+}
+
+// Two simulated amplifiers at once, on ports of their own (any free ports
+// here: a user's simulator may hold 17037 and 17038), the second on another
+// loopback address, as the one ZCS reaches beside the first: both answer
+// commands, and both write their diagnostics on a port of their own.
+TEST_F(SimulatedDevicePrograms, TwoSimAmplifiersServeAtOnce) {
+    const QStringList options[] = {
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--diag-port"), QStringLiteral("0")},
+        {QStringLiteral("--address"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
+         QStringLiteral("0")},
+    };
+    struct Running {
+        std::unique_ptr<SimProgram> program;
+        QString host;
+        quint16 port = 0, diagPort = 0;
+    };
+    std::vector<Running> amps;
+    for (const QStringList& o : options) {
+        SCOPED_TRACE(o.join(QLatin1Char(' ')).toStdString());
+        Running r;
+        r.program = std::make_unique<SimProgram>(QStringLiteral(TAVEX_SIM_AMPLIFIER), o);
+        ASSERT_TRUE(r.program->WaitForOutput(QStringLiteral("diagnostics on")))
+            << r.program->Output().toStdString();
+        const QRegularExpressionMatch command =
+            QRegularExpression(QStringLiteral("simulated amplifier on ([0-9.]+):([0-9]+)"))
+                .match(r.program->Output());
+        const QRegularExpressionMatch diag =
+            QRegularExpression(QStringLiteral("diagnostics on ([0-9.]+):([0-9]+)"))
+                .match(r.program->Output());
+        ASSERT_TRUE(command.hasMatch() && diag.hasMatch()) << r.program->Output().toStdString();
+        r.host = command.captured(1);
+        EXPECT_EQ(diag.captured(1), r.host);
+        r.port = quint16(command.captured(2).toUInt());
+        r.diagPort = quint16(diag.captured(2).toUInt());
+        EXPECT_NE(r.port, 0);
+        EXPECT_NE(r.diagPort, 0);
+        EXPECT_NE(r.port, r.diagPort);
+        amps.push_back(std::move(r));
+    }
+    EXPECT_EQ(amps[0].host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(amps[1].host, QStringLiteral("127.0.0.2"));
+    for (Running& r : amps) {
+        SCOPED_TRACE(r.host.toStdString());
+        ASSERT_EQ(r.program->Process().state(), QProcess::Running) << r.program->Output().toStdString();
+        // The device-information request of every zone: the amplifier answers with its zones.
+        QTcpSocket command;
+        command.connectToHost(r.host, r.port);
+        command.write("14FF\r\n");
+        QByteArray reply;
+        EXPECT_TRUE(WaitFor([&] {
+            reply += command.readAll();
+            return reply.contains("\r\n");
+        })) << reply.toStdString();
+        EXPECT_TRUE(reply.startsWith("94")) << reply.toStdString();
+        QTcpSocket diagnostics;
+        diagnostics.connectToHost(r.host, r.diagPort);
+        QByteArray text;
+        EXPECT_TRUE(WaitFor([&] {
+            text += diagnostics.readAll();
+            return text.contains("simulated amplifier: status");
+        })) << text.toStdString();
+    }
 }

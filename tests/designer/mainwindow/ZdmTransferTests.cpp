@@ -2,7 +2,7 @@
 // the firmware questions, the results, the lock of the user interface (also
 // when the transfer raises), Download's type switch, connection re-checks
 // and window closing during a transfer, and a panel configuration moved to
-// the simulated panel.
+// the simulated panel, with a console that stays quiet unless asked.
 #include "designer/seams/DesignerWindows.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "model/IRStream.h"
@@ -16,10 +16,13 @@
 #include "tests/peers/SimUsbDevices.h"
 
 #include <QAction>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
+#include <mutex>
 #include <stdexcept>
 
 using zdmtest::Settle;
@@ -516,6 +519,87 @@ TEST_F(ZdmPanelTransfer, APanelLostDuringAnUploadIsToldOnceByTheUpload) {
         EXPECT_EQ(told, QStringList{QStringLiteral("Upload: Upload failed: the panel was disconnected (device "
                                                    "removed).\r\n\r\nThe panel holds an incomplete configuration "
                                                    "and must be uploaded again.")});
+    }
+}
+
+// What reaches Qt's message handler while it lives, from any thread.
+class TMessageCapture {
+public:
+    struct TMessage {
+        QtMsgType type;
+        QString category, text;
+    };
+    TMessageCapture() {
+        sCapture = this;
+        mPrevious = qInstallMessageHandler(&Handle);
+    }
+    ~TMessageCapture() {
+        qInstallMessageHandler(mPrevious);
+        sCapture = nullptr;
+    }
+    // The debug and info lines, as "category: text".
+    QStringList DebugAndInfo() const {
+        std::lock_guard lock(mMutex);
+        QStringList lines;
+        for (const TMessage& m : mMessages)
+            if (m.type == QtDebugMsg || m.type == QtInfoMsg)
+                lines << m.category + QStringLiteral(": ") + m.text;
+        return lines;
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        TMessageCapture* c = sCapture;
+        if (!c) return;
+        std::lock_guard lock(c->mMutex);
+        c->mMessages.push_back({type, QString::fromLatin1(context.category ? context.category : ""), text});
+    }
+    static inline TMessageCapture* sCapture = nullptr;
+    QtMessageHandler mPrevious = nullptr;
+    mutable std::mutex mMutex;
+    std::vector<TMessage> mMessages;
+};
+
+// A panel session as a user runs it from a terminal: the panel found, an
+// upload, a verify, a download and the window closed. By default not one
+// debug or info line reaches the console; the logging rule brings the
+// link's lines (its threads and command trace, "tavex.link") and the
+// others ("tavex").
+TEST_F(ZdmPanelTransfer, APanelSessionWritesDebugLinesOnlyWhenAskedFor) {
+    const struct {
+        const char* rules;
+        bool asked;
+    } cases[] = {{"", false}, {"tavex*.debug=true", true}};
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rules);
+        QLoggingCategory::setFilterRules(QString::fromLatin1(c.rules));
+        QStringList lines;
+        {
+            TMessageCapture capture;
+            StartWithPanel();
+            main->Upload();
+            EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+            main->Verify();
+            EXPECT_EQ(StatusText(main), QStringLiteral("Verify complete"));
+            scope.answers.Clear();
+            scope.answers.QueueAnswer(platform::MB_YES); // download all the same
+            scope.answers.QueueAnswer(platform::MB_NO);  // do not save the open configuration
+            main->ActionDownloadExecute();
+            EXPECT_EQ(StatusText(main), QStringLiteral("Download complete"));
+            delete main;
+            main = nullptr;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            lines = capture.DebugAndInfo();
+        }
+        scope.bus.Unplug(device);
+        panel.reset();
+        if (!c.asked) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_FALSE(lines.filter(QStringLiteral("tavex.link: Created")).isEmpty())
+                << lines.join(QLatin1Char('\n')).toStdString();
+        }
     }
 }
 
