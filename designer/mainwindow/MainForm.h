@@ -571,7 +571,7 @@ private:
     void ConnectTransferActions();
     void DisableChildControls(QWidget* Parent);
     bool RefuseWrongDevice(const QString& Caption);
-    void RunTransfer(TUSBCommandResult (TKeypadDevice::*Operation)(), const QString& Name);
+    TUSBCommandResult RunTransfer(TUSBCommandResult (TKeypadDevice::*Operation)(), const QString& Name);
 
     TfrmAbout* frmAbout = nullptr;
     QWidget* mTabCommands = nullptr;

@@ -2,6 +2,7 @@
 // saving, the command libraries the user opens and closes, the recent-file
 // list, the autosave copy and the automatic saving of libraries and
 // galleries; also the files handed over by later starts.
+#include "designer/mainwindow/GivenUpChanges.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "designer/mainwindow/LibraryTree.h"
 #include "designer/mainwindow/MainForm.h"
@@ -50,33 +51,6 @@ public:
 private:
     TfrmMain* mMain;
     QString mPrevious;
-};
-
-// Asks the documents a file would replace. Changes the user gave up ("No")
-// for a file that then did not go into their document (a refused file, or
-// one that went to another window) are still there: they stay marked
-// unsaved, also when the load raised.
-class TGivenUpChanges {
-public:
-    TGivenUpChanges() = default;
-    TGivenUpChanges(const TGivenUpChanges&) = delete;
-    TGivenUpChanges& operator=(const TGivenUpChanges&) = delete;
-    ~TGivenUpChanges() {
-        for (const QPointer<TKeypadDevice>& keypad : mGivenUp)
-            if (keypad && keypad != mLoaded) keypad->SetNeedsSaving(true);
-    }
-    // False when Keypad (nil: nothing to ask) may not go.
-    bool Ask(TKeypadDevice* Keypad) {
-        bool givenUp = false;
-        if (Keypad && !Keypad->AskToClose(false, givenUp)) return false;
-        if (givenUp) mGivenUp << Keypad;
-        return true;
-    }
-    void Loaded(TKeypadDevice* Keypad) { mLoaded = Keypad; }
-
-private:
-    QList<QPointer<TKeypadDevice>> mGivenUp;
-    QPointer<TKeypadDevice> mLoaded;
 };
 
 } // namespace

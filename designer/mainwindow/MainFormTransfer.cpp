@@ -3,6 +3,7 @@
 // while one runs, and the progress shown in the status bar.
 #include "designer/mainwindow/MainForm.h"
 
+#include "designer/mainwindow/GivenUpChanges.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "model/Utils.h"
 #include "panelkit/TouchPanel.h"
@@ -193,7 +194,7 @@ bool TfrmMain::RefuseWrongDevice(const QString& Caption) {
     return true;
 }
 
-void TfrmMain::RunTransfer(TUSBCommandResult (TKeypadDevice::*Operation)(), const QString& Name) {
+TUSBCommandResult TfrmMain::RunTransfer(TUSBCommandResult (TKeypadDevice::*Operation)(), const QString& Name) {
     TKeypadDevice* keypad = GetCurrentKeypad();
     LockUserInterface();
     struct TUnlock {
@@ -204,6 +205,7 @@ void TfrmMain::RunTransfer(TUSBCommandResult (TKeypadDevice::*Operation)(), cons
     ShowStatus(ResultText(Name, result));
     // A downloaded configuration is autosaved at once.
     if (Operation == &TKeypadDevice::Download && result == USBCommand_Success) AutoSaveTimer->setInterval(1);
+    return result;
 }
 
 void TfrmMain::Upload() {
@@ -246,15 +248,17 @@ void TfrmMain::Download() {
         platform::Beep();
         return;
     }
-    if (TKeypadDevice* keypad = GetCurrentKeypad())
-        if (!keypad->CanClose(false)) return;
+    // Changes the user gave up stay unsaved when the panel gives nothing in their place.
+    TGivenUpChanges asked;
+    if (!asked.Ask(GetCurrentKeypad())) return;
     // A device without a configuration class changes nothing: the designer
     // and its document stay.
     const TKeypadDeviceClass connectedClass = GetConnectedKeypadClass();
     if (!connectedClass) return;
     SetKeypadDeviceClass(connectedClass);
-    if (!GetCurrentKeypad()) return;
-    RunTransfer(&TKeypadDevice::Download, QStringLiteral("Download"));
+    TKeypadDevice* keypad = GetCurrentKeypad();
+    if (!keypad) return;
+    if (RunTransfer(&TKeypadDevice::Download, QStringLiteral("Download")) == USBCommand_Success) asked.Loaded(keypad);
 }
 
 // ---------------------------------------------------------------------------

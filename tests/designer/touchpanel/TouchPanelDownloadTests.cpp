@@ -217,3 +217,22 @@ TEST_F(TouchPanelDownload, APanelWithoutAConfigurationLeavesTheOpenDocument) {
     testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_download_refused"));
 }
 
+// Changes the user chose not to save before a download the panel then
+// refuses are still in the document: it stays unsaved, so that closing it
+// asks again.
+TEST_F(TouchPanelDownload, ChangesGivenUpForARefusedDownloadStayUnsaved) {
+    TTouchPanel* doc = Doc();
+    doc->GetHomePage()->SetName(QStringLiteral("Hall"));
+    ASSERT_TRUE(doc->NeedsSaving());
+    ASSERT_TRUE(panel->IDs().isEmpty()) << "the panel holds no configuration";
+    scope.answers.QueueAnswer(platform::MB_YES); // the download's warning
+    scope.answers.QueueAnswer(platform::MB_NO);  // "Save configuration?"
+    main->ActionDownloadExecute();
+    EXPECT_EQ(StatusText(main), QStringLiteral("Download failed"));
+    ASSERT_EQ(scope.answers.Boxes().size(), 3u);
+    EXPECT_TRUE(scope.answers.Boxes()[1].text.startsWith(QStringLiteral("Save configuration?")));
+    EXPECT_EQ(Doc(), doc);
+    EXPECT_EQ(doc->GetHomePage()->GetName(), QStringLiteral("Hall"));
+    EXPECT_TRUE(doc->NeedsSaving());
+}
+
