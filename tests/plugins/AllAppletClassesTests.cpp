@@ -111,15 +111,7 @@ class AllAppletClasses : public PanelFixture {
 protected:
     static void SetUpTestSuite() {
         // The run-time packages the build made, as the designer loads them.
-        QSettings built(QStringLiteral(TAVEX_BUILD_PACKAGES_CONF), QSettings::IniFormat);
-        built.beginGroup(QStringLiteral("Packages"));
-        platform::TRegistryKey key(platform::RegistryScope::LocalMachine,
-                                   QString::fromLatin1(zdm::ZDMPackagesKeyPath));
-        for (const QString& name : built.childKeys()) key.WriteString(name, built.value(name).toString());
-        key.Flush();
-        platform::LoadRegisteredPackages(key, [](const QString& path, const QString& error) {
-            ADD_FAILURE() << path.toStdString() << ": " << error.toStdString();
-        });
+        applettest::LoadBuiltPackages(QStringLiteral(TAVEX_BUILD_PACKAGES_CONF));
     }
 
     // The applet classes of the registry (placeholders and the test applet aside).

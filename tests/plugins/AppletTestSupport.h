@@ -6,11 +6,29 @@
 #include "plugins/core/AppletClasses.h"
 #include "plugins/core/DigiAmpAppProperties.h"
 #include "plugins/core/DigiAmpApplets.h"
+#include "designer/mainwindow/MainSettings.h"
+#include "platform/Package.h"
+#include "platform/Settings.h"
+
+#include <QSettings>
 
 #include <initializer_list>
 #include <memory>
 
 namespace applettest {
+
+// Loads the run-time packages a build lists in BuiltConf, as the designer
+// loads them: through the machine-wide package key.
+inline void LoadBuiltPackages(const QString& BuiltConf) {
+    QSettings built(BuiltConf, QSettings::IniFormat);
+    built.beginGroup(QStringLiteral("Packages"));
+    platform::TRegistryKey key(platform::RegistryScope::LocalMachine, QString::fromLatin1(zdm::ZDMPackagesKeyPath));
+    for (const QString& name : built.childKeys()) key.WriteString(name, built.value(name).toString());
+    key.Flush();
+    platform::LoadRegisteredPackages(key, [](const QString& path, const QString& error) {
+        ADD_FAILURE() << path.toStdString() << ": " << error.toStdString();
+    });
+}
 
 inline QByteArray Bytes(std::initializer_list<int> Values) {
     QByteArray bytes;
