@@ -491,19 +491,20 @@ TEST_F(InterruptedUpload, AStopAtTheNamesObjectsDeleteTellsWhatThePanelHolds) {
         std::function<void()> fault;
         const char* told;
         Left left;
+        bool silent; // no answer comes: the reply time limit is skipped
     } cases[] = {
         {"refused with an error status", [this] { panel->FailNextWith(9); },
-         "Upload failed: the panel reports error 9 (Unknown error 9).", Whole},
+         "Upload failed: the panel reports error 9 (Unknown error 9).", Whole, false},
         {"lost on its way", [this] { panel->DropNextRequest(); },
-         "Upload failed: no reply from the panel within 3 s.", Whole},
+         "Upload failed: no reply from the panel within 3 s.", Whole, true},
         {"carried out, the answer lost", [this] { panel->LoseNextStatus(); },
          "Upload failed: no reply from the panel within 3 s.\r\n\r\nThe panel holds an incomplete configuration "
          "and must be uploaded again.",
-         Incomplete},
+         Incomplete, true},
         {"the panel gone before it answers", [this] { bus.Unplug(device); },
          "Upload failed: the panel was disconnected (device removed).\r\n\r\nThe panel may hold an incomplete "
          "configuration; upload it again to be sure.",
-         Unknown},
+         Unknown, false},
     };
     std::unique_ptr<TPNC_2_8> b = MakeUploadPanel();
     for (const auto& c : cases) {
@@ -518,10 +519,12 @@ TEST_F(InterruptedUpload, AStopAtTheNamesObjectsDeleteTellsWhatThePanelHolds) {
         mBoxes->Clear();
         qsizetype asked = -1;
         {
-            // Once the panel has the faulty request, the clock skips the reply
-            // time limit once, so no case waits it out.
+            // Once the panel has the faulty request and will not answer, the
+            // clock skips the reply time limit once, so no case waits it out;
+            // an answer that comes is waited for in real time, however slowly
+            // the panel's thread runs.
             platform::ManualClock clock;
-            uint32_t skip = panelkit::kReplyInactivityMs;
+            uint32_t skip = c.silent ? panelkit::kReplyInactivityMs : 0;
             platform::SetSleepHook([&](int ms) {
                 if (asked >= 0 && skip > 0 && panel->Requests().size() > asked) {
                     clock.Advance(1000);
