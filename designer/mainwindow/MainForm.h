@@ -571,7 +571,8 @@ private:
     void ConnectTransferActions();
     void DisableChildControls(QWidget* Parent);
     bool RefuseWrongDevice(const QString& Caption);
-    TUSBCommandResult RunTransfer(TUSBCommandResult (TKeypadDevice::*Operation)(), const QString& Name);
+    TUSBCommandResult RunTransfer(TKeypadDevice* Keypad, TUSBCommandResult (TKeypadDevice::*Operation)(),
+                                  const QString& Name);
 
     TfrmAbout* frmAbout = nullptr;
     QWidget* mTabCommands = nullptr;

@@ -5,6 +5,7 @@
 
 #include "designer/mainwindow/GivenUpChanges.h"
 #include "designer/mainwindow/KeypadTypes.h"
+#include "designer/seams/DesignerWindows.h"
 #include "model/Utils.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/EventPump.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 
 namespace zdm {
@@ -175,8 +177,9 @@ void TfrmMain::ActionFirmwareUpdateAccept(const QString& FileName) {
 
 void TfrmMain::btnCommsCancelClick() {
     mCancel = true;
-    if (mKeypadDeviceClass && mKeypadDeviceClass->InheritsFrom(TTouchPanel::StaticClass())) {
-        if (auto* panel = qobject_cast<TTouchPanel*>(GetTransferKeypad())) panel->CancelTransfer();
+    // The panel that transfers may be the document of a designer not shown yet.
+    if (auto* panel = qobject_cast<TTouchPanel*>(GetTransferKeypad())) {
+        panel->CancelTransfer();
         FlushRawData();
     }
 }
@@ -194,14 +197,14 @@ bool TfrmMain::RefuseWrongDevice(const QString& Caption) {
     return true;
 }
 
-TUSBCommandResult TfrmMain::RunTransfer(TUSBCommandResult (TKeypadDevice::*Operation)(), const QString& Name) {
-    TKeypadDevice* keypad = GetCurrentKeypad();
+TUSBCommandResult TfrmMain::RunTransfer(TKeypadDevice* Keypad, TUSBCommandResult (TKeypadDevice::*Operation)(),
+                                        const QString& Name) {
     LockUserInterface();
     struct TUnlock {
         TfrmMain* self;
         ~TUnlock() { self->UnlockUserInterface(); }
     } unlock{this};
-    const TUSBCommandResult result = (keypad->*Operation)();
+    const TUSBCommandResult result = (Keypad->*Operation)();
     ShowStatus(ResultText(Name, result));
     // A downloaded configuration is autosaved at once.
     if (Operation == &TKeypadDevice::Download && result == USBCommand_Success) AutoSaveTimer->setInterval(1);
@@ -230,7 +233,7 @@ void TfrmMain::Upload() {
     } else if (keypad->IsIncompatible()) {
         return;
     }
-    RunTransfer(&TKeypadDevice::Upload, QStringLiteral("Upload"));
+    RunTransfer(keypad, &TKeypadDevice::Upload, QStringLiteral("Upload"));
 }
 
 void TfrmMain::Verify() {
@@ -240,7 +243,7 @@ void TfrmMain::Verify() {
         return;
     }
     if (RefuseWrongDevice(QStringLiteral("Verify"))) return;
-    RunTransfer(&TKeypadDevice::Verify, QStringLiteral("Verify"));
+    RunTransfer(keypad, &TKeypadDevice::Verify, QStringLiteral("Verify"));
 }
 
 void TfrmMain::Download() {
@@ -255,10 +258,30 @@ void TfrmMain::Download() {
     // and its document stay.
     const TKeypadDeviceClass connectedClass = GetConnectedKeypadClass();
     if (!connectedClass) return;
-    SetKeypadDeviceClass(connectedClass);
-    TKeypadDevice* keypad = GetCurrentKeypad();
+    if (connectedClass == mKeypadDeviceClass) {
+        TKeypadDevice* keypad = GetCurrentKeypad();
+        if (!keypad) return;
+        if (RunTransfer(keypad, &TKeypadDevice::Download, QStringLiteral("Download")) == USBCommand_Success)
+            asked.Loaded(keypad);
+        return;
+    }
+    // A panel of another type gives its configuration to the document of a
+    // new designer that nothing shows yet; only once it has come does that
+    // designer take the current one's place, so a refused download leaves
+    // the open document, its type and its history as they were.
+    std::unique_ptr<QWidget> form(CreateDesignerWindow(connectedClass, this));
+    auto* designer = qobject_cast<IKeypadDesigner*>(form.get());
+    TKeypadDevice* keypad = designer ? designer->GetKeypad() : nullptr;
     if (!keypad) return;
-    if (RunTransfer(&TKeypadDevice::Download, QStringLiteral("Download")) == USBCommand_Success) asked.Loaded(keypad);
+    {
+        QScopedValueRollback<TKeypadDevice*> transfer(mConnectedKeypad, keypad);
+        if (RunTransfer(keypad, &TKeypadDevice::Download, QStringLiteral("Download")) != USBCommand_Success) return;
+    }
+    mKeypadDeviceClass = connectedClass;
+    RemoveCurrentDesigner();
+    InstallDesigner(connectedClass, form.release());
+    asked.Loaded(keypad);
+    platform::PumpEvents();
 }
 
 // ---------------------------------------------------------------------------

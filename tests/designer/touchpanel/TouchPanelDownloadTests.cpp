@@ -217,6 +217,45 @@ TEST_F(TouchPanelDownload, APanelWithoutAConfigurationLeavesTheOpenDocument) {
     testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_download_refused"));
 }
 
+// A panel of another type than the open document: a refused download leaves
+// the open designer, its document and its history; a configuration that
+// comes takes the open designer's place.
+TEST_F(TouchPanelDownload, ADownloadOfAnotherTypeReplacesTheOpenDocumentOnlyWhenItCame) {
+    main->SetKeypadDeviceClass(TPND::StaticClass());
+    QWidget* form = main->CurrentDesigner()->GetForm();
+    TKeypadDevice* doc = main->GetCurrentKeypad();
+    ASSERT_NE(doc, nullptr);
+    MaintainUndo();
+    doc->SetNeedsSaving(false);
+    const int undo = Undo->Count();
+    ASSERT_TRUE(panel->IDs().isEmpty()) << "the panel holds no configuration";
+    scope.answers.Clear();
+    Download();
+    EXPECT_EQ(StatusText(main), QStringLiteral("Download failed"));
+    EXPECT_EQ(main->GetKeypadDeviceClass(), TPND::StaticClass());
+    EXPECT_EQ(main->CurrentDesigner()->GetForm(), form);
+    EXPECT_EQ(main->GetCurrentKeypad(), doc);
+    EXPECT_FALSE(doc->NeedsSaving());
+    MaintainUndo();
+    EXPECT_EQ(Undo->Count(), undo);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return main->findChildren<TfrmTouchPanel*>().isEmpty(); }))
+        << "the designer made for the download goes again";
+
+    // A panel that holds a configuration: its designer takes the open one's place.
+    main->SetKeypadDeviceClass(TPNC_2_8::StaticClass());
+    UploadPages();
+    Doc()->SetNeedsSaving(false);
+    main->SetKeypadDeviceClass(TPND::StaticClass());
+    main->GetCurrentKeypad()->SetNeedsSaving(false);
+    Download();
+    EXPECT_EQ(StatusText(main), QStringLiteral("Download complete"));
+    EXPECT_EQ(main->GetKeypadDeviceClass(), TPNC_2_8::StaticClass());
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Group(TfrmTouchPanel::GroupPages),
+              (QStringList{Doc()->GetPage(0)->GetName(), QStringLiteral("Lounge"), QStringLiteral("Kitchen")}));
+    EXPECT_EQ(main->findChildren<TfrmTouchPanel*>().size(), 1);
+}
+
 // Changes the user chose not to save before a download the panel then
 // refuses are still in the document: it stays unsaved, so that closing it
 // asks again.
