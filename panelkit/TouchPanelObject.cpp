@@ -40,14 +40,9 @@ void TTouchPanelObject::Assign(const QObject* Source) {
     if (tLinkingOwnObjects) return;
     ITouchPanelObjectContainer* container = GetContainer();
     if (!container) return; // a clone or a scratch copy links where its source does
-    QList<TTouchPanelObject*> foreign;
-    QSet<const TTouchPanelObject*> met;
-    VisitDirectLinks([&](const TTouchPanelObject*, TTouchPanelObject* Link) {
-        if (!Link || met.contains(Link)) return;
-        met.insert(Link);
-        if (Link->LocalCopyBehaviour() != lcbReference && Link->GetContainer() != container) foreign.append(Link);
-    });
-    for (TTouchPanelObject* link : foreign) ReplaceReferencedObject(link, GetLocalCopy(link));
+    for (TTouchPanelObject* link : GetDirectLinks())
+        if (link->LocalCopyBehaviour() != lcbReference && link->GetContainer() != container)
+            ReplaceReferencedObject(link, GetLocalCopy(link));
 }
 
 void TTouchPanelObject::Save(pugi::xml_node Element) const {
