@@ -15,6 +15,11 @@ public:
         mWhat = message.toUtf8();
     }
     const char* what() const noexcept override { return mWhat.constData(); }
+    // A reader's reason, put after the file it was met in ("Error loading
+    // <file>"); an unnamed file leaves the message as it is.
+    void NameFile(const QString& FileName) {
+        if (!FileName.isEmpty()) SetMessage(QStringLiteral("Error loading %1\r\n\r\n%2").arg(FileName, mMessage));
+    }
     // Class name as shown in debug lines ("EUserError in TUndo.Maintain: ...").
     virtual const char* ClassName() const { return "ETavexError"; }
 

@@ -657,8 +657,7 @@ void TIRDB::Load() {
             }
         }
     } catch (ETavexError& e) {
-        // The reader's reason, after the file it was met in.
-        e.SetMessage(QStringLiteral("Error loading %1\r\n\r\n%2").arg(GetName(), e.Message()));
+        e.NameFile(GetName());
         abandon();
         throw;
     } catch (...) {

@@ -682,8 +682,7 @@ void TTouchPanel::Load(pugi::xml_node Root) {
         ResolveReferences(references);
         FinishResourceLoad();
     } catch (ETavexError& e) {
-        // The reader's reason, after the file it was met in.
-        if (!GetName().isEmpty()) e.SetMessage(QStringLiteral("Error loading %1\r\n\r\n%2").arg(GetName(), e.Message()));
+        e.NameFile(GetName());
         throw;
     }
     // References led to the first object of a GUID; the others are named and

@@ -426,9 +426,7 @@ void tPNB::Load(pugi::xml_node Root) {
     try {
         LoadBody(Root);
     } catch (ETavexError& e) {
-        // The reader's reason, after the file it was met in.
-        if (!GetName().isEmpty())
-            e.SetMessage(QStringLiteral("Error loading %1\r\n\r\n%2").arg(GetName(), e.Message()));
+        e.NameFile(GetName());
         throw;
     }
 }
