@@ -559,6 +559,12 @@ private:
     // (nil for none), takes its place and sets the type's actions.
     void RemoveCurrentDesigner();
     void InstallDesigner(TKeypadDeviceClass Class, QWidget* Form);
+    // The switch for content that may still be refused: a designer of Class
+    // that nothing shows yet (nil when none is made), to read or download
+    // into; once its document holds the content, TakeStagedDesigner puts it
+    // in the current designer's place with its type.
+    std::unique_ptr<QWidget> MakeStagedDesigner(TKeypadDeviceClass Class, TKeypadDevice*& Keypad);
+    void TakeStagedDesigner(TKeypadDeviceClass Class, std::unique_ptr<QWidget> Form);
     void PlaceDesigner(QWidget* Form);
     void BuildDBTree();
     void ReleaseDBTree();

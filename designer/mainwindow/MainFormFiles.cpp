@@ -7,14 +7,12 @@
 #include "designer/mainwindow/LibraryTree.h"
 #include "designer/mainwindow/MainForm.h"
 #include "designer/mainwindow/ShellFiles.h"
-#include "designer/seams/DesignerWindows.h"
 #include "model/Exceptions.h"
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "model/WaitCursor.h"
 #include "model/XMLHelpers.h"
 #include "model/ZDMHelpers.h"
-#include "platform/EventPump.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
@@ -184,15 +182,10 @@ TKeypadDevice* TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
         // that nothing shows yet; only once it has loaded does that designer
         // take the place of the current one. A refused file leaves the open
         // document, its type, name and changes as they were.
-        std::unique_ptr<QWidget> form(CreateDesignerWindow(keypadClass, this));
-        auto* designer = qobject_cast<IKeypadDesigner*>(form.get());
-        target = designer ? designer->GetKeypad() : nullptr;
-        if (!target) return nullptr;
+        std::unique_ptr<QWidget> form = MakeStagedDesigner(keypadClass, target);
+        if (!form) return nullptr;
         target->FileLoad(document, FileName, true); // LoadXMLDocument checked the nesting
-        mKeypadDeviceClass = keypadClass;
-        RemoveCurrentDesigner();
-        InstallDesigner(keypadClass, form.release());
-        platform::PumpEvents();
+        TakeStagedDesigner(keypadClass, std::move(form));
     } else {
         if (docked) target = GetCurrentKeypad();
         if (!target) return nullptr;

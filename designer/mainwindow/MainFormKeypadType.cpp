@@ -51,6 +51,21 @@ void TfrmMain::InstallDesigner(TKeypadDeviceClass Class, QWidget* Form) {
     emit CurrentDesignerChanged();
 }
 
+std::unique_ptr<QWidget> TfrmMain::MakeStagedDesigner(TKeypadDeviceClass Class, TKeypadDevice*& Keypad) {
+    std::unique_ptr<QWidget> form(CreateDesignerWindow(Class, this));
+    auto* designer = qobject_cast<IKeypadDesigner*>(form.get());
+    Keypad = designer ? designer->GetKeypad() : nullptr;
+    if (!Keypad) form.reset();
+    return form;
+}
+
+void TfrmMain::TakeStagedDesigner(TKeypadDeviceClass Class, std::unique_ptr<QWidget> Form) {
+    mKeypadDeviceClass = Class;
+    RemoveCurrentDesigner();
+    InstallDesigner(Class, Form.release());
+    platform::PumpEvents();
+}
+
 void TfrmMain::PlaceDesigner(QWidget* Form) {
     // Docked: no frame of its own, inside the dock site's client.
     Form->setWindowFlags(Qt::Widget);

@@ -5,7 +5,6 @@
 
 #include "designer/mainwindow/GivenUpChanges.h"
 #include "designer/mainwindow/KeypadTypes.h"
-#include "designer/seams/DesignerWindows.h"
 #include "model/Utils.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/EventPump.h"
@@ -269,19 +268,15 @@ void TfrmMain::Download() {
     // new designer that nothing shows yet; only once it has come does that
     // designer take the current one's place, so a refused download leaves
     // the open document, its type and its history as they were.
-    std::unique_ptr<QWidget> form(CreateDesignerWindow(connectedClass, this));
-    auto* designer = qobject_cast<IKeypadDesigner*>(form.get());
-    TKeypadDevice* keypad = designer ? designer->GetKeypad() : nullptr;
-    if (!keypad) return;
+    TKeypadDevice* keypad = nullptr;
+    std::unique_ptr<QWidget> form = MakeStagedDesigner(connectedClass, keypad);
+    if (!form) return;
     {
         QScopedValueRollback<TKeypadDevice*> transfer(mConnectedKeypad, keypad);
         if (RunTransfer(keypad, &TKeypadDevice::Download, QStringLiteral("Download")) != USBCommand_Success) return;
     }
-    mKeypadDeviceClass = connectedClass;
-    RemoveCurrentDesigner();
-    InstallDesigner(connectedClass, form.release());
     asked.Loaded(keypad);
-    platform::PumpEvents();
+    TakeStagedDesigner(connectedClass, std::move(form));
 }
 
 // ---------------------------------------------------------------------------
