@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-JOBS=$(nproc)
+JOBS="${JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # Clang, unoptimised, little debug information (line tables: all the
 # sanitisers' reports need), precompiled Qt and GoogleTest headers and the
