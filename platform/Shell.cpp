@@ -24,6 +24,18 @@ QString MakeTrashDir(const QString& dir) {
     return QFileInfo(dir).isDir() ? dir : QString();
 }
 
+// Makes a folder with the folders above it that are missing, each for the
+// owner alone (a fresh account has no ~/.local/share yet; the desktop's trash
+// makes it so too). True when the folder exists afterwards.
+bool MakePrivatePath(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) return true;
+    if (info.exists() || info.isSymLink()) return false; // a file, or a link to nothing
+    const QString parent = info.absolutePath();
+    if (parent == info.absoluteFilePath() || !MakePrivatePath(parent)) return false;
+    return QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) || QFileInfo(path).isDir();
+}
+
 // The trash that QFile::moveToTrash chooses for the file, in its order: on a
 // file system other than the home's, $topdir/.Trash/$uid (only when .Trash is
 // a real directory with the sticky bit), then $topdir/.Trash-$uid; then the
@@ -45,7 +57,7 @@ QString TrashFor(const QString& absolutePath) {
             return trash;
     }
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty()) return {};
+    if (data.isEmpty() || !MakePrivatePath(data)) return {};
     return MakeTrashDir(data + QStringLiteral("/Trash"));
 }
 } // namespace

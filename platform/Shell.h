@@ -36,7 +36,8 @@ QString HelpFilePath(const QString& executablePath);
 void OpenHelpFile(const QString& executablePath);
 
 // Moves a file or folder into the user's trash (freedesktop.org trash: the one
-// of its file system, else the home trash). Returns false and leaves it where
+// of its file system, else the home trash, made with the data folder above it
+// when a fresh account has none yet). Returns false and leaves it where
 // it was when no trash can take it; QFile::moveToTrash (Qt 6.4) would then move
 // it into a "files" folder under the current directory and report success.
 bool MoveToTrash(const QString& path);

@@ -59,19 +59,67 @@ struct TrashTest : ::testing::Test {
 } // namespace
 
 TEST_F(TrashTest, NoUsableTrashFailsAndLeavesTheFileAndTheCurrentDirectoryAlone) {
-    // The home trash cannot be made: its parent is missing, or is a plain file.
+    // The home trash cannot be made: the data folder is a plain file, or lies under one.
     QFile plain(tmp.filePath("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    for (const QString& dataHome : {tmp.filePath("missing/share"), tmp.filePath("plain")}) {
+    for (const QString& dataHome : {tmp.filePath("plain"), tmp.filePath("plain/share")}) {
         SCOPED_TRACE(dataHome.toStdString());
         SetDataHome(dataHome);
         EXPECT_FALSE(platform::MoveToTrash(file));
         EXPECT_EQ(Read(file), "picture");
         EXPECT_TRUE(QDir(tmp.filePath("cwd")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-        EXPECT_FALSE(QFile::exists(tmp.filePath("missing")));
+        EXPECT_TRUE(QFileInfo(tmp.filePath("plain")).isFile());
     }
     EXPECT_FALSE(platform::MoveToTrash(tmp.filePath("home/work/none.png")));
+}
+
+// A fresh account has no ~/.local/share yet: the trash is made with the
+// folders above it, each for the owner alone, and takes files and folders
+// with their information. So does a data folder named by XDG_DATA_HOME that
+// does not exist yet.
+TEST_F(TrashTest, FreshHomeWithoutItsDataFolderGetsItsTrashMade) {
+    const QString autosave = tmp.filePath("home/work/autosave");
+    ASSERT_TRUE(QDir().mkpath(autosave));
+    QFile copy(autosave + "/Lounge_140509.keycfg");
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.close();
+    struct Case {
+        const char* dataHome; // empty: XDG_DATA_HOME unset, ~/.local/share
+        const char* made;     // the first folder the trash had to make
+    } cases[] = {{"", "home/.local"}, {"data/share", "data"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataHome);
+        if (*c.dataHome) SetDataHome(tmp.filePath(c.dataHome));
+        const QString data = *c.dataHome ? tmp.filePath(c.dataHome) : tmp.filePath("home/.local/share");
+        ASSERT_FALSE(QFileInfo::exists(tmp.filePath(c.made)));
+        ASSERT_TRUE(platform::MoveToTrash(file));
+        ASSERT_TRUE(platform::MoveToTrash(autosave));
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(QFileInfo::exists(autosave));
+        const QString trash = data + "/Trash";
+        EXPECT_EQ(Read(trash + "/files/gallery.png"), "picture");
+        EXPECT_TRUE(QFileInfo::exists(trash + "/files/autosave/Lounge_140509.keycfg"));
+        for (const char* name : {"gallery.png", "autosave"}) {
+            const QByteArray info = Read(trash + "/info/" + name + ".trashinfo");
+            EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=")) << info.constData();
+            EXPECT_TRUE(info.contains(QByteArray("home/work/") + name)) << info.constData();
+            EXPECT_TRUE(info.contains("\nDeletionDate=")) << info.constData();
+        }
+        for (const QString& folder : {tmp.filePath(c.made), data, trash})
+            EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                    QFile::WriteOther | QFile::ExeOther),
+                      QFile::Permissions())
+                << folder.toStdString();
+        EXPECT_TRUE(QDir(tmp.filePath("cwd")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        // The next round trashes them again from where they were.
+        ASSERT_TRUE(QDir().mkpath(autosave));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.close();
+        QFile again(file);
+        ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+        again.write("picture");
+    }
 }
 
 TEST_F(TrashTest, HomeTrashTakesTheFileWithItsInformation) {
