@@ -8,33 +8,111 @@
 #include "platform/MessageBox.h"
 #include "platform/WaveFile.h"
 
-#include <QAudioOutput>
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QMediaPlayer>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
 const char* const TagWave = "wave";
 
-// Qt Multimedia plays the clip from memory; the player frees itself when done.
-void PlayWithMultimedia(const QByteArray& Wave, bool Wait) {
-    auto* player = new QMediaPlayer;
-    auto* output = new QAudioOutput(player);
-    auto* buffer = new QBuffer(player);
-    buffer->setData(Wave);
+// The clip's samples go to the default audio output through QAudioSink as
+// 16-bit PCM (32-bit floats where an output takes no 16-bit samples): no media
+// back end and no decoder pipeline is involved, only the system's sound
+// server. A machine that cannot play (no sound server, no output, a format
+// the output refuses) is told once per series of failed attempts: the box
+// comes again only after a sound has played, so the click sounds of a page
+// never stack boxes up.
+bool& PlayFailureShown() {
+    static bool shown = false;
+    return shown;
+}
+
+void ReportCannotPlay(const QString& Reason) {
+    if (PlayFailureShown()) return;
+    PlayFailureShown() = true;
+    platform::ShowMessageBox(QStringLiteral("Sounds cannot be played on this computer: ") + Reason,
+                             QStringLiteral("Play sound"), platform::MsgIcon::Warning, platform::MB_OK);
+}
+
+QByteArray ToSamples(const std::vector<float>& Samples, QAudioFormat::SampleFormat Format) {
+    QByteArray out;
+    if (Format == QAudioFormat::Float) {
+        out.resize(qsizetype(Samples.size() * sizeof(float)));
+        std::memcpy(out.data(), Samples.data(), size_t(out.size()));
+        return out;
+    }
+    out.resize(qsizetype(Samples.size() * sizeof(int16_t)));
+    auto* to = reinterpret_cast<int16_t*>(out.data());
+    for (float f : Samples) *to++ = int16_t(std::lrint(std::clamp(f, -1.0f, 1.0f) * 32767.0f));
+    return out;
+}
+
+void PlayThroughAudioOutput(const QByteArray& Wave, bool Wait) {
+    TWaveFile wave;
+    QString error;
+    if (!ParseWaveBytes(Wave, QStringLiteral("The sound"), wave, error)) {
+        platform::ShowMessageBox(error, QStringLiteral("Play sound"), platform::MsgIcon::Warning, platform::MB_OK);
+        return;
+    }
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        ReportCannotPlay(QStringLiteral("no audio output was found (no sound server such as PipeWire or "
+                                        "PulseAudio is running, or no sound device is present)."));
+        return;
+    }
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    QAudioFormat format;
+    format.setSampleRate(int(wave.Format.SamplesPerSec));
+    format.setChannelCount(wave.Format.Channels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format)) format.setSampleFormat(QAudioFormat::Float);
+    if (device.isNull() || !device.isFormatSupported(format)) {
+        ReportCannotPlay(QStringLiteral("the audio output %1 takes no sound of %2 Hz with %3 channel(s).")
+                             .arg(device.description())
+                             .arg(format.sampleRate())
+                             .arg(format.channelCount()));
+        return;
+    }
+    // The sink belongs to the application, so one still playing at exit goes with it.
+    auto* sink = new QAudioSink(device, format, QCoreApplication::instance());
+    auto* buffer = new QBuffer(sink);
+    buffer->setData(ToSamples(wave.Samples, format.sampleFormat()));
     buffer->open(QIODevice::ReadOnly);
-    player->setAudioOutput(output);
-    QPointer<QMediaPlayer> guard(player);
-    QObject::connect(player, &QMediaPlayer::playbackStateChanged, player, [player](QMediaPlayer::PlaybackState s) {
-        if (s == QMediaPlayer::StoppedState) player->deleteLater();
+    sink->start(buffer);
+    if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
+        delete sink;
+        ReportCannotPlay(QStringLiteral("the audio output %1 could not be opened.").arg(device.description()));
+        return;
+    }
+    QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State State) {
+        if (State == QAudio::IdleState) { // everything has been played
+            sink->deleteLater();
+        } else if (State == QAudio::StoppedState) {
+            const QAudio::Error failure = sink->error();
+            sink->deleteLater();
+            if (failure == QAudio::OpenError || failure == QAudio::IOError || failure == QAudio::FatalError)
+                ReportCannotPlay(QStringLiteral("the audio output stopped with an error."));
+        }
     });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, player, [player] { player->deleteLater(); });
-    player->setSourceDevice(buffer, QUrl(QStringLiteral("sound.wav")));
-    player->play();
-    while (Wait && guard && guard->playbackState() == QMediaPlayer::PlayingState) platform::PumpEventsWaiting(50);
+    QPointer<QAudioSink> guard(sink);
+    PlayFailureShown() = false;
+    if (!Wait) return;
+    // A clip lasts at most a few minutes; a stalled output does not hold the caller for ever.
+    const qint64 limit = wave.Frames * 1000 / qMax<qint64>(1, wave.Format.SamplesPerSec) + 2000;
+    QElapsedTimer waited;
+    waited.start();
+    while (guard && guard->state() == QAudio::ActiveState && waited.elapsed() < limit)
+        platform::PumpEventsWaiting(50);
 }
 
 TTouchPanelSound::TPlayHook& PlayHook() {
@@ -215,7 +293,7 @@ void TTouchPanelSound::Play(bool Wait) const {
     if (PlayHook())
         PlayHook()(mWave, Wait);
     else
-        PlayWithMultimedia(mWave, Wait);
+        PlayThroughAudioOutput(mWave, Wait);
 }
 
 TTouchPanelSound::TPlayHook TTouchPanelSound::SetPlayHook(TPlayHook Hook) {

@@ -2,8 +2,10 @@
 // A sound of the panel: a WAV clip read through libsndfile (the checked
 // reader of platform/WaveFile.h), its sample rate and duration, the
 // standard-sound flag the sound gallery sets, and playing it on the desktop.
-// Playback goes through a replaceable hook: by default Qt Multimedia plays
-// it; tests, which have no audio device, install their own. GUI thread.
+// Playback goes through a replaceable hook: by default the samples go to the
+// desktop's default audio output (QAudioSink, no media back end), and a
+// machine that cannot play says so once in a box; tests that count plays
+// install their own. GUI thread.
 #include "panelkit/BinData.h"
 #include "panelkit/TouchPanelObject.h"
 
@@ -61,8 +63,12 @@ public:
     bool GetStandard() const { return mStandard; }
     void SetStandard(bool Value) { SetRecorded(mStandard, Value, "Standard"); }
 
+    // Plays the clip; Wait: return when it has ended. Where nothing can play
+    // it (no audio output or sound server, a format the output refuses), a
+    // box says so, once for a series of failed attempts (again only after a
+    // sound has played), and the caller goes on.
     void Play(bool Wait) const;
-    // Replaces the player (an empty hook restores Qt Multimedia); returns the previous one.
+    // Replaces the player (an empty hook restores the audio output); returns the previous one.
     static TPlayHook SetPlayHook(TPlayHook Hook);
 
     uint8_t GetObjectTypeID() const override { return panelformat::otSound; }

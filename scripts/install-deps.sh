@@ -7,6 +7,10 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-serialport-dev
   qt6-multimedia-dev libgl-dev
+  # Sounds play through Qt's audio output (QAudioSink), which talks to the
+  # desktop's sound server (PipeWire or PulseAudio) through libpulse; no
+  # GStreamer plug-in is needed, since no media player is created.
+  libpulse0
   libpugixml-dev zlib1g-dev libusb-1.0-0-dev libsndfile1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core

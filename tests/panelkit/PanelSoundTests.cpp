@@ -1,9 +1,12 @@
 // Panel sounds: WAV clips made with libsndfile, refused files, playing
-// through the hook.
+// through the hook and through the real audio output.
 #include "tests/panelkit/PanelFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
+#include <sndfile.h>
+#include <vector>
 
 namespace {
 
@@ -103,4 +106,80 @@ TEST_F(PanelSound, PlayingHandsTheClipToThePlayerHook) {
     EXPECT_EQ(played[0].first, sound->GetWave());
     EXPECT_FALSE(played[0].second);
     EXPECT_TRUE(played[1].second);
+}
+
+namespace {
+
+// The real player in this process: no hook. The process has no sound server
+// (the test support gives it a runtime folder of its own, and PULSE_SERVER
+// names a socket nobody listens on), so nothing can play.
+class PanelSoundPlayer : public PanelFixture {
+protected:
+    void SetUp() override {
+        PanelFixture::SetUp();
+        ASSERT_TRUE(mDir.isValid());
+        qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + mDir.filePath(QStringLiteral("none"))));
+    }
+    void TearDown() override {
+        qunsetenv("PULSE_SERVER");
+        PanelFixture::TearDown();
+    }
+    // A clip of Channels channels in the given libsndfile WAV sub-format.
+    QByteArray Clip(int Format, int Channels, int Rate) {
+        const QString path = mDir.filePath(QStringLiteral("clip.wav"));
+        SF_INFO info{};
+        info.samplerate = Rate;
+        info.channels = Channels;
+        info.format = SF_FORMAT_WAV | Format;
+        SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+        if (!file) return {};
+        std::vector<float> samples(size_t(Rate / 10 * Channels));
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(std::sin(double(i) * 0.05) * 0.5);
+        sf_writef_float(file, samples.data(), sf_count_t(samples.size() / size_t(Channels)));
+        sf_close(file);
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir mDir;
+};
+
+} // namespace
+
+TEST_F(PanelSoundPlayer, EveryStoredFormatPlaysWithoutACrashAndNoOutputIsSaidOnce) {
+    TPNC_2_8 panel;
+    struct Case {
+        const char* name;
+        int format, channels, rate;
+    } cases[] = {
+        {"8-bit unsigned", SF_FORMAT_PCM_U8, 1, 8000},   {"16-bit", SF_FORMAT_PCM_16, 1, 22050},
+        {"16-bit stereo", SF_FORMAT_PCM_16, 2, 44100},   {"24-bit", SF_FORMAT_PCM_24, 2, 48000},
+        {"32-bit", SF_FORMAT_PCM_32, 1, 16000},          {"32-bit float", SF_FORMAT_FLOAT, 1, 44100},
+        {"mu-law", SF_FORMAT_ULAW, 1, 8000},             {"A-law", SF_FORMAT_ALAW, 1, 8000},
+        {"IMA ADPCM", SF_FORMAT_IMA_ADPCM, 1, 11025},
+    };
+    std::vector<TTouchPanelSound*> sounds;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTouchPanelSound* sound = panel.AddNewSound();
+        sound->SetWave(Clip(c.format, c.channels, c.rate));
+        ASSERT_EQ(sound->GetSampleRate(), c.rate);
+        sounds.push_back(sound);
+    }
+    // The sound as a download block brings back (the clip rebuilt around its samples).
+    sounds.push_back(qobject_cast<TTouchPanelSound*>(BlockRoundTrip(panel, sounds[3])));
+    ASSERT_TRUE(sounds.back());
+
+    // Each is decoded and offered to the output; with none, one box for the
+    // whole series, whether the caller waits for the end or not.
+    for (TTouchPanelSound* sound : sounds) {
+        sound->Play(false);
+        sound->Play(true);
+    }
+    ASSERT_EQ(mBoxes->Boxes().size(), 1u);
+    const platform::MessageBoxRequest& box = mBoxes->Boxes()[0];
+    EXPECT_EQ(box.caption, QStringLiteral("Play sound"));
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Sounds cannot be played on this computer: no audio "
+                                                   "output was found")))
+        << box.text.toStdString();
+    EXPECT_EQ(box.icon, platform::MsgIcon::Warning);
 }
