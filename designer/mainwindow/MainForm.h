@@ -138,8 +138,10 @@ public:
     const TMainSettings& Settings() const { return mSettings; }
 
     // --- files (MainFormFiles.cpp)
-    // Opens a configuration, command library or gallery by its extension;
-    // nothing for an empty path, a missing file or another extension.
+    // Opens a file named on the command line (of this start or of a later
+    // one) by its extension: a configuration, command library or gallery.
+    // Nothing for an empty path or another extension; a file that does not
+    // exist is named in a box.
     virtual void OpenFile(const QString& FileName);
     // Loads a configuration file into the designer of its type (the active
     // floating designer window keeps its type). Errors are shown in a box.

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
@@ -105,7 +106,12 @@ void TfrmMain::btnNewClick() {
 // Opening
 
 void TfrmMain::OpenFile(const QString& FileName) {
-    if (FileName.isEmpty() || !QFileInfo::exists(FileName)) return;
+    if (FileName.isEmpty()) return;
+    if (!QFileInfo::exists(FileName)) {
+        platform::ShowMessageBox(QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(FileName)),
+                                 QStringLiteral("Open"), platform::MsgIcon::Error);
+        return;
+    }
     const QString path = GetLongPathName(FileName);
     const QString ext = LowerFileExt(path);
     if (ext == QLatin1String(LibraryExt)) {

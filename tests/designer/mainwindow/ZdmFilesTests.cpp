@@ -232,16 +232,23 @@ TEST_F(ZdmFiles, OpenFileDispatchesByExtension) {
     EXPECT_EQ(TRecordingGalleries::opened[0], qMakePair(Path("Pics.gallery"), zdm::IShellGalleries::ImageGalleries));
     EXPECT_EQ(TRecordingGalleries::opened[1], qMakePair(Path("Beeps.Sounds"), zdm::IShellGalleries::SoundGalleries));
 
-    // Another extension, an empty path and a missing file do nothing.
+    // Another extension and an empty path do nothing; a missing file is named.
     WriteAll(Path("notes.txt"), ConfigText("pnd-pnb"));
     for (const QString& path : {Path("notes.txt"), QString(), Path("gone.keycfg"), Path("gone.zdmdb")}) {
         SCOPED_TRACE(path.toStdString());
+        scope.answers.Clear();
         main->OpenFile(path);
         EXPECT_EQ(main->GetKeypadDeviceClass(), TPND::StaticClass());
         EXPECT_EQ(main->GetDatabaseCount(), libraries + 1);
         EXPECT_EQ(TRecordingGalleries::opened.size(), 2);
+        if (path.startsWith(Path("gone"))) {
+            ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+            EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("The file %1 does not exist.").arg(path));
+            EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Open"));
+        } else {
+            EXPECT_TRUE(scope.answers.Boxes().empty());
+        }
     }
-    EXPECT_TRUE(scope.answers.Boxes().empty());
 }
 
 TEST_F(ZdmFiles, ConfigurationTypesSwitchTheDesignerOrAreRefused) {
@@ -728,14 +735,18 @@ TEST_F(ZdmFiles, AutosaveTimerWritesCopiesOnlyIntoTheAutosaveFolder) {
     EXPECT_TRUE(docked->Doc()->NeedsSaving());
     EXPECT_EQ(ReadAll(file), original);
 
-    // The folder goes to the (home) trash at exit, as an autosave was written.
+    // The folder goes to the (home) trash at exit, as an autosave was written,
+    // also on a fresh home that has no data folder (~/.local/share) yet.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_FALSE(QFileInfo::exists(data)) << data.toStdString();
     const QString first = copies().value(0);
     delete main;
     main = nullptr;
     EXPECT_FALSE(QFileInfo::exists(autosave.path()));
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/autosave/") + first));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/info/autosave.trashinfo")));
+    // The next run starts with an empty autosave folder.
+    EXPECT_TRUE(QDir(GetAutoSaveDir()).isEmpty());
 }
 
 TEST_F(ZdmFiles, ExitWithoutAutosaveRemovesTheEmptyFolder) {
@@ -892,6 +903,26 @@ TEST(ZdmFilesStart, CommandLineFileThatFailsToLoadLeavesAFreshConfiguration) {
     // The start-up went on: a fresh configuration, the later steps done.
     EXPECT_TRUE(main->GetCurrentKeypad()->GetName().isEmpty());
     EXPECT_FALSE(main->ActionNewVX_620MV_GUI->isVisible());
+    delete main;
+    zdm::UnregisterDesignerWindowClass(tPNB::StaticClass());
+}
+
+// A file named on the command line that does not exist (a mistyped name, a
+// path relative to another folder) is named in a box; the start-up goes on.
+TEST(ZdmFilesStart, CommandLineFileThatDoesNotExistIsNamedAndTheStartGoesOn) {
+    ShellScope scope;
+    testsupport::SeamGuard seams;
+    zdm::RegisterDesignerWindowClass(tPNB::StaticClass(), [](QWidget* owner) { return new TFileDesigner(owner); });
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Hal.keycfg"));
+    auto* main = new TfrmMain;
+    main->SetCommandLineFile(file);
+    main->show();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("The file ") + file + QStringLiteral(" does not exist."));
+    EXPECT_EQ(scope.answers.Boxes()[0].icon, platform::MsgIcon::Error);
+    EXPECT_TRUE(main->GetCurrentKeypad()->GetName().isEmpty());
     delete main;
     zdm::UnregisterDesignerWindowClass(tPNB::StaticClass());
 }
