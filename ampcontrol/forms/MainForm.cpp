@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -56,6 +58,10 @@ bool gConnectionCheckPending = false;
 
 const QString kConnecting = QStringLiteral("Connecting...");
 const QString kNotResponding = QStringLiteral("Amplifier not responding");
+// After a device poll over USB that found no amplifier: the USB side of the
+// networked amplifiers carries no zones.
+const QString kNoZonesOverUsb =
+    QStringLiteral("No zones over USB: for the zones choose Options > Port > Ethernet or a serial port");
 const QString kZoneHint = QStringLiteral("Selects the zone to control.");
 
 // Display order of the source buttons: S1..S16, then the media player.
@@ -720,10 +726,19 @@ void TAmpCtrlMainForm::PollZonesForDevicesTimerTimer() {
         TAmpCtrlMainForm* owner = AmpCtrlMainForm ? AmpCtrlMainForm : this;
         owner->SendCommand(cmdDeviceInformation, EncodeZone(z, false, false), {});
         mPolledZonesForDevices.Include(z);
-        if (mPolledZonesForDevices.Count() >= 96) PollZonesForDevicesTimer.stop();
+        if (mPolledZonesForDevices.Count() >= 96) {
+            PollZonesForDevicesTimer.stop();
+            DevicePollEnded();
+        }
         return;
     }
     PollZonesForDevicesTimer.stop();
+}
+
+void TAmpCtrlMainForm::DevicePollEnded() {
+    if (Amplifiers.empty() && LinkUp() && mBusComms->mConnectedCommsInterface == USBInterface &&
+        StatusMessage->text().isEmpty())
+        ShowStatusMessage(kNoZonesOverUsb, false);
 }
 
 void TAmpCtrlMainForm::RequestZoneParameters() {
@@ -1153,6 +1168,7 @@ void TAmpCtrlMainForm::cmbZoneChange() {
 
 void TAmpCtrlMainForm::ProcessAmplifierTypes() {
     const int zone = GetZone();
+    if (!Amplifiers.empty() && StatusMessage->text() == kNoZonesOverUsb) ClearStatusMessage();
     // 1. Reset the amplifier-dependent menu entries.
     for (QAction* a : mnuUploadSoundFileMenu->actions()) {
         mnuUploadSoundFileMenu->removeAction(a);
@@ -1594,6 +1610,13 @@ const QString kConfigFilter = QStringLiteral("Amplifier Configuration|*.ampcfg|A
 QString WithConfigExtension(const QString& name) {
     return QFileInfo(name).fileName().contains(QLatin1Char('.')) ? name : name + QStringLiteral(".ampcfg");
 }
+
+// Configurations are kept in the user's documents folder, as the designer's are.
+QString ConfigFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    return documents;
+}
 } // namespace
 
 bool TAmpCtrlMainForm::AmplifierConnected(const QString& caption) {
@@ -1606,8 +1629,8 @@ bool TAmpCtrlMainForm::AmplifierConnected(const QString& caption) {
 void TAmpCtrlMainForm::mnuSaveConfigClick() {
     // Without an amplifier the file would hold empty zones and presets only.
     if (!AmplifierConnected(QStringLiteral("Download and save configuration"))) return;
-    QString name =
-        platform::GetSaveFileName(QStringLiteral("Download and save configuration"), kConfigFilter);
+    QString name = platform::GetSaveFileName(QStringLiteral("Download and save configuration"), kConfigFilter,
+                                             QString(), ConfigFolder());
     if (name.isEmpty()) return;
     name = WithConfigExtension(name);
     ProgressBar->setRange(0, 17);
@@ -1647,7 +1670,7 @@ void TAmpCtrlMainForm::mnuSaveConfigClick() {
 void TAmpCtrlMainForm::mnuLoadConfigClick() {
     if (!AmplifierConnected(QStringLiteral("Upload a saved configuration"))) return;
     QString name = platform::GetOpenFileName(QStringLiteral("Upload a saved configuration"), kConfigFilter,
-                                             QString(), QString(), QStringLiteral("ampcfg"));
+                                             QString(), ConfigFolder(), QStringLiteral("ampcfg"));
     if (name.isEmpty()) return;
     name = WithConfigExtension(name);
     ProgressBar->setRange(0, 16);
@@ -1659,11 +1682,14 @@ void TAmpCtrlMainForm::mnuLoadConfigClick() {
     struct Finish {
         TAmpCtrlMainForm* f;
         TAmpCtrlMainForm* first;
+        bool complete = false;
         ~Finish() {
             AmpSettings->mEnableCommandProcessing = true;
             if (first) first->EndUpdate();
             f->ProgressBar->hide();
             f->StatusMessage->clear();
+            // The end of a long upload is said; a stop has said why in its box.
+            if (complete) f->ShowStatusMessage(QStringLiteral("Upload complete"), false);
         }
     } finish{this, first};
 
@@ -1719,6 +1745,7 @@ void TAmpCtrlMainForm::mnuLoadConfigClick() {
         for (int s = LabelAmpSetting; s <= SourceLabelSetting12; ++s)
             if (!sendAndWait([&] { AmpSettings->GetZoneLabels(z)->SendSetting(static_cast<TSetting>(s)); }))
                 return;
+    finish.complete = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -231,6 +231,9 @@ private:
     void ConnectionRetryTimerTimer();
     void SendAllParamsTimerTimer();
     void PollZonesForDevicesTimerTimer();
+    // The poll of all zones has been sent: over USB with no amplifier found,
+    // the status says which port to choose for the zones.
+    void DevicePollEnded();
     void ErrorMsgTimerTimer();
 
     TZoneSettings* CurrentZoneSettings() const;

@@ -80,15 +80,14 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
     root.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     writer.out += "\r\n";
 
-    // The file holds passwords: it is readable by its owner only, and it
-    // replaces an older file only once it has been written completely.
+    // Written as the designer writes its files: a new file gets the user's
+    // usual permissions (the umask's), an older one keeps its own, and it is
+    // replaced only once the new one has been written completely.
     platform::TAtomicFile file(filename);
     if (!file.Open())
         throw ESettingsError(QStringLiteral("Cannot create file \"%1\". %2").arg(filename, file.Error()));
-    if (!file.SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        !file.Write(writer.out.data(), static_cast<qint64>(writer.out.size())) || !file.Commit())
+    if (!file.Write(writer.out.data(), static_cast<qint64>(writer.out.size())) || !file.Commit())
         throw ESettingsError(QStringLiteral("Cannot write file \"%1\". %2").arg(filename, file.Error()));
-    QFile::setPermissions(filename, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "ampcontrol/forms/maintenance/EventLogRecord.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -28,6 +29,15 @@ TfrmLog::TfrmLog(QWidget* parent, TTavexBusComms* busComms)
 
 TfrmLog::~TfrmLog() {
     Disconnect();
+}
+
+void TfrmLog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfrmLog::Request(const TCommandData& data) {

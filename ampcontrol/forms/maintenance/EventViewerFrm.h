@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QTreeWidget;
 
 namespace zcs {
@@ -28,6 +29,10 @@ public:
     int mSerialNumber = 0;
     TAmpSubType mAmpSubType = unknown_amp_type;
     int mCurrID = 0;
+
+protected:
+    // Escape closes the viewer, as it closes the other windows of the program.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool IsDigital() const { return mAmpSubType >= vx_620MV; }

@@ -12,6 +12,7 @@
 #include "ampcontrol/settings/ZoneSettings.h"
 #include "platform/EventPump.h"
 #include "platform/FileDialog.h"
+#include "platform/FileIO.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -38,6 +39,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <set>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -46,6 +48,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using zcs::frmPresetSetup;
 using zcs::TAmpCtrlMainForm;
@@ -418,12 +421,29 @@ TEST_F(ZcsMainWindow, ConfigurationDownloadedSavedLoadedAndUploadedArrivesUnchan
     QTemporaryDir dir;
     platform::RecordingFileDialogAnswerer files;
     files.QueueAnswer(dir.path() + QStringLiteral("/house"));
+    const mode_t umask = ::umask(022);
     form->mnuSaveConfigClick();
+    QString error;
+    ASSERT_TRUE(platform::WriteFileAtomically(dir.filePath(QStringLiteral("designer.keycfg")), "<x/>", error));
+    ::umask(umask);
     const QString file = dir.path() + QStringLiteral("/house.ampcfg");
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_FALSE(form->ProgressBar->isVisible());
+    // The dialog starts in the documents folder; the file gets the
+    // permissions the designer's files get (0644 under the usual umask).
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_EQ(files.Requests().size(), 1u);
+    EXPECT_EQ(files.Requests()[0].initialDir, documents);
+    EXPECT_TRUE(QFileInfo(documents).isDir());
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(file), 0644u);
+    EXPECT_EQ(mode(file), mode(dir.filePath(QStringLiteral("designer.keycfg"))));
 
-    // A fresh amplifier takes the upload.
+    // A fresh amplifier takes the upload, whose end is said in the status bar.
     sim.state->amp = std::make_shared<peers::SimAmplifier>();
     ASSERT_NE(sim.state->amp->Dump(), original);
     files.QueueAnswer(file);
@@ -433,6 +453,32 @@ TEST_F(ZcsMainWindow, ConfigurationDownloadedSavedLoadedAndUploadedArrivesUnchan
     EXPECT_EQ(sim.state->amp->Dump().toStdString(), original.toStdString());
     EXPECT_TRUE(AmpSettings->mEnableCommandProcessing);
     EXPECT_EQ(form->UpdateNesting(), 0);
+    ASSERT_EQ(files.Requests().size(), 2u);
+    EXPECT_EQ(files.Requests()[1].initialDir, documents);
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Upload complete"));
+    EXPECT_FALSE(form->ProgressBar->isVisible());
+    EXPECT_TRUE(testsupport::SaveScreenshot(form, QStringLiteral("zcs-upload-complete")));
+}
+
+// An upload that stops says why in its box and claims no completion.
+TEST_F(ZcsMainWindow, UploadStoppedByAMissingEchoSaysNoCompletion) {
+    platform::ManualClock clock(100000);
+    platform::SetSleepHook([&](int ms) {
+        clock.Advance(uint32_t(ms));
+        QThread::usleep(300);
+    });
+    Start(QStringLiteral("ttyS7"));
+    WaitForAmplifier();
+    QTemporaryDir dir;
+    platform::RecordingFileDialogAnswerer files;
+    files.QueueAnswer(dir.path() + QStringLiteral("/house.ampcfg"));
+    form->mnuSaveConfigClick();
+    sim.state->silent = true;
+    files.QueueAnswer(dir.path() + QStringLiteral("/house.ampcfg"));
+    form->mnuLoadConfigClick();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Timeout waiting for response"));
+    EXPECT_EQ(form->StatusText(), QString());
 }
 
 TEST_F(ZcsMainWindow, ScreenshotWithAConnectedAmplifier) {

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QPointer>
 #include <QStyle>
+#include <QTest>
 #include <QTreeWidget>
 
 using zcs::TfrmLog;
@@ -63,7 +64,13 @@ TEST_F(EventViewer, BusOnlyLogReadEntryByEntryUntilTheEndMarker) {
             << i;
     EXPECT_GE(w->lvLog->columnWidth(1), 150);
     testsupport::SaveScreenshot(w, "EventViewer");
-    w->close();
+    // Escape in the table (where the focus is) closes the viewer, which frees itself.
+    w->activateWindow();
+    w->lvLog->setFocus();
+    QTest::keyClick(w->lvLog, Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(w->isVisible()) << "only a plain Escape closes";
+    QTest::keyClick(w->lvLog, Qt::Key_Escape);
+    EXPECT_FALSE(guard && guard->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull()) << "the viewer frees itself when closed";
 }

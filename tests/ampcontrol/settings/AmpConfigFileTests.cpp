@@ -3,6 +3,7 @@
 #include "AmpTestSupport.h"
 
 #include "ampcontrol/settings/SettingsXml.h"
+#include "platform/FileIO.h"
 #include "platform/MessageBox.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
@@ -252,16 +253,25 @@ TEST_F(AmpConfigFile, SourceGainsInSourceOrderReadInEitherOrder) {
     }
 }
 
-TEST_F(AmpConfigFile, FileIsReadableByItsOwnerOnly) {
+// Permissions as the designer's files get them through the atomic-write
+// helper: a new file the umask's usual ones, a replaced file its own.
+TEST_F(AmpConfigFile, FileGetsThePermissionsTheDesignersFilesGet) {
+    const mode_t umask = ::umask(022);
     WriteAll(Path("perm.ampcfg"), "old");
-    ::chmod(Path("perm.ampcfg").toLocal8Bit().constData(), 0644);
+    ::chmod(Path("perm.ampcfg").toLocal8Bit().constData(), 0640);
     model.FileSave(Path("perm.ampcfg"));
     model.FileSave(Path("new.ampcfg"));
-    for (const char* name : {"perm.ampcfg", "new.ampcfg"}) {
+    QString error;
+    ASSERT_TRUE(platform::WriteFileAtomically(Path("designer.keycfg"), "<keypad_configuration/>", error));
+    ::umask(umask);
+    const auto mode = [&](const char* name) {
         struct stat st {};
-        ASSERT_EQ(::stat(Path(name).toLocal8Bit().constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
-    }
+        EXPECT_EQ(::stat(Path(name).toLocal8Bit().constData(), &st), 0) << name;
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode("new.ampcfg"), 0644u);
+    EXPECT_EQ(mode("new.ampcfg"), mode("designer.keycfg"));
+    EXPECT_EQ(mode("perm.ampcfg"), 0640u);
     EXPECT_THROW(model.FileSave(Path("missing-dir/x.ampcfg")), ESettingsError);
 }
 

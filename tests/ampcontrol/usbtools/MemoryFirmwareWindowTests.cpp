@@ -178,6 +178,24 @@ protected:
 
 } // namespace
 
+// The amplifier's USB side carries no zones: once the device poll has gone
+// out to every zone with no amplifier found, the status says which port to
+// choose for the zones (the light is green: the link itself is up).
+TEST_F(MemoryFirmwareWindows, UsbLinkWithoutZonesSaysWhichPortToChooseForThem) {
+    const QString hint =
+        QStringLiteral("No zones over USB: for the zones choose Options > Port > Ethernet or a serial port");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !form->PollZonesForDevicesTimer.isActive(); }, 5000));
+    EXPECT_TRUE(Amplifiers.empty());
+    EXPECT_TRUE(Link()->GetConnected());
+    EXPECT_EQ(form->StatusText(), hint);
+    form->resize(640, 420);
+    EXPECT_TRUE(testsupport::SaveScreenshot(form, QStringLiteral("zcs-usb-without-zones")));
+    // An amplifier that reports its zones after all takes the hint away.
+    Amplifiers.push_back(TAmplifierInformation{});
+    form->ProcessAmplifierTypes();
+    EXPECT_EQ(form->StatusText(), QString());
+}
+
 TEST_F(MemoryFirmwareWindows, ListDownloadUploadAndDeleteByteExact) {
     const QByteArray bitmap = Pattern(70000, 1);
     const QByteArray sound = Pattern(513, 2);
