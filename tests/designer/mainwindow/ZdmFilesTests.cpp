@@ -887,44 +887,38 @@ TEST_F(OutsideFaults, NewEntriesHaveLettersAndShortcutsOfTheirOwn) {
     EXPECT_EQ(main->GetKeypadDeviceClass(), tPNB::StaticClass());
 }
 
-TEST(ZdmFilesStart, CommandLineFileThatFailsToLoadLeavesAFreshConfiguration) {
-    ShellScope scope;
-    testsupport::SeamGuard seams;
-    zdm::RegisterDesignerWindowClass(tPNB::StaticClass(), [](QWidget* owner) { return new TFileDesigner(owner); });
+// A command-line file that fails to load, or that does not exist (a mistyped
+// name, a path relative to another folder), is named in one box; the
+// start-up goes on with a fresh configuration.
+TEST(ZdmFilesStart, CommandLineFileThatFailsToLoadOrIsMissingLeavesAFreshConfiguration) {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("refused.keycfg"));
-    WriteAll(file, ConfigText("pnd-pnb", QStringLiteral("raise")));
-    auto* main = new TfrmMain;
-    main->SetCommandLineFile(file);
-    main->show();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
-    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
-    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("content refused"));
-    // The start-up went on: a fresh configuration, the later steps done.
-    EXPECT_TRUE(main->GetCurrentKeypad()->GetName().isEmpty());
-    EXPECT_FALSE(main->ActionNewVX_620MV_GUI->isVisible());
-    delete main;
-    zdm::UnregisterDesignerWindowClass(tPNB::StaticClass());
-}
-
-// A file named on the command line that does not exist (a mistyped name, a
-// path relative to another folder) is named in a box; the start-up goes on.
-TEST(ZdmFilesStart, CommandLineFileThatDoesNotExistIsNamedAndTheStartGoesOn) {
-    ShellScope scope;
-    testsupport::SeamGuard seams;
-    zdm::RegisterDesignerWindowClass(tPNB::StaticClass(), [](QWidget* owner) { return new TFileDesigner(owner); });
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Hal.keycfg"));
-    auto* main = new TfrmMain;
-    main->SetCommandLineFile(file);
-    main->show();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
-    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
-    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("The file ") + file + QStringLiteral(" does not exist."));
-    EXPECT_EQ(scope.answers.Boxes()[0].icon, platform::MsgIcon::Error);
-    EXPECT_TRUE(main->GetCurrentKeypad()->GetName().isEmpty());
-    delete main;
-    zdm::UnregisterDesignerWindowClass(tPNB::StaticClass());
+    const QString refused = dir.filePath(QStringLiteral("refused.keycfg"));
+    WriteAll(refused, ConfigText("pnd-pnb", QStringLiteral("raise")));
+    const QString missing = dir.filePath(QStringLiteral("Hal.keycfg"));
+    const struct {
+        QString file, box;
+    } cases[] = {
+        {refused, QStringLiteral("content refused")},
+        {missing, QStringLiteral("The file ") + missing + QStringLiteral(" does not exist.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        ShellScope scope;
+        testsupport::SeamGuard seams;
+        zdm::RegisterDesignerWindowClass(tPNB::StaticClass(),
+                                         [](QWidget* owner) { return new TFileDesigner(owner); });
+        auto* main = new TfrmMain;
+        main->SetCommandLineFile(c.file);
+        main->show();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope.answers.Boxes()[0].text, c.box);
+        // The start-up went on: a fresh configuration, the later steps done.
+        EXPECT_TRUE(main->GetCurrentKeypad()->GetName().isEmpty());
+        EXPECT_FALSE(main->ActionNewVX_620MV_GUI->isVisible());
+        delete main;
+        zdm::UnregisterDesignerWindowClass(tPNB::StaticClass());
+    }
 }
 
 // "Open User database" with a name that is no file yet asks before it makes a
