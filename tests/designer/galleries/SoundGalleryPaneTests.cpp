@@ -386,6 +386,19 @@ TEST_F(GalleryPanes, SoundGalleryPlayAndDoubleClickPlayTheSelectedSoundWithoutWa
         EXPECT_EQ(p.first, two->GetWave());
         EXPECT_FALSE(p.second);
     }
+
+    // The real player on a machine with no sound server (PULSE_SERVER names a
+    // socket nobody listens on): one box says so, the pane goes on.
+    TTouchPanelSound::SetPlayHook({});
+    qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + scope->home.filePath(QStringLiteral("none"))));
+    scope->answers.Clear();
+    pane->ActionPlaySound->trigger();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(pane->FindSoundListItem(two)).center());
+    qunsetenv("PULSE_SERVER");
+    ASSERT_EQ(scope->answers.Boxes().size(), 1u) << BoxTexts().join('\n').toStdString();
+    EXPECT_TRUE(scope->answers.Boxes()[0].text.startsWith(QStringLiteral("Sounds cannot be played on this computer")));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(played.size(), 2);
 }
 
 TEST_F(GalleryPanes, SoundGalleryTakesSoundsDraggedFromAnotherWritableGalleryOnly) {
