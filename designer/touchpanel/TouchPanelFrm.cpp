@@ -4,10 +4,9 @@
 // TouchPanelFrmResources.cpp.
 #include "designer/touchpanel/TouchPanelFrm.h"
 
-#include "designer/panelwidgets/PageAfterRevert.h"
-
 #include "designer/imagetools/ImageProperties.h"
 #include "designer/macroeditor/MacroEditor.h"
+#include "designer/panelwidgets/PageAfterRevert.h"
 #include "designer/panelwidgets/PanelCommandRules.h"
 #include "designer/mainwindow/DeviceProperties.h"
 #include "designer/mainwindow/MainSettings.h"
