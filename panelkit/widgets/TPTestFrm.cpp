@@ -1,8 +1,8 @@
 #include "panelkit/widgets/TPTestFrm.h"
 
+#include "model/widgets/ZDMWidgets.h"
 #include "panelkit/TouchPanelDefs.h"
 #include "panelkit/TransferSession.h"
-#include "model/widgets/ZDMWidgets.h"
 #include "platform/MessageBox.h"
 #include "ui_TPTestFrm.h"
 

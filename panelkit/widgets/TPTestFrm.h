@@ -35,7 +35,7 @@ protected:
 private:
     std::unique_ptr<Ui::TfrmTPTest> ui;
     panelkit::TPanelTransfer mTransfer;
-    // A listing runs (its waits pump events): a second one waits for it.
+    // A listing runs; one asked for from its waits (they pump events) is skipped.
     bool mListing = false;
     bool mPlaced = false;
 };
