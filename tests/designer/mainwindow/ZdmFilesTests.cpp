@@ -28,7 +28,6 @@
 #include <QListView>
 #include <QMap>
 #include <QMenu>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
@@ -1081,15 +1080,7 @@ TEST_F(OutsideFaults, OpenAndSaveAsSideBarsShowTheInstalledFoldersNamesWhole) {
     QTemporaryDir data;
     const QString content = data.filePath(QStringLiteral("Tavex/Tavex Vovure Vozozuz"));
     ASSERT_TRUE(QDir().mkpath(content + QStringLiteral("/Examples")));
-    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
-    const bool hadDataDirs = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(data.path()));
-    const auto restore = qScopeGuard([&] {
-        if (hadDataDirs)
-            qputenv("XDG_DATA_DIRS", dataDirs);
-        else
-            qunsetenv("XDG_DATA_DIRS");
-    });
+    const zdmtest::DataDirsScope dataDirs(data.path());
     ASSERT_EQ(GetCommonAppDataPath(), content + u'/');
     platform::SetFileDialogAnswerer({});
     main->activateWindow();

@@ -17,8 +17,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QRadioButton>
-#include <QFile>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -102,17 +100,9 @@ TEST_F(FirstStart, TheColourKeypadsPageShowsWholeWhereTheScreenAllows) {
 // nothing to undo. After the assistant the document still has nothing to undo.
 TEST_F(FirstStart, UndoIsDisabledBehindTheNewConfigurationAssistant) {
     // The program's galleries over the starter content, whose themes the assistant offers.
-    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
-    const bool hadDataDirs = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
     QDir share(QStringLiteral(TAVEX_CONTENT_DIR));
     ASSERT_TRUE(share.cd(QStringLiteral("../..")));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(share.path()));
-    const auto restore = qScopeGuard([&] {
-        if (hadDataDirs)
-            qputenv("XDG_DATA_DIRS", dataDirs);
-        else
-            qunsetenv("XDG_DATA_DIRS");
-    });
+    const zdmtest::DataDirsScope dataDirs(share.path());
     zdm::RegisterImageGalleryPane();
     bool undoEnabled = true, toolButtonEnabled = true, redoEnabled = true;
     Start([&](QDialog* Dialog) {

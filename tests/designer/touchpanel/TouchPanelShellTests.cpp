@@ -287,15 +287,9 @@ TEST_F(TouchPanelWindowShell, UndoingANewPageShowsThePageShownBefore) {
         w->SelectObject(r.Shown);
         MaintainUndo();
         const int pages = doc->GetPageCount();
-        QTest::mouseClick(w->btnNewPage, Qt::LeftButton);
+        zdmtest::NewPageAndEscape(main, w->btnNewPage, [&] { return w->ListViewResources->Editing(); });
         ASSERT_EQ(doc->GetPageCount(), pages + 1);
-        TTouchPanelPageBase* added = doc->GetPage(pages);
-        ASSERT_EQ(w->GetSelectedObject(), added);
-        ASSERT_TRUE(testsupport::WaitFor([&] { return w->ListViewResources->Editing(); }, 2000));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        ASSERT_TRUE(testsupport::WaitFor([&] { return !w->ListViewResources->Editing(); }, 2000));
-        MaintainUndo();
-        main->ActionListUpdate();
+        ASSERT_EQ(w->GetSelectedObject(), doc->GetPage(pages));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(doc->GetPageCount(), pages) << "Ctrl+Z took the new page back";
@@ -312,8 +306,7 @@ TEST_F(TouchPanelWindowShell, UndoingANewPageShowsThePageShownBefore) {
 
         MaintainUndo();
         main->ActionListUpdate();
-        const QKeyCombination redo = testsupport::FindControl<QAction>(main, "ActionRedo")->shortcut()[0];
-        QTest::keyClick(QApplication::focusWidget(), redo.key(), redo.keyboardModifiers());
+        zdmtest::PressShortcut(main, "ActionRedo");
         EXPECT_EQ(doc->GetPageCount(), pages + 1);
         EXPECT_NE(w->ListViewResources->FindItem(doc->GetPage(pages)), nullptr);
         EXPECT_EQ(w->GetSelectedObject(), r.Shown) << "the page on show stays";

@@ -129,14 +129,9 @@ TEST_F(AmpWebAppShell, UndoingANewPageShowsThePageShownBefore) {
         window->SelectObject(r.Shown);
         MaintainUndo();
         const int pages = doc->GetPageCount();
-        QTest::mouseClick(window->btnNewPage, Qt::LeftButton);
+        zdmtest::NewPageAndEscape(main, window->btnNewPage, [&] { return window->ListViewResources->Editing(); });
         ASSERT_EQ(doc->GetPageCount(), pages + 1);
         ASSERT_EQ(window->GetSelectedObject(), doc->GetPage(pages));
-        ASSERT_TRUE(testsupport::WaitFor([&] { return window->ListViewResources->Editing(); }, 2000));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        ASSERT_TRUE(testsupport::WaitFor([&] { return !window->ListViewResources->Editing(); }, 2000));
-        MaintainUndo();
-        main->ActionListUpdate();
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(doc->GetPageCount(), pages) << "Ctrl+Z took the new page back";
@@ -151,8 +146,7 @@ TEST_F(AmpWebAppShell, UndoingANewPageShowsThePageShownBefore) {
 
         MaintainUndo();
         main->ActionListUpdate();
-        const QKeyCombination redo = testsupport::FindControl<QAction>(main, "ActionRedo")->shortcut()[0];
-        QTest::keyClick(QApplication::focusWidget(), redo.key(), redo.keyboardModifiers());
+        zdmtest::PressShortcut(main, "ActionRedo");
         EXPECT_EQ(doc->GetPageCount(), pages + 1);
         EXPECT_NE(window->ListViewResources->FindItem(doc->GetPage(pages)), nullptr);
         EXPECT_EQ(window->GetSelectedObject(), r.Shown) << "the page on show stays";
