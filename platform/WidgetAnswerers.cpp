@@ -9,8 +9,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QListView>
 #include <QMessageBox>
+#include <QStyle>
 #include <QUrl>
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -83,6 +86,19 @@ QString WithDefaultExt(const FileDialogRequest& r, const QString& path) {
     return path + QLatin1Char('.') + r.defaultExt;
 }
 
+// Makes the side bar of Qt's own dialog as wide as its widest place (icon
+// and name), so that no name is cut short; the dialog grows where it must.
+void FitSidebar(QFileDialog& dialog) {
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (!sidebar || !sidebar->model()) return;
+    int widest = 0;
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+        widest = std::max(widest, sidebar->sizeHintForIndex(sidebar->model()->index(row, 0)).width());
+    // Room for a scroll bar too: a long list of places shows one.
+    const int scrollBar = sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sidebar);
+    sidebar->setMinimumWidth(widest + 2 * sidebar->frameWidth() + scrollBar);
+}
+
 // Runs the dialog with Folders (those that exist) after its own places in
 // the side bar. The desktops' native dialogs take no places from a program,
 // so Qt's own dialog shows then. The places are the program's for this run
@@ -97,6 +113,7 @@ int ExecWithSidebar(QFileDialog& dialog, const QStringList& folders) {
         if (QFileInfo(folder).isDir() && !places.contains(place)) places << place;
     }
     dialog.setSidebarUrls(places);
+    FitSidebar(dialog);
     const int result = dialog.exec();
     dialog.setSidebarUrls(own);
     return result;

@@ -5,6 +5,7 @@
 #include "designer/assistants/ThemeAssistantWidgets.h"
 #include "model/Utils.h"
 #include "model/WaitCursor.h"
+#include "model/ZDMUndo.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
@@ -153,18 +154,24 @@ TfrmNewTPConfig::~TfrmNewTPConfig() = default;
 bool TfrmNewTPConfig::SetupConfiguration(TTouchPanel* TouchPanel) {
     if (!TouchPanel) return false;
     Notebook->setCurrentIndex(0);
-    mTouchPanel.reset(qobject_cast<TTouchPanel*>(TouchPanel->GetClass()->Create(nullptr)));
     const auto done = qScopeGuard([this] {
         ClearThemes();
         mTouchPanel.reset();
         ImagePreview->clear();
     });
-    if (!mTouchPanel) return false;
-    mTouchPanel->Clear();
-    optPortrait->setChecked(true);
-    FillThemes();
-    CentreOnMainWindow(this);
-    const bool result = platform::RunModal(*this) == QDialog::Accepted;
+    bool result = false;
+    {
+        // What the choices do to the scratch configuration is no step of the
+        // user's: nothing to undo shows behind the assistant.
+        TUndoSuspension scratchOnly;
+        mTouchPanel.reset(qobject_cast<TTouchPanel*>(TouchPanel->GetClass()->Create(nullptr)));
+        if (!mTouchPanel) return false;
+        mTouchPanel->Clear();
+        optPortrait->setChecked(true);
+        FillThemes();
+        CentreOnMainWindow(this);
+        result = platform::RunModal(*this) == QDialog::Accepted;
+    }
     if (!result) return false;
     TTheme* theme = GetSelectedTheme();
     if (auto* settings = qobject_cast<TPNCSettings*>(TouchPanel->GetSettings()))

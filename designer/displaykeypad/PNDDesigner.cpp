@@ -40,6 +40,25 @@ namespace zdm {
 
 namespace {
 
+// The power symbol on an 18 x 18 icon: a ring open at the top and a bar into the gap.
+void DrawPowerSymbol(QPainter& p) {
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(4.5, 5, 9, 9), 125 * 16, 290 * 16);
+    p.drawLine(QPointF(9, 3.5), QPointF(9, 9));
+}
+
+// The mute symbol on an 18 x 18 icon: a loudspeaker and a cross beside it.
+void DrawMuteSymbol(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    const QPointF speaker[] = {{3, 7}, {5.5, 7}, {9, 4}, {9, 14}, {5.5, 11}, {3, 11}};
+    p.drawPolygon(speaker, 6);
+    p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(11, 7), QPointF(15, 11));
+    p.drawLine(QPointF(15, 7), QPointF(11, 11));
+}
+
 // A section header painted with its caption.
 class THeaderPaintBox : public QWidget {
 public:
@@ -161,17 +180,19 @@ TfrmPNDDesigner::~TfrmPNDDesigner() {
 }
 
 void TfrmPNDDesigner::BuildImageList() {
-    // Glyphs of the object kinds, by GetImageIndex; 14-19 are the page tree's headers.
+    // Glyphs of the object kinds, by GetImageIndex; 14-19 are the page tree's
+    // headers. Power and Mute are shapes: the installed fonts lack those symbols.
     struct TGlyph {
         const char* Text;
         QRgb Colour;
+        void (*Shape)(QPainter&) = nullptr;
     };
     static const TGlyph glyphs[] = {
         {"X", 0xC04040},  {"S", 0x40A040},  {"C", 0x808080},  {"T", 0x4080C0},  {"?", 0xC09020},
         {"IR", 0xB03030}, {"P", 0x3060B0},  {"⚙", 0x707070},  {"♪", 0x8040A0},  {"M", 0x20A0A0},
         {"H", 0x2050A0},  {"RS", 0x606060}, {"D", 0x906030},  {"IP", 0x2070D0}, {"≡", 0x3060B0},
-        {"⏻", 0xA03030},  {"🔇", 0x606060}, {"+", 0x40A040},  {"−", 0x40A040},  {"▶", 0x8060C0},
-        {"VX", 0x205080}, {"A", 0xC07020},
+        {"", 0xA03030, DrawPowerSymbol},    {"", 0x606060, DrawMuteSymbol},      {"+", 0x40A040},
+        {"−", 0x40A040},  {"▶", 0x8060C0},  {"VX", 0x205080}, {"A", 0xC07020},
     };
     for (const TGlyph& g : glyphs) {
         QPixmap image(18, 18);
@@ -181,13 +202,17 @@ void TfrmPNDDesigner::BuildImageList() {
         p.setBrush(QColor(g.Colour));
         p.setPen(QColor(g.Colour).darker(140));
         p.drawRoundedRect(QRectF(0.5, 0.5, 17, 17), 3, 3);
-        QFont f = font();
-        // Two ASCII letters in a small font, one letter or symbol in a larger one.
-        f.setPixelSize(std::strlen(g.Text) > 1 && static_cast<unsigned char>(g.Text[0]) < 0x80 ? 8 : 11);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, 18, 18), Qt::AlignCenter, QString::fromUtf8(g.Text));
+        if (g.Shape) {
+            g.Shape(p);
+        } else {
+            QFont f = font();
+            // Two ASCII letters in a small font, one letter or symbol in a larger one.
+            f.setPixelSize(std::strlen(g.Text) > 1 && static_cast<unsigned char>(g.Text[0]) < 0x80 ? 8 : 11);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(Qt::white);
+            p.drawText(QRect(0, 0, 18, 18), Qt::AlignCenter, QString::fromUtf8(g.Text));
+        }
         p.end();
         mImageListObjects.Add(image);
     }

@@ -278,6 +278,8 @@ void TfrmMain::FormActivate() {
     }
     if (TKeypadDevice* keypad = GetCurrentKeypad())
         if (keypad->GetName().isEmpty()) keypad->Clear();
+    // The page designer of the configuration shows whole where the screen allows.
+    GrowToShowPageDesigner();
     // 17, 18
     ActionNewVX_620MV_GUI->setVisible(mEnableVX620MVGUI);
     ColorDialog = mColorDialog;

@@ -492,6 +492,9 @@ protected:
 
     // Builds the main window's controls, menus, image list and timers.
     void BuildLayout();
+    // Grows the window until the current designer's page designer shows its
+    // page whole, as far as the screen's work area allows (first start).
+    void GrowToShowPageDesigner();
     void BuildMenus();
     void BuildButtonClassMenus();
     // The library editing and hex-code submenus of the Edit and tree menus.

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -23,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zdm {
 
@@ -401,6 +404,32 @@ void TfrmMain::AddButtonClassMenuItem(QMenu* Item, uint32_t OrdValue, const QStr
 }
 
 void TfrmMain::AddMenuSeparator(QMenu* Item) { Item->addSeparator(); }
+
+void TfrmMain::GrowToShowPageDesigner() {
+    QWidget* form = mCurrentDesigner ? mCurrentDesigner->GetForm() : nullptr;
+    // The page designer surface of the panel designers.
+    QWidget* page = form ? form->findChild<QWidget*>(QStringLiteral("PageBox")) : nullptr;
+    const QScreen* screen = this->screen();
+    if (!page || !screen) return;
+    const QRect area = screen->availableGeometry();
+    // A few rounds: the layouts share out what the window gains. The frame
+    // stays within the work area too.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!page->isVisible()) return;
+        const QRect shown = page->visibleRegion().boundingRect();
+        const QSize lacking = (page->size() - shown.size()).expandedTo(QSize(0, 0));
+        const QSize frame = frameGeometry().size() - size();
+        const QSize fits = (size() + lacking).boundedTo(area.size() - frame);
+        if (fits == size()) break;
+        resize(fits);
+    }
+    // The grown window stays on the work area.
+    const QRect frame = frameGeometry();
+    const QPoint topLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+                         std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    if (topLeft != frame.topLeft()) move(topLeft);
+}
 
 QIcon TfrmMain::ControlImage(int Index) const {
     return Index >= 0 && Index < mImageList.size() ? mImageList[Index] : QIcon();

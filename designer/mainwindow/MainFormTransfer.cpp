@@ -112,9 +112,10 @@ void TfrmMain::ActionVerifyExecute() {
 }
 
 void TfrmMain::ActionDownloadExecute() {
+    // One paragraph that the box wraps to its width, then the question.
     if (!AskYes(QStringLiteral("Please note that downloading a project from a keypad should only be used as a last "
-                               "resort\r\nif the original project file is not available. Depending on the type of "
-                               "project, some settings\r\nmay not be restored, image quality may be reduced, "
+                               "resort if the original project file is not available. Depending on the type of "
+                               "project, some settings may not be restored, image quality may be reduced, "
                                "etc.\r\n\r\nWould you like to continue?"),
                 QStringLiteral("Download")))
         return;

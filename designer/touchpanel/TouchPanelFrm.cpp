@@ -6,6 +6,7 @@
 
 #include "designer/imagetools/ImageProperties.h"
 #include "designer/macroeditor/MacroEditor.h"
+#include "designer/panelwidgets/PageAfterRevert.h"
 #include "designer/panelwidgets/PanelCommandRules.h"
 #include "designer/mainwindow/DeviceProperties.h"
 #include "designer/mainwindow/MainSettings.h"
@@ -513,6 +514,7 @@ void TfrmTouchPanel::SelectObject(TZDMObject* Obj) {
     auto* stored = qobject_cast<TTouchPanelStoredObject*>(Obj);
     // 1: the field first, so that the list's own selection signal finds nothing to do.
     if (stored != mSelectedObject) {
+        if (auto* page = qobject_cast<TTouchPanelPageBase*>(mSelectedObject.data())) mPreviousPage = page;
         mSelectedObject = stored;
         mSelectedObjectChange = true;
     }
@@ -537,6 +539,13 @@ void TfrmTouchPanel::SelectObject(TZDMObject* Obj) {
     } else {
         SetPropertiesPanel(NoProperties);
     }
+}
+
+void TfrmTouchPanel::SelectedObjectGone() {
+    TTouchPanelPageBase* page = nullptr;
+    if (mPropertiesPanel == PageDesigner && RevertRunning())
+        page = PageToShowAfterRevert(mTouchPanel.get(), mPreviousPage, GetSelectedPage());
+    SelectObject(page);
 }
 
 void TfrmTouchPanel::SetPropertiesPanel(TPropertiesPanel Panel) {

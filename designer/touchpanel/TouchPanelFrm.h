@@ -199,6 +199,9 @@ public:
     };
     bool IsUpdating() const { return mUpdating > 0; }
     void RefreshFromModel(TZDMObject* Source);
+    // The selected object has left the document: nothing is selected, or the
+    // page shown before when an undo or redo took away the page on show.
+    void SelectedObjectGone();
     TTouchPanelSettings* GetSettings() const;
     TTouchPanelPage* GetSelectedPage() const;
     TTouchPanelMacro* GetSelectedMacro() const;
@@ -671,6 +674,8 @@ protected:
     std::unique_ptr<TTouchPanel> mTouchPanel;
     TPropertiesPanel mPropertiesPanel = NoProperties;
     QPointer<TTouchPanelStoredObject> mSelectedObject;
+    // The page the page designer showed before the selection last left a page.
+    QPointer<TTouchPanelPageBase> mPreviousPage;
     bool mSelectedObjectChange = true;
     QPoint mPageClickPos{-1, -1};
     QPointer<TTouchPanelObject> mDraggedObject;

@@ -114,7 +114,7 @@ void TfrmTouchPanel::RefreshFromModel(TZDMObject*) {
     if (mSelectedObject && mSelectedObject->Removed()) {
         mSelectedObject->ClearChangeFlags();
         EndUpdating();
-        SelectObject(nullptr);
+        SelectedObjectGone();
         BeginUpdating();
     }
     // 10
@@ -140,7 +140,7 @@ void TfrmTouchPanel::RefreshFromModel(TZDMObject*) {
     for (QListWidgetItem* entry : sync.Stale())
         if (mSelectedObject && entry == FindListItem(mSelectedObject)) {
             EndUpdating();
-            SelectObject(nullptr);
+            SelectedObjectGone();
             BeginUpdating();
         }
     sync.End();

@@ -5,6 +5,7 @@
 
 #include "designer/imagetools/ImageProperties.h"
 #include "designer/macroeditor/MacroEditor.h"
+#include "designer/panelwidgets/PageAfterRevert.h"
 #include "designer/panelwidgets/ResourceListSync.h"
 #include "designer/seams/DesignerWindows.h"
 #include "designer/mainwindow/MainForm.h"
@@ -317,6 +318,7 @@ void TfrmAmpWebAppDesigner::SelectObject(TZDMObject* Object) {
         if (!stored) throw EConvertError(QStringLiteral("Invalid class typecast"));
     }
     if (stored != mSelectedObject) {
+        if (auto* page = qobject_cast<TTouchPanelPageBase*>(mSelectedObject.data())) mPreviousPage = page;
         mSelectedObject = stored;
         mSelectedObjectChange = true;
     }
@@ -459,6 +461,13 @@ void TfrmAmpWebAppDesigner::SelectFirstPage() {
         SetPropertiesPanel(NoProperties);
 }
 
+void TfrmAmpWebAppDesigner::SelectedObjectGone() {
+    TTouchPanelPageBase* page = nullptr;
+    if (mPropertiesPanel == PageDesigner && RevertRunning())
+        page = PageToShowAfterRevert(mAmpWebApp.get(), mPreviousPage, GetSelectedPage());
+    SelectObject(page);
+}
+
 void TfrmAmpWebAppDesigner::ClearSelection() {
     SelectObject(nullptr);
     TUpdating updating(this);
@@ -553,7 +562,7 @@ void TfrmAmpWebAppDesigner::RefreshFromModel() {
     if (mSelectedObject && mSelectedObject->Removed()) {
         mSelectedObject->ClearChangeFlags();
         EndUpdating();
-        SelectObject(nullptr);
+        SelectedObjectGone();
         BeginUpdating();
     }
     if (imagesChanged && TfrmMain::frmMain) TfrmMain::frmMain->ProjectImagesUpdate();
@@ -562,7 +571,7 @@ void TfrmAmpWebAppDesigner::RefreshFromModel() {
     for (QListWidgetItem* entry : listSync.Stale())
         if (entry == ListViewResources->FindItem(mSelectedObject)) {
             EndUpdating();
-            SelectObject(nullptr);
+            SelectedObjectGone();
             BeginUpdating();
         }
     listSync.End();

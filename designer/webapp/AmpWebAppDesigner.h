@@ -196,6 +196,9 @@ private:
     void BuildObjectImages();
     void SetPropertiesPanel(TPropertiesPanel Panel);
     void SelectFirstPage();
+    // The selected object has left the document: nothing is selected, or the
+    // page shown before when an undo or redo took away the page on show.
+    void SelectedObjectGone();
     void ClearSelection();
     void BeginUpdating() { ++mUpdating; }
     void EndUpdating() { --mUpdating; }
@@ -218,6 +221,8 @@ private:
     std::unique_ptr<TAmpWebApp> mAmpWebApp;
     int mUpdating = 0;
     QPointer<TTouchPanelStoredObject> mSelectedObject;
+    // The page the page editor showed before the selection last left a page.
+    QPointer<TTouchPanelPageBase> mPreviousPage;
     bool mSelectedObjectChange = true;
     TPropertiesPanel mPropertiesPanel = NoProperties;
     int mPrevNumObjects = 0;

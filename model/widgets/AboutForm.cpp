@@ -1,5 +1,6 @@
 #include "model/widgets/AboutForm.h"
 
+#include "model/widgets/ZDMWidgets.h"
 #include "platform/DebugOutput.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
@@ -10,8 +11,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
-#include <algorithm>
 
 #ifndef TAVEX_VERSION_STRING
 #define TAVEX_VERSION_STRING "0.0.0"
@@ -85,18 +84,8 @@ void TfrmAbout::FormCreate() {
     btnOK->move(2 * width(), btnOK->y());
     btnOK->setFocus();
     ApplyVersion(QStringLiteral(TAVEX_VERSION_STRING), TAVEX_VERSION_FLAGS);
-    if (QWidget* owner = parentWidget()) {
-        const QRect r = owner->frameGeometry();
-        QPoint topLeft = r.center() - QPoint(width() / 2, height() / 2);
-        // Centred on the owner, but kept within the available part of its
-        // screen (an owner near an edge would push the box off it).
-        if (const QScreen* screen = owner->screen()) {
-            const QRect avail = screen->availableGeometry();
-            topLeft.setX(std::clamp(topLeft.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - width())));
-            topLeft.setY(std::clamp(topLeft.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - height())));
-        }
-        move(topLeft);
-    }
+    // Centred on the owner, within the available part of its screen.
+    CentreOverOwner(this, parentWidget());
 }
 
 bool TfrmAbout::ParseVersion(const QString& text, int& major, int& minor, int& release) {

@@ -26,3 +26,8 @@ class QWidget;
 // event): the style's header section, the caption single-line, vertically
 // centred, elided, 4 pixels in from the sides.
 void ThemedHeaderPaint(QWidget* PaintBox, const QString& Caption);
+
+// Moves Window (a top-level window, before or after it shows) centred over
+// Owner, cut to and kept within the available part of Owner's screen: an
+// owner near an edge would otherwise push the window off it.
+void CentreOverOwner(QWidget* Window, const QWidget* Owner);

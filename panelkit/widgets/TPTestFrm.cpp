@@ -1,9 +1,13 @@
 #include "panelkit/widgets/TPTestFrm.h"
 
+#include "model/widgets/ZDMWidgets.h"
 #include "panelkit/TouchPanelDefs.h"
 #include "panelkit/TransferSession.h"
 #include "platform/MessageBox.h"
 #include "ui_TPTestFrm.h"
+
+#include <QScopeGuard>
+#include <QTimer>
 
 TfrmTPTest::TfrmTPTest(QWidget* Owner, TTavexBusComms* BusComms)
     : QWidget(Owner, Qt::Window), TTavexBusForm(BusComms), ui(std::make_unique<Ui::TfrmTPTest>()),
@@ -12,6 +16,20 @@ TfrmTPTest::TfrmTPTest(QWidget* Owner, TTavexBusComms* BusComms)
     connect(ui->btnRefresh, &QPushButton::clicked, this, platform::Guard([this] { btnRefreshClick(); }));
     connect(ui->btnDelete, &QPushButton::clicked, this, platform::Guard([this] { btnDeleteClick(); }));
     ConnectionChange();
+    // The panel's objects are listed as soon as the window shows.
+    if (mBusComms && mBusComms->GetConnected())
+        QTimer::singleShot(0, this, platform::Guard([this] {
+                               if (ui->btnRefresh->isEnabled() && ui->lstObjects->topLevelItemCount() == 0)
+                                   btnRefreshClick();
+                           }));
+}
+
+void TfrmTPTest::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    // Over the owner and on its screen, whole, once its frame is known.
+    if (mPlaced) return;
+    mPlaced = true;
+    if (QWidget* owner = parentWidget()) CentreOverOwner(this, owner->window());
 }
 
 TfrmTPTest::~TfrmTPTest() {
@@ -29,6 +47,9 @@ void TfrmTPTest::ConnectionChange() {
 }
 
 void TfrmTPTest::btnRefreshClick() {
+    if (mListing) return;
+    mListing = true;
+    const auto done = qScopeGuard([this] { mListing = false; });
     ui->lstObjects->clear();
     mTransfer.BeginSession();
     QList<usbxfer::TObjectRecord> records;

@@ -1,10 +1,11 @@
 #pragma once
 // The panel's object manager: a bus form on the link it is created with (the
 // designer's main link) that lists the objects in the connected panel's
-// memory (ID, type, size, validity and, from the names object, the name),
-// refreshes the list and deletes the selected object. Its requests go
-// straight through the link; the replies reach it as raw data that the
-// forms before it on the link leave. GUI thread.
+// memory (ID, type, size, validity and, from the names object, the name)
+// as soon as it shows on a connected link, refreshes the list and deletes
+// the selected object. It opens centred over its owner, on the screen. Its
+// requests go straight through the link; the replies reach it as raw data
+// that the forms before it on the link leave. GUI thread.
 #include "devlink/TavexBusForm.h"
 #include "panelkit/PanelTransfer.h"
 
@@ -28,7 +29,13 @@ public:
     bool ProcessRawData(QByteArray& RawData) override;
     void ConnectionChange() override;
 
+protected:
+    void showEvent(QShowEvent* Event) override;
+
 private:
     std::unique_ptr<Ui::TfrmTPTest> ui;
     panelkit::TPanelTransfer mTransfer;
+    // A listing runs; one asked for from its waits (they pump events) is skipped.
+    bool mListing = false;
+    bool mPlaced = false;
 };

@@ -3,7 +3,10 @@
 #include "designer/mainwindow/MainSettings.h"
 #include "panelkit/PanelKit.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QTest>
 
 namespace zdmtest {
 
@@ -47,6 +50,35 @@ QVariant ShellScope::ReadUser(const QString& name) const {
 bool ShellScope::UserValueExists(const QString& name) const {
     const platform::TRegistryKey key(platform::RegistryScope::CurrentUser, QString::fromLatin1(zdm::ZDMKeyPath));
     return key.ValueExists(name);
+}
+
+DataDirsScope::DataDirsScope(const QString& Dir)
+    : mOld(qgetenv("XDG_DATA_DIRS")), mWasSet(qEnvironmentVariableIsSet("XDG_DATA_DIRS")) {
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(Dir));
+}
+
+DataDirsScope::~DataDirsScope() {
+    if (mWasSet)
+        qputenv("XDG_DATA_DIRS", mOld);
+    else
+        qunsetenv("XDG_DATA_DIRS");
+}
+
+void NewPageAndEscape(zdm::TfrmMain* Main, QWidget* NewPageButton, const std::function<bool()>& Editing) {
+    QTest::mouseClick(NewPageButton, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitFor(Editing, 2000)) << "the new page's caption is edited";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !Editing(); }, 2000));
+    MaintainUndo();
+    Main->ActionListUpdate();
+}
+
+void PressShortcut(zdm::TfrmMain* Main, const char* Name) {
+    auto* action = Main->findChild<QAction*>(QString::fromLatin1(Name));
+    ASSERT_NE(action, nullptr) << Name;
+    ASSERT_FALSE(action->shortcut().isEmpty()) << Name;
+    const QKeyCombination key = action->shortcut()[0];
+    QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
 }
 
 } // namespace zdmtest

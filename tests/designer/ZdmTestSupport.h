@@ -13,10 +13,12 @@
 #include "tests/peers/SimUsbDevices.h"
 #include "tests/support/TestSupport.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 
 // The button-keypad type as the shell sees it: a registered class of that name.
@@ -77,6 +79,27 @@ public:
 private:
     QByteArray mOldHome;
 };
+
+// XDG_DATA_DIRS names Dir alone for the scope's lifetime (the machine-wide
+// content the programs find there), then what it named before.
+class DataDirsScope {
+public:
+    explicit DataDirsScope(const QString& Dir);
+    ~DataDirsScope();
+    DataDirsScope(const DataDirsScope&) = delete;
+    DataDirsScope& operator=(const DataDirsScope&) = delete;
+
+private:
+    QByteArray mOld;
+    bool mWasSet;
+};
+
+// New Page as a user gives it in a panel designer: a click on the button,
+// Escape on the caption editing that starts (Editing tells when it runs), and
+// the idle step that closes the undo step.
+void NewPageAndEscape(zdm::TfrmMain* Main, QWidget* NewPageButton, const std::function<bool()>& Editing);
+// Presses the main window's shortcut of the action Name on the focused widget.
+void PressShortcut(zdm::TfrmMain* Main, const char* Name);
 
 // Creates, shows and activates a main window; fails the test when the first activation does not come.
 template <typename T = TRecordingMain> T* StartMain() {

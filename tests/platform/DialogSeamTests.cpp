@@ -1,6 +1,7 @@
 #include "platform/FileDialog.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,22 +79,7 @@ TEST(FileDialog, AnswererRecordsRequestsAndAnswersInOrder) {
     EXPECT_EQ(answers.Requests()[2].kind, FileDialogKind::Folder);
 }
 
-namespace {
-// Runs `act` on the modal dialog of type T once it shows (the real dialogs,
-// offscreen): the seams' default paths without an answerer.
-template <typename T> void OnModal(std::function<void(T*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(d);
-        }
-    });
-    poll->start();
-}
-} // namespace
+using testsupport::OnModal;
 
 TEST(FileDialog, OpenDialogAddsTheDefaultExtensionToATypedNameWithoutDot) {
     QTemporaryDir dir;

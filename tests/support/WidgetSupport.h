@@ -1,10 +1,15 @@
 #pragma once
-// Helpers of the window tests: find a control by its object name, and save a
-// screenshot for review beside the test executable.
+// Helpers of the window tests: find a control by its object name, act on a
+// modal dialog once it shows, and save a screenshot for review beside the
+// test executable.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -15,6 +20,21 @@ template <typename T> T* FindControl(const QObject* root, const char* name) {
     T* w = root->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
+}
+
+// Runs `act` on the modal dialog of type T once it shows (the real dialogs,
+// offscreen): the seams' default paths without an answerer.
+template <typename T> void OnModal(std::function<void(T*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(d);
+        }
+    });
+    poll->start();
 }
 
 // Saves `widget` (grown to at least its size hint) as <name>.png into
@@ -30,6 +50,16 @@ inline bool SaveScreenshot(QWidget* widget, const QString& name) {
     const QImage shot = widget->grab().toImage();
     if (shot.isNull()) return false;
     return shot.save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+// The number of different colours in Image: 1 for a blank area, more where
+// something is drawn on it.
+inline int CountColours(const QImage& Image) {
+    QSet<QRgb> colours;
+    const QImage argb = Image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) colours.insert(argb.pixel(x, y));
+    return int(colours.size());
 }
 
 } // namespace testsupport

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
 
 using namespace pndtest;
 using webapptest::DragOf;
@@ -207,6 +208,39 @@ TEST_F(PNDPageTree, LinkedPagesNestOnceUnderTheSixHeaders) {
     EXPECT_EQ(w->PageHeaderCaption(), QStringLiteral("Page Designer - P1"));
     EXPECT_TRUE(w->optHomePage->isChecked());
     EXPECT_FALSE(w->optShowVolume->isChecked());
+}
+
+// The Power and Mute headers show their symbols drawn on the icon, with the
+// fonts the set-up installs (which have no such glyphs): not a blank icon and
+// not an empty box of a missing glyph, whose bright pixels only frame it.
+TEST_F(PNDPageTree, PowerAndMuteHeadersShowDrawnSymbols) {
+    auto src = NewPND();
+    {
+        TUndoSuspension quiet;
+        AddPage(*src, "P1")->SetHomePage(true);
+    }
+    Open(*src);
+    for (const zdm::TNodeType type : {zdm::PowerHeaderNode, zdm::MuteHeaderNode}) {
+        SCOPED_TRACE(type);
+        const QImage icon = Header(type)->icon(0).pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(icon.size(), QSize(18, 18));
+        // The symbol is drawn in white on the coloured icon.
+        QRect ink;
+        QList<QPoint> inked;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor c = icon.pixelColor(x, y);
+                if (c.alpha() > 200 && c.red() > 200 && c.green() > 200 && c.blue() > 200) {
+                    ink |= QRect(x, y, 1, 1);
+                    inked << QPoint(x, y);
+                }
+            }
+        EXPECT_GE(inked.size(), 15) << "a symbol, not a blank icon";
+        const QRect inside = ink.adjusted(2, 2, -2, -2);
+        const auto within = std::count_if(inked.begin(), inked.end(), [&](const QPoint& p) { return inside.contains(p); });
+        EXPECT_GE(within, 3) << "strokes inside the symbol's bounds, not only a frame";
+    }
+    EXPECT_TRUE(w->TreeViewPageItems->grab().save(QStringLiteral(TAVEX_SHOT_DIR "/pnd-page-tree-headers.png")));
 }
 
 TEST_F(PNDPageTree, CyclesOfCommandLinksFromAFileShowEachCommandOnce) {

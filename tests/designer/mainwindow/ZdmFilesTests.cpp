@@ -22,7 +22,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QListView>
 #include <QMap>
 #include <QMenu>
 #include <QStandardPaths>
@@ -1093,4 +1096,45 @@ TEST_F(ZdmFiles, AnAutosaveThatFailsIsReportedOncePerOpen) {
     cycle();
     EXPECT_EQ(failures(), 2);
     ASSERT_TRUE(QFile::remove(autosave));
+}
+
+// The real Open and Save As dialogs list the installed examples and the
+// starter galleries' folder (a long name) in their side bar, each name whole:
+// the side bar is as wide as its widest entry.
+TEST_F(OutsideFaults, OpenAndSaveAsSideBarsShowTheInstalledFoldersNamesWhole) {
+    QTemporaryDir data;
+    const QString content = data.filePath(QStringLiteral("Tavex/Tavex Vovure Vozozuz"));
+    ASSERT_TRUE(QDir().mkpath(content + QStringLiteral("/Examples")));
+    const zdmtest::DataDirsScope dataDirs(data.path());
+    ASSERT_EQ(GetCommonAppDataPath(), content + u'/');
+    platform::SetFileDialogAnswerer({});
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+
+    for (const char* name : {"ActionFileOpen", "ActionFileSaveAs"}) {
+        SCOPED_TRACE(name);
+        QStringList shown, cut;
+        testsupport::OnModal<QFileDialog>([&](QFileDialog* d) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            auto* sidebar = d->findChild<QListView*>(QStringLiteral("sidebar"));
+            if (sidebar) {
+                const QFontMetrics metrics(sidebar->font());
+                const int room = sidebar->viewport()->width();
+                for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+                    const QModelIndex index = sidebar->model()->index(row, 0);
+                    const QString text = index.data(Qt::DisplayRole).toString();
+                    shown << text;
+                    if (metrics.horizontalAdvance(text) + sidebar->iconSize().width() > room ||
+                        sidebar->sizeHintForIndex(index).width() > room)
+                        cut << text;
+                }
+                testsupport::SaveScreenshot(d, QStringLiteral("zdm_file_dialog_sidebar_%1").arg(QLatin1String(name)));
+            }
+            d->reject();
+        });
+        Action(name)->trigger();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Examples"))) << shown.join(u',').toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Tavex Vovure Vozozuz"))) << shown.join(u',').toStdString();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(u',').toStdString();
+    }
 }

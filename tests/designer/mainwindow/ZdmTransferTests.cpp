@@ -2,11 +2,13 @@
 // the firmware questions, the results, the lock of the user interface (also
 // when the transfer raises), Download's type switch, connection re-checks
 // and window closing during a transfer, and a panel configuration moved to
-// the simulated panel, with a console that stays quiet unless asked.
+// the simulated panel, with a console that stays quiet unless asked; the
+// object manager on the simulated panel.
 #include "designer/seams/DesignerWindows.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "model/IRStream.h"
 #include "model/Utils.h"
+#include "panelkit/widgets/TPTestFrm.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/FileDialog.h"
@@ -21,6 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QTreeWidget>
 #include <QTimer>
 #include <mutex>
 #include <stdexcept>
@@ -325,9 +329,14 @@ TEST_F(ZdmTransfer, DownloadSwitchesToTheDevicesTypeAfterTheQuestions) {
     main->ActionDownloadExecute();
     ASSERT_EQ(scope.answers.Boxes().size(), 2u);
     EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Download"));
-    EXPECT_TRUE(scope.answers.Boxes()[0].text.startsWith(
-        QStringLiteral("Please note that downloading a project from a keypad should only be used as a last resort\r\n")));
-    EXPECT_TRUE(scope.answers.Boxes()[0].text.endsWith(QStringLiteral("\r\n\r\nWould you like to continue?")));
+    // Its lines break between paragraphs only; the box wraps the sentences.
+    const QStringList paragraphs = scope.answers.Boxes()[0].text.split(QStringLiteral("\r\n\r\n"));
+    ASSERT_EQ(paragraphs.size(), 2);
+    EXPECT_EQ(paragraphs[0], QStringLiteral("Please note that downloading a project from a keypad should only be used "
+                                            "as a last resort if the original project file is not available. "
+                                            "Depending on the type of project, some settings may not be restored, "
+                                            "image quality may be reduced, etc."));
+    EXPECT_EQ(paragraphs[1], QStringLiteral("Would you like to continue?"));
     EXPECT_EQ(ClassNameOf(main), QStringLiteral("TPND"));
     EXPECT_EQ(gSpy.downloads, 1);
     EXPECT_EQ(StatusText(main), QStringLiteral("Download complete"));
@@ -430,6 +439,34 @@ protected:
     std::shared_ptr<peers::SimUsbDevice> device;
     std::unique_ptr<peers::SimPanel> panel;
 };
+
+// Tools > Advanced > Object Manager over a main window at the corner of the
+// screen: the window opens whole inside the screen's available area and
+// lists the panel's objects without a click on Refresh.
+TEST_F(ZdmPanelTransfer, ObjectManagerOpensOnTheScreenAndListsThePanelsObjectsAtOnce) {
+    StartWithPanel();
+    panel->Put(1, 14, QByteArray(40, 'd'));
+    panel->Put(2, 11, QByteArray(1200, 'f'));
+    const QRect avail = main->screen()->availableGeometry();
+    main->move(avail.right() - 200, avail.bottom() - 150);
+    QCoreApplication::processEvents();
+    testsupport::FindControl<QAction>(main, "ActionObjectManager")->trigger();
+    const QList<TfrmTPTest*> managers = main->findChildren<TfrmTPTest*>();
+    ASSERT_EQ(managers.size(), 1);
+    TfrmTPTest* manager = managers[0];
+    ASSERT_TRUE(manager->isVisible());
+    EXPECT_TRUE(avail.contains(manager->frameGeometry()))
+        << "avail " << avail.x() << "," << avail.y() << " " << avail.width() << "x" << avail.height() << "; window "
+        << manager->frameGeometry().x() << "," << manager->frameGeometry().y() << " "
+        << manager->frameGeometry().width() << "x" << manager->frameGeometry().height();
+    auto* list = testsupport::FindControl<QTreeWidget>(manager, "lstObjects");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return list->topLevelItemCount() > 0; }, 10000)) << "listed at once";
+    QStringList ids;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) ids << list->topLevelItem(i)->text(0);
+    EXPECT_TRUE(ids.contains(QStringLiteral("1")) && ids.contains(QStringLiteral("2"))) << ids.join(u',').toStdString();
+    testsupport::SaveScreenshot(manager, QStringLiteral("zdm_object_manager_at_once"));
+}
 
 TEST_F(ZdmPanelTransfer, UploadMovesTheProgressBarAndEndsComplete) {
     StartWithPanel();

@@ -2,11 +2,13 @@
 // configuration type opens docked, further windows belong to the main
 // window (its close query asks them, a type change leaves them), and only
 // the docked current designer refuses its close button; the page designer's
-// Delete takes the page's items only.
+// Delete takes the page's items only; undoing a new page shows the page
+// shown before.
 #include "designer/seams/DesignerWindows.h"
 #include "designer/touchpanel/PNCFrm.h"
 #include "model/ButtonClasses.h"
 #include "model/ZDMUndo.h"
+#include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanelPage.h"
 #include "tests/designer/ZdmTestSupport.h"
@@ -259,4 +261,56 @@ TEST_F(OutsideFaults, ARefusedColourKeypadFileLeavesTheOpenDesigner) {
     EXPECT_FALSE(window->ToolBar->isVisibleTo(window)) << "docked";
     EXPECT_EQ(window->GetSelectedObject(), window->TouchPanel()->GetHomePage());
     EXPECT_EQ(window->TouchPanel()->GetHomePage()->GetName(), QStringLiteral("Lounge"));
+}
+
+// New Page, Escape (its caption stays), Ctrl+Z: the page designer shows the
+// page it showed before the new one (the home page or another), drawn, not
+// an empty designer; Ctrl+Y brings the new page back into the list and
+// leaves the page on show.
+TEST_F(TouchPanelWindowShell, UndoingANewPageShowsThePageShownBefore) {
+    auto* w = qobject_cast<TfrmTouchPanel*>(main->CurrentDesigner()->GetForm());
+    ASSERT_NE(w, nullptr);
+    TTouchPanel* doc = w->TouchPanel();
+    TTouchPanelPageBase* home = doc->GetHomePage();
+    ASSERT_NE(home, nullptr);
+    TTouchPanelPageBase* kitchen = doc->AddNewPage();
+    kitchen->SetName(QStringLiteral("Kitchen"));
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+
+    struct Row {
+        const char* Name;
+        TTouchPanelPageBase* Shown;
+    };
+    for (const Row& r : {Row{"from the home page", home}, Row{"from another page", kitchen}}) {
+        SCOPED_TRACE(r.Name);
+        w->SelectObject(r.Shown);
+        MaintainUndo();
+        const int pages = doc->GetPageCount();
+        zdmtest::NewPageAndEscape(main, w->btnNewPage, [&] { return w->ListViewResources->Editing(); });
+        ASSERT_EQ(doc->GetPageCount(), pages + 1);
+        ASSERT_EQ(w->GetSelectedObject(), doc->GetPage(pages));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(doc->GetPageCount(), pages) << "Ctrl+Z took the new page back";
+        EXPECT_EQ(w->GetSelectedObject(), r.Shown);
+        EXPECT_EQ(w->PropertiesPanel(), TfrmTouchPanel::PageDesigner);
+        EXPECT_TRUE(w->PanelPageProperties->isVisible());
+        EXPECT_TRUE(w->PageBox->isVisible());
+        EXPECT_EQ(w->PageBox->size(), QSize(doc->GetLogicalDisplayWidth(), doc->GetLogicalDisplayHeight()));
+        const QList<QListWidgetItem*> selected = w->ListViewResources->selectedItems();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(GetZDMObjectFromListItem(selected.first()), r.Shown);
+        QCoreApplication::processEvents();
+        EXPECT_GT(testsupport::CountColours(w->PanelRight->grab().toImage()), 2) << "the page designer is drawn";
+
+        MaintainUndo();
+        main->ActionListUpdate();
+        zdmtest::PressShortcut(main, "ActionRedo");
+        EXPECT_EQ(doc->GetPageCount(), pages + 1);
+        EXPECT_NE(w->ListViewResources->FindItem(doc->GetPage(pages)), nullptr);
+        EXPECT_EQ(w->GetSelectedObject(), r.Shown) << "the page on show stays";
+    }
+    QCoreApplication::processEvents(); // the list lays out its entries anew
+    testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_undone_new_page_shows_page"));
 }

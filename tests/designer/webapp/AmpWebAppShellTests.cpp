@@ -1,12 +1,18 @@
 // The web-app designer in the designer's main window: the main window's
 // project images, memory display and caption follow the document, and
-// further windows belong to the main window's dock site.
+// further windows belong to the main window's dock site; undoing a new page
+// shows the page shown before.
 #include "designer/webapp/AmpWebAppDesigner.h"
 #include "designer/seams/DesignerWindows.h"
+#include "model/ZDMUndo.h"
+#include "model/widgets/ZDMWidgets.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDockWidget>
+#include <QTest>
 #include <QToolBar>
 
 using zdm::TfrmAmpWebAppDesigner;
@@ -99,4 +105,52 @@ TEST_F(AmpWebAppShell, AFurtherWindowBelongsToTheMainWindowWithItsToolBarAndANew
     window->Document()->SetNeedsSaving(false);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(main->CurrentDesigner()->GetForm(), window);
+}
+
+// New Page, Escape (its caption stays), Ctrl+Z: the page editor shows the
+// page it showed before the new one (the first page or another), drawn, not
+// an empty designer; Redo brings the new page back into the list and leaves
+// the page on show.
+TEST_F(AmpWebAppShell, UndoingANewPageShowsThePageShownBefore) {
+    TAmpWebApp* doc = window->Document();
+    TTouchPanelPageBase* first = doc->GetPage(0);
+    ASSERT_NE(first, nullptr);
+    TTouchPanelPageBase* second = doc->AddNewPage();
+    second->SetName(QStringLiteral("Zones"));
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+
+    struct Row {
+        const char* Name;
+        TTouchPanelPageBase* Shown;
+    };
+    for (const Row& r : {Row{"from the first page", first}, Row{"from another page", second}}) {
+        SCOPED_TRACE(r.Name);
+        window->SelectObject(r.Shown);
+        MaintainUndo();
+        const int pages = doc->GetPageCount();
+        zdmtest::NewPageAndEscape(main, window->btnNewPage, [&] { return window->ListViewResources->Editing(); });
+        ASSERT_EQ(doc->GetPageCount(), pages + 1);
+        ASSERT_EQ(window->GetSelectedObject(), doc->GetPage(pages));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(doc->GetPageCount(), pages) << "Ctrl+Z took the new page back";
+        EXPECT_EQ(window->GetSelectedObject(), r.Shown);
+        EXPECT_EQ(window->PropertiesPanel(), TfrmAmpWebAppDesigner::PageDesigner);
+        EXPECT_TRUE(window->PanelPageProperties->isVisible());
+        const QList<QListWidgetItem*> selected = window->ListViewResources->selectedItems();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(GetZDMObjectFromListItem(selected.first()), r.Shown);
+        QCoreApplication::processEvents();
+        EXPECT_GT(testsupport::CountColours(window->PanelRight->grab().toImage()), 2) << "the page editor is drawn";
+
+        MaintainUndo();
+        main->ActionListUpdate();
+        zdmtest::PressShortcut(main, "ActionRedo");
+        EXPECT_EQ(doc->GetPageCount(), pages + 1);
+        EXPECT_NE(window->ListViewResources->FindItem(doc->GetPage(pages)), nullptr);
+        EXPECT_EQ(window->GetSelectedObject(), r.Shown) << "the page on show stays";
+    }
+    QCoreApplication::processEvents(); // the list lays out its entries anew
+    testsupport::SaveScreenshot(main, QStringLiteral("web_app_undone_new_page_shows_page"));
 }
