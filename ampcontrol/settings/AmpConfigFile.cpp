@@ -82,12 +82,23 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
 
     // Written as the designer writes its files: a new file gets the user's
     // usual permissions (the umask's), an older one keeps its own, and it is
-    // replaced only once the new one has been written completely.
+    // replaced only once the new one has been written completely. A
+    // configuration that holds a password (a web-app account or a media
+    // server's) is readable by its owner only, since the amplifier needs the
+    // passwords as they are and the file cannot hide them.
+    const bool holdsPasswords = std::any_of(mUnitSettings.begin(), mUnitSettings.end(), [](const auto& u) {
+        return std::any_of(u->mUserAccounts.begin(), u->mUserAccounts.end(),
+                           [](const auto& a) { return !a.Password.isEmpty(); }) ||
+               std::any_of(u->mMediaServers.begin(), u->mMediaServers.end(),
+                           [](const auto& m) { return !m.Password.isEmpty(); });
+    });
     platform::TAtomicFile file(filename);
     if (!file.Open())
         throw ESettingsError(QStringLiteral("Cannot create file \"%1\". %2").arg(filename, file.Error()));
-    if (!file.Write(writer.out.data(), static_cast<qint64>(writer.out.size())) || !file.Commit())
+    if ((holdsPasswords && !file.SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+        !file.Write(writer.out.data(), static_cast<qint64>(writer.out.size())) || !file.Commit())
         throw ESettingsError(QStringLiteral("Cannot write file \"%1\". %2").arg(filename, file.Error()));
+    if (holdsPasswords) QFile::setPermissions(filename, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 

@@ -254,7 +254,8 @@ TEST_F(AmpConfigFile, SourceGainsInSourceOrderReadInEitherOrder) {
 }
 
 // Permissions as the designer's files get them through the atomic-write
-// helper: a new file the umask's usual ones, a replaced file its own.
+// helper: a new file the umask's usual ones, a replaced file its own; a
+// configuration with passwords in it is its owner's alone, new or replaced.
 TEST_F(AmpConfigFile, FileGetsThePermissionsTheDesignersFilesGet) {
     const mode_t umask = ::umask(022);
     WriteAll(Path("perm.ampcfg"), "old");
@@ -263,6 +264,12 @@ TEST_F(AmpConfigFile, FileGetsThePermissionsTheDesignersFilesGet) {
     model.FileSave(Path("new.ampcfg"));
     QString error;
     ASSERT_TRUE(platform::WriteFileAtomically(Path("designer.keycfg"), "<keypad_configuration/>", error));
+    TTavexAmpSettings withPasswords;
+    BuildRichModel(withPasswords);
+    WriteAll(Path("secret-old.ampcfg"), "old");
+    ::chmod(Path("secret-old.ampcfg").toLocal8Bit().constData(), 0644);
+    withPasswords.FileSave(Path("secret-old.ampcfg"));
+    withPasswords.FileSave(Path("secret-new.ampcfg"));
     ::umask(umask);
     const auto mode = [&](const char* name) {
         struct stat st {};
@@ -272,6 +279,8 @@ TEST_F(AmpConfigFile, FileGetsThePermissionsTheDesignersFilesGet) {
     EXPECT_EQ(mode("new.ampcfg"), 0644u);
     EXPECT_EQ(mode("new.ampcfg"), mode("designer.keycfg"));
     EXPECT_EQ(mode("perm.ampcfg"), 0640u);
+    EXPECT_EQ(mode("secret-old.ampcfg"), 0600u);
+    EXPECT_EQ(mode("secret-new.ampcfg"), 0600u);
     EXPECT_THROW(model.FileSave(Path("missing-dir/x.ampcfg")), ESettingsError);
 }
 
