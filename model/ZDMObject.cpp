@@ -544,21 +544,20 @@ TClipboardContent TZDMObject::MakeClipboardContent() {
 }
 
 void TZDMObject::CopyToClipboard() {
-    const TZDMObject* own = Root();
-    bool held = false;
+    // One of the slot's own copies stays as it is, on the clipboard again.
+    uint64_t again = 0;
     {
+        const TZDMObject* own = Root();
         std::lock_guard lock(gClipboardMutex);
-        for (const std::unique_ptr<TZDMObject>& kept : gClipboardKept) held = held || kept.get() == own;
+        for (const std::unique_ptr<TZDMObject>& kept : gClipboardKept)
+            if (kept.get() == own) {
+                gClipboardValid = true;
+                again = ++gClipboardSerial;
+                break;
+            }
     }
-    if (held) {
-        // One of the slot's own copies: it stays as it is, on the clipboard again.
-        uint64_t serial;
-        {
-            std::lock_guard lock(gClipboardMutex);
-            gClipboardValid = true;
-            serial = ++gClipboardSerial;
-        }
-        MarkSystemClipboard(serial);
+    if (again) {
+        MarkSystemClipboard(again);
         CutClipboardObject = false;
         return;
     }

@@ -3,7 +3,8 @@
 // pasted into another after its own configuration was closed or another
 // file was opened over it, and the paste gives the file a paste gives while
 // the source is open, every link kept and the objects it refers to gained;
-// one undo gives the file before, byte for byte.
+// one undo gives the file before, byte for byte. A gallery's objects paste
+// whole once the gallery is closed.
 #include "tests/plugins/CrossDocumentSupport.h"
 
 namespace {
@@ -183,4 +184,62 @@ TEST_F(ClipboardCopies, EveryStoredAndPartClassPastesWholeOnceItsSourceIsClosedO
                              "TTavexSetupPNDApplet", "TCBusLightingApplet", "TPNDPage", "TAmpWebAppPage"})
         EXPECT_TRUE(tested.contains(QString::fromLatin1(name))) << name << " was not pasted";
     EXPECT_GE(cases, 100) << cases;
+}
+
+// A gallery's button and picture, copied, paste whole into a configuration
+// after the gallery was closed, as they paste while it is open.
+TEST_F(ClipboardCopies, AGallerysButtonAndPicturePasteWholeOnceTheGalleryIsClosed) {
+    // The gallery's button: a page button with pictures, a sound and a font, added to it.
+    std::unique_ptr<TTouchPanel> panel = NewDocument(TPNC_2_8::StaticClass());
+    const QString file = Path(QStringLiteral("buttons.gallery"));
+    QUuid buttonGUID, pictureGUID;
+    {
+        TUndoSuspension quiet;
+        AddResources(*panel);
+        auto* page = qobject_cast<TTouchPanelPage*>(panel->GetHomePage());
+        ASSERT_NE(page, nullptr);
+        TTouchPanelButton* button = page->AddNewButton();
+        button->SetObjectReference(ort_UnpressedImage, panel->GetImage(0));
+        button->SetObjectReference(ort_PressedImage, panel->GetImage(1));
+        button->SetObjectReference(ort_Sound, panel->GetSound(0));
+        button->SetObjectReference(ort_OverlayFont, panel->AddNewFont());
+        TGallery gallery(file);
+        gallery.CheckLoaded();
+        TTouchPanelObject* kept = gallery.AddObject(button);
+        ASSERT_NE(kept, nullptr);
+        buttonGUID = kept->GetGUID();
+        ASSERT_EQ(kept->GetDirectLinks().size(), 4);
+        for (const TTouchPanelObject* link : kept->GetDirectLinks())
+            if (qobject_cast<const TTouchPanelImage*>(link)) pictureGUID = link->GetGUID();
+        ASSERT_FALSE(pictureGUID.isNull());
+        gallery.Close();
+    }
+    const TTarget start = MakeTarget(TPNC_2_8::StaticClass(), TTouchPanelPage::StaticClass());
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "picture" : "button");
+        const QUuid guid = picture ? pictureGUID : buttonGUID;
+        QByteArray expected;
+        {
+            TGallery gallery(file);
+            gallery.CheckLoaded();
+            std::unique_ptr<TTouchPanel> target = NewDocument(TPNC_2_8::StaticClass());
+            LoadBytes(*target, start.File);
+            ASSERT_NE(Paste(*target, start.Holder, gallery.FindByGUID(guid)), nullptr);
+            expected = SaveBytes(*target);
+            gallery.Close();
+        }
+        auto gallery = std::make_unique<TGallery>(file);
+        gallery->CheckLoaded();
+        gallery->FindByGUID(guid)->CopyToClipboard();
+        gallery->Close();
+        gallery.reset();
+        auto* clip = qobject_cast<TTouchPanelObject*>(GetClipboardObject());
+        ASSERT_NE(clip, nullptr) << "the clipboard lost the object with its gallery";
+        std::unique_ptr<TTouchPanel> target = NewDocument(TPNC_2_8::StaticClass());
+        LoadBytes(*target, start.File);
+        ASSERT_NE(Paste(*target, start.Holder, clip), nullptr);
+        EXPECT_EQ(Text(ForeignLinks(target.get())), "");
+        EXPECT_EQ(SaveBytes(*target).toStdString(), expected.toStdString());
+        ReleaseClipboardObject();
+    }
 }

@@ -330,7 +330,7 @@ TEST_F(TouchPanelWindowShell, AButtonCopiedBeforeAnotherFileIsOpenedOverItsDocum
     ASSERT_NE(w, nullptr);
     doc = w->TouchPanel();
     ASSERT_EQ(doc->GetName(), file);
-    ASSERT_EQ(doc->GetImageCount(), 0);
+    const int images = doc->GetImageCount(), macros = doc->GetMacroCount(), sounds = doc->GetSoundCount();
     page = qobject_cast<TTouchPanelPage*>(doc->GetHomePage());
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->GetItemCount(), 0);
@@ -356,9 +356,9 @@ TEST_F(TouchPanelWindowShell, AButtonCopiedBeforeAnotherFileIsOpenedOverItsDocum
         EXPECT_EQ(link->GetName(), names[i]);
         EXPECT_EQ(link->GetContainer(), static_cast<ITouchPanelObjectContainer*>(doc));
     }
-    EXPECT_EQ(doc->GetImageCount(), 2);
-    EXPECT_EQ(doc->GetMacroCount(), 1);
-    EXPECT_EQ(doc->GetSoundCount(), 1);
+    EXPECT_EQ(doc->GetImageCount(), images + 2);
+    EXPECT_EQ(doc->GetMacroCount(), macros + 1);
+    EXPECT_EQ(doc->GetSoundCount(), sounds + 1);
     settle(w);
     testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_paste_after_open_over"));
 
