@@ -40,9 +40,13 @@ void TTouchPanelObject::Assign(const QObject* Source) {
     if (tLinkingOwnObjects) return;
     ITouchPanelObjectContainer* container = GetContainer();
     if (!container) return; // a clone or a scratch copy links where its source does
+    LeadLinksInto(container);
+}
+
+void TTouchPanelObject::LeadLinksInto(ITouchPanelObjectContainer* Container) {
     for (TTouchPanelObject* link : GetDirectLinks())
-        if (link->LocalCopyBehaviour() != lcbReference && link->GetContainer() != container)
-            ReplaceReferencedObject(link, GetLocalCopy(link));
+        if (link->LocalCopyBehaviour() != lcbReference && link->GetContainer() != Container)
+            ReplaceReferencedObject(link, Container->ImportObject(link));
 }
 
 void TTouchPanelObject::Save(pugi::xml_node Element) const {
