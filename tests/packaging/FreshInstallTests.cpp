@@ -344,8 +344,9 @@ struct TExample {
     peers::SimPanel::Kind Kind;
 };
 
-TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
-    const TExample examples[] = {
+// The panel examples, each with the simulated device it goes to.
+QList<TExample> PanelExamples() {
+    return {
         {"Colour keypad", TPNC_2_8::StaticClass(), TavexPNC, peers::SimPanel::Kind::ColourKeypad},
         // The amplifier display and the web app take their objects as the
         // colour keypad does; the simulated colour keypad stands in for them.
@@ -353,8 +354,11 @@ TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
         {"Display keypad", TPND::StaticClass(), TavexPND, peers::SimPanel::Kind::DisplayKeypad},
         {"Web app", TAmpWebApp::StaticClass(), TavexPNC, peers::SimPanel::Kind::ColourKeypad},
     };
+}
+
+TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
     platform::SetRealSerialPortsHidden(true);
-    for (const TExample& e : examples) {
+    for (const TExample& e : PanelExamples()) {
         SCOPED_TRACE(e.File);
         const QByteArray file = ReadAll(ContentDir + QStringLiteral("Examples/%1.keycfg").arg(QLatin1String(e.File)));
         ASSERT_FALSE(file.isEmpty());
@@ -400,6 +404,62 @@ TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
             EXPECT_GT(objects, 2);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    platform::SetRealSerialPortsHidden(false);
+}
+
+// Each example uploaded to its simulated device and downloaded into a new
+// document, then saved and read again: every page draws the same pixels,
+// every graphic renders the same and every object holds the same block as
+// right after the download (the colour keypad's "Player" caption, of which
+// the panel keeps the picture alone, among them).
+TEST_F(FreshInstall, DownloadedExamplesSaveAndReadBackAsTheDownloadShowedThem) {
+    platform::SetRealSerialPortsHidden(true);
+    for (const TExample& e : PanelExamples()) {
+        SCOPED_TRACE(e.File);
+        auto* example = qobject_cast<TTouchPanel*>(e.Class->Create(nullptr));
+        mPanels.emplace_back(example);
+        LoadBytes(*example,
+                  ReadAll(ContentDir + QStringLiteral("Examples/%1.keycfg").arg(QLatin1String(e.File))));
+        auto* downloaded = qobject_cast<TTouchPanel*>(e.Class->Create(nullptr));
+        mPanels.emplace_back(downloaded);
+        downloaded->Init();
+        peers::SimUsbBus bus;
+        auto device = peers::MakeWinUsbDevice(e.Device);
+        peers::SimPanel sim(device, e.Kind);
+        bus.Plug(device);
+        {
+            const TZDMObjectClass cls = e.Class;
+            paneltest::PanelLinkClient client([cls](TCommsDeviceType) { return cls; });
+            ASSERT_TRUE(client.GetConnected());
+            client.transferKeypad = example;
+            client.documentRawData = [example](QByteArray& d) { return example->ProcessRawData(d); };
+            ASSERT_EQ(example->Upload(), USBCommand_Success);
+            client.transferKeypad = downloaded;
+            client.documentRawData = [downloaded](QByteArray& d) { return downloaded->ProcessRawData(d); };
+            ASSERT_EQ(downloaded->Download(), USBCommand_Success);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const paneltest::TDocumentView view = paneltest::ViewOf(*downloaded);
+        EXPECT_GT(view.Pictures.size(), 0);
+        int captions = 0;
+        downloaded->ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            auto* text = qobject_cast<TTouchPanelTextImage*>(o);
+            if (!text) return;
+            ++captions;
+            const QImage picture = text->Render();
+            int visible = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) visible += qAlpha(picture.pixel(x, y)) > 0 ? 1 : 0;
+            EXPECT_GT(visible, 20) << text->GetName().toStdString() << " shows its text as the panel holds it";
+        });
+        if (e.Class == TPNC_2_8::StaticClass()) EXPECT_EQ(captions, 1) << "the Player caption";
+
+        const QByteArray file = SaveBytes(*downloaded);
+        auto* reloaded = qobject_cast<TTouchPanel*>(e.Class->Create(nullptr));
+        mPanels.emplace_back(reloaded);
+        LoadBytes(*reloaded, file);
+        paneltest::ExpectSameView(view, paneltest::ViewOf(*reloaded));
     }
     platform::SetRealSerialPortsHidden(false);
 }

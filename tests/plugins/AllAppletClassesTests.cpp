@@ -1,9 +1,11 @@
 // Every registered applet class, the run-time packages' included: block
-// size, block read back, configuration file round trip, unique GUIDs and
-// each class's fixed identity. A new applet adds its row to Identities.
+// size, block read back, configuration file round trip (of an applet read
+// from its block as well), unique GUIDs and each class's fixed identity. A
+// new applet adds its row to Identities.
 #include "tests/plugins/AppletTestSupport.h"
 
 #include "designer/mainwindow/MainSettings.h"
+#include "panelkit/TouchPanelPage.h"
 #include "platform/Package.h"
 #include "platform/Settings.h"
 
@@ -207,6 +209,28 @@ TEST_F(AllAppletClasses, ConfigurationFileRoundTripIsUnchanged) {
         bool found = false;
         loaded->ForEachStoredObject([&](TTouchPanelStoredObject* o) { found = found || o->GetClass() == c; });
         EXPECT_TRUE(found);
+    }
+}
+
+// What a download makes of an applet, a new instance that reads its block,
+// saves and loads to the same block, and a page shows it as it did.
+TEST_F(AllAppletClasses, AnAppletReadFromItsBlockSavesAndLoadsAsItWasRead) {
+    for (TZDMObjectClass c : AppletClasses()) {
+        SCOPED_TRACE(c->MetaObject()->className());
+        std::unique_ptr<TTouchPanel> panel = DocumentFor(c);
+        TTouchPanelApplet* applet = MakeApplet(*panel, c);
+        auto* read = qobject_cast<TTouchPanelApplet*>(BlockRoundTrip(*panel, applet));
+        ASSERT_NE(read, nullptr);
+        {
+            TUndoSuspension quiet;
+            read->SetNameField(QStringLiteral("Read from the panel"));
+            if (auto* page = qobject_cast<TTouchPanelPage*>(panel->AddNewPage()))
+                page->AddNewAppletContainer(read)->SetPosition(QPoint(8, 8));
+        }
+        const paneltest::TDocumentView view = paneltest::ViewOf(*panel);
+        std::unique_ptr<TTouchPanel> loaded = DocumentFor(c);
+        LoadBytes(*loaded, SaveBytes(*panel));
+        paneltest::ExpectSameView(view, paneltest::ViewOf(*loaded));
     }
 }
 
