@@ -259,33 +259,67 @@ int VisiblePixels(const QImage& Image) {
 // A configuration downloaded, saved and read again shows and holds what the
 // download brought, object by object: pages draw the same pixels, graphics
 // render the same (text images, of which the panel keeps the picture alone,
-// among them) and every block is the same; a second save writes the same file.
+// among them) and every block is the same; a second save writes the same
+// file. For every configuration type, each on the simulated panel of its kind.
 TEST_F(PanelTransferEndToEnd, ADownloadedConfigurationSavedAndReadAgainShowsWhatTheDownloadShowed) {
     AddPages(*doc);
     ASSERT_EQ(doc->GetPageCount(), 2);
-    ASSERT_EQ(doc->Upload(), USBCommand_Success);
-    auto copy = std::make_unique<TPNC_2_8>();
-    Use(copy.get());
-    ASSERT_EQ(copy->Download(), USBCommand_Success);
-    Use(doc.get());
-    const paneltest::TDocumentView downloaded = paneltest::ViewOf(*copy);
-    QSet<QString> classes;
-    for (const QString& object : downloaded.Objects) classes << object.section(QLatin1Char(' '), 0, 0);
-    for (const char* name : {"TTouchPanelPage", "TTouchPanelImage", "TTouchPanelTextImage", "TTouchPanelGraphicArray",
-                             "TTouchPanelFont", "TTouchPanelSound", "TTouchPanelMacro", "TTestApplet",
-                             "TTouchPanelDevice", "TTouchPanelIRStream", "TTouchPanelRS232Command", "TPNCSettings"})
-        EXPECT_TRUE(classes.contains(QLatin1String(name))) << name;
-    auto* caption = qobject_cast<TTouchPanelTextImage*>(copy->GetObjectByID(doc->GetImage(2)->GetObjectID()));
-    ASSERT_NE(caption, nullptr);
-    ASSERT_GT(VisiblePixels(caption->Render()), 20) << "the caption shows its text as the panel holds it";
-    EXPECT_TRUE(caption->GetStoredPicture());
+    struct TCase {
+        TTouchPanel* document;
+        TCommsDeviceType device;
+        SimPanel::Kind kind;
+        QStringList classes; // among what comes back
+    };
+    std::unique_ptr<TPND> pnd = MakePND();
+    std::unique_ptr<TAmpWebApp> webApp = MakeWebApp();
+    const QStringList resources = {"TTouchPanelImage", "TTouchPanelTextImage", "TTouchPanelGraphicArray",
+                                   "TTouchPanelSound", "TTouchPanelMacro"};
+    const TCase cases[] = {
+        {doc.get(), TavexPNC, SimPanel::Kind::ColourKeypad,
+         resources + QStringList{"TTouchPanelPage", "TTouchPanelFont", "TTestApplet", "TTouchPanelDevice",
+                                 "TTouchPanelIRStream", "TTouchPanelRS232Command", "TPNCSettings"}},
+        {pnd.get(), TavexPND, SimPanel::Kind::DisplayKeypad,
+         resources + QStringList{"TPNDPage", "TPNDTavexCommand", "TPNDTavexZone", "TTouchPanelFont", "TPNDSettings"}},
+        // The web app takes its objects as the colour keypad does.
+        {webApp.get(), TavexPNC, SimPanel::Kind::ColourKeypad, resources + QStringList{"TAmpWebAppPage"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.document->GetClassName().toStdString());
+        // The panel of the case's kind, the only one on the bus.
+        client.reset();
+        bus.Unplug(device);
+        panel.reset();
+        device = peers::MakeWinUsbDevice(c.device);
+        panel = std::make_unique<SimPanel>(device, c.kind);
+        bus.Plug(device);
+        const TZDMObjectClass cls = c.document->GetClass();
+        client = std::make_unique<paneltest::PanelLinkClient>([cls](TCommsDeviceType) { return cls; });
+        ASSERT_TRUE(client->GetConnected());
+        Use(c.document);
+        ASSERT_EQ(c.document->Upload(), USBCommand_Success);
+        std::unique_ptr<TTouchPanel> copy(qobject_cast<TTouchPanel*>(cls->Create(nullptr)));
+        Use(copy.get());
+        ASSERT_EQ(copy->Download(), USBCommand_Success);
+        Use(doc.get());
 
-    const QByteArray file = SaveBytes(*copy);
-    TPNC_2_8 reloaded;
-    LoadBytes(reloaded, file);
-    EXPECT_TRUE(mBoxes->Boxes().empty()) << (mBoxes->Boxes().empty() ? "" : mBoxes->Boxes()[0].text.toStdString());
-    paneltest::ExpectSameView(downloaded, paneltest::ViewOf(reloaded));
-    EXPECT_EQ(SaveBytes(reloaded).toStdString(), file.toStdString()) << "a second save writes the same file";
+        const paneltest::TDocumentView downloaded = paneltest::ViewOf(*copy);
+        QSet<QString> classes;
+        for (const QString& object : downloaded.Objects) classes << object.section(QLatin1Char(' '), 0, 0);
+        for (const QString& name : c.classes) EXPECT_TRUE(classes.contains(name)) << name.toStdString();
+        auto* caption =
+            qobject_cast<TTouchPanelTextImage*>(copy->GetObjectByID(c.document->GetImage(2)->GetObjectID()));
+        ASSERT_NE(caption, nullptr);
+        ASSERT_GT(VisiblePixels(caption->Render()), 20) << "the caption shows its text as the panel holds it";
+        EXPECT_TRUE(caption->GetStoredPicture());
+
+        const QByteArray file = SaveBytes(*copy);
+        std::unique_ptr<TTouchPanel> reloaded(qobject_cast<TTouchPanel*>(cls->Create(nullptr)));
+        mBoxes->Clear();
+        LoadBytes(*reloaded, file);
+        EXPECT_TRUE(mBoxes->Boxes().empty()) << (mBoxes->Boxes().empty() ? "" : mBoxes->Boxes()[0].text.toStdString());
+        paneltest::ExpectSameView(downloaded, paneltest::ViewOf(*reloaded));
+        EXPECT_EQ(SaveBytes(*reloaded).toStdString(), file.toStdString()) << "a second save writes the same file";
+    }
 }
 
 // Undo across the open documents: a download rewrites its document as a
