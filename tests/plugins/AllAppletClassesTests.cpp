@@ -212,9 +212,10 @@ TEST_F(AllAppletClasses, ConfigurationFileRoundTripIsUnchanged) {
     }
 }
 
-// What a download makes of an applet, a new instance that reads its block,
-// saves and loads to the same block, and a page shows it as it did.
-TEST_F(AllAppletClasses, AnAppletReadFromItsBlockSavesAndLoadsAsItWasRead) {
+// What a download makes of an applet or a page-item extender, a new instance
+// that reads its block, saves and loads to the same block, and a page shows
+// it as it did.
+TEST_F(AllAppletClasses, AnAppletOrExtenderReadFromItsBlockSavesAndLoadsAsItWasRead) {
     for (TZDMObjectClass c : AppletClasses()) {
         SCOPED_TRACE(c->MetaObject()->className());
         std::unique_ptr<TTouchPanel> panel = DocumentFor(c);
@@ -232,6 +233,37 @@ TEST_F(AllAppletClasses, AnAppletReadFromItsBlockSavesAndLoadsAsItWasRead) {
         LoadBytes(*loaded, SaveBytes(*panel));
         paneltest::ExpectSameView(view, paneltest::ViewOf(*loaded));
     }
+    // So does a page-item extender, on a page's button.
+    int extenders = 0;
+    for (TZDMObjectClass c : *GetRegisteredZDMClasses()) {
+        if (!c->InheritsFrom(TTouchPanelPageItemExtender::StaticClass()) ||
+            c->InheritsFrom(TPlaceholderPageItemExtender::StaticClass()))
+            continue;
+        SCOPED_TRACE(c->MetaObject()->className());
+        ++extenders;
+        TPNC_2_8 panel;
+        TTouchPanelPageItemExtender* extender = nullptr;
+        {
+            TUndoSuspension quiet;
+            extender = panel.AddNewPageItemExtender(c);
+        }
+        ASSERT_NE(extender, nullptr);
+        auto* read = qobject_cast<TTouchPanelPageItemExtender*>(BlockRoundTrip(panel, extender));
+        ASSERT_NE(read, nullptr);
+        {
+            TUndoSuspension quiet;
+            auto* page = qobject_cast<TTouchPanelPage*>(panel.AddNewPage());
+            ASSERT_NE(page, nullptr);
+            TTouchPanelButton* button = page->AddNewButton();
+            button->SetBounds(QRect(8, 8, 60, 30));
+            button->SetExtender(read);
+        }
+        const paneltest::TDocumentView view = paneltest::ViewOf(panel);
+        TPNC_2_8 loaded;
+        LoadBytes(loaded, SaveBytes(panel));
+        paneltest::ExpectSameView(view, paneltest::ViewOf(loaded));
+    }
+    EXPECT_GT(extenders, 0);
 }
 
 TEST_F(AllAppletClasses, OwnSettingsAreRecordedPropertiesThatUndoRestores) {
