@@ -356,6 +356,29 @@ QList<TExample> PanelExamples() {
     };
 }
 
+// The simulated device of an example's kind, alone on its bus, and the
+// designer's side of a link to it; Use names the document that transfers.
+struct TExampleDevice {
+    explicit TExampleDevice(const TExample& Example)
+        : device(peers::MakeWinUsbDevice(Example.Device)), sim(device, Example.Kind) {
+        bus.Plug(device);
+        const TZDMObjectClass cls = Example.Class;
+        client = std::make_unique<paneltest::PanelLinkClient>([cls](TCommsDeviceType) { return cls; });
+    }
+    ~TExampleDevice() {
+        client.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void Use(TTouchPanel* Document) {
+        client->transferKeypad = Document;
+        client->documentRawData = [Document](QByteArray& d) { return Document->ProcessRawData(d); };
+    }
+    peers::SimUsbBus bus;
+    std::shared_ptr<peers::SimUsbDevice> device;
+    peers::SimPanel sim;
+    std::unique_ptr<paneltest::PanelLinkClient> client;
+};
+
 TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
     platform::SetRealSerialPortsHidden(true);
     for (const TExample& e : PanelExamples()) {
@@ -384,26 +407,17 @@ TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
         }
 
         // Upload to the simulated device of its kind: every object lands as the document has it.
-        peers::SimUsbBus bus;
-        auto device = peers::MakeWinUsbDevice(e.Device);
-        peers::SimPanel sim(device, e.Kind);
-        bus.Plug(device);
-        {
-            const TZDMObjectClass cls = e.Class;
-            paneltest::PanelLinkClient client([cls](TCommsDeviceType) { return cls; });
-            ASSERT_TRUE(client.GetConnected());
-            client.transferKeypad = doc;
-            client.documentRawData = [doc](QByteArray& d) { return doc->ProcessRawData(d); };
-            ASSERT_EQ(doc->Upload(), USBCommand_Success);
-            int objects = 0;
-            doc->ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-                ++objects;
-                ASSERT_TRUE(sim.Has(o->GetObjectID())) << o->GetName().toStdString();
-                EXPECT_EQ(sim.Get(o->GetObjectID()).data, o->GetData().Bytes()) << o->GetName().toStdString();
-            });
-            EXPECT_GT(objects, 2);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TExampleDevice target(e);
+        ASSERT_TRUE(target.client->GetConnected());
+        target.Use(doc);
+        ASSERT_EQ(doc->Upload(), USBCommand_Success);
+        int objects = 0;
+        doc->ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            ++objects;
+            ASSERT_TRUE(target.sim.Has(o->GetObjectID())) << o->GetName().toStdString();
+            EXPECT_EQ(target.sim.Get(o->GetObjectID()).data, o->GetData().Bytes()) << o->GetName().toStdString();
+        });
+        EXPECT_GT(objects, 2);
     }
     platform::SetRealSerialPortsHidden(false);
 }
@@ -424,22 +438,14 @@ TEST_F(FreshInstall, DownloadedExamplesSaveAndReadBackAsTheDownloadShowedThem) {
         auto* downloaded = qobject_cast<TTouchPanel*>(e.Class->Create(nullptr));
         mPanels.emplace_back(downloaded);
         downloaded->Init();
-        peers::SimUsbBus bus;
-        auto device = peers::MakeWinUsbDevice(e.Device);
-        peers::SimPanel sim(device, e.Kind);
-        bus.Plug(device);
         {
-            const TZDMObjectClass cls = e.Class;
-            paneltest::PanelLinkClient client([cls](TCommsDeviceType) { return cls; });
-            ASSERT_TRUE(client.GetConnected());
-            client.transferKeypad = example;
-            client.documentRawData = [example](QByteArray& d) { return example->ProcessRawData(d); };
+            TExampleDevice source(e);
+            ASSERT_TRUE(source.client->GetConnected());
+            source.Use(example);
             ASSERT_EQ(example->Upload(), USBCommand_Success);
-            client.transferKeypad = downloaded;
-            client.documentRawData = [downloaded](QByteArray& d) { return downloaded->ProcessRawData(d); };
+            source.Use(downloaded);
             ASSERT_EQ(downloaded->Download(), USBCommand_Success);
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const paneltest::TDocumentView view = paneltest::ViewOf(*downloaded);
         EXPECT_GT(view.Pictures.size(), 0);
         int captions = 0;
