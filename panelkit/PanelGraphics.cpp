@@ -97,6 +97,7 @@ const char* const TagFontColour = "font_colour";
 const char* const TagWidthEnlargement = "width_enlargement";
 const char* const TagHeightEnlargement = "height_enlargement";
 const char* const TagAlignment = "alignment";
+const char* const TagStoredPicture = "stored_picture";
 const char* const TagOrientation = "orientation";
 const char* const TagSeparation = "separation";
 const char* const TagCenterImages = "center_images";
@@ -140,7 +141,7 @@ void TTouchPanelImage::AssignTo(QObject* Dest) const {
 
 void TTouchPanelImage::Save(pugi::xml_node Element) const {
     TTouchPanelGraphic::Save(Element);
-    if (!qobject_cast<const TTouchPanelTextImage*>(this) && mPicture.GraphicAssigned()) {
+    if (SavesPicture() && mPicture.GraphicAssigned()) {
         // A picture read under a class name but without bytes has no data to write.
         const QByteArray data = mPicture.GetDataString();
         if (!data.isEmpty()) AddXMLTextElement(Element, TagPicture, data.constData());
@@ -430,6 +431,7 @@ void TTouchPanelTextImage::AssignTo(QObject* Dest) const {
     d->SetWidthEnlargement(mWidthEnlargement);
     d->SetHeightEnlargement(mHeightEnlargement);
     d->SetAlignment(mAlignment);
+    d->SetStoredPicture(mStoredPicture);
 }
 
 void TTouchPanelTextImage::Save(pugi::xml_node Element) const {
@@ -441,13 +443,16 @@ void TTouchPanelTextImage::Save(pugi::xml_node Element) const {
     AddXMLTextElement(Element, TagWidthEnlargement, mWidthEnlargement);
     AddXMLTextElement(Element, TagHeightEnlargement, mHeightEnlargement);
     AddXMLTextElement(Element, TagAlignment, (long long)mAlignment);
+    if (mStoredPicture) AddXMLTextElement(Element, TagStoredPicture, YesNoString[1]);
 }
 
 void TTouchPanelTextImage::Load(pugi::xml_node Element, TGUIDReferences& References) {
+    mStoredPicture = false; // only the element says it is
     TTouchPanelImage::Load(Element, References);
     // The picture is not stored: it is rendered from the text again when it
     // is first needed (a gallery loads many text images it never shows).
-    mPictureStale = true;
+    // A stored picture was read with the element and is shown as it is.
+    mPictureStale = !mStoredPicture;
 }
 
 void TTouchPanelTextImage::EnsurePicture() const {
@@ -472,6 +477,8 @@ void TTouchPanelTextImage::LoadElement(pugi::xml_node Child, TGUIDReferences& Re
         mHeightEnlargement = panelxml::ReadInt(Child, 0, MaxHeightEnlargement);
     else if (NameIs(tag, TagAlignment))
         mAlignment = uint(panelxml::ReadInt(Child, 0, int(textalign::VerticalCenter * 2 - 1)));
+    else if (NameIs(tag, TagStoredPicture))
+        mStoredPicture = panelxml::ReadBool(Child);
 }
 
 void TTouchPanelTextImage::SetWidthEnlargement(int Value) {
@@ -509,8 +516,16 @@ QImage TTouchPanelTextImage::RenderText() const {
 }
 
 void TTouchPanelTextImage::GenerateImage() {
+    TUpdateScope scope(this);
     mPictureStale = false;
     ReplacePicture(RenderText(), gcPNG);
+    SetStoredPicture(false);
+}
+
+void TTouchPanelTextImage::SetData(TBinData& Data) {
+    TUpdateScope scope(this);
+    TTouchPanelImage::SetData(Data);
+    SetStoredPicture(true);
 }
 
 // ---- TTouchPanelGraphicArray ----

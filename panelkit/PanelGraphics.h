@@ -141,6 +141,8 @@ protected:
     void ReplacePicture(const TGraphicContainer& Source);
     // Pictures made on demand (text images) are made here before any use.
     virtual void EnsurePicture() const {}
+    // Whether Save writes the picture (a text image renders its own).
+    virtual bool SavesPicture() const { return true; }
     TGraphicContainer* PictureField() const { return &mPicture; }
 
 private:
@@ -173,6 +175,7 @@ class TTouchPanelTextImage : public TTouchPanelImage {
     Q_PROPERTY(int WidthEnlargement READ GetWidthEnlargement WRITE SetWidthEnlargement)
     Q_PROPERTY(int HeightEnlargement READ GetHeightEnlargement WRITE SetHeightEnlargement)
     Q_PROPERTY(uint Alignment READ GetAlignment WRITE SetAlignment)
+    Q_PROPERTY(bool StoredPicture READ GetStoredPicture WRITE SetStoredPicture)
 
 public:
     static constexpr int MaxWidthEnlargement = 240;
@@ -198,20 +201,33 @@ public:
     uint GetAlignment() const { return mAlignment; }
     void SetAlignment(uint Value) { SetRecorded(mAlignment, Value, "Alignment"); }
 
+    // The picture is kept as it stands instead of being rendered from the
+    // text: a text image read from a panel, whose block carries its pixels
+    // but not its text, font or colour. Such an image saves its picture and
+    // shows it after a reload; rendering the text (GenerateImage) ends it.
+    bool GetStoredPicture() const { return mStoredPicture; }
+    void SetStoredPicture(bool Value) { SetRecorded(mStoredPicture, Value, "StoredPicture"); }
+
     // The size the text takes in the font, lines included.
     QSize TextSize() const;
     // Renders the text into the picture: text size plus the enlargements,
     // transparent background, the text placed by the alignment.
     void GenerateImage();
 
+    // The block holds the rendered pixels only: they become the stored picture.
+    void SetData(TBinData& Data) override;
+
 protected:
-    // A loaded text image renders its picture when it is first needed.
+    // A loaded text image renders its picture when it is first needed,
+    // unless its picture is stored.
     void EnsurePicture() const override;
+    bool SavesPicture() const override { return mStoredPicture; }
 
 private:
     QImage RenderText() const;
 
     mutable bool mPictureStale = false;
+    bool mStoredPicture = false;
     QString mText;
     QFont mFont;
     TColor mFontColour = 0;

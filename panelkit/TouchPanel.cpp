@@ -771,7 +771,9 @@ QStringList TTouchPanel::GetUnreadablePictures() const {
     QStringList names;
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
         auto* image = qobject_cast<TTouchPanelImage*>(o);
-        if (!image || qobject_cast<TTouchPanelTextImage*>(o)) return;
+        if (!image) return;
+        // A text image renders its picture, unless it keeps the one it holds.
+        if (auto* text = qobject_cast<TTouchPanelTextImage*>(o); text && !text->GetStoredPicture()) return;
         TGraphicContainer* picture = image->GetPicture();
         if (!picture->HasBytes()) return;
         if (picture->HasUnreadableDataString() || !picture->Decodes()) names.append(ReportName(o));

@@ -344,8 +344,9 @@ struct TExample {
     peers::SimPanel::Kind Kind;
 };
 
-TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
-    const TExample examples[] = {
+// The panel examples, each with the simulated device it goes to.
+QList<TExample> PanelExamples() {
+    return {
         {"Colour keypad", TPNC_2_8::StaticClass(), TavexPNC, peers::SimPanel::Kind::ColourKeypad},
         // The amplifier display and the web app take their objects as the
         // colour keypad does; the simulated colour keypad stands in for them.
@@ -353,8 +354,34 @@ TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
         {"Display keypad", TPND::StaticClass(), TavexPND, peers::SimPanel::Kind::DisplayKeypad},
         {"Web app", TAmpWebApp::StaticClass(), TavexPNC, peers::SimPanel::Kind::ColourKeypad},
     };
+}
+
+// The simulated device of an example's kind, alone on its bus, and the
+// designer's side of a link to it; Use names the document that transfers.
+struct TExampleDevice {
+    explicit TExampleDevice(const TExample& Example)
+        : device(peers::MakeWinUsbDevice(Example.Device)), sim(device, Example.Kind) {
+        bus.Plug(device);
+        const TZDMObjectClass cls = Example.Class;
+        client = std::make_unique<paneltest::PanelLinkClient>([cls](TCommsDeviceType) { return cls; });
+    }
+    ~TExampleDevice() {
+        client.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void Use(TTouchPanel* Document) {
+        client->transferKeypad = Document;
+        client->documentRawData = [Document](QByteArray& d) { return Document->ProcessRawData(d); };
+    }
+    peers::SimUsbBus bus;
+    std::shared_ptr<peers::SimUsbDevice> device;
+    peers::SimPanel sim;
+    std::unique_ptr<paneltest::PanelLinkClient> client;
+};
+
+TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
     platform::SetRealSerialPortsHidden(true);
-    for (const TExample& e : examples) {
+    for (const TExample& e : PanelExamples()) {
         SCOPED_TRACE(e.File);
         const QByteArray file = ReadAll(ContentDir + QStringLiteral("Examples/%1.keycfg").arg(QLatin1String(e.File)));
         ASSERT_FALSE(file.isEmpty());
@@ -380,26 +407,65 @@ TEST_F(FreshInstall, ExamplesOpenSaveBackUnchangedAndUpload) {
         }
 
         // Upload to the simulated device of its kind: every object lands as the document has it.
-        peers::SimUsbBus bus;
-        auto device = peers::MakeWinUsbDevice(e.Device);
-        peers::SimPanel sim(device, e.Kind);
-        bus.Plug(device);
+        TExampleDevice target(e);
+        ASSERT_TRUE(target.client->GetConnected());
+        target.Use(doc);
+        ASSERT_EQ(doc->Upload(), USBCommand_Success);
+        int objects = 0;
+        doc->ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            ++objects;
+            ASSERT_TRUE(target.sim.Has(o->GetObjectID())) << o->GetName().toStdString();
+            EXPECT_EQ(target.sim.Get(o->GetObjectID()).data, o->GetData().Bytes()) << o->GetName().toStdString();
+        });
+        EXPECT_GT(objects, 2);
+    }
+    platform::SetRealSerialPortsHidden(false);
+}
+
+// Each example uploaded to its simulated device and downloaded into a new
+// document, then saved and read again: every page draws the same pixels,
+// every graphic renders the same and every object holds the same block as
+// right after the download (the colour keypad's "Player" caption, of which
+// the panel keeps the picture alone, among them).
+TEST_F(FreshInstall, DownloadedExamplesSaveAndReadBackAsTheDownloadShowedThem) {
+    platform::SetRealSerialPortsHidden(true);
+    for (const TExample& e : PanelExamples()) {
+        SCOPED_TRACE(e.File);
+        auto* example = qobject_cast<TTouchPanel*>(e.Class->Create(nullptr));
+        mPanels.emplace_back(example);
+        LoadBytes(*example,
+                  ReadAll(ContentDir + QStringLiteral("Examples/%1.keycfg").arg(QLatin1String(e.File))));
+        auto* downloaded = qobject_cast<TTouchPanel*>(e.Class->Create(nullptr));
+        mPanels.emplace_back(downloaded);
+        downloaded->Init();
         {
-            const TZDMObjectClass cls = e.Class;
-            paneltest::PanelLinkClient client([cls](TCommsDeviceType) { return cls; });
-            ASSERT_TRUE(client.GetConnected());
-            client.transferKeypad = doc;
-            client.documentRawData = [doc](QByteArray& d) { return doc->ProcessRawData(d); };
-            ASSERT_EQ(doc->Upload(), USBCommand_Success);
-            int objects = 0;
-            doc->ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-                ++objects;
-                ASSERT_TRUE(sim.Has(o->GetObjectID())) << o->GetName().toStdString();
-                EXPECT_EQ(sim.Get(o->GetObjectID()).data, o->GetData().Bytes()) << o->GetName().toStdString();
-            });
-            EXPECT_GT(objects, 2);
+            TExampleDevice source(e);
+            ASSERT_TRUE(source.client->GetConnected());
+            source.Use(example);
+            ASSERT_EQ(example->Upload(), USBCommand_Success);
+            source.Use(downloaded);
+            ASSERT_EQ(downloaded->Download(), USBCommand_Success);
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const paneltest::TDocumentView view = paneltest::ViewOf(*downloaded);
+        EXPECT_GT(view.Pictures.size(), 0);
+        int captions = 0;
+        downloaded->ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            auto* text = qobject_cast<TTouchPanelTextImage*>(o);
+            if (!text) return;
+            ++captions;
+            const QImage picture = text->Render();
+            int visible = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) visible += qAlpha(picture.pixel(x, y)) > 0 ? 1 : 0;
+            EXPECT_GT(visible, 20) << text->GetName().toStdString() << " shows its text as the panel holds it";
+        });
+        if (e.Class == TPNC_2_8::StaticClass()) EXPECT_EQ(captions, 1) << "the Player caption";
+
+        const QByteArray file = SaveBytes(*downloaded);
+        auto* reloaded = qobject_cast<TTouchPanel*>(e.Class->Create(nullptr));
+        mPanels.emplace_back(reloaded);
+        LoadBytes(*reloaded, file);
+        paneltest::ExpectSameView(view, paneltest::ViewOf(*reloaded));
     }
     platform::SetRealSerialPortsHidden(false);
 }

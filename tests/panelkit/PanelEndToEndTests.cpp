@@ -7,6 +7,7 @@
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
 #include "panelkit/TouchPanelDefs.h"
+#include "panelkit/TouchPanelPage.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/FileIO.h"
@@ -185,6 +186,140 @@ TEST_F(PanelTransferEndToEnd, UploadVerifyAndDownloadCarryEveryObject) {
     EXPECT_EQ(copy->GetDevice(1)->GetCommand(0)->GetName(), QStringLiteral("Input 2"));
     EXPECT_TRUE(copy->NeedsSaving());
     Use(doc.get());
+}
+
+namespace {
+
+// A home page of every item kind on a background: a button with every image
+// state, its caption a text image, a sound, a macro and a font; a volume box
+// with a frame, a slider and a font; an applet container; a group of a
+// static image and a button.
+void AddPages(TTouchPanel& Panel) {
+    TUndoSuspension suspension;
+    const int w = Panel.GetLogicalDisplayWidth(), h = Panel.GetLogicalDisplayHeight();
+    QImage ground(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ground.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 90));
+    TTouchPanelImage* background = Panel.AddNewImage();
+    background->SetNameField(QStringLiteral("Ground"));
+    background->SetGraphic(ground);
+    TTouchPanelImage* logo = Panel.GetImage(0);
+    TTouchPanelImage* plain = Panel.GetImage(1);
+    auto* caption = qobject_cast<TTouchPanelTextImage*>(Panel.GetImage(2));
+    TTouchPanelGraphicArray* states = Panel.GetGraphicArray(0);
+    ASSERT_TRUE(logo && plain && caption && states);
+    auto* home = qobject_cast<TTouchPanelPage*>(Panel.AddNewPage());
+    ASSERT_NE(home, nullptr);
+    home->SetNameField(QStringLiteral("Lounge"));
+    home->SetHomePage(true);
+    home->SetOnLoadSound(Panel.GetSound(0));
+    home->AddNewStaticImage(background);
+    TTouchPanelButton* button = home->AddNewButton();
+    button->SetImageReference(ort_UnpressedImage, states);
+    button->SetImageReference(ort_UnpressedActiveImage, logo);
+    button->SetImageReference(ort_PressedImage, plain);
+    button->SetImageReference(ort_OverlayImage, caption);
+    button->SetImageReference(ort_OverlayActiveImage, logo);
+    button->SetObjectReference(ort_ShortPress, Panel.GetMacro(0));
+    button->SetObjectReference(ort_Sound, Panel.GetSound(0));
+    button->SetObjectReference(ort_OverlayFont, Panel.GetFont(0));
+    button->SetPosition(QPoint(40, 30));
+    button->SetTextColour(0x0000FFFF);
+    TTouchPanelVolumeCtrl* volume = home->AddNewVolumeCtrl();
+    volume->SetFrameImage(states);
+    volume->SetSliderImage(logo);
+    volume->SetFont(Panel.GetFont(1));
+    volume->SetMode(TTouchPanelVolumeCtrl::vcmReadOut);
+    volume->SetPosition(QPoint(120, 100));
+    home->AddNewAppletContainer(Panel.GetApplet(0))->SetPosition(QPoint(10, 150));
+    TTouchPanelPageItemGroup* group = home->AddNewGroup();
+    auto* grouped = qobject_cast<TTouchPanelStaticImage*>(group->AddNewItem(TTouchPanelStaticImage::StaticClass()));
+    ASSERT_NE(grouped, nullptr);
+    grouped->SetImage(caption);
+    grouped->SetPosition(QPoint(200, 20));
+    auto* second = qobject_cast<TTouchPanelButton*>(group->AddNewItem(TTouchPanelButton::StaticClass(), button));
+    ASSERT_NE(second, nullptr);
+    second->SetPosition(QPoint(200, 60));
+    auto* player = qobject_cast<TTouchPanelPage*>(Panel.AddNewPage());
+    player->SetNameField(QStringLiteral("Player"));
+    player->AddNewStaticImage(background);
+    player->AddNewButton(button)->SetObjectReference(ort_ShortPress, home);
+}
+
+// Pixels of an image that are not wholly transparent.
+int VisiblePixels(const QImage& Image) {
+    int n = 0;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x) n += qAlpha(Image.pixel(x, y)) > 0 ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// A configuration downloaded, saved and read again shows and holds what the
+// download brought, object by object: pages draw the same pixels, graphics
+// render the same (text images, of which the panel keeps the picture alone,
+// among them) and every block is the same; a second save writes the same
+// file. For every configuration type, each on the simulated panel of its kind.
+TEST_F(PanelTransferEndToEnd, ADownloadedConfigurationSavedAndReadAgainShowsWhatTheDownloadShowed) {
+    AddPages(*doc);
+    ASSERT_EQ(doc->GetPageCount(), 2);
+    struct TCase {
+        TTouchPanel* document;
+        TCommsDeviceType device;
+        SimPanel::Kind kind;
+        QStringList classes; // among what comes back
+    };
+    std::unique_ptr<TPND> pnd = MakePND();
+    std::unique_ptr<TAmpWebApp> webApp = MakeWebApp();
+    const QStringList resources = {"TTouchPanelImage", "TTouchPanelTextImage", "TTouchPanelGraphicArray",
+                                   "TTouchPanelSound", "TTouchPanelMacro"};
+    const TCase cases[] = {
+        {doc.get(), TavexPNC, SimPanel::Kind::ColourKeypad,
+         resources + QStringList{"TTouchPanelPage", "TTouchPanelFont", "TTestApplet", "TTouchPanelDevice",
+                                 "TTouchPanelIRStream", "TTouchPanelRS232Command", "TPNCSettings"}},
+        {pnd.get(), TavexPND, SimPanel::Kind::DisplayKeypad,
+         resources + QStringList{"TPNDPage", "TPNDTavexCommand", "TPNDTavexZone", "TTouchPanelFont", "TPNDSettings"}},
+        // The web app takes its objects as the colour keypad does.
+        {webApp.get(), TavexPNC, SimPanel::Kind::ColourKeypad, resources + QStringList{"TAmpWebAppPage"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.document->GetClassName().toStdString());
+        // The panel of the case's kind, the only one on the bus.
+        client.reset();
+        bus.Unplug(device);
+        panel.reset();
+        device = peers::MakeWinUsbDevice(c.device);
+        panel = std::make_unique<SimPanel>(device, c.kind);
+        bus.Plug(device);
+        const TZDMObjectClass cls = c.document->GetClass();
+        client = std::make_unique<paneltest::PanelLinkClient>([cls](TCommsDeviceType) { return cls; });
+        ASSERT_TRUE(client->GetConnected());
+        Use(c.document);
+        ASSERT_EQ(c.document->Upload(), USBCommand_Success);
+        std::unique_ptr<TTouchPanel> copy(qobject_cast<TTouchPanel*>(cls->Create(nullptr)));
+        Use(copy.get());
+        ASSERT_EQ(copy->Download(), USBCommand_Success);
+        Use(doc.get());
+
+        const paneltest::TDocumentView downloaded = paneltest::ViewOf(*copy);
+        QSet<QString> classes;
+        for (const QString& object : downloaded.Objects) classes << object.section(QLatin1Char(' '), 0, 0);
+        for (const QString& name : c.classes) EXPECT_TRUE(classes.contains(name)) << name.toStdString();
+        auto* caption =
+            qobject_cast<TTouchPanelTextImage*>(copy->GetObjectByID(c.document->GetImage(2)->GetObjectID()));
+        ASSERT_NE(caption, nullptr);
+        ASSERT_GT(VisiblePixels(caption->Render()), 20) << "the caption shows its text as the panel holds it";
+        EXPECT_TRUE(caption->GetStoredPicture());
+
+        const QByteArray file = SaveBytes(*copy);
+        std::unique_ptr<TTouchPanel> reloaded(qobject_cast<TTouchPanel*>(cls->Create(nullptr)));
+        mBoxes->Clear();
+        LoadBytes(*reloaded, file);
+        EXPECT_TRUE(mBoxes->Boxes().empty()) << (mBoxes->Boxes().empty() ? "" : mBoxes->Boxes()[0].text.toStdString());
+        paneltest::ExpectSameView(downloaded, paneltest::ViewOf(*reloaded));
+        EXPECT_EQ(SaveBytes(*reloaded).toStdString(), file.toStdString()) << "a second save writes the same file";
+    }
 }
 
 // Undo across the open documents: a download rewrites its document as a

@@ -1,6 +1,9 @@
 #include "tests/panelkit/PanelFixture.h"
 
+#include "panelkit/TouchPanelPage.h"
+
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <sndfile.h>
 #include <vector>
@@ -279,3 +282,52 @@ void PanelFixture::FixIdentities(TTouchPanel& Panel, int First) {
     Panel.ForEachStoredObject([&](TTouchPanelStoredObject* o) { fix(o); });
     fix(Panel.GetMacroFlags());
 }
+
+namespace paneltest {
+
+TDocumentView ViewOf(TTouchPanel& Panel) {
+    TDocumentView view;
+    Panel.ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        if (auto* p = qobject_cast<TTouchPanelPluginObject*>(o); p && p->IsPlaceholder()) return;
+        const uint16_t id = o->GetObjectID();
+        view.Objects.insert(id, QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->GetName());
+        view.Blocks.insert(id, o->GetData().Bytes());
+        if (auto* page = qobject_cast<TTouchPanelPage*>(o)) {
+            QImage drawn(Panel.GetLogicalDisplayWidth(), Panel.GetLogicalDisplayHeight(), QImage::Format_ARGB32);
+            drawn.fill(Qt::black);
+            QPainter painter(&drawn);
+            page->Draw(painter, 0, 0, false);
+            painter.end();
+            view.Pictures.insert(id, drawn);
+        } else if (auto* graphic = qobject_cast<TTouchPanelGraphic*>(o)) {
+            view.Pictures.insert(id, graphic->Render().convertToFormat(QImage::Format_ARGB32));
+        }
+    });
+    return view;
+}
+
+void ExpectSameView(const TDocumentView& Before, const TDocumentView& After) {
+    EXPECT_EQ(After.Objects, Before.Objects);
+    for (auto it = Before.Blocks.cbegin(); it != Before.Blocks.cend(); ++it) {
+        SCOPED_TRACE(Before.Objects.value(it.key()).toStdString());
+        EXPECT_TRUE(After.Blocks.value(it.key()) == it.value())
+            << "block of " << it.value().size() << " bytes, now " << After.Blocks.value(it.key()).size();
+    }
+    for (auto it = Before.Pictures.cbegin(); it != Before.Pictures.cend(); ++it) {
+        SCOPED_TRACE(Before.Objects.value(it.key()).toStdString());
+        const QImage& before = it.value();
+        const QImage after = After.Pictures.value(it.key());
+        if (after.size() != before.size()) {
+            ADD_FAILURE() << "a picture of " << before.width() << " x " << before.height() << " is now "
+                          << after.width() << " x " << after.height();
+            continue;
+        }
+        int differing = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) ++differing;
+        EXPECT_EQ(differing, 0) << "pixels of " << before.width() << " x " << before.height() << " differ";
+    }
+}
+
+} // namespace paneltest

@@ -8,7 +8,27 @@
 
 #include "platform/MessageBox.h"
 
+#include <QImage>
+#include <QMap>
 #include <memory>
+
+namespace paneltest {
+
+// What a panel document shows and holds, by object ID: each touch-panel
+// page drawn as the panel shows it (the display's size), each graphic
+// rendered, and each stored object's class, name and block. Objects of
+// classes that are not loaded have no block and are left out.
+struct TDocumentView {
+    QMap<uint16_t, QString> Objects;
+    QMap<uint16_t, QImage> Pictures;
+    QMap<uint16_t, QByteArray> Blocks;
+};
+TDocumentView ViewOf(TTouchPanel& Panel);
+// Expects After to show and hold what Before does, object by object (a
+// picture that differs is told with how many of its pixels do).
+void ExpectSameView(const TDocumentView& Before, const TDocumentView& After);
+
+} // namespace paneltest
 
 class PanelFixture : public UndoOnTest {
 protected:

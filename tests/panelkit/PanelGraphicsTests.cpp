@@ -381,6 +381,60 @@ TEST_F(PanelGraphicsFiles, EveryStoredObjectsBlockHasItsSizeAndReadsBackTheSame)
                              "TPNDTavexZone", "TAmpWebAppPage"})
         EXPECT_TRUE(classes.contains(QLatin1String(name))) << name;
 }
+// A panel keeps a text image's pixels, not its text, font or colour. One read
+// from its block keeps that picture through a save and a load and in a copy,
+// until its text is rendered again, which undo takes back.
+TEST_F(PanelGraphicsFiles, ATextImageReadFromItsBlockKeepsItsPictureUntilItsTextIsRendered) {
+    auto panel = MakePanel();
+    AddResources(*panel);
+    auto* caption = qobject_cast<TTouchPanelTextImage*>(panel->GetImage(2));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_FALSE(caption->GetStoredPicture());
+    auto* read = qobject_cast<TTouchPanelTextImage*>(BlockRoundTrip(*panel, caption));
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->GetStoredPicture());
+    EXPECT_TRUE(read->GetText().isEmpty()) << "the block carries no text";
+    const QImage picture = read->Render();
+    ASSERT_FALSE(picture.isNull());
+    const QByteArray block = read->GetData().Bytes();
+    EXPECT_EQ(block, caption->GetData().Bytes());
+
+    const QByteArray file = SaveBytes(*panel);
+    TPNC_2_8 loaded;
+    LoadBytes(loaded, file);
+    auto* again = qobject_cast<TTouchPanelTextImage*>(loaded.GetObjectByID(read->GetObjectID()));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->GetStoredPicture());
+    EXPECT_TRUE(again->Render() == picture);
+    EXPECT_EQ(again->GetData().Bytes(), block);
+    auto* rendering = qobject_cast<TTouchPanelTextImage*>(loaded.GetObjectByID(caption->GetObjectID()));
+    ASSERT_NE(rendering, nullptr);
+    EXPECT_FALSE(rendering->GetStoredPicture()) << "a text image of the designer still renders its text";
+    EXPECT_EQ(rendering->GetText(), caption->GetText());
+    EXPECT_EQ(SaveBytes(loaded).toStdString(), file.toStdString());
+
+    // Rendering the text ends it, as one step that undo takes back.
+    MaintainUndo();
+    {
+        TUpdateScope scope(again);
+        again->SetText(QStringLiteral("Now"));
+        again->GenerateImage();
+    }
+    MaintainUndo();
+    EXPECT_FALSE(again->GetStoredPicture());
+    EXPECT_FALSE(again->Render() == picture);
+    Undo->Revert();
+    MaintainUndo();
+    EXPECT_TRUE(again->GetStoredPicture());
+    EXPECT_TRUE(again->Render() == picture);
+    EXPECT_EQ(SaveBytes(loaded).toStdString(), file.toStdString());
+
+    // A copy keeps the picture as it stands.
+    TTouchPanelTextImage* copy = loaded.AddNewTextImage(again);
+    EXPECT_TRUE(copy->GetStoredPicture());
+    EXPECT_TRUE(copy->Render() == picture);
+}
+
 TEST_F(PanelGraphicsFiles, PictureTextsThatHoldNoPictureSaveAndLoadAlike) {
     // Found by fuzzing: a picture text under a class name without bytes was
     // written as an empty element and then read as no picture at all.

@@ -1,9 +1,11 @@
 // Every registered applet class, the run-time packages' included: block
-// size, block read back, configuration file round trip, unique GUIDs and
-// each class's fixed identity. A new applet adds its row to Identities.
+// size, block read back, configuration file round trip (of an applet read
+// from its block as well), unique GUIDs and each class's fixed identity. A
+// new applet adds its row to Identities.
 #include "tests/plugins/AppletTestSupport.h"
 
 #include "designer/mainwindow/MainSettings.h"
+#include "panelkit/TouchPanelPage.h"
 #include "platform/Package.h"
 #include "platform/Settings.h"
 
@@ -208,6 +210,60 @@ TEST_F(AllAppletClasses, ConfigurationFileRoundTripIsUnchanged) {
         loaded->ForEachStoredObject([&](TTouchPanelStoredObject* o) { found = found || o->GetClass() == c; });
         EXPECT_TRUE(found);
     }
+}
+
+// What a download makes of an applet or a page-item extender, a new instance
+// that reads its block, saves and loads to the same block, and a page shows
+// it as it did.
+TEST_F(AllAppletClasses, AnAppletOrExtenderReadFromItsBlockSavesAndLoadsAsItWasRead) {
+    for (TZDMObjectClass c : AppletClasses()) {
+        SCOPED_TRACE(c->MetaObject()->className());
+        std::unique_ptr<TTouchPanel> panel = DocumentFor(c);
+        TTouchPanelApplet* applet = MakeApplet(*panel, c);
+        auto* read = qobject_cast<TTouchPanelApplet*>(BlockRoundTrip(*panel, applet));
+        ASSERT_NE(read, nullptr);
+        {
+            TUndoSuspension quiet;
+            read->SetNameField(QStringLiteral("Read from the panel"));
+            if (auto* page = qobject_cast<TTouchPanelPage*>(panel->AddNewPage()))
+                page->AddNewAppletContainer(read)->SetPosition(QPoint(8, 8));
+        }
+        const paneltest::TDocumentView view = paneltest::ViewOf(*panel);
+        std::unique_ptr<TTouchPanel> loaded = DocumentFor(c);
+        LoadBytes(*loaded, SaveBytes(*panel));
+        paneltest::ExpectSameView(view, paneltest::ViewOf(*loaded));
+    }
+    // So does a page-item extender, on a page's button.
+    int extenders = 0;
+    for (TZDMObjectClass c : *GetRegisteredZDMClasses()) {
+        if (!c->InheritsFrom(TTouchPanelPageItemExtender::StaticClass()) ||
+            c->InheritsFrom(TPlaceholderPageItemExtender::StaticClass()))
+            continue;
+        SCOPED_TRACE(c->MetaObject()->className());
+        ++extenders;
+        TPNC_2_8 panel;
+        TTouchPanelPageItemExtender* extender = nullptr;
+        {
+            TUndoSuspension quiet;
+            extender = panel.AddNewPageItemExtender(c);
+        }
+        ASSERT_NE(extender, nullptr);
+        auto* read = qobject_cast<TTouchPanelPageItemExtender*>(BlockRoundTrip(panel, extender));
+        ASSERT_NE(read, nullptr);
+        {
+            TUndoSuspension quiet;
+            auto* page = qobject_cast<TTouchPanelPage*>(panel.AddNewPage());
+            ASSERT_NE(page, nullptr);
+            TTouchPanelButton* button = page->AddNewButton();
+            button->SetBounds(QRect(8, 8, 60, 30));
+            button->SetExtender(read);
+        }
+        const paneltest::TDocumentView view = paneltest::ViewOf(panel);
+        TPNC_2_8 loaded;
+        LoadBytes(loaded, SaveBytes(panel));
+        paneltest::ExpectSameView(view, paneltest::ViewOf(loaded));
+    }
+    EXPECT_GT(extenders, 0);
 }
 
 TEST_F(AllAppletClasses, OwnSettingsAreRecordedPropertiesThatUndoRestores) {

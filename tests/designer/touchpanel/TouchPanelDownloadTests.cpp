@@ -12,8 +12,10 @@
 #include "panelkit/PanelSettings.h"
 #include "panelkit/TouchPanelPage.h"
 #include "panelkit/TransferSession.h"
+#include "platform/FileDialog.h"
 #include "platform/DeviceDiscovery.h"
 #include "tests/designer/ZdmLinkTestSupport.h"
+#include "tests/panelkit/PanelFixture.h"
 #include "tests/peers/SimPanel.h"
 #include "tests/peers/SimUsbDevices.h"
 #include "tests/support/WidgetSupport.h"
@@ -254,6 +256,56 @@ TEST_F(TouchPanelDownload, ADownloadOfAnotherTypeReplacesTheOpenDocumentOnlyWhen
     EXPECT_EQ(Group(TfrmTouchPanel::GroupPages),
               (QStringList{Doc()->GetPage(0)->GetName(), QStringLiteral("Lounge"), QStringLiteral("Kitchen")}));
     EXPECT_EQ(main->findChildren<TfrmTouchPanel*>().size(), 1);
+}
+
+// A button's caption is a text image, of which the panel keeps the picture
+// alone. Downloaded into a new document, saved through File > Save As and
+// opened again through File > Open, the page draws what the download showed.
+TEST_F(TouchPanelDownload, ADownloadedCaptionSavedAndOpenedAgainShowsWhatTheDownloadShowed) {
+    TTouchPanel* doc = Doc();
+    {
+        TUndoSuspension suspension;
+        doc->Clear();
+        TTouchPanelImage* face = doc->AddNewImage();
+        face->SetNameField(QStringLiteral("Wide button"));
+        QImage picture(120, 40, QImage::Format_ARGB32);
+        picture.fill(qRgb(30, 60, 140));
+        face->SetGraphic(picture);
+        TTouchPanelTextImage* caption = doc->AddNewTextImage();
+        caption->SetNameField(QStringLiteral("Player"));
+        caption->SetText(QStringLiteral("Player"));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(16);
+        font.setBold(true);
+        caption->SetFont(font);
+        caption->SetFontColour(0x00FAF0EB);
+        caption->GenerateImage();
+        auto* home = qobject_cast<TTouchPanelPage*>(doc->GetHomePage());
+        ASSERT_NE(home, nullptr);
+        TTouchPanelButton* button = home->AddNewButton();
+        button->SetImageReference(ort_UnpressedImage, face);
+        button->SetImageReference(ort_OverlayImage, caption);
+        button->SetPosition(QPoint(100, 100));
+    }
+    main->Upload();
+    ASSERT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+    doc->SetNeedsSaving(false);
+    main->ActionNewPNCExecute();
+    Download();
+    ASSERT_EQ(StatusText(main), QStringLiteral("Download complete"));
+    const paneltest::TDocumentView downloaded = paneltest::ViewOf(*Doc());
+
+    const QString file = scope.home.filePath(QStringLiteral("Downloaded.keycfg"));
+    platform::RecordingFileDialogAnswerer dialogs;
+    dialogs.QueueAnswer(file);
+    testsupport::FindControl<QAction>(main, "ActionFileSaveAs")->trigger();
+    ASSERT_FALSE(Doc()->NeedsSaving());
+    main->ActionNewPNCExecute();
+    dialogs.QueueAnswer(file);
+    testsupport::FindControl<QAction>(main, "ActionFileOpen")->trigger();
+    ASSERT_EQ(Doc()->GetName(), file);
+    paneltest::ExpectSameView(downloaded, paneltest::ViewOf(*Doc()));
+    testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_download_saved_and_opened"));
 }
 
 // Changes the user chose not to save before a download the panel then
