@@ -32,7 +32,6 @@
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -340,22 +339,6 @@ TEST_F(FreshInstall, TheAmplifiersSourceCommandsFindTheStarterSourcesGroup) {
     EXPECT_TRUE(scope->answers.Boxes().empty());
 }
 
-// The buttons and volume boxes of Page that Item (a button or a group) covers.
-QStringList CoveredBy(const TTouchPanelPage* Page, const TTouchPanelPageItem* Item) {
-    QList<TTouchPanelPageItem*> items, own{const_cast<TTouchPanelPageItem*>(Item)};
-    Page->GetAllItemsByClass(&TTouchPanelZonedPageItem::staticMetaObject, items);
-    if (auto* group = qobject_cast<const TTouchPanelPageItemGroup*>(Item))
-        group->GetAllItemsByClass(&TTouchPanelZonedPageItem::staticMetaObject, own);
-    QStringList covered;
-    for (const TTouchPanelPageItem* other : items)
-        if (!own.contains(other) && std::any_of(own.cbegin(), own.cend(), [&](const TTouchPanelPageItem* mine) {
-                return !qobject_cast<const TTouchPanelPageItemGroup*>(mine) &&
-                       mine->GetBounds().intersects(other->GetBounds());
-            }))
-            covered << other->GetName();
-    return covered;
-}
-
 // What the assistants add to the colour keypad example's home page reads on
 // the starter theme and covers nothing there: a group of the amplifier's
 // sources, the button that opens a new page, and a command's button; the
@@ -444,16 +427,9 @@ TEST_F(FreshInstall, TheAssistantsAddReadableButtonsWhereTheyCoverNothing) {
     home->CreateOverlaps();
     EXPECT_TRUE(home->GetOverlaps().isEmpty()) << "nothing is framed as overlapping";
     home->ReleaseOverlaps();
-    QImage shot(panel->GetLogicalDisplayWidth(), panel->GetLogicalDisplayHeight(), QImage::Format_RGB32);
-    shot.fill(Qt::white);
-    {
-        QPainter painter(&shot);
-        home->Draw(painter, 0, 0, true);
-    }
-    QLabel label;
-    label.setPixmap(QPixmap::fromImage(shot));
-    label.setFixedSize(shot.size());
-    EXPECT_TRUE(testsupport::SaveScreenshot(&label, QStringLiteral("FreshInstall-AssistantsOnTheExampleHome")));
+    EXPECT_TRUE(testsupport::SavePictureScreenshot(
+        PageAsDrawn(home, QSize(panel->GetLogicalDisplayWidth(), panel->GetLogicalDisplayHeight())),
+        QStringLiteral("FreshInstall-AssistantsOnTheExampleHome")));
     EXPECT_TRUE(scope->answers.Boxes().empty());
 }
 

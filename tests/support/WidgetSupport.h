@@ -3,6 +3,8 @@
 // screenshot for review beside the test executable.
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -30,6 +32,15 @@ inline bool SaveScreenshot(QWidget* widget, const QString& name) {
     const QImage shot = widget->grab().toImage();
     if (shot.isNull()) return false;
     return shot.save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+// Saves a picture (a page drawn as the designer paints it) as a screenshot:
+// shown in a label of its size.
+inline bool SavePictureScreenshot(const QImage& picture, const QString& name) {
+    QLabel label;
+    label.setPixmap(QPixmap::fromImage(picture));
+    label.setFixedSize(picture.size());
+    return SaveScreenshot(&label, name);
 }
 
 } // namespace testsupport

@@ -370,20 +370,15 @@ TEST_F(AddDeviceAssistant, AccessButtonsGoWhereTheyCoverNothingOnThePage) {
     mForm->optCurrentPage->setChecked(true);
 
     // The page as the designer paints it.
-    QImage shot(mPanel->GetLogicalDisplayWidth(), mPanel->GetLogicalDisplayHeight(), QImage::Format_RGB32);
-    shot.fill(Qt::white);
+    QImage shot = PageAsDrawn(mPage, QSize(320, 240));
     {
         QPainter painter(&shot);
-        mPage->Draw(painter, 0, 0, true);
         // Each button's outline, so that buttons of one colour stand apart.
         painter.setPen(Qt::white);
         for (const TTouchPanelPageItem* item : buttonsOf(mPage))
             painter.drawRect(item->GetBounds().adjusted(0, 0, -1, -1));
     }
-    QLabel label;
-    label.setPixmap(QPixmap::fromImage(shot));
-    label.setFixedSize(shot.size());
-    testsupport::SaveScreenshot(&label, QStringLiteral("AddDeviceAccessButtonsOnTheirPage"));
+    testsupport::SavePictureScreenshot(shot, QStringLiteral("AddDeviceAccessButtonsOnTheirPage"));
 }
 
 // Groups added to a page that holds buttons already: each run's group goes
@@ -391,18 +386,6 @@ TEST_F(AddDeviceAssistant, AccessButtonsGoWhereTheyCoverNothingOnThePage) {
 // where the first run's group is); on a page without room, where it covers
 // fewest.
 TEST_F(AddDeviceAssistant, GroupsGoWhereTheyCoverNothingOnThePage) {
-    const auto othersCovered = [](const TTouchPanelPage* Page, const TTouchPanelPageItemGroup* Group) {
-        QList<TTouchPanelPageItem*> items, own;
-        Page->GetAllItemsByClass(&TTouchPanelZonedPageItem::staticMetaObject, items);
-        Group->GetAllItemsByClass(&TTouchPanelZonedPageItem::staticMetaObject, own);
-        QStringList covered;
-        for (const TTouchPanelPageItem* item : items)
-            if (!own.contains(item) && std::any_of(own.cbegin(), own.cend(), [&](const TTouchPanelPageItem* mine) {
-                    return mine->GetBounds().intersects(item->GetBounds());
-                }))
-                covered << item->GetName();
-        return covered;
-    };
     // Transport without Stop: Play at the left, Vol Up 140 to the right, 200 × 40 in all.
     const QPoint expected[] = {QPoint(0, 0), QPoint(0, 40), QPoint(0, 80)};
     for (const QPoint& at : expected) {
@@ -411,22 +394,12 @@ TEST_F(AddDeviceAssistant, GroupsGoWhereTheyCoverNothingOnThePage) {
         ASSERT_TRUE(mForm->AddCommandList(mModel.get(), mPage, mPanel.get()));
         ASSERT_NE(mForm->mGroup, nullptr);
         EXPECT_EQ(mForm->mGroup->GetBounds(), QRect(at, QSize(200, 40)));
-        EXPECT_EQ(othersCovered(mPage, mForm->mGroup), QStringList());
+        EXPECT_EQ(CoveredBy(mPage, mForm->mGroup), QStringList());
         mPage->CreateOverlaps();
         EXPECT_TRUE(mPage->GetOverlaps().isEmpty()) << "nothing is framed as overlapping";
         mPage->ReleaseOverlaps();
     }
-    // The page as the designer paints it.
-    QImage shot(mPanel->GetLogicalDisplayWidth(), mPanel->GetLogicalDisplayHeight(), QImage::Format_RGB32);
-    shot.fill(Qt::white);
-    {
-        QPainter painter(&shot);
-        mPage->Draw(painter, 0, 0, true);
-    }
-    QLabel label;
-    label.setPixmap(QPixmap::fromImage(shot));
-    label.setFixedSize(shot.size());
-    testsupport::SaveScreenshot(&label, QStringLiteral("AddDeviceGroupsOnTheirPage"));
+    testsupport::SavePictureScreenshot(PageAsDrawn(mPage, QSize(320, 240)), QStringLiteral("AddDeviceGroupsOnTheirPage"));
 
     // A page without room for 200 × 40: the group covers one button, not the
     // two at the top left.
@@ -442,7 +415,7 @@ TEST_F(AddDeviceAssistant, GroupsGoWhereTheyCoverNothingOnThePage) {
     ASSERT_TRUE(mForm->AddCommandList(mModel.get(), page, panel.get()));
     ASSERT_NE(mForm->mGroup, nullptr);
     EXPECT_EQ(mForm->mGroup->GetPosition(), QPoint(100, 0));
-    EXPECT_EQ(othersCovered(page, mForm->mGroup).size(), 1);
+    EXPECT_EQ(CoveredBy(page, mForm->mGroup).size(), 1);
 }
 
 // The free spot: from the top, then from the left, within the display; none
