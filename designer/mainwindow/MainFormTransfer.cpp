@@ -134,6 +134,8 @@ void TfrmMain::ActionFirmwareUpdateExecute() {
 
 bool TfrmMain::ActionFirmwareUpdateBeforeExecute() {
     if (!mBusComms || !TTavexBusForm::GetConnected()) return true;
+    // Of several plugged keypads, the one of the open configuration's type is updated.
+    ConnectDeviceOfType();
     const TCommsDeviceType type = mBusComms->GetConnectedUSBDeviceType();
     const QString current = mKeypadDeviceClass ? mKeypadDeviceClass->GetClassName() : QString();
     const char* wanted = nullptr;

@@ -621,6 +621,13 @@ TEST_F(ZdmTwoPanelTransfer, EachDocumentReachesThePluggedKeypadOfItsType) {
         EXPECT_FALSE(c.reached->ReadIDs().isEmpty());
         EXPECT_EQ(int(c.other->ReadIDs().size()), readBefore);
         ASSERT_EQ(scope.answers.Boxes().size(), 1u) << "the download's warning alone";
+        // A firmware update is for the keypad of the document's type: the type stays.
+        PutLinkOn(c.other == colour ? TavexPNC : TavexPND);
+        scope.answers.Clear();
+        EXPECT_TRUE(main->ActionFirmwareUpdateBeforeExecute());
+        EXPECT_EQ(Connected(), c.device);
+        EXPECT_EQ(main->CurrentDesigner()->GetForm(), designer);
+        EXPECT_TRUE(scope.answers.Boxes().empty()) << "no change of the configuration type";
     }
 }
 
