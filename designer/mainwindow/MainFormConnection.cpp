@@ -199,10 +199,13 @@ void TfrmMain::ChangeConnection(TCommsDeviceType USBDeviceType, const QString& D
 
 void TfrmMain::ConnectionChange() {
     if (mDestroying) return;
-    if (TTavexBusForm::GetConnected())
-        RequestDeviceInformation();
-    else
+    if (TTavexBusForm::GetConnected()) {
+        // A retry opens the first device that opens; of several, the one
+        // the open configuration needs.
+        if (!ConnectDeviceOfType()) RequestDeviceInformation();
+    } else {
         SetConnectionState(-1);
+    }
 }
 
 void TfrmMain::SetConnectionState(int SerialNumber) {
