@@ -394,7 +394,7 @@ void TfrmAddDevice::cmbButtonSelectDrawItem(QPainter& Canvas, const QRect& Rect,
         DrawButtonEntry(Canvas, Rect, palette.color(Selected ? QPalette::Highlight : QPalette::Base),
                         cmbButtonSelect->isEnabled(), theme ? theme->GetBackground() : nullptr,
                         cmbButtonSelect->ButtonAt(Index), optSetButtonOverlay->isChecked(), txtOverlayText->text(),
-                        ThemeQFont(mTouchPanel));
+                        CaptionStyle(mTouchPanel, cmbButtonSelect->ButtonAt(Index)));
     });
 }
 

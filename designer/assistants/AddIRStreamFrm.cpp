@@ -213,7 +213,7 @@ void TfrmAddIRStream::cmbButtonSelectDrawItem(QPainter& Canvas, const QRect& Rec
         DrawButtonEntry(Canvas, Rect, palette.color(Selected ? QPalette::Highlight : QPalette::Base),
                         cmbButtonSelect->isEnabled(), theme ? theme->GetBackground() : nullptr,
                         cmbButtonSelect->ButtonAt(Index), true, mCommandObject ? mCommandObject->GetName() : QString(),
-                        ThemeQFont(mTouchPanel));
+                        CaptionStyle(mTouchPanel, cmbButtonSelect->ButtonAt(Index)));
     });
 }
 

@@ -205,6 +205,9 @@ TTouchPanelPageItemGroup* BindGroupToCommands(TTouchPanelPageItemGroup* Source, 
                 zoned->SetZoneType(zoneType);
             }
     }
+    // The copy stands where the gallery's group stood; on a page that holds
+    // buttons already (an earlier run's group) it goes where it covers nothing.
+    PlaceWhereFree(Page, group, Panel);
     return group;
 }
 
@@ -243,52 +246,109 @@ void SetPanelThemeFont(TTouchPanel* Panel, const QFont& Font) {
     Panel->SetThemeFont(font);
 }
 
+TCaptionStyle CaptionStyle(const TTouchPanel* Panel, const TTouchPanelButton* Button) {
+    TCaptionStyle style{ThemeQFont(Panel), 0};
+    const auto* font = Button ? qobject_cast<const TTouchPanelFont*>(Button->GetObjectReference(ort_OverlayFont))
+                              : nullptr;
+    if (!font) return style;
+    if (!Panel || !Panel->GetThemeFont()) style.Font = font->GetFont();
+    style.Colour = Button->GetTextColour();
+    return style;
+}
+
 TTouchPanelTextImage* SetTextOverlay(TTouchPanel* Panel, TTouchPanelButton* Button, const QString& Text) {
     if (!Panel || !Button) return nullptr;
+    const TCaptionStyle style = CaptionStyle(Panel, Button);
     TTouchPanelTextImage* overlay = Panel->AddNewTextImage(nullptr, false);
     overlay->SetName(Text);
     overlay->SetText(Text);
     overlay->SetTransparencyMode(TTouchPanelImage::tmAlpha);
-    overlay->SetFont(ThemeQFont(Panel));
+    overlay->SetFont(style.Font);
+    overlay->SetFontColour(style.Colour);
     overlay->GenerateImage();
     Button->SetImageReference(ort_OverlayImage, overlay);
     Button->SetOverlayOffsetAuto(true);
     return overlay;
 }
 
-bool FindFreeSpot(const TTouchPanelPage* Page, QSize Size, QSize DisplaySize, QPoint& Spot,
-                  const TTouchPanelPageItem* Ignore) {
-    if (!Page || Size.isEmpty() || Size.width() > DisplaySize.width() || Size.height() > DisplaySize.height())
-        return false;
-    // What the page marks as overlapping when covered: buttons and volume boxes.
-    QList<TTouchPanelPageItem*> items;
+namespace {
+
+// The bounds of what the page marks as overlapping when covered (buttons and
+// volume boxes, inside groups too), without Ignore and a group's members.
+QList<QRect> TakenPlaces(const TTouchPanelPage* Page, const TTouchPanelPageItem* Ignore) {
+    QList<TTouchPanelPageItem*> items, own;
     Page->GetAllItemsByClass(&TTouchPanelZonedPageItem::staticMetaObject, items);
+    if (auto* group = qobject_cast<const TTouchPanelPageItemGroup*>(Ignore))
+        group->GetAllItemsByClass(&TTouchPanelZonedPageItem::staticMetaObject, own);
     QList<QRect> taken;
+    for (const TTouchPanelPageItem* item : items)
+        if (item != Ignore && !own.contains(item) && !item->GetBounds().isEmpty()) taken << item->GetBounds();
+    return taken;
+}
+
+int CoveredCount(const QList<QRect>& Taken, const QRect& Place) {
+    return int(std::count_if(Taken.cbegin(), Taken.cend(), [&](const QRect& r) { return r.intersects(Place); }));
+}
+
+// The places of Size within DisplaySize, from the top, then from the left,
+// that touch the display's edges or the right and bottom edges of Taken: a
+// place slid up and left until it meets an edge stands on one of them.
+QList<QRect> CandidatePlaces(const QList<QRect>& Taken, QSize Size, QSize DisplaySize) {
     QList<int> lefts{0}, tops{0};
-    for (const TTouchPanelPageItem* item : items) {
-        if (item == Ignore) continue;
-        const QRect r = item->GetBounds();
-        if (r.isEmpty()) continue;
-        taken << r;
+    for (const QRect& r : Taken) {
         lefts << r.right() + 1;
         tops << r.bottom() + 1;
     }
-    // A free place slid up and left until it meets an edge stands on one of
-    // these spots.
     std::sort(lefts.begin(), lefts.end());
     std::sort(tops.begin(), tops.end());
+    QList<QRect> places;
     for (int top : tops) {
         if (top < 0 || top + Size.height() > DisplaySize.height()) continue;
-        for (int left : lefts) {
-            if (left < 0 || left + Size.width() > DisplaySize.width()) continue;
-            const QRect place(QPoint(left, top), Size);
-            if (std::none_of(taken.cbegin(), taken.cend(), [&](const QRect& r) { return r.intersects(place); })) {
-                Spot = place.topLeft();
-                return true;
-            }
+        for (int left : lefts)
+            if (left >= 0 && left + Size.width() <= DisplaySize.width()) places << QRect(QPoint(left, top), Size);
+    }
+    return places;
+}
+
+bool FitsDisplay(QSize Size, QSize DisplaySize) {
+    return !Size.isEmpty() && Size.width() <= DisplaySize.width() && Size.height() <= DisplaySize.height();
+}
+
+} // namespace
+
+bool FindFreeSpot(const TTouchPanelPage* Page, QSize Size, QSize DisplaySize, QPoint& Spot,
+                  const TTouchPanelPageItem* Ignore) {
+    if (!Page || !FitsDisplay(Size, DisplaySize)) return false;
+    const QList<QRect> taken = TakenPlaces(Page, Ignore);
+    for (const QRect& place : CandidatePlaces(taken, Size, DisplaySize))
+        if (CoveredCount(taken, place) == 0) {
+            Spot = place.topLeft();
+            return true;
+        }
+    return false;
+}
+
+void PlaceWhereFree(TTouchPanelPage* Page, TTouchPanelPageItem* Item, TTouchPanel* Panel) {
+    if (!Page || !Item || !Panel) return;
+    const QSize display(Panel->GetLogicalDisplayWidth(), Panel->GetLogicalDisplayHeight());
+    const QRect current = Item->GetBounds();
+    if (!FitsDisplay(current.size(), display)) return;
+    const QList<QRect> taken = TakenPlaces(Page, Item);
+    int fewest = QRect(QPoint(0, 0), display).contains(current) ? CoveredCount(taken, current)
+                                                                : std::numeric_limits<int>::max();
+    if (fewest == 0) return;
+    // The first place that covers nothing; on a page without one, the first
+    // that covers fewest (where that is fewer than where the item stands).
+    QPoint best = current.topLeft();
+    for (const QRect& place : CandidatePlaces(taken, current.size(), display)) {
+        const int covered = CoveredCount(taken, place);
+        if (covered < fewest) {
+            fewest = covered;
+            best = place.topLeft();
+            if (covered == 0) break;
         }
     }
-    return false;
+    if (best != current.topLeft()) Item->SetPosition(best);
 }
 
 TTouchPanelButton* AddAccessButton(TTouchPanelPage* AccessPage, TTouchPanelButton* Source, TTouchPanelPage* Target,
@@ -379,7 +439,7 @@ QImage GroupPreview(const TTouchPanelImage* Background, TTouchPanelPageItemGroup
 
 void DrawButtonEntry(QPainter& Painter, const QRect& Rect, const QColor& Fill, bool Enabled,
                      const TTouchPanelImage* Background, const TTouchPanelButton* Button, bool Overlay,
-                     const QString& Text, const QFont& Font) {
+                     const QString& Text, const TCaptionStyle& Style) {
     Painter.fillRect(Rect, Fill);
     if (!Enabled) return;
     Painter.save();
@@ -391,7 +451,9 @@ void DrawButtonEntry(QPainter& Painter, const QRect& Rect, const QColor& Fill, b
                     Rect.top() + (Rect.height() - Button->GetHeight()) / 2);
     if (Overlay) {
         if (const TTouchPanelGraphic* picture = Button->GetFirstImage()) picture->Draw(Painter, at.x(), at.y(), false);
-        Painter.setFont(Font);
+        Painter.setFont(Style.Font);
+        const TColor c = Style.Colour; // BGR
+        Painter.setPen(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
         Painter.setBrush(Qt::NoBrush);
         Painter.drawText(Rect, Qt::AlignCenter | Qt::TextSingleLine, Text);
     } else {

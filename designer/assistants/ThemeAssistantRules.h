@@ -85,7 +85,10 @@ int ZoneTypeOf(TTavexCommandType CommandType);
 // RemoveUnused, buttons left without a short press whose class is not one of
 // the maker's are deleted (walked from the last) and the remaining items are
 // gathered into a new group. A built-in command group of one zone gives the
-// group's zoned items its zone and zone type. Returns the placed group.
+// group's zoned items its zone and zone type. The group keeps the gallery
+// group's place unless it covers buttons or volume boxes of Page there; then
+// it goes where it covers nothing, or least (PlaceWhereFree). Returns the
+// placed group.
 TTouchPanelPageItemGroup* BindGroupToCommands(TTouchPanelPageItemGroup* Source, TTouchPanelPage* Page,
                                               TTouchPanel* Panel, TCommandObjectList* Commands, bool RemoveUnused);
 
@@ -100,16 +103,33 @@ QFont ThemeQFont(const TTouchPanel* Panel);
 // Makes Font the panel's theme font: a font of the panel with that face when
 // there is one, else a new one (with the subsets of the previous theme font).
 void SetPanelThemeFont(TTouchPanel* Panel, const QFont& Font);
+// How the assistants write a caption over a button.
+struct TCaptionStyle {
+    QFont Font;
+    TColor Colour = 0; // BGR
+};
+// The caption style of Button on Panel. A button whose gallery gives its
+// generated overlay text a font (its overlay font reference, with its text
+// colour) has captions in that style, the panel's theme font taking the
+// font's place once the user has chosen one; any other button has the
+// theme font (the default font without one) in black.
+TCaptionStyle CaptionStyle(const TTouchPanel* Panel, const TTouchPanelButton* Button);
 // A new text picture of Panel named and reading Text (alpha blending, the
-// theme font, rendered) as Button's overlay, placed automatically.
+// button's caption style, rendered) as Button's overlay, placed automatically.
 TTouchPanelTextImage* SetTextOverlay(TTouchPanel* Panel, TTouchPanelButton* Button, const QString& Text);
 // Where an item of Size on Page covers no button or volume box of the page
-// (items inside groups included; Ignore left out) and stays within
-// DisplaySize: the first such spot from the top, then from the left. Spots
-// touch the page's edges or the right and bottom edges of those items, so a
-// free place is found whenever there is one. False when there is none.
+// (items inside groups included; Ignore, and a group's members, left out)
+// and stays within DisplaySize: the first such spot from the top, then from
+// the left. Spots touch the page's edges or the right and bottom edges of
+// those items, so a free place is found whenever there is one. False when
+// there is none.
 bool FindFreeSpot(const TTouchPanelPage* Page, QSize Size, QSize DisplaySize, QPoint& Spot,
                   const TTouchPanelPageItem* Ignore = nullptr);
+// Leaves Item (on Page) where it is when it covers nothing there within
+// Panel's display, else moves it to FindFreeSpot's place; on a page without
+// room, to the first such place that covers fewest buttons and volume boxes
+// when that is fewer than where it stands.
+void PlaceWhereFree(TTouchPanelPage* Page, TTouchPanelPageItem* Item, TTouchPanel* Panel);
 // A copy of Source on AccessPage whose short press opens Target, placed where
 // it covers no button or volume box of the page (where the copy stands when
 // no such place is free); with Overlay, Text becomes its overlay.
@@ -152,10 +172,10 @@ QImage GroupPreview(const TTouchPanelImage* Background, TTouchPanelPageItemGroup
 // An entry of a button list: the rectangle filled with Fill; a disabled
 // entry stays blank; inside the clipped rectangle the background at the top
 // left, then either the button's first picture where the button would stand
-// centred with Text centred over it in Font, or the button drawn centred.
+// centred with Text centred over it in Style, or the button drawn centred.
 void DrawButtonEntry(QPainter& Painter, const QRect& Rect, const QColor& Fill, bool Enabled,
                      const TTouchPanelImage* Background, const TTouchPanelButton* Button, bool Overlay,
-                     const QString& Text, const QFont& Font);
+                     const QString& Text, const TCaptionStyle& Style);
 // The size a picture of Bitmap's size is shown at in Box (proportional,
 // truncated); empty when either is empty.
 QSize PreviewSize(QSize Box, QSize Bitmap);

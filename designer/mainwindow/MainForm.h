@@ -398,6 +398,10 @@ public:
     void RequestDeviceInformation();
     // Connects the link to one chosen device (the bus scan's choice).
     void ChangeConnection(TCommsDeviceType USBDeviceType, const QString& DevicePath, int SerialNumber);
+    // With several devices plugged: moves the link to a device the current
+    // configuration type needs when it is on another (MainFormTransfer.cpp).
+    // True when the link changed device and the new state is shown.
+    bool ConnectDeviceOfType();
     void ConnectionChange() override;
     // The connection's status text, actions and type; -1: no connection.
     void SetConnectionState(int SerialNumber);

@@ -128,7 +128,8 @@ void TfrmMain::WMRecheckConnection() {
         if (!mBusComms) return;
         if (TTavexBusForm::GetConnected()) {
             const TKeypadDeviceClass before = mKeypadDeviceClass;
-            RequestDeviceInformation();
+            // Of several devices, the one the open configuration needs.
+            if (!ConnectDeviceOfType()) RequestDeviceInformation();
             if (mKeypadDeviceClass != before)
                 if (TKeypadDevice* keypad = GetCurrentKeypad()) keypad->Clear();
         } else {
@@ -146,6 +147,10 @@ void TfrmMain::WMRecheckConnection() {
             // device of the current serial number.
             RefreshFindKeypads();
             if (TfrmFindKeypads* scan = FindKeypadsWindow()) scan->CheckConnections(mSerialNumber);
+        } else {
+            // A device of the open configuration's type may have come beside
+            // the connected one.
+            ConnectDeviceOfType();
         }
     }
 }
@@ -194,10 +199,13 @@ void TfrmMain::ChangeConnection(TCommsDeviceType USBDeviceType, const QString& D
 
 void TfrmMain::ConnectionChange() {
     if (mDestroying) return;
-    if (TTavexBusForm::GetConnected())
-        RequestDeviceInformation();
-    else
+    if (TTavexBusForm::GetConnected()) {
+        // A retry opens the first device that opens; of several, the one
+        // the open configuration needs.
+        if (!ConnectDeviceOfType()) RequestDeviceInformation();
+    } else {
         SetConnectionState(-1);
+    }
 }
 
 void TfrmMain::SetConnectionState(int SerialNumber) {

@@ -49,6 +49,8 @@ void TfrmMain::InstallDesigner(TKeypadDeviceClass Class, QWidget* Form) {
         if (Class) ProjectImagesUpdate();
     }
     emit CurrentDesignerChanged();
+    // A configuration of another type reaches its own device when one is plugged.
+    ConnectDeviceOfType();
 }
 
 std::unique_ptr<QWidget> TfrmMain::MakeStagedDesigner(TKeypadDeviceClass Class, TKeypadDevice*& Keypad) {

@@ -37,14 +37,14 @@ const TRequiredDevice* RequiredDeviceOf(TKeypadDeviceClass keypadClass) {
     static const TRequiredDevice table[] = {
         {ButtonKeypadClassName,
          {TavexPNB, DorodavKey},
-         "An VX-PNB or PAD-6.2 must be connected for this type of configuration."},
+         "A VX-PNB or PAD-6.2 must be connected for this type of configuration."},
         {ColourKeypadClassName,
          {TavexPNC, TavexPNC_legacy},
-         "An VX-PNC must be connected for this type of configuration."},
-        {DisplayKeypadClassName, {TavexPND}, "An VX-PND must be connected for this type of configuration."},
+         "A VX-PNC must be connected for this type of configuration."},
+        {DisplayKeypadClassName, {TavexPND}, "A VX-PND must be connected for this type of configuration."},
         {AmpWebAppClassName,
          {TavexAmp_620MV, TavexAmp_310M},
-         "An VX-620MV or VX-310M must be connected for this type of configuration."},
+         "A VX-620MV or VX-310M must be connected for this type of configuration."},
     };
     if (!keypadClass) return nullptr;
     for (const TRequiredDevice& row : table)
@@ -135,6 +135,8 @@ void TfrmMain::ActionFirmwareUpdateExecute() {
 
 bool TfrmMain::ActionFirmwareUpdateBeforeExecute() {
     if (!mBusComms || !TTavexBusForm::GetConnected()) return true;
+    // Of several plugged keypads, the one of the open configuration's type is updated.
+    ConnectDeviceOfType();
     const TCommsDeviceType type = mBusComms->GetConnectedUSBDeviceType();
     const QString current = mKeypadDeviceClass ? mKeypadDeviceClass->GetClassName() : QString();
     const char* wanted = nullptr;
@@ -187,6 +189,34 @@ void TfrmMain::btnCommsCancelClick() {
 // ---------------------------------------------------------------------------
 // Transfers
 
+bool TfrmMain::ConnectDeviceOfType() {
+    // Only the link's own choice moves: a device the bus scan chose stays
+    // (the link then lists devices of that one type), and nothing moves
+    // while a transfer or a scan has the devices.
+    if (!mBusComms || mDestroying || mCommsInProgress || mInFindKeypads) return false;
+    if (!TTavexBusForm::GetConnected() || mBusComms->mSelectedCommsInterface != USBInterface) return false;
+    const TRequiredDevice* required = RequiredDeviceOf(mKeypadDeviceClass);
+    if (!required || required->devices.Contains(mBusComms->GetConnectedUSBDeviceType())) return false;
+    const QString previous = mBusComms->mDevicePath;
+    bool tried = false;
+    const TUSBDeviceList devices = mBusComms->mUSBDevices;
+    for (const TUSBDeviceEntry& device : devices) {
+        if (!required->devices.Contains(device.Type)) continue;
+        tried = true;
+        if (mBusComms->SetDevicePath(device.Path, false)) {
+            RequestDeviceInformation();
+            return true;
+        }
+    }
+    if (!tried) return false;
+    // None of them opened (the link reported why): back to the device it had.
+    if (mBusComms->SetDevicePath(previous, false))
+        RequestDeviceInformation();
+    else
+        SetConnectionState(-1);
+    return true;
+}
+
 bool TfrmMain::RefuseWrongDevice(const QString& Caption) {
     const TRequiredDevice* required = RequiredDeviceOf(mKeypadDeviceClass);
     if (!required) return false;
@@ -217,6 +247,7 @@ void TfrmMain::Upload() {
         platform::Beep();
         return;
     }
+    ConnectDeviceOfType();
     if (RefuseWrongDevice(QStringLiteral("Upload"))) return;
     const QString caption = QStringLiteral("Firmware Update");
     if (keypad->IsFirmwardIncompatible()) {
@@ -242,6 +273,7 @@ void TfrmMain::Verify() {
         platform::Beep();
         return;
     }
+    ConnectDeviceOfType();
     if (RefuseWrongDevice(QStringLiteral("Verify"))) return;
     RunTransfer(keypad, &TKeypadDevice::Verify, QStringLiteral("Verify"));
 }
@@ -254,6 +286,8 @@ void TfrmMain::Download() {
     // Changes the user gave up stay unsaved when the panel gives nothing in their place.
     TGivenUpChanges asked;
     if (!asked.Ask(GetCurrentKeypad())) return;
+    // With several devices plugged, the one of the open document's type gives.
+    ConnectDeviceOfType();
     // A device without a configuration class changes nothing: the designer
     // and its document stay.
     const TKeypadDeviceClass connectedClass = GetConnectedKeypadClass();

@@ -70,16 +70,21 @@ struct TButtonSet {
     int Gap;
     TLook Look;
     QSize Plain, Wide; // the gallery's own buttons
+    int CaptionPixels; // the text written over them
 };
 
 // The three sets: the colour displays (fit 240 × 240, so both orientations
 // of the 320 × 240 displays), the web app (large), the display keypad
 // (128 × 64, black and white).
 const TButtonSet Sets[] = {
-    {"", QSize(52, 36), 6, TLook::Colour, QSize(52, 36), QSize(112, 36)},
-    {" (large)", QSize(112, 72), 12, TLook::Colour, QSize(112, 72), QSize(240, 72)},
-    {" (small)", QSize(30, 14), 2, TLook::Mono, QSize(30, 14), QSize(62, 14)},
+    {"", QSize(52, 36), 6, TLook::Colour, QSize(52, 36), QSize(112, 36), 16},
+    {" (large)", QSize(112, 72), 12, TLook::Colour, QSize(112, 72), QSize(240, 72), 32},
+    {" (small)", QSize(30, 14), 2, TLook::Mono, QSize(30, 14), QSize(62, 14), 9},
 };
+
+// Captions on the theme's buttons: bold, in the near white of the faces'
+// labels (BGR), so that they read on the dark faces.
+constexpr TColor CaptionColour = 0x00FAF0EB;
 
 struct TKey {
     const char* Name; // nullptr: an empty cell
@@ -207,13 +212,26 @@ void WriteImageGallery(TGallery& Gallery) {
             }
         }
     }
-    // Plain buttons for page access and single commands (the assistants
-    // write the text over them).
+    // Plain buttons for page access and single commands. The assistants
+    // write the text over them in the style the buttons give their
+    // generated overlay text: their overlay font and text colour.
     for (const TButtonSet& set : Sets) {
         const QString suffix = QString::fromLatin1(set.Suffix);
-        AddButton(Gallery, nullptr, QStringLiteral("Wide button") + suffix, {}, {}, TSymbol::None, set.Wide, set.Look);
-        AddButton(Gallery, nullptr, QStringLiteral("Square button") + suffix, {}, {}, TSymbol::None, set.Plain,
-                  set.Look);
+        TTouchPanelFont style;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(set.CaptionPixels);
+        font.setBold(true);
+        style.SetFont(font);
+        style.SetName(QStringLiteral("Caption") + suffix);
+        auto* caption = qobject_cast<TTouchPanelFont*>(Gallery.AddObject(&style));
+        for (TTouchPanelButton* button :
+             {AddButton(Gallery, nullptr, QStringLiteral("Wide button") + suffix, {}, {}, TSymbol::None, set.Wide,
+                        set.Look),
+              AddButton(Gallery, nullptr, QStringLiteral("Square button") + suffix, {}, {}, TSymbol::None,
+                        set.Plain, set.Look)}) {
+            button->SetObjectReference(ort_OverlayFont, caption);
+            button->SetTextColour(CaptionColour);
+        }
     }
 }
 
@@ -287,14 +305,12 @@ void BuildTouchPanel(TTouchPanel& Panel, TGallery& G, bool Portrait) {
     open->SetLeft((w - open->GetWidth()) / 2);
     open->SetTop(h / 2 - open->GetHeight());
     open->SetObjectReference(ort_ShortPress, player);
+    // The caption in the style the gallery's button gives its text.
     TTouchPanelTextImage* caption = Panel.AddNewTextImage();
     caption->SetName(QStringLiteral("Player"));
     caption->SetText(QStringLiteral("Player"));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(16);
-    font.setBold(true);
-    caption->SetFont(font);
-    caption->SetFontColour(0x00FAF0EB); // BGR: near white
+    caption->SetFont(qobject_cast<TTouchPanelFont*>(open->GetObjectReference(ort_OverlayFont))->GetFont());
+    caption->SetFontColour(open->GetTextColour());
     caption->SetTransparencyMode(TTouchPanelImage::tmAlpha);
     caption->GenerateImage();
     open->SetImageReference(ort_OverlayImage, caption);

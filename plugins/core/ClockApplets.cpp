@@ -156,7 +156,7 @@ TButtonClasses TClockApplet::ClassButtonClasses() {
 }
 
 QString TClockApplet::ClassSettingsInfo() {
-    return QStringLiteral("1. An VX-Q9 or VX-310M/620MV is required by this applet.\r\n"
+    return QStringLiteral("1. A VX-Q9 or VX-310M/620MV is required by this applet.\r\n"
                           "2. On the PNC-2.8 OLED, the panel will be shut down after five minutes despite the use "
                           "of this applet as a screen saver.");
 }

@@ -203,11 +203,11 @@ QString PlayerSettingsInfo(const char* Panel) {
                        "for configuring the communications mode.")
             .arg(panel),
         QString(),
-        QStringLiteral("RS-232 control: connect the %1 to an Q9 and select the RS-232 port in the device assigned to "
+        QStringLiteral("RS-232 control: connect the %1 to a Q9 and select the RS-232 port in the device assigned to "
                        "the applet.")
             .arg(panel),
         QString(),
-        QStringLiteral("Ethernet control: connect the %1 to an Q9. For Q9 firmware v2.3 or higher, the network name "
+        QStringLiteral("Ethernet control: connect the %1 to a Q9. For Q9 firmware v2.3 or higher, the network name "
                        "can be used. Otherwise use a static IP address on the amplifier and enter its IP address "
                        "into the device assigned to the applet.")
             .arg(panel),

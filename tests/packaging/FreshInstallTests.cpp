@@ -30,8 +30,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
@@ -334,6 +336,100 @@ TEST_F(FreshInstall, TheAmplifiersSourceCommandsFindTheStarterSourcesGroup) {
             classes << QStringLiteral("%1:%2").arg(int(b->GetButtonClass().Group)).arg(b->GetButtonClass().ClassID);
         EXPECT_EQ(classes, (QStringList{"0:5", "0:6", "0:7", "0:8", "0:9", "0:10"}));
     }
+    EXPECT_TRUE(scope->answers.Boxes().empty());
+}
+
+// What the assistants add to the colour keypad example's home page reads on
+// the starter theme and covers nothing there: a group of the amplifier's
+// sources, the button that opens a new page, and a command's button; the
+// captions bold in the faces' near white, as the example's own "Player".
+TEST_F(FreshInstall, TheAssistantsAddReadableButtonsWhereTheyCoverNothing) {
+    Gallery();
+    auto* panel = qobject_cast<TTouchPanel*>(TPNC_2_8::StaticClass()->Create(nullptr));
+    mPanels.emplace_back(panel);
+    LoadBytes(*panel, ReadAll(ContentDir + QStringLiteral("Examples/Colour keypad.keycfg")));
+    auto* home = qobject_cast<TTouchPanelPage*>(panel->GetHomePage());
+    ASSERT_NE(home, nullptr);
+    TTouchPanelTextImage* example = nullptr;
+    for (int i = 0; i < home->GetItemCount(); ++i)
+        if (auto* b = qobject_cast<TTouchPanelButton*>(home->GetItem(i)))
+            if (auto* t = qobject_cast<TTouchPanelTextImage*>(b->GetImageReference(ort_OverlayImage))) example = t;
+    ASSERT_NE(example, nullptr);
+    ASSERT_EQ(example->GetText(), QStringLiteral("Player"));
+    EXPECT_TRUE(example->GetFont().bold());
+    const TColor white = example->GetFontColour();
+    EXPECT_GE(white & 0xFF, 0xE0u);
+    EXPECT_GE((white >> 8) & 0xFF, 0xE0u);
+    EXPECT_GE((white >> 16) & 0xFF, 0xE0u);
+    const auto expectStarterCaption = [&](TTouchPanelButton* Button, const QString& Text) {
+        ASSERT_NE(Button, nullptr);
+        auto* caption = qobject_cast<TTouchPanelTextImage*>(Button->GetImageReference(ort_OverlayImage));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->GetText(), Text);
+        EXPECT_EQ(caption->GetFont(), example->GetFont());
+        EXPECT_EQ(caption->GetFontColour(), white);
+    };
+
+    // Add Device: the amplifier's sources onto the home page, then a page of
+    // their own with a button on the home page that opens it.
+    TTavexCommandGroup amplifier(nullptr, -1, AmpCommand);
+    zdm::TfrmAddDevice addDevice;
+    for (const bool newPage : {false, true}) {
+        SCOPED_TRACE(newPage ? "new page" : "current page");
+        platform::SetModalRunner([&](QDialog& Dialog) {
+            auto& form = dynamic_cast<zdm::TfrmAddDevice&>(Dialog);
+            const QList<QListWidgetItem*> sources =
+                form.ListMatchingGroups->findItems(QStringLiteral("Sources"), Qt::MatchExactly);
+            if (sources.isEmpty()) return int(QDialog::Rejected);
+            form.ListMatchingGroups->clearSelection();
+            sources.first()->setSelected(true);
+            form.btnNext->click();
+            (newPage ? form.optNewPage : form.optCurrentPage)->click();
+            form.txtOverlayText->setText(QStringLiteral("Sources"));
+            if (newPage) testsupport::SaveScreenshot(&form, QStringLiteral("FreshInstall-AddDeviceAccessButton"));
+            form.btnFinish->click();
+            return Dialog.result();
+        });
+        ASSERT_TRUE(addDevice.AddCommandList(&amplifier, home, panel));
+        if (!newPage) {
+            ASSERT_EQ(addDevice.mPage, home);
+            EXPECT_EQ(CoveredBy(home, addDevice.mGroup), QStringList());
+            continue;
+        }
+        TTouchPanelButton* access = nullptr;
+        for (int i = 0; i < home->GetItemCount(); ++i)
+            if (auto* b = qobject_cast<TTouchPanelButton*>(home->GetItem(i));
+                b && b->GetObjectReference(ort_ShortPress) == addDevice.mPage)
+                access = b;
+        expectStarterCaption(access, QStringLiteral("Sources"));
+        if (access) EXPECT_EQ(CoveredBy(home, access), QStringList());
+    }
+
+    // Add Command: a button for the player's Play.
+    TCommandObjectList player;
+    AddPlayerCommands(player);
+    TTouchPanelCommandWrapper* play = panel->AddCommandObject(player.GetCommand(0));
+    ASSERT_NE(play, nullptr);
+    platform::SetModalRunner([](QDialog& Dialog) {
+        auto& form = dynamic_cast<zdm::TfrmAddIRStream&>(Dialog);
+        testsupport::SaveScreenshot(&form, QStringLiteral("FreshInstall-AddCommandCaption"));
+        form.btnNext->click();
+        form.btnFinish->click();
+        return Dialog.result();
+    });
+    zdm::TfrmAddIRStream addCommand;
+    TTouchPanelButton* made = nullptr;
+    ASSERT_TRUE(addCommand.AddCommand(play, home, panel, made));
+    expectStarterCaption(made, QStringLiteral("Play"));
+    // The designer puts it at the drop point; here beside the rest.
+    if (made) made->SetPosition(QPoint(200, 150));
+
+    home->CreateOverlaps();
+    EXPECT_TRUE(home->GetOverlaps().isEmpty()) << "nothing is framed as overlapping";
+    home->ReleaseOverlaps();
+    EXPECT_TRUE(testsupport::SavePictureScreenshot(
+        PageAsDrawn(home, QSize(panel->GetLogicalDisplayWidth(), panel->GetLogicalDisplayHeight())),
+        QStringLiteral("FreshInstall-AssistantsOnTheExampleHome")));
     EXPECT_TRUE(scope->answers.Boxes().empty());
 }
 

@@ -1,11 +1,13 @@
 #include "tests/panelkit/PanelFixture.h"
 
+#include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanelPage.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <sndfile.h>
+#include <algorithm>
 #include <vector>
 
 void PanelFixture::SetUp() {
@@ -112,6 +114,30 @@ QImage PanelFixture::SolidImage(int Width, int Height, QRgb Colour) {
     QImage image(Width, Height, QImage::Format_ARGB32);
     image.fill(QColor::fromRgba(Colour));
     return image;
+}
+
+QImage PanelFixture::PageAsDrawn(const TTouchPanelPage* Page, QSize Display) {
+    QImage image(Display, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    Page->Draw(painter, 0, 0, true);
+    return image;
+}
+
+QStringList PanelFixture::CoveredBy(const TTouchPanelPage* Page, const TTouchPanelPageItem* Item) {
+    QList<TTouchPanelPageItem*> items, own;
+    Page->GetAllItemsByClass(&TTouchPanelZonedPageItem::staticMetaObject, items);
+    if (auto* group = qobject_cast<const TTouchPanelPageItemGroup*>(Item))
+        group->GetAllItemsByClass(&TTouchPanelZonedPageItem::staticMetaObject, own);
+    else
+        own << const_cast<TTouchPanelPageItem*>(Item);
+    QStringList covered;
+    for (const TTouchPanelPageItem* other : items)
+        if (!own.contains(other) && std::any_of(own.cbegin(), own.cend(), [&](const TTouchPanelPageItem* mine) {
+                return mine->GetBounds().intersects(other->GetBounds());
+            }))
+            covered << other->GetName();
+    return covered;
 }
 
 QByteArray PanelFixture::MakeWave(int Rate, int Frames) {

@@ -12,6 +12,9 @@
 #include <QMap>
 #include <memory>
 
+class TTouchPanelPage;
+class TTouchPanelPageItem;
+
 namespace paneltest {
 
 // What a panel document shows and holds, by object ID: each touch-panel
@@ -65,6 +68,11 @@ protected:
 
     // A picture filled with one colour.
     static QImage SolidImage(int Width, int Height, QRgb Colour);
+    // Page on white as the designer paints it, on a display of that size.
+    static QImage PageAsDrawn(const TTouchPanelPage* Page, QSize Display);
+    // The names of the buttons and volume boxes of Page (inside groups too)
+    // that Item, or for a group one of its members, covers.
+    static QStringList CoveredBy(const TTouchPanelPage* Page, const TTouchPanelPageItem* Item);
     // A 16-bit mono WAV file of Frames frames at Rate, written by libsndfile.
     static QByteArray MakeWave(int Rate, int Frames);
 

@@ -256,7 +256,7 @@ TEST_F(ClockApplets, FirmwareAndIdentity) {
                               TButtonClass(ClockClassGroup, ButtonClass_Clock_decrement)}));
     EXPECT_TRUE(display->GetButtonClasses().isEmpty());
     EXPECT_EQ(colour->GetSettingsInfo(),
-              QStringLiteral("1. An VX-Q9 or VX-310M/620MV is required by this applet.\r\n2. On the PNC-2.8 OLED, "
+              QStringLiteral("1. A VX-Q9 or VX-310M/620MV is required by this applet.\r\n2. On the PNC-2.8 OLED, "
                              "the panel will be shut down after five minutes despite the use of this applet as a "
                              "screen saver."));
     EXPECT_TRUE(display->GetSettingsInfo().isEmpty());

@@ -461,9 +461,9 @@ TEST_F(MusicServerApplets, HelpTextsAreTheFixedTexts) {
         "Direct control: connect the PNC directly to the amplifier. The applet does not need a device for configuring "
         "the communications mode.\r\n"
         "\r\n"
-        "RS-232 control: connect the PNC to an Q9 and select the RS-232 port in the device assigned to the applet.\r\n"
+        "RS-232 control: connect the PNC to a Q9 and select the RS-232 port in the device assigned to the applet.\r\n"
         "\r\n"
-        "Ethernet control: connect the PNC to an Q9. For Q9 firmware v2.3 or higher, the network name can be used. "
+        "Ethernet control: connect the PNC to a Q9. For Q9 firmware v2.3 or higher, the network name can be used. "
         "Otherwise use a static IP address on the amplifier and enter its IP address into the device assigned to the "
         "applet.\r\n"
         "The amplifier uses TCP port 17037.");

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -60,6 +62,15 @@ inline int CountColours(const QImage& Image) {
     for (int y = 0; y < argb.height(); ++y)
         for (int x = 0; x < argb.width(); ++x) colours.insert(argb.pixel(x, y));
     return int(colours.size());
+}
+
+// Saves a picture (a page drawn as the designer paints it) as a screenshot:
+// shown in a label of its size.
+inline bool SavePictureScreenshot(const QImage& picture, const QString& name) {
+    QLabel label;
+    label.setPixmap(QPixmap::fromImage(picture));
+    label.setFixedSize(picture.size());
+    return SaveScreenshot(&label, name);
 }
 
 } // namespace testsupport

@@ -120,6 +120,53 @@ TEST_F(AddCommandAssistant, CommandClassesDecideShortPressAndZone) {
     }
 }
 
+// The text written over a made button: a button whose gallery gives its
+// generated text a font and colour (overlay font, text colour) has its
+// caption in them, the panel's theme font once chosen taking the font's
+// place; other buttons keep the theme font in black.
+TEST_F(AddCommandAssistant, CaptionsTakeTheStyleTheButtonGivesItsText) {
+    TTouchPanelFont* themeFont = mPanel->GetThemeFont();
+    ASSERT_NE(themeFont, nullptr);
+    TTouchPanelFont* bold = mPanel->AddNewFont();
+    QFont boldFont(QStringLiteral("DejaVu Sans"));
+    boldFont.setPixelSize(16);
+    boldFont.setBold(true);
+    bold->SetFont(boldFont);
+    const TColor white = 0x00FAF0EB;
+    auto* other = qobject_cast<TTouchPanelPage*>(mPanel->AddNewPage(nullptr, false));
+    TTouchPanelButton* plain = other->AddNewButton(nullptr);
+    TTouchPanelButton* styled = other->AddNewButton(nullptr);
+    styled->SetObjectReference(ort_OverlayFont, bold);
+    styled->SetTextColour(white);
+    TTouchPanelIRStream* wrapper = ZoneCommand("Lounge TV", 1, AmpCommand, PlayClass);
+    const struct {
+        const char* what;
+        TTouchPanelButton* source;
+        bool themeFont;
+        QFont font;
+        TColor colour;
+    } rows[] = {
+        {"plain button, theme font", plain, true, themeFont->GetFont(), 0},
+        {"plain button, no theme font", plain, false, QFont(), 0},
+        {"styled button, theme font", styled, true, themeFont->GetFont(), white},
+        {"styled button, no theme font", styled, false, boldFont, white},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        mPanel->SetThemeFont(row.themeFont ? themeFont : nullptr);
+        TTouchPanelButton* made = zdm::AddThemedButton(mPage, mPanel.get(), nullptr, row.source, wrapper);
+        ASSERT_NE(made, nullptr);
+        auto* overlay = qobject_cast<TTouchPanelTextImage*>(made->GetImageReference(ort_OverlayImage));
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->GetText(), QStringLiteral("Lounge TV"));
+        EXPECT_EQ(overlay->GetFont(), row.font);
+        EXPECT_EQ(overlay->GetFontColour(), row.colour);
+        const zdm::TCaptionStyle style = zdm::CaptionStyle(mPanel.get(), made);
+        EXPECT_EQ(style.Font, row.font) << "the list previews the caption as it comes";
+        EXPECT_EQ(style.Colour, row.colour);
+    }
+}
+
 TEST_F(AddCommandAssistant, ShiftRepeatsTheLastFinishedChoiceWithoutTheDialog) {
     TTouchPanelIRStream* wrapper = ZoneCommand("Play", 2, AmpCommand, PlayClass);
     TTouchPanelButton* button = nullptr;

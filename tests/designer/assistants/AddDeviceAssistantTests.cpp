@@ -311,6 +311,7 @@ TEST_F(AddDeviceAssistant, NewPageWithAccessButtonAndOverlay) {
     EXPECT_EQ(overlay->GetName(), QStringLiteral("CD player"));
     EXPECT_EQ(overlay->GetTransparencyMode(), int(TTouchPanelImage::tmAlpha));
     EXPECT_EQ(overlay->GetFont(), zdm::ThemeQFont(mPanel.get()));
+    EXPECT_EQ(overlay->GetFontColour(), TColor(0)) << "a gallery button without a caption style: black, as ever";
     EXPECT_GT(overlay->GetWidth(), 0);
     EXPECT_TRUE(access[0]->GetOverlayOffsetAuto());
     EXPECT_EQ(TfrmAddDevice::PreviousAccessButton, 1);
@@ -369,20 +370,52 @@ TEST_F(AddDeviceAssistant, AccessButtonsGoWhereTheyCoverNothingOnThePage) {
     mForm->optCurrentPage->setChecked(true);
 
     // The page as the designer paints it.
-    QImage shot(mPanel->GetLogicalDisplayWidth(), mPanel->GetLogicalDisplayHeight(), QImage::Format_RGB32);
-    shot.fill(Qt::white);
+    QImage shot = PageAsDrawn(mPage, QSize(320, 240));
     {
         QPainter painter(&shot);
-        mPage->Draw(painter, 0, 0, true);
         // Each button's outline, so that buttons of one colour stand apart.
         painter.setPen(Qt::white);
         for (const TTouchPanelPageItem* item : buttonsOf(mPage))
             painter.drawRect(item->GetBounds().adjusted(0, 0, -1, -1));
     }
-    QLabel label;
-    label.setPixmap(QPixmap::fromImage(shot));
-    label.setFixedSize(shot.size());
-    testsupport::SaveScreenshot(&label, QStringLiteral("AddDeviceAccessButtonsOnTheirPage"));
+    testsupport::SavePictureScreenshot(shot, QStringLiteral("AddDeviceAccessButtonsOnTheirPage"));
+}
+
+// Groups added to a page that holds buttons already: each run's group goes
+// where it covers none of them (the gallery's group stands at the top left,
+// where the first run's group is); on a page without room, where it covers
+// fewest.
+TEST_F(AddDeviceAssistant, GroupsGoWhereTheyCoverNothingOnThePage) {
+    // Transport without Stop: Play at the left, Vol Up 140 to the right, 200 × 40 in all.
+    const QPoint expected[] = {QPoint(0, 0), QPoint(0, 40), QPoint(0, 80)};
+    for (const QPoint& at : expected) {
+        SCOPED_TRACE(QStringLiteral("run to (%1, %2)").arg(at.x()).arg(at.y()).toStdString());
+        FinishWith();
+        ASSERT_TRUE(mForm->AddCommandList(mModel.get(), mPage, mPanel.get()));
+        ASSERT_NE(mForm->mGroup, nullptr);
+        EXPECT_EQ(mForm->mGroup->GetBounds(), QRect(at, QSize(200, 40)));
+        EXPECT_EQ(CoveredBy(mPage, mForm->mGroup), QStringList());
+        mPage->CreateOverlaps();
+        EXPECT_TRUE(mPage->GetOverlaps().isEmpty()) << "nothing is framed as overlapping";
+        mPage->ReleaseOverlaps();
+    }
+    testsupport::SavePictureScreenshot(PageAsDrawn(mPage, QSize(320, 240)), QStringLiteral("AddDeviceGroupsOnTheirPage"));
+
+    // A page without room for 200 × 40: the group covers one button, not the
+    // two at the top left.
+    std::unique_ptr<TPNC_2_8> panel = MakeThemePanel();
+    auto* page = qobject_cast<TTouchPanelPage*>(panel->GetHomePage());
+    {
+        TUndoSuspension suspension;
+        for (const QRect& r : {QRect(0, 0, 100, 100), QRect(100, 0, 220, 100), QRect(0, 100, 320, 100),
+                               QRect(150, 200, 20, 40)})
+            page->AddNewButton(nullptr)->SetBounds(r);
+    }
+    FinishWith();
+    ASSERT_TRUE(mForm->AddCommandList(mModel.get(), page, panel.get()));
+    ASSERT_NE(mForm->mGroup, nullptr);
+    EXPECT_EQ(mForm->mGroup->GetPosition(), QPoint(100, 0));
+    EXPECT_EQ(CoveredBy(page, mForm->mGroup).size(), 1);
 }
 
 // The free spot: from the top, then from the left, within the display; none

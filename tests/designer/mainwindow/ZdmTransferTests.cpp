@@ -161,10 +161,10 @@ TEST_F(ZdmTransfer, WrongDeviceIsRefusedWithTheTypesOwnText) {
         TCommsDeviceType device;
         const char* text;
     } cases[] = {
-        {"tPNB", TavexPNC, "An VX-PNB or PAD-6.2 must be connected for this type of configuration."},
-        {"TPNC_2_8", TavexPND, "An VX-PNC must be connected for this type of configuration."},
-        {"TPND", TavexPNC, "An VX-PND must be connected for this type of configuration."},
-        {"TAmpWebApp", TavexPND, "An VX-620MV or VX-310M must be connected for this type of configuration."},
+        {"tPNB", TavexPNC, "A VX-PNB or PAD-6.2 must be connected for this type of configuration."},
+        {"TPNC_2_8", TavexPND, "A VX-PNC must be connected for this type of configuration."},
+        {"TPND", TavexPNC, "A VX-PND must be connected for this type of configuration."},
+        {"TAmpWebApp", TavexPND, "A VX-620MV or VX-310M must be connected for this type of configuration."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
@@ -557,6 +557,139 @@ TEST_F(ZdmPanelTransfer, APanelLostDuringAnUploadIsToldOnceByTheUpload) {
                                                    "removed).\r\n\r\nThe panel holds an incomplete configuration "
                                                    "and must be uploaded again.")});
     }
+}
+
+// --- a colour keypad and a display keypad on one bus, as sim-panel plugs them
+
+class ZdmTwoPanelTransfer : public ZdmTransfer {
+protected:
+    void TearDown() override {
+        delete main;
+        main = nullptr;
+        panels.clear();
+        ZdmTransfer::TearDown();
+    }
+    // Plugs a simulated keypad of that kind; the window sees it once started.
+    peers::SimPanel* PlugPanel(TCommsDeviceType Type, peers::SimPanel::Kind Kind) {
+        auto device = peers::MakeWinUsbDevice(Type);
+        panels.push_back(std::make_unique<peers::SimPanel>(device, Kind));
+        scope.bus.Plug(device);
+        return panels.back().get();
+    }
+    TCommsDeviceType Connected() const { return main->mBusComms->GetConnectedUSBDeviceType(); }
+    // The configuration type Name with a few codes of its own, as a user's document.
+    TTouchPanel* Document(const char* Name) {
+        main->SetKeypadDeviceClass(ClassNamed(Name));
+        auto* doc = qobject_cast<TTouchPanel*>(main->GetCurrentKeypad());
+        EXPECT_NE(doc, nullptr);
+        if (!doc) return nullptr;
+        for (int i = 0; i < 3; ++i) {
+            TIRStream stream;
+            stream.SetNameField(QStringLiteral("Code %1").arg(i));
+            stream.SetModulationPeriod(uint16_t(300 + i));
+            doc->AddNewIRStream(&stream);
+        }
+        doc->SetNeedsSaving(false);
+        return doc;
+    }
+    // The link on the plugged device of that type, as the window would show it.
+    void PutLinkOn(TCommsDeviceType Type) {
+        for (const TUSBDeviceEntry& d : main->mBusComms->mUSBDevices)
+            if (d.Type == Type) ASSERT_TRUE(main->mBusComms->SetDevicePath(d.Path, false));
+        main->RequestDeviceInformation();
+        ASSERT_EQ(Connected(), Type);
+    }
+
+    std::vector<std::unique_ptr<peers::SimPanel>> panels;
+};
+
+TEST_F(ZdmTwoPanelTransfer, EachDocumentReachesThePluggedKeypadOfItsType) {
+    peers::SimPanel* colour = PlugPanel(TavexPNC, peers::SimPanel::Kind::ColourKeypad);
+    peers::SimPanel* display = PlugPanel(TavexPND, peers::SimPanel::Kind::DisplayKeypad);
+    main = StartMain<TLinkMain>();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() >= 1; }));
+    const struct {
+        const char* className;
+        TCommsDeviceType device;
+        const char* status;
+        peers::SimPanel* reached;
+        peers::SimPanel* other;
+    } cases[] = {
+        {"TPND", TavexPND, " connected.", display, colour},
+        {"TPNC_2_8", TavexPNC, " connected", colour, display},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        // Opening a document of the type connects its keypad.
+        Document(c.className);
+        EXPECT_EQ(Connected(), c.device);
+        EXPECT_EQ(ClassNameOf(main), QString::fromLatin1(c.className)) << "the document keeps its type";
+        EXPECT_TRUE(StatusText(main).endsWith(QString::fromLatin1(c.status))) << StatusText(main).toStdString();
+        const QList<uint16_t> otherHeld = c.other->IDs();
+        scope.answers.Clear();
+        main->Upload();
+        EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+        EXPECT_FALSE(c.reached->IDs().isEmpty());
+        EXPECT_EQ(c.other->IDs(), otherHeld) << "the other keypad is left alone";
+        main->Verify();
+        EXPECT_EQ(StatusText(main), QStringLiteral("Verify complete"));
+        EXPECT_TRUE(scope.answers.Boxes().empty());
+    }
+    // With the link on the other keypad (as the first found), upload and
+    // download still go to the keypad of the document's type.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        QWidget* designer = nullptr;
+        Document(c.className);
+        designer = main->CurrentDesigner()->GetForm();
+        PutLinkOn(c.other == colour ? TavexPNC : TavexPND);
+        main->Upload();
+        EXPECT_EQ(Connected(), c.device);
+        EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+        PutLinkOn(c.other == colour ? TavexPNC : TavexPND);
+        const int readBefore = int(c.other->ReadIDs().size());
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(platform::MB_YES); // download all the same
+        main->ActionDownloadExecute();
+        EXPECT_EQ(Connected(), c.device);
+        EXPECT_EQ(StatusText(main), QStringLiteral("Download complete"));
+        EXPECT_EQ(ClassNameOf(main), QString::fromLatin1(c.className));
+        EXPECT_EQ(main->CurrentDesigner()->GetForm(), designer) << "the open document took the configuration";
+        EXPECT_FALSE(c.reached->ReadIDs().isEmpty());
+        EXPECT_EQ(int(c.other->ReadIDs().size()), readBefore);
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u) << "the download's warning alone";
+        // A firmware update is for the keypad of the document's type: the type stays.
+        PutLinkOn(c.other == colour ? TavexPNC : TavexPND);
+        scope.answers.Clear();
+        EXPECT_TRUE(main->ActionFirmwareUpdateBeforeExecute());
+        EXPECT_EQ(Connected(), c.device);
+        EXPECT_EQ(main->CurrentDesigner()->GetForm(), designer);
+        EXPECT_TRUE(scope.answers.Boxes().empty()) << "no change of the configuration type";
+    }
+}
+
+TEST_F(ZdmTwoPanelTransfer, AKeypadOfTheDocumentsTypePluggedBesideAnotherTakesTheLink) {
+    PlugPanel(TavexPNC, peers::SimPanel::Kind::ColourKeypad);
+    main = StartMain<TLinkMain>();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
+    Document("TPND");
+    // Only the colour keypad: the refusal says which keypad the document needs.
+    EXPECT_EQ(Connected(), TavexPNC);
+    scope.answers.Clear();
+    main->Upload();
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].text,
+              QStringLiteral("A VX-PND must be connected for this type of configuration."));
+    // The display keypad comes: the link moves to it, the document stays.
+    peers::SimPanel* display = PlugPanel(TavexPND, peers::SimPanel::Kind::DisplayKeypad);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return Connected() == TavexPND; }));
+    EXPECT_EQ(ClassNameOf(main), QStringLiteral("TPND"));
+    EXPECT_GE(main->GetSerialNumber(), 1);
+    scope.answers.Clear();
+    main->Upload();
+    EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+    EXPECT_FALSE(display->IDs().isEmpty());
+    EXPECT_TRUE(scope.answers.Boxes().empty());
 }
 
 // What reaches Qt's message handler while it lives, from any thread.
