@@ -63,15 +63,7 @@ protected:
         zdm::RegisterImageGalleryPane();
     }
     void TearDown() override {
-        if (main) {
-            // Whatever a case left changed goes without a question.
-            for (QWidget* w : main->findChildren<QWidget*>())
-                if (auto* designer = qobject_cast<IKeypadDesigner*>(w)) designer->GetKeypad()->SetNeedsSaving(false);
-            delete main;
-        }
-        for (TZDMObjectClass cls : {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(),
-                                    TAmpWebApp::StaticClass()})
-            zdm::UnregisterDesignerWindowClass(cls);
+        zdmtest::FreeMainAndPanelDesigners(main);
         zdm::RegisterShellGalleries({});
     }
 
