@@ -176,6 +176,10 @@ bool TTouchPanelObject::Match(const TTouchPanelObject* Other) const {
     return Other && Other->metaObject() == metaObject() && Other->GetGUID() == GetGUID();
 }
 
+bool TTouchPanelObject::SameClassAs(const TTouchPanelObject* Other) const {
+    return Other && Other->metaObject() == metaObject();
+}
+
 ITouchPanelObjectContainer* TTouchPanelObject::GetContainer() const {
     // A container (a configuration, a gallery) is never a panel object: the
     // pages and groups on the way up are passed with the cheap class check,
@@ -214,6 +218,18 @@ TTouchPanelObject* TTouchPanelObject::GetLocalCopy(TTouchPanelObject* Object) co
 TTextEncoding TTouchPanelObject::GetEncoding() const {
     ITouchPanelObjectContainer* container = GetContainer();
     return container ? container->GetEncoding() : panelformat::teWindows1252;
+}
+
+// ---- TCopiesUnderWay ----
+
+TCopiesUnderWay::TScope::TScope(TCopiesUnderWay& Copies, const TTouchPanelObject* Source, TTouchPanelObject* Copy)
+    : mCopies(Copies) {
+    ++mCopies.mDepth;
+    mCopies.mCopies.insert(Source, Copy);
+}
+
+TCopiesUnderWay::TScope::~TScope() {
+    if (--mCopies.mDepth == 0) mCopies.mCopies.clear();
 }
 
 // ---- TTouchPanelStoredObject ----

@@ -10,7 +10,9 @@
 #include "panelkit/PanelFormats.h"
 
 #include <QImage>
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <pugixml.hpp>
@@ -102,6 +104,32 @@ public:
 #define ITouchPanelObjectContainer_iid "{AEE23543-3260-47B8-81E4-D602593F58F5}"
 Q_DECLARE_INTERFACE(ITouchPanelObjectContainer, ITouchPanelObjectContainer_iid)
 
+// The copies a container is making of objects from elsewhere, known until
+// the outermost copy is made: a copy that took a GUID of its own (the
+// container holds the source's GUID under an object of another class) is
+// found here by the links of a cycle that lead back to its source, which
+// would otherwise copy the source again without end.
+class TCopiesUnderWay {
+public:
+    TTouchPanelObject* CopyOf(const TTouchPanelObject* Source) const { return mCopies.value(Source).data(); }
+
+    // Copy is Source's copy for the scope, and for the scopes it lies in.
+    class TScope {
+    public:
+        TScope(TCopiesUnderWay& Copies, const TTouchPanelObject* Source, TTouchPanelObject* Copy);
+        ~TScope();
+        TScope(const TScope&) = delete;
+        TScope& operator=(const TScope&) = delete;
+
+    private:
+        TCopiesUnderWay& mCopies;
+    };
+
+private:
+    QHash<const TTouchPanelObject*, QPointer<TTouchPanelObject>> mCopies;
+    int mDepth = 0;
+};
+
 // How an object joins another container when something there refers to it:
 // imported as the container's own copy, or referred to as it stands.
 enum TLocalCopyBehaviour : uint8_t { lcbImport, lcbReference };
@@ -165,6 +193,10 @@ public:
 
     // Same object for the user (fonts: same face and subsets).
     virtual bool Match(const TTouchPanelObject* Other) const;
+    // Other is of this object's own class (a placeholder: of the same
+    // missing class). A container's object under the GUID of an object of
+    // another class is no copy of it (a hand-edited or foreign file).
+    virtual bool SameClassAs(const TTouchPanelObject* Other) const;
     virtual TLocalCopyBehaviour LocalCopyBehaviour() const { return lcbImport; }
     // The copy of Object that this object's container holds (imported when
     // needed); Object itself when it is already there, when it should be

@@ -260,6 +260,7 @@ TTouchPanelImage* TGallery::AddNewImage(const TTouchPanelImage* Source, bool Pag
     if (Source) {
         image.reset(qobject_cast<TTouchPanelImage*>(Source->GetClass()->Create(this)));
         image->Assign(Source);
+        KeepGUIDApart(image.get(), Source);
     } else {
         image = std::make_unique<TTouchPanelImage>(this);
     }
@@ -280,7 +281,10 @@ TTouchPanelTextImage* TGallery::AddNewTextImage(bool PageItemImage) {
 TTouchPanelGraphicArray* TGallery::AddNewGraphicArray(const TTouchPanelGraphicArray* Source) {
     CheckLoaded();
     auto array = std::make_unique<TTouchPanelGraphicArray>(this);
-    if (Source) array->Assign(Source);
+    if (Source) {
+        array->Assign(Source);
+        KeepGUIDApart(array.get(), Source);
+    }
     TTouchPanelGraphicArray* result = array.get();
     mGraphicArrays.Add(array.release());
     Updated();
@@ -294,6 +298,7 @@ TTouchPanelButton* TGallery::AddNewButton(const TTouchPanelButton* Source) {
     TUpdateScope update(this);
     if (Source) {
         button->Assign(Source);
+        KeepGUIDApart(result, Source);
         DropButtonLinks(result);
         button->SetGlobal(false);
     }
@@ -308,6 +313,7 @@ TTouchPanelPageItemGroup* TGallery::AddNewGroup(const TTouchPanelPageItemGroup* 
     TUpdateScope update(this);
     if (Source) {
         group->Assign(Source);
+        KeepGUIDApart(result, Source);
         for (int i = 0; i < group->GetItemCount(); ++i) {
             TTouchPanelPageItem* item = group->GetItem(i);
             if (auto* button = qobject_cast<TTouchPanelButton*>(item)) DropButtonLinks(button);
@@ -325,6 +331,7 @@ TTouchPanelVolumeCtrl* TGallery::AddNewVolumeCtrl(const TTouchPanelVolumeCtrl* S
     TUpdateScope update(this);
     if (Source) {
         ctrl->Assign(Source);
+        KeepGUIDApart(result, Source);
         ctrl->SetGlobal(false);
     }
     mVolumeCtrls.Add(ctrl.release());
@@ -336,7 +343,10 @@ TTouchPanelSound* TGallery::AddNewSound(const TTouchPanelSound* Source) {
     auto sound = std::make_unique<TTouchPanelSound>(this);
     TTouchPanelSound* result = sound.get();
     TUpdateScope update(this);
-    if (Source) sound->Assign(Source);
+    if (Source) {
+        sound->Assign(Source);
+        KeepGUIDApart(result, Source);
+    }
     mSounds.Add(sound.release());
     return result;
 }
@@ -363,19 +373,22 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
         return nullptr;
     }
     if (!copy) return nullptr;
-    // The copy joins with Source's identity before it takes Source's
-    // content, so that links of a cycle (applets naming each other) that
-    // lead back to Source find it instead of copying Source without end.
+    // The copy joins with its identity before it takes Source's content, so
+    // that links of a cycle (applets naming each other) that lead back to
+    // Source find it (by GUID, or as the copy under way when it has a GUID
+    // of its own) instead of copying Source without end.
+    const QUuid guid = GUIDForCopyOf(Source);
     {
         TUndoSuspension identity;
-        copy->SetGUID(Source->GetGUID());
-        copy->SetRevision(Source->Revision());
+        copy->SetIdentity(guid, Source->Revision());
     }
     TTouchPanelStoredObject* result = copy.get();
     mLinkedObjects.Add(copy.release());
+    const TCopiesUnderWay::TScope underWay(mCopiesUnderWay, Source, result);
     try {
         result->Assign(Source);
-        result->SetGUID(Source->GetGUID());
+        TUndoSuspension identity; // Assign took Source's GUID over
+        result->SetIdentity(guid, Source->Revision());
     } catch (...) {
         delete mLinkedObjects.Extract(mLinkedObjects.IndexOf(result));
         throw;
@@ -385,13 +398,36 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
 
 // ---- finding and importing ----
 
-TTouchPanelObject* TGallery::FindByGUID(const QUuid& GUID) {
+TTouchPanelObject* TGallery::FindByGUID(const QUuid& GUID, const TTouchPanelObject* OfClassOf) {
     CheckLoaded();
     for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons, &mGroups, &mVolumeCtrls,
                                  &mSounds, &mLinkedObjects})
         for (TZDMObject* o : *list)
-            if (o->GetGUID() == GUID) return qobject_cast<TTouchPanelObject*>(o);
+            if (o->GetGUID() == GUID) {
+                auto* found = qobject_cast<TTouchPanelObject*>(o);
+                if (!OfClassOf || (found && found->SameClassAs(OfClassOf))) return found;
+            }
     return nullptr;
+}
+
+QUuid TGallery::GUIDForCopyOf(const TTouchPanelObject* Source) {
+    const QUuid guid = Source->GetGUID();
+    bool otherClass = false;
+    ForEachChildList([&](TZDMObjectList* List) {
+        for (TZDMObject* o : *List)
+            if (!otherClass && o->GetGUID() == guid) {
+                auto* held = qobject_cast<TTouchPanelObject*>(o);
+                otherClass = !held || !held->SameClassAs(Source);
+            }
+    });
+    return otherClass ? QUuid::createUuid() : guid;
+}
+
+void TGallery::KeepGUIDApart(TTouchPanelObject* Copy, const TTouchPanelObject* Source) {
+    const QUuid guid = GUIDForCopyOf(Source);
+    if (guid == Copy->GetGUID()) return;
+    TUndoSuspension identity; // part of the new copy's content
+    Copy->SetIdentity(guid, Source->Revision());
 }
 
 TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
@@ -404,7 +440,7 @@ TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
         }
         return nullptr;
     }
-    return FindByGUID(Object->GetGUID());
+    return FindByGUID(Object->GetGUID(), Object);
 }
 
 TTouchPanelObject* TGallery::ImportObject(TTouchPanelObject* Object) {
@@ -421,7 +457,9 @@ TTouchPanelObject* TGallery::ImportObject(TTouchPanelObject* Object) {
                             qobject_cast<TTouchPanelPageItemExtender*>(Object) ||
                             qobject_cast<TTouchPanelFont*>(Object) || qobject_cast<TTouchPanelSound*>(Object);
     if (!importable) return nullptr;
-    if (auto* existing = qobject_cast<TTouchPanelStoredObject*>(FindObject(Object))) {
+    TTouchPanelObject* found = FindObject(Object);
+    if (!found) found = mCopiesUnderWay.CopyOf(Object);
+    if (auto* existing = qobject_cast<TTouchPanelStoredObject*>(found)) {
         // The newer revision wins; an equal one keeps the gallery's copy.
         if (existing->Revision() < Object->Revision()) existing->Assign(Object);
         return existing;
