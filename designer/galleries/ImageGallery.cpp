@@ -42,6 +42,25 @@ void DropButtonLinks(TTouchPanelButton* Button) {
         if (t != ort_Unused9) Button->SetObjectReference(t, nullptr); // 9 is never set
 }
 
+// Scratch copies, in no container (their links lead where Source's do), of
+// a button or group without the links its gallery copy drops: the copy
+// takes its content from one, since a copy imports what its links lead to,
+// and what it would only drop again would stay in the gallery, used by
+// nothing. A group's own buttons drop them (nested groups keep theirs).
+std::unique_ptr<TTouchPanelButton> WithoutDroppedLinks(const TTouchPanelButton* Source) {
+    std::unique_ptr<TTouchPanelButton> scratch(qobject_cast<TTouchPanelButton*>(Source->GetClone(nullptr)));
+    DropButtonLinks(scratch.get());
+    return scratch;
+}
+
+std::unique_ptr<TTouchPanelPageItemGroup> WithoutDroppedLinks(const TTouchPanelPageItemGroup* Source) {
+    std::unique_ptr<TTouchPanelPageItemGroup> scratch(
+        qobject_cast<TTouchPanelPageItemGroup*>(Source->GetClone(nullptr)));
+    for (int i = 0; i < scratch->GetItemCount(); ++i)
+        if (auto* button = qobject_cast<TTouchPanelButton*>(scratch->GetItem(i))) DropButtonLinks(button);
+    return scratch;
+}
+
 } // namespace
 
 // ---- TGalleryLoader ----
@@ -297,9 +316,8 @@ TTouchPanelButton* TGallery::AddNewButton(const TTouchPanelButton* Source) {
     TTouchPanelButton* result = button.get();
     TUpdateScope update(this);
     if (Source) {
-        button->Assign(Source);
+        button->Assign(WithoutDroppedLinks(Source).get());
         KeepGUIDApart(result, Source);
-        DropButtonLinks(result);
         button->SetGlobal(false);
     }
     mButtons.Add(button.release());
@@ -312,13 +330,9 @@ TTouchPanelPageItemGroup* TGallery::AddNewGroup(const TTouchPanelPageItemGroup* 
     TTouchPanelPageItemGroup* result = group.get();
     TUpdateScope update(this);
     if (Source) {
-        group->Assign(Source);
+        group->Assign(WithoutDroppedLinks(Source).get());
         KeepGUIDApart(result, Source);
-        for (int i = 0; i < group->GetItemCount(); ++i) {
-            TTouchPanelPageItem* item = group->GetItem(i);
-            if (auto* button = qobject_cast<TTouchPanelButton*>(item)) DropButtonLinks(button);
-            item->SetGlobal(false);
-        }
+        for (int i = 0; i < group->GetItemCount(); ++i) group->GetItem(i)->SetGlobal(false);
     }
     mGroups.Add(group.release());
     return result;
