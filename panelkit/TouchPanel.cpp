@@ -316,11 +316,11 @@ TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
         copy->SetIdentity(guid, stored->Revision());
     }
     // The copy joins first, so that links of a cycle that lead back to the
-    // source find it instead of copying the source again (by its GUID, or
-    // as the copy under way when it took a GUID of its own).
+    // source find it instead of copying the source again: Assign gives it
+    // the source's GUID before it copies any link (every AssignTo calls its
+    // base's first), also where it takes a GUID of its own afterwards.
     made.release();
     AddToList(copy);
-    const TCopiesUnderWay::TScope underWay(mCopiesUnderWay, stored, copy);
     // Undoing the addition takes the whole copy; the objects its links import
     // are recorded with it.
     TInsertionContent content;
@@ -925,7 +925,7 @@ TTouchPanelObject* TTouchPanel::FindOwnCopy(const TTouchPanelObject* Object) con
         ForEachStoredObject([&](TTouchPanelStoredObject* o) {
             if (!found && qobject_cast<TTouchPanelFont*>(o) && o->Match(Object)) found = o;
         });
-    return found ? found : mCopiesUnderWay.CopyOf(Object);
+    return found;
 }
 
 void TTouchPanel::ReleaseStoredObject(TTouchPanelStoredObject* Object) {

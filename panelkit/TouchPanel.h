@@ -318,8 +318,8 @@ private:
     void SaveResources(pugi::xml_node Root);
     void FinishResourceLoad();
     // The document's copy of Object from elsewhere: the object of Object's
-    // class under its GUID, a font that matches it, or a copy being made of
-    // it; none when the document holds none.
+    // class under its GUID, or a font that matches it; none when the
+    // document holds none.
     TTouchPanelObject* FindOwnCopy(const TTouchPanelObject* Object) const;
     // Notes a reference of Referrer that led to no object of the document.
     void NoteDroppedReference(const TTouchPanelObject* Referrer, const QString& What = QString());
@@ -346,7 +346,6 @@ private:
         uint16_t Take(uint16_t ID);
     };
     TLoadIDs mLoadIDs;
-    TCopiesUnderWay mCopiesUnderWay;
 
     TStoredObjectList mFonts;
     TStoredObjectList mDevices;

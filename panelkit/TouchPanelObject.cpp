@@ -220,18 +220,6 @@ TTextEncoding TTouchPanelObject::GetEncoding() const {
     return container ? container->GetEncoding() : panelformat::teWindows1252;
 }
 
-// ---- TCopiesUnderWay ----
-
-TCopiesUnderWay::TScope::TScope(TCopiesUnderWay& Copies, const TTouchPanelObject* Source, TTouchPanelObject* Copy)
-    : mCopies(Copies) {
-    ++mCopies.mDepth;
-    mCopies.mCopies.insert(Source, Copy);
-}
-
-TCopiesUnderWay::TScope::~TScope() {
-    if (--mCopies.mDepth == 0) mCopies.mCopies.clear();
-}
-
 // ---- TTouchPanelStoredObject ----
 
 TTouchPanelStoredObject::TTouchPanelStoredObject(TZDMObject* Owner) : TTouchPanelObject(Owner) {}

@@ -10,9 +10,7 @@
 #include "panelkit/PanelFormats.h"
 
 #include <QImage>
-#include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <pugixml.hpp>
@@ -103,32 +101,6 @@ public:
 };
 #define ITouchPanelObjectContainer_iid "{AEE23543-3260-47B8-81E4-D602593F58F5}"
 Q_DECLARE_INTERFACE(ITouchPanelObjectContainer, ITouchPanelObjectContainer_iid)
-
-// The copies a container is making of objects from elsewhere, known until
-// the outermost copy is made: a copy that took a GUID of its own (the
-// container holds the source's GUID under an object of another class) is
-// found here by the links of a cycle that lead back to its source, which
-// would otherwise copy the source again without end.
-class TCopiesUnderWay {
-public:
-    TTouchPanelObject* CopyOf(const TTouchPanelObject* Source) const { return mCopies.value(Source).data(); }
-
-    // Copy is Source's copy for the scope, and for the scopes it lies in.
-    class TScope {
-    public:
-        TScope(TCopiesUnderWay& Copies, const TTouchPanelObject* Source, TTouchPanelObject* Copy);
-        ~TScope();
-        TScope(const TScope&) = delete;
-        TScope& operator=(const TScope&) = delete;
-
-    private:
-        TCopiesUnderWay& mCopies;
-    };
-
-private:
-    QHash<const TTouchPanelObject*, QPointer<TTouchPanelObject>> mCopies;
-    int mDepth = 0;
-};
 
 // How an object joins another container when something there refers to it:
 // imported as the container's own copy, or referred to as it stands.

@@ -387,21 +387,21 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
         return nullptr;
     }
     if (!copy) return nullptr;
-    // The copy joins with its identity before it takes Source's content, so
-    // that links of a cycle (applets naming each other) that lead back to
-    // Source find it (by GUID, or as the copy under way when it has a GUID
-    // of its own) instead of copying Source without end.
+    // The copy joins with Source's identity before it takes Source's
+    // content, so that links of a cycle (applets naming each other) that
+    // lead back to Source find it instead of copying Source without end.
+    // Then it takes a GUID of its own where the gallery holds Source's under
+    // an object of another class.
     const QUuid guid = GUIDForCopyOf(Source);
     {
         TUndoSuspension identity;
-        copy->SetIdentity(guid, Source->Revision());
+        copy->SetIdentity(Source->GetGUID(), Source->Revision());
     }
     TTouchPanelStoredObject* result = copy.get();
     mLinkedObjects.Add(copy.release());
-    const TCopiesUnderWay::TScope underWay(mCopiesUnderWay, Source, result);
     try {
         result->Assign(Source);
-        TUndoSuspension identity; // Assign took Source's GUID over
+        TUndoSuspension identity;
         result->SetIdentity(guid, Source->Revision());
     } catch (...) {
         delete mLinkedObjects.Extract(mLinkedObjects.IndexOf(result));
@@ -471,9 +471,7 @@ TTouchPanelObject* TGallery::ImportObject(TTouchPanelObject* Object) {
                             qobject_cast<TTouchPanelPageItemExtender*>(Object) ||
                             qobject_cast<TTouchPanelFont*>(Object) || qobject_cast<TTouchPanelSound*>(Object);
     if (!importable) return nullptr;
-    TTouchPanelObject* found = FindObject(Object);
-    if (!found) found = mCopiesUnderWay.CopyOf(Object);
-    if (auto* existing = qobject_cast<TTouchPanelStoredObject*>(found)) {
+    if (auto* existing = qobject_cast<TTouchPanelStoredObject*>(FindObject(Object))) {
         // The newer revision wins; an equal one keeps the gallery's copy.
         if (existing->Revision() < Object->Revision()) existing->Assign(Object);
         return existing;

@@ -226,7 +226,6 @@ private:
     // they were read.
     bool mHandedOver = false;
     TGalleryLoader* mLoader = nullptr;
-    TCopiesUnderWay mCopiesUnderWay;
     // Written by the loader, read after it ended.
     QString mLoadError;
     QStringList mMissingClasses;
