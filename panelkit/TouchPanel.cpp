@@ -906,7 +906,7 @@ TTouchPanelObject* TTouchPanel::ImportObject(TTouchPanelObject* Object) {
     TInsertionImport import;
     if (Object->GetContainer() == static_cast<ITouchPanelObjectContainer*>(this)) return Object;
     if (TTouchPanelObject* existing = FindOwnCopy(Object)) {
-        if (existing->Revision() < Object->Revision()) existing->Assign(Object);
+        if (existing->Revision() < Object->Revision()) existing->TakeNewerContent(Object, FindByGUID(Object->GetGUID()));
         return existing;
     }
     return CopyObject(Object);

@@ -378,4 +378,53 @@ TEST_F(ForeignClassCopy, AGalleryHoldingAnotherClassUnderTheGUIDGetsACopyOfItsOw
     EXPECT_TRUE(mBoxes->Boxes().empty());
 }
 
+TEST_F(ForeignClassCopy, AnOlderFontOfTheSameFaceTakesTheNewContentUnderItsOwnGUIDWhereAnotherClassHoldsTheNewOne) {
+    const auto source = MakeSource();
+    TTouchPanelFont* incoming = source->GetFont(0);
+    const QUuid twinGUID = QUuid::createUuid();
+    const auto check = [&](TTouchPanelObject* made, TTouchPanelObject* twin, TTouchPanelObject* picture) {
+        EXPECT_EQ(made, twin);
+        EXPECT_EQ(twin->GetGUID(), twinGUID);
+        EXPECT_EQ(twin->GetName(), incoming->GetName()) << "the font was not brought up to date";
+        EXPECT_EQ(picture->GetName(), OwnName(0));
+        EXPECT_EQ(picture->GetGUID(), incoming->GetGUID());
+    };
+    {
+        SCOPED_TRACE("configuration");
+        TPNC_2_8 target;
+        TTouchPanelObject* twin = nullptr;
+        TTouchPanelStoredObject* picture = nullptr;
+        {
+            TUndoSuspension suspension;
+            target.Init();
+            twin = target.AddNewFont(incoming);
+            twin->SetNameField(QStringLiteral("Twin"));
+            twin->SetIdentity(twinGUID, OwnRevision);
+            picture = MakeOwn(target, QStringLiteral("picture"));
+            picture->SetNameField(OwnName(0));
+            picture->SetIdentity(incoming->GetGUID(), OwnRevision);
+        }
+        check(target.ImportObject(incoming), twin, picture);
+        CheckGUIDsApart(StoredObjects(target));
+    }
+    {
+        SCOPED_TRACE("gallery");
+        QTemporaryDir folder;
+        TGallery gallery(folder.filePath(QStringLiteral("Fonts.gallery")));
+        TTouchPanelObject* twin = nullptr;
+        TTouchPanelStoredObject* picture = nullptr;
+        {
+            TUndoSuspension suspension;
+            twin = gallery.AddObject(incoming);
+            twin->SetNameField(QStringLiteral("Twin"));
+            twin->SetIdentity(twinGUID, OwnRevision);
+            picture = MakeOwn(gallery, QStringLiteral("picture"));
+            picture->SetNameField(OwnName(0));
+            picture->SetIdentity(incoming->GetGUID(), OwnRevision);
+        }
+        check(gallery.ImportObject(incoming), twin, picture);
+        CheckGUIDsApart(GalleryObjects(gallery));
+    }
+}
+
 } // namespace
