@@ -176,7 +176,8 @@ bool TTouchPanelObject::Match(const TTouchPanelObject* Other) const {
     return Other && Other->metaObject() == metaObject() && Other->GetGUID() == GetGUID();
 }
 
-void TTouchPanelObject::TakeNewerContent(const TTouchPanelObject* Source, const TTouchPanelObject* HolderOfGUID) {
+void TTouchPanelObject::TakeNewerContent(const TTouchPanelObject* Source,
+                                         const TTouchPanelObject* HolderOfGUID) {
     const QUuid own = GetGUID();
     Assign(Source);
     // Read again, a file with two objects under one GUID links the referrers of both to the first.
