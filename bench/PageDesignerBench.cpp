@@ -34,6 +34,7 @@ public:
     IKeypadDesigner* CurrentDesigner() const override { return nullptr; }
     QMenuBar* DesignerMenuBar() override { return &mBar; }
     void ShowFloatingDesigner(QWidget* Form) override { Form->show(); }
+    QAction* DesignerAction(QWidget*, const char*) override { return nullptr; }
 
 private:
     QMenuBar mBar;

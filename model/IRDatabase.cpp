@@ -541,7 +541,8 @@ void TIRDB::Save() {
         const QString temp = QDir::tempPath();
         if (temp.isEmpty() || !QDir(temp).exists()) return;
         const QString oldName = GetName();
-        SetName(QDir(temp).filePath(QFileInfo(oldName).fileName()));
+        // The file the library now has: no edit, so nothing for undo to take back.
+        SetNameField(QDir(temp).filePath(QFileInfo(oldName).fileName()));
         platform::ShowMessageBox(
             QStringLiteral("Cannot save ") + oldName + QStringLiteral(".\r\n\r\nSaving to ") + GetName() +
                 QStringLiteral(" instead."),

@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 IKeypadClient* KeypadClient = nullptr;
 
@@ -19,7 +22,43 @@ namespace {
 }
 } // namespace
 
-TKeypadDevice::TKeypadDevice(TZDMObject*) : TZDMObject(nullptr) {}
+namespace {
+// The documents alive, oldest first: unnamed ones are told apart by their
+// number among those of their class.
+std::mutex gDocumentsLock;
+std::vector<const TKeypadDevice*> gDocuments;
+} // namespace
+
+TKeypadDevice::TKeypadDevice(TZDMObject*) : TZDMObject(nullptr) {
+    const std::lock_guard<std::mutex> lock(gDocumentsLock);
+    gDocuments.push_back(this);
+}
+
+TKeypadDevice::~TKeypadDevice() {
+    const std::lock_guard<std::mutex> lock(gDocumentsLock);
+    std::erase(gDocuments, this);
+}
+
+QString TKeypadDevice::UntitledSuffix() const {
+    // Its place among the open documents of its class, oldest first.
+    const TZDMObjectClass cls = GetClass();
+    int number = 1;
+    {
+        const std::lock_guard<std::mutex> lock(gDocumentsLock);
+        for (const TKeypadDevice* d : gDocuments) {
+            if (d == this) break;
+            if (d->GetClass() == cls) ++number;
+        }
+    }
+    return number > 1 ? QStringLiteral(" (%1)").arg(number) : QString();
+}
+
+void TKeypadDevice::SetFileName(const QString& Name) {
+    const QString name = Name.trimmed();
+    if (name == GetName()) return;
+    SetNameField(name);
+    Updated();
+}
 
 bool TKeypadDevice::NeedsSaving() const {
     return mNeedsSaving || UndoPosition(this) != mSavedPosition;
@@ -161,7 +200,7 @@ bool TKeypadDevice::AskToClose(bool MustClose, bool& GivenUp) {
 }
 
 QString TKeypadDevice::DisplayName() const {
-    return HasName() ? QFileInfo(GetName()).fileName() : GetKindName();
+    return HasName() ? QFileInfo(GetName()).fileName() : (GetKindName() + UntitledSuffix()).trimmed();
 }
 
 bool TKeypadDevice::HasUsableFileName() const {
@@ -183,12 +222,25 @@ void TKeypadDevice::WriteDocument(const pugi::xml_document& Document, const QStr
 }
 
 bool TKeypadDevice::FileSave() {
-    if (!HasUsableFileName() && KeypadClient) KeypadClient->SaveAs(this);
-    if (!HasUsableFileName()) return false;
-    TWaitCursor cursor;
-    pugi::xml_document document;
-    BuildDocument(document);
-    WriteDocument(document, GetName());
+    // A name asked for here names the document only once the file is
+    // written: after a failed write the document keeps the name (the file)
+    // it really has.
+    const QString previousName = GetName();
+    const bool named = !HasUsableFileName() && KeypadClient;
+    if (named) KeypadClient->SaveAs(this);
+    try {
+        if (!HasUsableFileName()) {
+            if (named) SetFileName(previousName);
+            return false;
+        }
+        TWaitCursor cursor;
+        pugi::xml_document document;
+        BuildDocument(document);
+        WriteDocument(document, GetName());
+    } catch (...) {
+        if (named) SetFileName(previousName);
+        throw;
+    }
     SetNeedsSaving(false);
     return true;
 }

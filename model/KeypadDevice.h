@@ -83,6 +83,7 @@ class TKeypadDevice : public TZDMObject {
 public:
     // Documents are roots; the owner is ignored.
     explicit TKeypadDevice(TZDMObject* Owner = nullptr);
+    ~TKeypadDevice() override;
 
     // True after a change that undo and redo have not taken back to the state
     // of the last save, and after a change the protocols do not hold.
@@ -130,8 +131,17 @@ public:
     // a document that has no file yet. Empty in the base.
     virtual QString GetKindName() const { return {}; }
     // How questions name the document: its file name (without the folder, as
-    // the window captions show it), else its kind.
+    // the window captions show it), else its kind with UntitledSuffix.
     QString DisplayName() const;
+    // Tells unnamed documents of one class apart: " (n)" for the n-th open
+    // document of the class, oldest first (n from 2 on); empty for the first.
+    QString UntitledSuffix() const;
+    // Gives the document its file name (Save As, a name the user chose for
+    // it). That is no edit: no undo entry, and the saving flags stay as they
+    // are; the update event tells the windows. SetName takes this way too, so
+    // no undo or redo ever changes a document's file name.
+    void SetFileName(const QString& Name);
+    void SetName(const QString& Value) override { SetFileName(Value); }
     // Percent of the device memory the configuration uses; negative when unknown.
     virtual int GetMemoryUsage();
 

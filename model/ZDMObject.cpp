@@ -196,6 +196,13 @@ QString TZDMObject::GetFunctionName(uint32_t FunctionID) const {
 namespace {
 std::mutex gClipboardMutex;
 TZDMObject* gClipboardObject = nullptr;
+// What stands in for the slot's object once that is freed or its owner
+// chain no longer ends in gClipboardRoot, where it ended when copied.
+TZDMObject* gClipboardStandIn = nullptr;
+QPointer<TZDMObject> gClipboardRoot;
+// What the slot owns, freed first to last when it lets go. Never freed at
+// exit (as a copy in the slot never was): its classes' code may be gone.
+std::vector<std::unique_ptr<TZDMObject>>& gClipboardKept = *new std::vector<std::unique_ptr<TZDMObject>>;
 QUuid gClipboardOwnerGUID;
 bool gClipboardValid = false;
 uint64_t gClipboardSerial = 0;
@@ -214,6 +221,14 @@ bool HaveSystemClipboard() {
     // The system clipboard is reached from the GUI thread only.
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     return app && QThread::currentThread() == app->thread();
+}
+
+// Replaces whatever the system clipboard held with our marker alone.
+void MarkSystemClipboard(uint64_t serial) {
+    if (!HaveSystemClipboard()) return;
+    auto* data = new QMimeData;
+    data->setData(ClipboardMarkerFormat, ClipboardMarker(serial));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 } // namespace
 
@@ -261,7 +276,11 @@ TZDMObject::~TZDMObject() {
     }
     {
         std::lock_guard lock(gClipboardMutex);
-        if (gClipboardObject == this) gClipboardObject = nullptr;
+        if (gClipboardObject == this) {
+            gClipboardObject = gClipboardStandIn;
+            gClipboardStandIn = nullptr;
+        }
+        if (gClipboardStandIn == this) gClipboardStandIn = nullptr;
     }
     if (IsUndoReferenced()) {
         RemoveChangesAffecting(this, &mUndoChain);
@@ -511,23 +530,53 @@ bool TZDMObject::UndoEnabled() const {
 // ---------------------------------------------------------------------------
 // Clipboard
 
+TClipboardContent TZDMObject::MakeClipboardContent() {
+    TClipboardContent content;
+    if (!IsSubComponent()) {
+        content.Object = this;
+        return content;
+    }
+    content.Object = GetClone(nullptr);
+    content.Kept.emplace_back(content.Object);
+    return content;
+}
+
 void TZDMObject::CopyToClipboard() {
+    // One of the slot's own copies stays as it is, on the clipboard again.
+    uint64_t again = 0;
+    {
+        const TZDMObject* own = Root();
+        std::lock_guard lock(gClipboardMutex);
+        for (const std::unique_ptr<TZDMObject>& kept : gClipboardKept)
+            if (kept.get() == own) {
+                gClipboardValid = true;
+                again = ++gClipboardSerial;
+                break;
+            }
+    }
+    if (again) {
+        MarkSystemClipboard(again);
+        CutClipboardObject = false;
+        return;
+    }
+    // The new content is made first: a copy that fails leaves the slot as it was.
+    TClipboardContent content = MakeClipboardContent();
+    auto* root = content.StandIn ? const_cast<TZDMObject*>(content.Object->Root()) : nullptr;
+    const QUuid ownerGUID = mOwner ? mOwner->GetGUID() : NoGUID;
+    // (This object may be the slot's own copy, which goes now.)
     ReleaseClipboardObject();
-    TZDMObject* slot = IsSubComponent() ? GetClone(nullptr) : this;
     uint64_t serial;
     {
         std::lock_guard lock(gClipboardMutex);
-        gClipboardObject = slot;
+        gClipboardObject = content.Object;
+        gClipboardStandIn = content.StandIn;
+        gClipboardRoot = root;
+        gClipboardKept = std::move(content.Kept);
         gClipboardValid = true;
-        gClipboardOwnerGUID = mOwner ? mOwner->GetGUID() : NoGUID;
+        gClipboardOwnerGUID = ownerGUID;
         serial = ++gClipboardSerial;
     }
-    if (HaveSystemClipboard()) {
-        // Replaces whatever the clipboard held with our marker alone.
-        auto* data = new QMimeData;
-        data->setData(ClipboardMarkerFormat, ClipboardMarker(serial));
-        QGuiApplication::clipboard()->setMimeData(data);
-    }
+    MarkSystemClipboard(serial);
     CutClipboardObject = false;
 }
 
@@ -540,29 +589,40 @@ void TZDMObject::CutToClipboard() {
 TZDMObject* GetClipboardObject() {
     uint64_t serial;
     TZDMObject* object;
+    TZDMObject* standIn;
+    QPointer<TZDMObject> root;
     {
         std::lock_guard lock(gClipboardMutex);
         if (!gClipboardValid) return nullptr;
         serial = gClipboardSerial;
         object = gClipboardObject;
+        standIn = gClipboardStandIn;
+        root = gClipboardRoot;
     }
     if (object && HaveSystemClipboard()) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         if (!data || data->data(ClipboardMarkerFormat) != ClipboardMarker(serial)) return nullptr;
     }
+    // An object taken from its document (closed, or another file opened
+    // over it) pastes as the copy the slot keeps of it.
+    if (standIn && object && (!root || object->Root() != root.data())) return standIn;
     return object;
 }
 
 void ReleaseClipboardObject() {
-    TZDMObject* old;
+    std::vector<std::unique_ptr<TZDMObject>> kept;
     {
         std::lock_guard lock(gClipboardMutex);
-        old = gClipboardObject;
         gClipboardObject = nullptr;
+        gClipboardStandIn = nullptr;
+        gClipboardRoot = nullptr;
+        kept = std::move(gClipboardKept);
+        gClipboardKept.clear();
         gClipboardValid = false;
     }
-    // Clones are ours; objects copied by reference are only forgotten.
-    if (old && old->IsSubComponent()) delete old;
+    // Copies are the slot's own; objects kept by reference are only
+    // forgotten. Freed outside the lock: their destructors take it.
+    for (std::unique_ptr<TZDMObject>& object : kept) object.reset();
 }
 
 bool CheckOriginalClipboardObjectOwner(const TZDMObject* Obj) {

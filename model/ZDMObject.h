@@ -84,6 +84,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -102,6 +103,8 @@ struct TUndoChain {
 
 // Class reference: the class descriptor the registry keeps.
 using TZDMObjectClass = const TZDMClass*;
+
+struct TClipboardContent;
 
 // The all-zero GUID: no GUID, or no object in a reference.
 inline constexpr QUuid NoGUID{};
@@ -302,6 +305,10 @@ public:
 
     void CopyToClipboard();
     void CutToClipboard();
+    // What CopyToClipboard puts in the slot: a clone with no owner for a
+    // sub-component, else the object itself. Classes whose objects link to
+    // others that may go with their document keep copies of those as well.
+    virtual TClipboardContent MakeClipboardContent();
 
     // The end of the owner chain.
     const TZDMObject* Root() const;
@@ -366,6 +373,17 @@ private:
     friend class TDeferredGUIDs;
     // Records GUID and revision before either changes.
     void UpdatingIdentity();
+};
+
+// What the clipboard slot keeps of a copied object (MakeClipboardContent).
+// Object: what a paste gets. StandIn: what a paste gets instead once Object
+// is freed or has left the document it was copied from (none: nothing
+// then). Kept: the objects the slot owns, freed first to last when it lets
+// them go (none: Object is only referred to).
+struct TClipboardContent {
+    TZDMObject* Object = nullptr;
+    TZDMObject* StandIn = nullptr;
+    std::vector<std::unique_ptr<TZDMObject>> Kept;
 };
 
 // Objects made while the scope is open on their thread get no GUID when

@@ -316,7 +316,9 @@ TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
         copy->SetIdentity(guid, stored->Revision());
     }
     // The copy joins first, so that links of a cycle that lead back to the
-    // source find it instead of copying the source again.
+    // source find it instead of copying the source again: Assign gives it
+    // the source's GUID before it copies any link (every AssignTo calls its
+    // base's first), also where it takes a GUID of its own afterwards.
     made.release();
     AddToList(copy);
     // Undoing the addition takes the whole copy; the objects its links import
@@ -337,7 +339,8 @@ QList<TTouchPanelObject*> TTouchPanel::CopyObjects(const QList<TTouchPanelObject
         TTouchPanelObject* made = nullptr;
         if (source)
             ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-                if (!made && !before.contains(o) && o->GetGUID() == source->GetGUID()) made = o;
+                if (!made && !before.contains(o) && o->GetGUID() == source->GetGUID() && o->SameClassAs(source))
+                    made = o;
             });
         copies.append(made ? made : CopyObject(source));
     }
@@ -902,17 +905,27 @@ TTouchPanelObject* TTouchPanel::ImportObject(TTouchPanelObject* Object) {
     // insertion's undo group (as does bringing an older copy up to date).
     TInsertionImport import;
     if (Object->GetContainer() == static_cast<ITouchPanelObjectContainer*>(this)) return Object;
-    TTouchPanelObject* existing = FindByGUID(Object->GetGUID());
-    if (!existing) {
-        ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-            if (!existing && qobject_cast<TTouchPanelFont*>(o) && o->Match(Object)) existing = o;
-        });
-    }
-    if (existing) {
+    if (TTouchPanelObject* existing = FindOwnCopy(Object)) {
         if (existing->Revision() < Object->Revision()) existing->Assign(Object);
         return existing;
     }
     return CopyObject(Object);
+}
+
+TTouchPanelObject* TTouchPanel::FindOwnCopy(const TTouchPanelObject* Object) const {
+    TTouchPanelObject* found = FindByGUID(Object->GetGUID());
+    if (found && !found->SameClassAs(Object)) {
+        // Another class under the GUID holds nothing of Object's.
+        found = nullptr;
+        ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            if (!found && o->GetGUID() == Object->GetGUID() && o->SameClassAs(Object)) found = o;
+        });
+    }
+    if (!found)
+        ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            if (!found && qobject_cast<TTouchPanelFont*>(o) && o->Match(Object)) found = o;
+        });
+    return found;
 }
 
 void TTouchPanel::ReleaseStoredObject(TTouchPanelStoredObject* Object) {

@@ -317,6 +317,10 @@ private:
     bool LoadResourceElement(pugi::xml_node Element, TGUIDReferences& References);
     void SaveResources(pugi::xml_node Root);
     void FinishResourceLoad();
+    // The document's copy of Object from elsewhere: the object of Object's
+    // class under its GUID, or a font that matches it; none when the
+    // document holds none.
+    TTouchPanelObject* FindOwnCopy(const TTouchPanelObject* Object) const;
     // Notes a reference of Referrer that led to no object of the document.
     void NoteDroppedReference(const TTouchPanelObject* Referrer, const QString& What = QString());
     void ClearResourceLists();

@@ -60,6 +60,11 @@ TTouchPanelPluginClass::~TTouchPanelPluginClass() = default;
 
 TTouchPanelPluginObject::TTouchPanelPluginObject(TZDMObject* Owner) : TTouchPanelStoredObject(Owner) {}
 
+bool TTouchPanelPluginObject::SameClassAs(const TTouchPanelObject* Other) const {
+    return TTouchPanelStoredObject::SameClassAs(Other) &&
+           static_cast<const TTouchPanelPluginObject*>(Other)->GetStoredClassGUID() == GetStoredClassGUID();
+}
+
 void TTouchPanelPluginObject::Save(pugi::xml_node Element) const {
     SetXMLAttribute(Element, panelformat::AttrClass, GUIDToString(GetStoredClassGUID()));
     TTouchPanelStoredObject::Save(Element);

@@ -85,6 +85,8 @@ public:
     virtual bool IsPlaceholder() const { return false; }
     // The class GUID as written (a placeholder: the missing class's).
     virtual QUuid GetStoredClassGUID() const { return GetClassGUID(); }
+    // Placeholders stand for their missing classes.
+    bool SameClassAs(const TTouchPanelObject* Other) const override;
 };
 
 class TTouchPanelApplet : public TTouchPanelPluginObject {

@@ -40,9 +40,13 @@ void TTouchPanelObject::Assign(const QObject* Source) {
     if (tLinkingOwnObjects) return;
     ITouchPanelObjectContainer* container = GetContainer();
     if (!container) return; // a clone or a scratch copy links where its source does
+    LeadLinksInto(container);
+}
+
+void TTouchPanelObject::LeadLinksInto(ITouchPanelObjectContainer* Container) {
     for (TTouchPanelObject* link : GetDirectLinks())
-        if (link->LocalCopyBehaviour() != lcbReference && link->GetContainer() != container)
-            ReplaceReferencedObject(link, GetLocalCopy(link));
+        if (link->LocalCopyBehaviour() != lcbReference && link->GetContainer() != Container)
+            ReplaceReferencedObject(link, Container->ImportObject(link));
 }
 
 void TTouchPanelObject::Save(pugi::xml_node Element) const {
@@ -174,6 +178,10 @@ int TTouchPanelObject::GetReferenceCount(const TTouchPanelObject* aObject, TTree
 
 bool TTouchPanelObject::Match(const TTouchPanelObject* Other) const {
     return Other && Other->metaObject() == metaObject() && Other->GetGUID() == GetGUID();
+}
+
+bool TTouchPanelObject::SameClassAs(const TTouchPanelObject* Other) const {
+    return Other && Other->metaObject() == metaObject();
 }
 
 ITouchPanelObjectContainer* TTouchPanelObject::GetContainer() const {

@@ -124,6 +124,17 @@ public:
     // that container holds: every link into another one leads to the
     // container's own copy (GetLocalCopy), or nowhere when it can hold none.
     void Assign(const QObject* Source) override;
+    // Every link of the object (its parts' included) into another container
+    // than Container leads to Container's own copy (ImportObject), or
+    // nowhere when it can hold none; links that refer as they stand stay.
+    void LeadLinksInto(ITouchPanelObjectContainer* Container);
+    // The clipboard keeps the object whole (PanelClipboard.cpp): a private
+    // configuration of the source's type holds copies of everything the
+    // object links to. A page item is cloned with its links leading there;
+    // a stored object is referred to while it stays in its document, and
+    // its copy there stands in once the document closes or another file
+    // is opened over it.
+    TClipboardContent MakeClipboardContent() override;
 
     // Writes the object into Element (made by the caller): its attributes,
     // then its child elements. Overrides call the inherited Save first.
@@ -165,6 +176,10 @@ public:
 
     // Same object for the user (fonts: same face and subsets).
     virtual bool Match(const TTouchPanelObject* Other) const;
+    // Other is of this object's own class (a placeholder: of the same
+    // missing class). A container's object under the GUID of an object of
+    // another class is no copy of it (a hand-edited or foreign file).
+    virtual bool SameClassAs(const TTouchPanelObject* Other) const;
     virtual TLocalCopyBehaviour LocalCopyBehaviour() const { return lcbImport; }
     // The copy of Object that this object's container holds (imported when
     // needed); Object itself when it is already there, when it should be

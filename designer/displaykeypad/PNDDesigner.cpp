@@ -200,9 +200,10 @@ void TfrmPNDDesigner::BuildLayout() {
 
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    AddMainAction(ToolBar, "ActionNewPND");
-    AddMainAction(ToolBar, "ActionFileOpen");
-    AddMainAction(ToolBar, "ActionSave");
+    // New, Open and Save of this window's own document.
+    if (TfrmMain* main = TfrmMain::frmMain)
+        for (const char* name : {"ActionNewPND", "ActionFileOpen", "ActionSave"})
+            if (QAction* a = main->DesignerAction(this, name)) ToolBar->addAction(a);
     ToolBar->hide();
     box->addWidget(ToolBar);
 
@@ -587,7 +588,7 @@ void TfrmPNDDesigner::TimerUpdateTimer() {
         main->ShowMemoryUsage(mPND->GetMemoryUsage());
     }
     const QString name = mPND->GetName();
-    setWindowTitle(name.isEmpty() ? QStringLiteral("VX-PND")
+    setWindowTitle(name.isEmpty() ? QStringLiteral("VX-PND") + mPND->UntitledSuffix()
                                   : QStringLiteral("VX-PND - ") + QFileInfo(name).fileName());
 }
 

@@ -42,6 +42,25 @@ void DropButtonLinks(TTouchPanelButton* Button) {
         if (t != ort_Unused9) Button->SetObjectReference(t, nullptr); // 9 is never set
 }
 
+// Scratch copies, in no container (their links lead where Source's do), of
+// a button or group without the links its gallery copy drops: the copy
+// takes its content from one, since a copy imports what its links lead to,
+// and what it would only drop again would stay in the gallery, used by
+// nothing. A group's own buttons drop them (nested groups keep theirs).
+std::unique_ptr<TTouchPanelButton> WithoutDroppedLinks(const TTouchPanelButton* Source) {
+    std::unique_ptr<TTouchPanelButton> scratch(qobject_cast<TTouchPanelButton*>(Source->GetClone(nullptr)));
+    DropButtonLinks(scratch.get());
+    return scratch;
+}
+
+std::unique_ptr<TTouchPanelPageItemGroup> WithoutDroppedLinks(const TTouchPanelPageItemGroup* Source) {
+    std::unique_ptr<TTouchPanelPageItemGroup> scratch(
+        qobject_cast<TTouchPanelPageItemGroup*>(Source->GetClone(nullptr)));
+    for (int i = 0; i < scratch->GetItemCount(); ++i)
+        if (auto* button = qobject_cast<TTouchPanelButton*>(scratch->GetItem(i))) DropButtonLinks(button);
+    return scratch;
+}
+
 } // namespace
 
 // ---- TGalleryLoader ----
@@ -260,6 +279,7 @@ TTouchPanelImage* TGallery::AddNewImage(const TTouchPanelImage* Source, bool Pag
     if (Source) {
         image.reset(qobject_cast<TTouchPanelImage*>(Source->GetClass()->Create(this)));
         image->Assign(Source);
+        KeepGUIDApart(image.get(), Source);
     } else {
         image = std::make_unique<TTouchPanelImage>(this);
     }
@@ -280,7 +300,10 @@ TTouchPanelTextImage* TGallery::AddNewTextImage(bool PageItemImage) {
 TTouchPanelGraphicArray* TGallery::AddNewGraphicArray(const TTouchPanelGraphicArray* Source) {
     CheckLoaded();
     auto array = std::make_unique<TTouchPanelGraphicArray>(this);
-    if (Source) array->Assign(Source);
+    if (Source) {
+        array->Assign(Source);
+        KeepGUIDApart(array.get(), Source);
+    }
     TTouchPanelGraphicArray* result = array.get();
     mGraphicArrays.Add(array.release());
     Updated();
@@ -293,8 +316,8 @@ TTouchPanelButton* TGallery::AddNewButton(const TTouchPanelButton* Source) {
     TTouchPanelButton* result = button.get();
     TUpdateScope update(this);
     if (Source) {
-        button->Assign(Source);
-        DropButtonLinks(result);
+        button->Assign(WithoutDroppedLinks(Source).get());
+        KeepGUIDApart(result, Source);
         button->SetGlobal(false);
     }
     mButtons.Add(button.release());
@@ -307,12 +330,9 @@ TTouchPanelPageItemGroup* TGallery::AddNewGroup(const TTouchPanelPageItemGroup* 
     TTouchPanelPageItemGroup* result = group.get();
     TUpdateScope update(this);
     if (Source) {
-        group->Assign(Source);
-        for (int i = 0; i < group->GetItemCount(); ++i) {
-            TTouchPanelPageItem* item = group->GetItem(i);
-            if (auto* button = qobject_cast<TTouchPanelButton*>(item)) DropButtonLinks(button);
-            item->SetGlobal(false);
-        }
+        group->Assign(WithoutDroppedLinks(Source).get());
+        KeepGUIDApart(result, Source);
+        for (int i = 0; i < group->GetItemCount(); ++i) group->GetItem(i)->SetGlobal(false);
     }
     mGroups.Add(group.release());
     return result;
@@ -325,6 +345,7 @@ TTouchPanelVolumeCtrl* TGallery::AddNewVolumeCtrl(const TTouchPanelVolumeCtrl* S
     TUpdateScope update(this);
     if (Source) {
         ctrl->Assign(Source);
+        KeepGUIDApart(result, Source);
         ctrl->SetGlobal(false);
     }
     mVolumeCtrls.Add(ctrl.release());
@@ -336,7 +357,10 @@ TTouchPanelSound* TGallery::AddNewSound(const TTouchPanelSound* Source) {
     auto sound = std::make_unique<TTouchPanelSound>(this);
     TTouchPanelSound* result = sound.get();
     TUpdateScope update(this);
-    if (Source) sound->Assign(Source);
+    if (Source) {
+        sound->Assign(Source);
+        KeepGUIDApart(result, Source);
+    }
     mSounds.Add(sound.release());
     return result;
 }
@@ -366,16 +390,19 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
     // The copy joins with Source's identity before it takes Source's
     // content, so that links of a cycle (applets naming each other) that
     // lead back to Source find it instead of copying Source without end.
+    // Then it takes a GUID of its own where the gallery holds Source's under
+    // an object of another class.
+    const QUuid guid = GUIDForCopyOf(Source);
     {
         TUndoSuspension identity;
-        copy->SetGUID(Source->GetGUID());
-        copy->SetRevision(Source->Revision());
+        copy->SetIdentity(Source->GetGUID(), Source->Revision());
     }
     TTouchPanelStoredObject* result = copy.get();
     mLinkedObjects.Add(copy.release());
     try {
         result->Assign(Source);
-        result->SetGUID(Source->GetGUID());
+        TUndoSuspension identity;
+        result->SetIdentity(guid, Source->Revision());
     } catch (...) {
         delete mLinkedObjects.Extract(mLinkedObjects.IndexOf(result));
         throw;
@@ -385,13 +412,36 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
 
 // ---- finding and importing ----
 
-TTouchPanelObject* TGallery::FindByGUID(const QUuid& GUID) {
+TTouchPanelObject* TGallery::FindByGUID(const QUuid& GUID, const TTouchPanelObject* OfClassOf) {
     CheckLoaded();
     for (TZDMObjectList* list : {&mImages, &mGraphicArrays, &mPageItemImages, &mButtons, &mGroups, &mVolumeCtrls,
                                  &mSounds, &mLinkedObjects})
         for (TZDMObject* o : *list)
-            if (o->GetGUID() == GUID) return qobject_cast<TTouchPanelObject*>(o);
+            if (o->GetGUID() == GUID) {
+                auto* found = qobject_cast<TTouchPanelObject*>(o);
+                if (!OfClassOf || (found && found->SameClassAs(OfClassOf))) return found;
+            }
     return nullptr;
+}
+
+QUuid TGallery::GUIDForCopyOf(const TTouchPanelObject* Source) {
+    const QUuid guid = Source->GetGUID();
+    bool otherClass = false;
+    ForEachChildList([&](TZDMObjectList* List) {
+        for (TZDMObject* o : *List)
+            if (!otherClass && o->GetGUID() == guid) {
+                auto* held = qobject_cast<TTouchPanelObject*>(o);
+                otherClass = !held || !held->SameClassAs(Source);
+            }
+    });
+    return otherClass ? QUuid::createUuid() : guid;
+}
+
+void TGallery::KeepGUIDApart(TTouchPanelObject* Copy, const TTouchPanelObject* Source) {
+    const QUuid guid = GUIDForCopyOf(Source);
+    if (guid == Copy->GetGUID()) return;
+    TUndoSuspension identity; // part of the new copy's content
+    Copy->SetIdentity(guid, Source->Revision());
 }
 
 TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
@@ -404,7 +454,7 @@ TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
         }
         return nullptr;
     }
-    return FindByGUID(Object->GetGUID());
+    return FindByGUID(Object->GetGUID(), Object);
 }
 
 TTouchPanelObject* TGallery::ImportObject(TTouchPanelObject* Object) {

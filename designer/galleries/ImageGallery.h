@@ -121,9 +121,11 @@ public:
     TTouchPanelObject* AddObject(const TTouchPanelObject* Source);
 
     // The first object with GUID (pictures, picture arrays, page-item
-    // pictures, buttons, groups, volume controls, sounds, linked objects).
-    TTouchPanelObject* FindByGUID(const QUuid& GUID);
-    // The gallery's counterpart of Object (fonts by Match, else by GUID).
+    // pictures, buttons, groups, volume controls, sounds, linked objects);
+    // with OfClassOf, the first of that object's class.
+    TTouchPanelObject* FindByGUID(const QUuid& GUID, const TTouchPanelObject* OfClassOf = nullptr);
+    // The gallery's counterpart of Object (fonts by Match, else the object
+    // of Object's class under its GUID: another class there is none).
     TTouchPanelObject* FindObject(const TTouchPanelObject* Object);
 
     // Themes of Panel: the pictures that suit it as background.
@@ -199,6 +201,12 @@ private:
                    LongSounds.isEmpty() && UnknownElements.IsEmpty();
         }
     };
+    // Source's GUID for a copy of it, unless the gallery holds that GUID
+    // under an object of another class (a hand-edited file): then one of
+    // the copy's own, so that no two objects of the gallery share a GUID.
+    QUuid GUIDForCopyOf(const TTouchPanelObject* Source);
+    // Copy (made from Source, in no list yet) takes that GUID, with Source's revision.
+    void KeepGUIDApart(TTouchPanelObject* Copy, const TTouchPanelObject* Source);
     // Runs on the GUI thread from the event loop.
     static void ShowLoadMessages(const QString& FileName, const TLoadMessages& Messages);
     static bool FileIsReadOnly(const QString& FileName);

@@ -116,6 +116,11 @@ public:
     TKeypadDeviceClass GetKeypadDeviceClass() const { return mKeypadDeviceClass; }
     TKeypadDeviceClass GetConnectedKeypadClass();
     TKeypadDevice* GetCurrentKeypad();
+    // The document the File commands act on: while a designer's own action
+    // runs, that designer's; else that of a designer shown as a window of its
+    // own when it is active, else that of the designer window that holds the
+    // focus in the main window or in a dock of its dock site, else the
+    // current one.
     TKeypadDevice* GetActiveKeypad();
     TKeypadDevice* GetTransferKeypad();
     IKeypadDesigner* CurrentDesigner() const override { return mCurrentDesigner; }
@@ -240,6 +245,7 @@ public:
     // go to the dock site (ShowDockable).
     QMenuBar* DesignerMenuBar() override;
     void ShowFloatingDesigner(QWidget* Form) override;
+    QAction* DesignerAction(QWidget* Designer, const char* Name) override;
 
     // --- command-library tree (MainFormLibraryTree.cpp)
     // The node of an object; nil when it has none (yet).
@@ -607,6 +613,9 @@ private:
     TKeypadDevice* mConnectedKeypad = nullptr;
     IKeypadDesigner* mCurrentDesigner = nullptr;
     QPointer<QWidget> mCurrentDesignerForm;
+    // The designer whose own action runs (DesignerAction); GetActiveKeypad
+    // answers with its document meanwhile.
+    QPointer<QWidget> mActingDesigner;
     std::unique_ptr<IShellGalleries> mGalleries;
     THandOverQueue mHandOvers;
     QMetaObject::Connection mIdleConnection;

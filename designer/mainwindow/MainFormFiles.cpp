@@ -295,11 +295,22 @@ void TfrmMain::ActionFileSaveAsExecute() {
 void TfrmMain::ActionFileSaveAsAccept(const QString& FileName) {
     TKeypadDevice* keypad = GetActiveKeypad();
     if (!keypad) return;
-    keypad->SetName(ConfigurationSaveName(FileName));
+    // The document takes the new name for the write, and keeps it only once
+    // the file is written: otherwise its file is still the one it had.
+    const QString previous = keypad->GetName();
+    keypad->SetFileName(ConfigurationSaveName(FileName));
     repaint();
-    {
+    bool saved = false;
+    try {
         TStatusScope status(this, QStringLiteral("Saving ") + keypad->GetName() + QStringLiteral("..."));
-        keypad->FileSave();
+        saved = keypad->FileSave();
+    } catch (...) {
+        keypad->SetFileName(previous);
+        throw;
+    }
+    if (!saved) {
+        keypad->SetFileName(previous);
+        return;
     }
     UpdateRecentList(keypad->GetName());
 }
@@ -311,9 +322,13 @@ void TfrmMain::SaveAs(TKeypadDevice* Keypad) {
     const QString chosen = RunSaveAsDialog();
     if (chosen.isEmpty()) return;
     const QString name = ConfigurationSaveName(chosen);
-    Keypad->SetName(name);
-    // The list takes only files that exist: the entry follows the write.
-    QTimer::singleShot(0, this, platform::Guard([this, name] { UpdateRecentList(name); }));
+    Keypad->SetFileName(name);
+    // The list takes only files that exist: the entry follows the write, and
+    // only when the document kept the name (the write went through).
+    const QPointer<TKeypadDevice> keypad(Keypad);
+    QTimer::singleShot(0, this, platform::Guard([this, keypad, name] {
+        if (keypad && keypad->GetName() == name) UpdateRecentList(name);
+    }));
 }
 
 // ---------------------------------------------------------------------------

@@ -85,22 +85,61 @@ TKeypadDeviceClass TfrmMain::GetConnectedKeypadClass() {
 
 TKeypadDevice* TfrmMain::GetCurrentKeypad() { return mCurrentDesigner ? mCurrentDesigner->GetKeypad() : nullptr; }
 
+namespace {
+// The designer window Widget lies in (Widget itself included); null when none.
+IKeypadDesigner* DesignerOf(QWidget* Widget) {
+    for (QWidget* w = Widget; w; w = w->parentWidget())
+        if (auto* designer = qobject_cast<IKeypadDesigner*>(w)) return designer;
+    return nullptr;
+}
+} // namespace
+
 TKeypadDevice* TfrmMain::GetActiveKeypad() {
+    // A designer's own tool bar and menus act on that designer's document.
+    if (mActingDesigner)
+        if (auto* designer = qobject_cast<IKeypadDesigner*>(mActingDesigner.data())) return designer->GetKeypad();
     TKeypadDevice* result = GetCurrentKeypad();
     QWidget* active = QApplication::activeWindow();
     if (auto* designer = qobject_cast<IKeypadDesigner*>(active)) {
         if (!mCurrentDesigner || designer->GetForm() != mCurrentDesigner->GetForm()) return designer->GetKeypad();
-    } else if (active == this) {
-        // The docked window that holds the focus.
-        QWidget* focus = QApplication::focusWidget();
-        const QObjectList controls = KeyDeviceDockSite->centralWidget()->children();
-        for (QObject* o : controls) {
-            auto* control = qobject_cast<QWidget*>(o);
-            auto* designer = qobject_cast<IKeypadDesigner*>(o);
-            if (control && designer && focus && control->isAncestorOf(focus)) result = designer->GetKeypad();
-        }
+    } else if (active == this || (active && active->parentWidget() == KeyDeviceDockSite)) {
+        // The designer window that holds the focus: the docked one, or a
+        // further one in its dock (beside the docked one or floating).
+        if (IKeypadDesigner* designer = DesignerOf(QApplication::focusWidget()))
+            if (TKeypadDevice* keypad = designer->GetKeypad()) result = keypad;
     }
     return result;
+}
+
+QAction* TfrmMain::DesignerAction(QWidget* Designer, const char* Name) {
+    QAction* shared = FindAction(Name);
+    if (!shared || !Designer) return nullptr;
+    // Looks like the main window's action and follows its state; runs its
+    // command for Designer's document.
+    auto* own = new QAction(Designer);
+    const auto follow = [own, shared] {
+        own->setText(shared->text());
+        own->setIcon(shared->icon());
+        own->setToolTip(shared->toolTip());
+        own->setStatusTip(shared->statusTip());
+        own->setEnabled(shared->isEnabled());
+        own->setVisible(shared->isVisible());
+    };
+    follow();
+    connect(shared, &QAction::changed, own, follow);
+    const QPointer<QWidget> designer(Designer);
+    connect(own, &QAction::triggered, this, [this, shared, designer] {
+        if (!designer) return;
+        const QPointer<QWidget> previous = mActingDesigner;
+        mActingDesigner = designer;
+        struct TRestore {
+            QPointer<QWidget>& acting;
+            QPointer<QWidget> previous;
+            ~TRestore() { acting = previous; }
+        } restore{mActingDesigner, previous};
+        shared->trigger(); // its handler is guarded
+    });
+    return own;
 }
 
 TKeypadDevice* TfrmMain::GetTransferKeypad() { return mConnectedKeypad ? mConnectedKeypad : GetCurrentKeypad(); }

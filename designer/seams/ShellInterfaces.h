@@ -23,6 +23,7 @@ public:
 Q_DECLARE_INTERFACE(ICloseQuery, ICloseQuery_iid)
 
 class IKeypadDesigner;
+class QAction;
 class QMenuBar;
 
 // What a designer window asks of the main window that hosts it. The main
@@ -42,6 +43,11 @@ public:
     virtual QMenuBar* DesignerMenuBar() = 0;
     // Shows a further designer window of the host (floating or docked by the dock rule).
     virtual void ShowFloatingDesigner(QWidget* Form) = 0;
+    // For a designer's own tool bar or menu: an action that looks like the
+    // host's action of that object name and follows its state, and runs its
+    // command on Designer's document (wherever Designer is shown). Designer
+    // owns it. Null when the host has no such action.
+    virtual QAction* DesignerAction(QWidget* Designer, const char* Name) = 0;
 };
 #define IDesignerHost_iid "{6A1F3C92-D4B7-4E05-8C2A-91E3F07B5D48}"
 Q_DECLARE_INTERFACE(IDesignerHost, IDesignerHost_iid)

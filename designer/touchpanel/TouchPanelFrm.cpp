@@ -97,14 +97,13 @@ void TfrmTouchPanel::Create() {
     mTouchPanel->OnLoad = [this](TZDMObject*) { ConfigurationLoaded(); };
     mTouchPanel->OnClearing = [this](TZDMObject*) { ConfigurationCleared(); };
     mTouchPanel->OnLoading = [this](TZDMObject*) { ConfigurationCleared(); };
-    // The tool bar of further windows: the host's New (of this class), Open and Save.
+    // The tool bar of further windows: the host's New (of this class), Open
+    // and Save, acting on this window's own document.
     const char* newAction =
         mTouchPanel->GetClass()->InheritsFrom(TVX_620MV_GUI::StaticClass()) ? "ActionNewVX_620MV_GUI" : "ActionNewPNC";
-    for (const char* name : {newAction, "ActionFileOpen", "ActionSave"})
-        if (QAction* a = HostAction(Host(), name)) {
-            ToolBar->addAction(a);
-            if (QWidget* button = ToolBar->widgetForAction(a)) button->installEventFilter(this);
-        }
+    if (IDesignerHost* host = Host())
+        for (const char* name : {newAction, "ActionFileOpen", "ActionSave"})
+            if (QAction* a = host->DesignerAction(this, name)) ToolBar->addAction(a);
     // 4: the frames.
     FrameMacroEditor->Init(this);
     FrameDeviceProperties->Init(this);
@@ -437,12 +436,6 @@ void TfrmTouchPanel::closeEvent(QCloseEvent* Event) {
 
 void TfrmTouchPanel::FormCloseQuery(QObject*, bool& CanClose) {
     CanClose = mTouchPanel->CanClose(false);
-}
-
-bool TfrmTouchPanel::eventFilter(QObject* Watched, QEvent* Event) {
-    // A press on a button of the window's own tool bar first gives the window the focus.
-    if (Event->type() == QEvent::MouseButtonPress && Watched->parent() == ToolBar) activateWindow();
-    return QWidget::eventFilter(Watched, Event);
 }
 
 // --- designer interfaces ---------------------------------------------------------------------

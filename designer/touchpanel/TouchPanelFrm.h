@@ -659,7 +659,6 @@ protected:
 
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
     // Runs the drag-and-drop of a page item that Lock or Ctrl starts (the
     // one place a drag from the page starts).
     virtual void ExecPageItemDrag(QDrag* Drag);

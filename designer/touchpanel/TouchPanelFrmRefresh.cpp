@@ -161,7 +161,7 @@ void TfrmTouchPanel::TimerUpdateTimer() {
     }
     const QString device = mTouchPanel->GetDeviceName();
     setWindowTitle(mTouchPanel->HasName() ? device + QStringLiteral(" - ") + QFileInfo(mTouchPanel->GetName()).fileName()
-                                          : device);
+                                          : device + mTouchPanel->UntitledSuffix());
 }
 
 void TfrmTouchPanel::ConfigurationCleared() {

@@ -193,9 +193,10 @@ void TfrmAmpWebAppDesigner::BuildLayout() {
 
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    AddMainAction(ToolBar, "ActionNewAmpWebApp");
-    AddMainAction(ToolBar, "ActionFileOpen");
-    AddMainAction(ToolBar, "ActionSave");
+    // New, Open and Save of this window's own document.
+    if (TfrmMain* main = TfrmMain::frmMain)
+        for (const char* name : {"ActionNewAmpWebApp", "ActionFileOpen", "ActionSave"})
+            if (QAction* a = main->DesignerAction(this, name)) ToolBar->addAction(a);
     ToolBar->hide();
     box->addWidget(ToolBar);
 
@@ -580,7 +581,7 @@ void TfrmAmpWebAppDesigner::TimerUpdateTimer() {
         main->ShowMemoryUsage(mAmpWebApp->GetMemoryUsage());
     }
     const QString name = mAmpWebApp->GetName();
-    setWindowTitle(name.isEmpty() ? QStringLiteral("Amplifier web design")
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Amplifier web design") + mAmpWebApp->UntitledSuffix()
                                   : QStringLiteral("Amplifier web design - ") + QFileInfo(name).fileName());
 }
 

@@ -17,6 +17,7 @@ public:
     IKeypadDesigner* CurrentDesigner() const override { return Current; }
     QMenuBar* DesignerMenuBar() override { return &Bar; }
     void ShowFloatingDesigner(QWidget* Form) override { Form->show(); }
+    QAction* DesignerAction(QWidget*, const char*) override { return nullptr; }
 
     int ImagesUpdates = 0;
     QList<int> Memory;

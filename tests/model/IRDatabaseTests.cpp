@@ -414,6 +414,14 @@ TEST_F(IRDatabaseTest, SavingWhereTheFolderIsMissing) {
         EXPECT_EQ(mBoxes.Boxes()[0].icon, platform::MsgIcon::Warning);
         EXPECT_EQ(db.GetName(), moved);
         EXPECT_TRUE(ReadFile(moved).contains("<make name=\"Alpha\"/>"));
+        // The library's new file is no edit: undo takes back the make, never
+        // the name (the next save would go to the missing folder again).
+        MaintainUndo();
+        Undo->Revert();
+        EXPECT_EQ(db.GetMakeCount(), 0);
+        EXPECT_EQ(db.GetName(), moved);
+        Redo->Revert();
+        EXPECT_EQ(db.GetName(), moved);
         db.SetNameRaw(Path(QStringLiteral("Final.zdmdb")));
     }
     qputenv("TMPDIR", oldTemp);

@@ -653,3 +653,81 @@ TEST_F(KeypadDocument, HostileFilesAreRefusedAndChangeNothing) {
     }
     EXPECT_EQ(loading, 2) << "only the siblings and the last file got as far as loading";
 }
+
+// Giving a document its file name is no edit: undo and redo never take the
+// name back or put it again, whichever way it is given, and the saving flags
+// stay as the contents leave them.
+TEST_F(KeypadDocument, AFileNameIsNoEditForUndoAndRedo) {
+    const QString original = mDir.filePath(QStringLiteral("original.keycfg"));
+    const QString renamed = mDir.filePath(QStringLiteral("my-first.keycfg"));
+    const std::pair<const char*, std::function<void(TKeypadDevice&, const QString&)>> ways[] = {
+        {"SetFileName", [](TKeypadDevice& d, const QString& n) { d.SetFileName(n); }},
+        {"SetName", [](TKeypadDevice& d, const QString& n) { d.SetName(n); }},
+        {"Name property", [](TKeypadDevice& d, const QString& n) { d.setProperty("Name", n); }},
+    };
+    for (const auto& [way, give] : ways) {
+        SCOPED_TRACE(way);
+        TTestKeypad doc;
+        DisableUndo();
+        doc.SetFileName(original);
+        TLamp* lamp = doc.AddLamp(QStringLiteral("A"), 1);
+        EnableUndo(true);
+        ASSERT_TRUE(doc.FileSave());
+        MaintainUndo();
+
+        give(doc, renamed);
+        EXPECT_EQ(doc.GetName(), renamed);
+        EXPECT_FALSE(Undo->CanRevert()) << "nothing recorded";
+        EXPECT_FALSE(doc.NeedsSaving()) << "a name alone changes no content";
+        ASSERT_TRUE(doc.FileSave());
+        lamp->SetLevel(2);
+        MaintainUndo();
+        Undo->Revert();
+        MaintainUndo();
+        EXPECT_FALSE(Undo->CanRevert());
+        Undo->Revert(); // once more: nothing is left to take back
+        EXPECT_EQ(doc.GetName(), renamed);
+        EXPECT_FALSE(doc.NeedsSaving());
+        Redo->Revert();
+        MaintainUndo();
+        EXPECT_EQ(doc.GetName(), renamed);
+        EXPECT_EQ(lamp->GetLevel(), 2);
+        Undo->Empty();
+        Redo->Empty();
+    }
+}
+
+// A name the document asks for while it saves names it only once the file
+// is written: after a failed write it keeps the file it really has.
+TEST_F(KeypadDocument, ANameAskedForOnSaveStaysOnlyWhenTheFileIsWritten) {
+    const QString folder = mDir.filePath(QStringLiteral("taken.keycfg"));
+    ASSERT_TRUE(QDir().mkpath(folder)); // a folder where the file would go: no write succeeds
+    struct Case {
+        const char* what;
+        QString before;
+    } cases[] = {{"unnamed", QString()}, {"folder deleted", mDir.filePath(QStringLiteral("gone/x.keycfg"))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTestKeypad doc;
+        doc.SetFileName(c.before);
+        doc.AddLamp(QStringLiteral("A"), 1);
+        mClient.mSaveAsName = folder;
+        EXPECT_THROW(doc.FileSave(), ETavexError);
+        EXPECT_EQ(doc.GetName(), c.before);
+        EXPECT_TRUE(doc.NeedsSaving());
+    }
+}
+
+// Unnamed documents of one class are told apart by their place among the
+// open documents of the class; the first one carries no number.
+TEST_F(KeypadDocument, UnnamedDocumentsOfOneClassAreToldApart) {
+    auto first = std::make_unique<TTestKeypad>();
+    TTestKeypad second;
+    TKeypadDevice other; // another class
+    EXPECT_EQ(first->UntitledSuffix(), QString());
+    EXPECT_EQ(second.UntitledSuffix(), QStringLiteral(" (2)"));
+    EXPECT_EQ(other.UntitledSuffix(), QString());
+    EXPECT_EQ(second.DisplayName(), QStringLiteral("(2)")) << "this class has no kind name";
+    first.reset();
+    EXPECT_EQ(second.UntitledSuffix(), QString()) << "the only one left";
+}

@@ -199,7 +199,12 @@ TEST_F(Clipboard, CopyClonesSubComponentsAndGoesStaleWhenTheClipboardChanges) {
     EXPECT_FALSE(CheckOriginalClipboardObjectOwner(nullptr));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty()) << "the system clipboard was cleared";
 
+    // The clone copied again stays the slot's object, on the clipboard again.
     QPointer<TZDMObject> watch(slot);
+    slot->CopyToClipboard();
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(GetClipboardObject(), slot);
+
     QGuiApplication::clipboard()->setText(QStringLiteral("another program"));
     EXPECT_EQ(GetClipboardObject(), nullptr);
     ReleaseClipboardObject();

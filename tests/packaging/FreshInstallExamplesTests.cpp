@@ -13,6 +13,8 @@
 #include "designer/mainwindow/MainSettings.h"
 #include "designer/touchpanel/PNCFrm.h"
 #include "designer/webapp/AmpWebAppDesigner.h"
+#include "model/IRStream.h"
+#include "model/ZDMUndo.h"
 #include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanel.h"
 #include "panelkit/TouchPanelPage.h"
@@ -26,6 +28,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,6 +37,11 @@
 namespace {
 
 const QString ExamplesDir = QStringLiteral(TAVEX_CONTENT_DIR "/Examples/");
+
+QByteArray ReadBytes(const QString& Path) {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class FreshInstallExamples : public ::testing::Test {
 protected:
@@ -151,6 +160,63 @@ TEST_F(FreshInstallExamples, EveryExampleOpensThroughFileOpenInTheDesignerOfItsK
         if (auto* panel = qobject_cast<TTouchPanel*>(mMain->GetCurrentKeypad())) {
             EXPECT_GT(panel->GetPageCount(), 0);
         }
+    }
+}
+
+// An example opened, saved under the user's own name (File > Save As),
+// changed, and the change undone and once more: the document keeps the
+// user's name and the title says so; redo and Save (Ctrl+S) write the
+// user's file only, and the installed example stays byte for byte.
+TEST_F(FreshInstallExamples, SaveAsOfAnExampleIsNoUndoStepAndSaveNeverWritesTheExample) {
+    const auto change = [](TKeypadDevice* Doc) {
+        if (auto* panel = qobject_cast<TTouchPanel*>(Doc))
+            panel->AddNewMacro();
+        else if (auto* keypad = qobject_cast<tPNB*>(Doc))
+            keypad->GetKey(23)->GetMacro(Press_Short)->AddNewCommandObject(TIRStream::StaticClass());
+    };
+    zdm::TfrmMain* main = StartMain();
+    const QDir mine(mHome.path());
+    for (const char* example : {"Colour keypad", "Display keypad", "Web app", "Button keypad"}) {
+        SCOPED_TRACE(example);
+        const QString file = ExamplesDir + QString::fromLatin1(example) + QStringLiteral(".keycfg");
+        const QByteArray exampleBytes = ReadBytes(file);
+        ASSERT_FALSE(exampleBytes.isEmpty());
+        mAnswers.Clear();
+        Open(QString::fromLatin1(example));
+        TKeypadDevice* doc = main->GetCurrentKeypad();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->GetName(), file);
+
+        const QString named = mine.filePath(QStringLiteral("my-first ") + QString::fromLatin1(example) + ".keycfg");
+        mDialogs.QueueAnswer(mine.filePath(QStringLiteral("my-first ") + QString::fromLatin1(example)));
+        testsupport::FindControl<QAction>(main, "ActionFileSaveAs")->trigger();
+        ASSERT_EQ(doc->GetName(), named);
+        MaintainUndo();
+        change(doc);
+        MaintainUndo();
+        ASSERT_TRUE(doc->NeedsSaving());
+        for (int i = 0; i < 2; ++i) {
+            main->ActionUndoExecute();
+            MaintainUndo();
+        }
+        EXPECT_EQ(doc->GetName(), named);
+        EXPECT_FALSE(doc->NeedsSaving()) << "back at what the user's file holds";
+        main->UpdateCaption();
+        EXPECT_TRUE(main->windowTitle().startsWith(QFileInfo(named).fileName())) << main->windowTitle().toStdString();
+        for (int i = 0; i < 2; ++i) {
+            main->ActionRedoExecute();
+            MaintainUndo();
+        }
+        EXPECT_EQ(doc->GetName(), named);
+        ASSERT_TRUE(doc->NeedsSaving());
+        const QByteArray savedAs = ReadBytes(named);
+        mDialogs.Clear();
+        testsupport::FindControl<QAction>(main, "ActionSave")->trigger();
+        EXPECT_TRUE(mDialogs.Requests().empty());
+        EXPECT_FALSE(doc->NeedsSaving());
+        EXPECT_NE(ReadBytes(named), savedAs) << "the change went into the user's file";
+        EXPECT_EQ(ReadBytes(file), exampleBytes);
+        EXPECT_EQ(Boxes(), QStringList());
     }
 }
 

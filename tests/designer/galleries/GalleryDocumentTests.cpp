@@ -259,6 +259,77 @@ TEST_F(GalleryDocument, UndoOfADropTakesWhatTheDropBroughtIn) {
     }
 }
 
+TEST_F(GalleryDocument, ADroppedButtonOrGroupBringsInOnlyWhatItKeepsUsing) {
+    TPNC_2_8* panel = Panel();
+    AddResources(*panel);
+    TTouchPanelImage* face = panel->GetImage(0);
+    TTouchPanelImage* pressed = panel->GetImage(1);
+    TTouchPanelSound* click = panel->GetSound(0);
+    TTouchPanelFont* font = panel->GetFont(0);
+    // A button with its face picture and an action; more pictures, a sound, an overlay font.
+    const auto button = [&](bool Pressed, bool Sound, bool Font) {
+        TTouchPanelButton* b = SourceButton(*panel, face, panel->GetMacro(0));
+        TUndoSuspension suspension;
+        if (Pressed) b->SetObjectReference(ort_PressedImage, pressed);
+        if (Sound) b->SetObjectReference(ort_Sound, click);
+        if (Font) b->SetObjectReference(ort_OverlayFont, font);
+        return b;
+    };
+    const auto group = [&](std::initializer_list<TTouchPanelPageItem*> Items) {
+        auto* g = new TTouchPanelPageItemGroup(panel);
+        mKeep.emplace_back(g);
+        for (TTouchPanelPageItem* item : Items) g->AddNewItem(item->GetClass(), item);
+        return g;
+    };
+    auto* volume = new TTouchPanelVolumeCtrl(panel);
+    mKeep.emplace_back(volume);
+    volume->SetFont(font);
+    const struct {
+        const char* Name;
+        const TTouchPanelObject* Dropped;
+        int Pictures, Sounds, Linked; // what the gallery holds afterwards besides its own picture
+    } cases[] = {
+        {"button with a sound and an overlay font", button(false, true, true), 1, 0, 0},
+        {"button with two pictures, a sound and an overlay font", button(true, true, true), 2, 0, 0},
+        {"group of a button with a sound and one with an overlay font",
+         group({button(false, true, false), button(true, false, true)}), 2, 0, 0},
+        // A volume control keeps its font, a nested group's button its sound and font.
+        {"group with a volume control and a nested group",
+         group({button(false, true, true), volume, group({button(false, true, true)})}), 1, 1, 1},
+    };
+
+    auto gallery = NewGallery();
+    gallery->AddNewImage(nullptr, false)->SetName(QStringLiteral("Sky"));
+    gallery->Save();
+    const QString path = Path(QStringLiteral("Test.gallery"));
+    const QByteArray first = ReadBytes(path);
+    Undo->Empty();
+    Redo->Empty();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MaintainUndo();
+        ASSERT_TRUE(gallery->AddObject(c.Dropped));
+        MaintainUndo();
+        EXPECT_EQ(Unused(*gallery).join(u','), QString());
+        EXPECT_EQ(gallery->PageItemImageCount(), c.Pictures);
+        EXPECT_EQ(gallery->SoundCount(), c.Sounds);
+        EXPECT_EQ(gallery->LinkedObjectCount(), c.Linked);
+        gallery->Save();
+        {
+            TGallery reloaded(path);
+            EXPECT_EQ(Unused(reloaded).join(u','), QString()) << "the file holds objects that nothing uses";
+            EXPECT_EQ(Describe(reloaded), Describe(*gallery));
+        }
+
+        Undo->Revert();
+        MaintainUndo();
+        EXPECT_FALSE(Undo->CanRevert()) << "the drop took more than one group";
+        gallery->Save();
+        EXPECT_EQ(ReadBytes(path), first);
+        Redo->Empty();
+    }
+}
+
 TEST_F(GalleryDocument, DeletingAButtonPurgesWhatOnlyItUsed) {
     TPNC_2_8* panel = Panel();
     TTouchPanelImage* first = panel->AddNewImage();

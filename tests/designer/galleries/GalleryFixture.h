@@ -97,6 +97,24 @@ protected:
         return lines;
     }
 
+    // The objects of a gallery that nothing uses: page-item pictures,
+    // picture arrays, sounds and linked objects that none of its buttons,
+    // groups and volume controls refers to (its shown pictures stand alone).
+    static QStringList Unused(TGallery& Gallery) {
+        const QList<TTouchPanelObject*> used = Gallery.CollectReferencedObjects();
+        QStringList unused;
+        const auto check = [&](int count, const std::function<TTouchPanelObject*(int)>& get) {
+            for (int i = 0; i < count; ++i)
+                if (TTouchPanelObject* o = get(i); !used.contains(o))
+                    unused << QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->GetName();
+        };
+        check(Gallery.PageItemImageCount(), [&](int i) { return Gallery.PageItemImages(i); });
+        check(Gallery.GraphicArrayCount(), [&](int i) { return Gallery.GraphicArrays(i); });
+        check(Gallery.SoundCount(), [&](int i) { return Gallery.Sounds(i); });
+        check(Gallery.LinkedObjectCount(), [&](int i) { return Gallery.LinkedObjects(i); });
+        return unused;
+    }
+
     // Every object a gallery owns, with its owned sub-objects (pointer
     // properties of sub-component or plain QObject classes), recursively.
     static QList<QObject*> OwnedObjects(TGallery& Gallery) {

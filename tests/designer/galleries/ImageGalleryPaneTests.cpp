@@ -16,6 +16,7 @@
 #include "platform/ModalDialog.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/panelkit/PanelFixture.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -390,6 +391,48 @@ TEST_F(ImageGalleryPane, DropsCopyIntoTheGalleryOrTheConfigurationAndFocusTheNew
     pane->ctrlImageGalleryDragDrop(second.get(), nullptr);
     ASSERT_EQ(mPanel->GetImageCount(), before + 1);
     EXPECT_EQ(list->currentItem(), pane->FindGalleryListItem(mPanel->GetImage(before)));
+}
+
+TEST_F(ImageGalleryPane, ADroppedButtonOrGroupLeavesNoSoundOrFontInTheFileAndUndoGivesTheFileBack) {
+    WriteGallery(MyFile(QStringLiteral("Set.gallery")), 1);
+    Start();
+    main->PageControlLibraryBrowser->setCurrentWidget(main->ImageGalleryTab());
+    Select(0);
+    TGallery* gallery = pane->GetCurrentImageGallery();
+    auto button = std::make_unique<TTouchPanelButton>(mPanel.get());
+    button->SetName(QStringLiteral("Play"));
+    button->SetObjectReference(ort_UnpressedImage, mPanel->GetImage(0));
+    button->SetObjectReference(ort_Sound, mPanel->GetSound(0));
+    button->SetObjectReference(ort_OverlayFont, mPanel->AddNewFont());
+    auto group = std::make_unique<TTouchPanelPageItemGroup>(mPanel.get());
+    group->SetName(QStringLiteral("Transport"));
+    group->AddNewItem(TTouchPanelButton::StaticClass(), button.get());
+    QAction* undo = testsupport::FindControl<QAction>(main, "ActionUndo");
+    const QString path = MyFile(QStringLiteral("Set.gallery"));
+    const auto fileBytes = [&] {
+        gallery->Save();
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray first = fileBytes();
+    for (TTouchPanelObject* dropped : std::initializer_list<TTouchPanelObject*>{button.get(), group.get()}) {
+        SCOPED_TRACE(dropped->GetName().toStdString());
+        MaintainUndo();
+        auto drag = DragOf(dropped);
+        pane->ctrlImageGalleryDragDrop(drag.get(), nullptr);
+        MaintainUndo();
+        const QByteArray file = fileBytes();
+        EXPECT_TRUE(file.contains("name=\"Play\"")) << "nothing was dropped";
+        EXPECT_EQ(gallery->PageItemImageCount(), 1);
+        EXPECT_FALSE(file.contains("<sound")) << "a sound that nothing uses";
+        EXPECT_FALSE(file.contains("<font")) << "a font that nothing uses";
+
+        main->ActionListUpdate();
+        ASSERT_TRUE(undo->isEnabled());
+        undo->trigger();
+        MaintainUndo();
+        EXPECT_EQ(fileBytes(), first);
+    }
 }
 
 TEST_F(ImageGalleryPane, DoubleClickSelectsPicturesOrAddsToTheDesigner) {

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -141,15 +142,32 @@ TEST_F(ZdmMainWindow, SwitchingTypesKeepsOrReplacesTheDesigner) {
     EXPECT_FALSE(main->ActionSimulate->isEnabled());
     EXPECT_FALSE(main->ActionNewTPDesigner->isEnabled());
 
-    // A floating designer window the user works in gives the active document.
-    auto* floating = new zdm::TfrmBareDesigner(TPND::StaticClass(), main);
-    floating->setWindowFlag(Qt::Window);
-    floating->show();
-    floating->activateWindow();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == floating; }));
-    EXPECT_EQ(main->GetActiveKeypad(), floating->GetKeypad());
-    EXPECT_NE(main->GetActiveKeypad(), main->GetCurrentKeypad());
-    delete floating;
+    // A further designer window goes where the program puts it, into a dock
+    // of the dock site: floating there or docked beside the current designer,
+    // the focus in it makes its document the active one; the focus back in
+    // the current designer makes that one's.
+    auto* further = new zdm::TfrmBareDesigner(TPND::StaticClass(), main);
+    main->ShowFloatingDesigner(further);
+    QDockWidget* dock = main->DockOf(further);
+    ASSERT_NE(dock, nullptr);
+    QWidget* current = main->CurrentDesigner()->GetForm();
+    for (const bool floating : {true, false}) {
+        SCOPED_TRACE(floating ? "floating" : "docked beside");
+        dock->setFloating(floating);
+        QWidget* window = floating ? static_cast<QWidget*>(dock) : main;
+        ASSERT_TRUE(testsupport::WaitFor([&] { return dock->isVisible() && dock->isFloating() == floating; }));
+        window->activateWindow();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == window; }));
+        further->setFocus();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == further; }));
+        EXPECT_EQ(main->GetActiveKeypad(), further->GetKeypad());
+        EXPECT_NE(main->GetActiveKeypad(), main->GetCurrentKeypad());
+    }
+    main->activateWindow();
+    current->setFocus();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == current; }));
+    EXPECT_EQ(main->GetActiveKeypad(), main->GetCurrentKeypad());
+    delete further;
 
     main->SetKeypadDeviceClass(nullptr);
     EXPECT_EQ(main->CurrentDesigner(), nullptr);

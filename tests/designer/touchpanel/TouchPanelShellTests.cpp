@@ -2,10 +2,12 @@
 // configuration type opens docked, further windows belong to the main
 // window (its close query asks them, a type change leaves them), and only
 // the docked current designer refuses its close button; the page designer's
-// Delete takes the page's items only.
+// Delete takes the page's items only; a button copied before another file
+// is opened over its document pastes into that file whole.
 #include "designer/seams/DesignerWindows.h"
 #include "designer/touchpanel/PNCFrm.h"
 #include "model/ButtonClasses.h"
+#include "model/XMLHelpers.h"
 #include "model/ZDMUndo.h"
 #include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanelPage.h"
@@ -259,4 +261,109 @@ TEST_F(OutsideFaults, ARefusedColourKeypadFileLeavesTheOpenDesigner) {
     EXPECT_FALSE(window->ToolBar->isVisibleTo(window)) << "docked";
     EXPECT_EQ(window->GetSelectedObject(), window->TouchPanel()->GetHomePage());
     EXPECT_EQ(window->TouchPanel()->GetHomePage()->GetName(), QStringLiteral("Lounge"));
+}
+
+// A button copied on a page of one configuration, with File > Open of
+// another file over it, pastes on the new file's page whole: its pictures,
+// action, sound and overlay font, each the new document's own copy. One
+// undo gives the file as it was opened, byte for byte.
+TEST_F(TouchPanelWindowShell, AButtonCopiedBeforeAnotherFileIsOpenedOverItsDocumentPastesWithEveryLink) {
+    main->SetKeypadDeviceClass(TPNC_2_8::StaticClass());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Kitchen.keycfg"));
+    {
+        TPNC_2_8 other;
+        {
+            TUndoSuspension suspension;
+            other.Init();
+            other.GetHomePage()->SetName(QStringLiteral("Kitchen"));
+        }
+        other.SetNameField(file);
+        ASSERT_TRUE(other.FileSave());
+    }
+    const auto bytes = [](TTouchPanel* Panel) {
+        pugi::xml_document document;
+        Panel->Save(NewXMLDocument(document, QStringLiteral("keypad_configuration")));
+        return XMLDocumentBytes(document).toStdString();
+    };
+    const auto settle = [](TfrmTouchPanel* Window) {
+        Window->TimerUpdate->stop();
+        Window->TimerUpdateTimer();
+    };
+
+    auto* w = qobject_cast<TfrmTouchPanel*>(main->CurrentDesigner()->GetForm());
+    ASSERT_NE(w, nullptr);
+    TTouchPanel* doc = w->TouchPanel();
+    auto* page = qobject_cast<TTouchPanelPage*>(doc->GetHomePage());
+    ASSERT_NE(page, nullptr);
+    TTouchPanelImage* up = doc->AddNewImage();
+    up->SetName(QStringLiteral("Up"));
+    TTouchPanelImage* down = doc->AddNewImage();
+    down->SetName(QStringLiteral("Down"));
+    TTouchPanelMacro* scene = doc->AddNewMacro();
+    scene->SetName(QStringLiteral("Scene"));
+    TTouchPanelSound* click = doc->AddNewSound();
+    click->SetName(QStringLiteral("Click"));
+    TTouchPanelFont* font = doc->AddNewFont();
+    font->SetName(QStringLiteral("Caption"));
+    TTouchPanelButton* button = page->AddNewButton();
+    button->SetBounds(QRect(40, 40, 60, 40));
+    const QList<QPair<int, TTouchPanelStoredObject*>> links = {
+        {ort_UnpressedImage, up}, {ort_PressedImage, down}, {ort_ShortPress, scene}, {ort_Sound, click},
+        {ort_OverlayFont, font}};
+    for (const auto& [slot, object] : links) button->SetObjectReference(slot, object);
+    MaintainUndo();
+
+    // Copy: the page designer's, with the button focused.
+    w->SelectObject(page);
+    settle(w);
+    QApplication::setActiveWindow(main);
+    w->PageBox->setFocus(Qt::MouseFocusReason);
+    w->FocusDesignerControl(w->GetDesignerControl(button));
+    ASSERT_EQ(w->GetFocusedItem(), button);
+    ASSERT_TRUE(w->ProcessCopyAction());
+
+    // File > Open of the other file over the document; its changes are given up.
+    scope.answers.QueueAnswer(platform::MB_NO);
+    platform::Guarded([&] { main->ActionFileOpenAccept(file); });
+    w = qobject_cast<TfrmTouchPanel*>(main->CurrentDesigner()->GetForm());
+    ASSERT_NE(w, nullptr);
+    doc = w->TouchPanel();
+    ASSERT_EQ(doc->GetName(), file);
+    const int images = doc->GetImageCount(), macros = doc->GetMacroCount(), sounds = doc->GetSoundCount();
+    page = qobject_cast<TTouchPanelPage*>(doc->GetHomePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetItemCount(), 0);
+    MaintainUndo();
+    const std::string opened = bytes(doc);
+
+    // Paste on its page.
+    w->SelectObject(page);
+    settle(w);
+    QApplication::setActiveWindow(main);
+    w->PageBox->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(w->CanProcessPasteAction());
+    ASSERT_TRUE(w->ProcessPasteAction());
+    ASSERT_EQ(page->GetItemCount(), 1);
+    auto* pasted = qobject_cast<TTouchPanelButton*>(page->GetItem(0));
+    ASSERT_NE(pasted, nullptr);
+    const QStringList names = {QStringLiteral("Up"), QStringLiteral("Down"), QStringLiteral("Scene"),
+                               QStringLiteral("Click"), QStringLiteral("Caption")};
+    for (int i = 0; i < links.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        TTouchPanelStoredObject* link = pasted->GetObjectReference(links[i].first);
+        ASSERT_NE(link, nullptr) << "the link was lost with the document it was copied from";
+        EXPECT_EQ(link->GetName(), names[i]);
+        EXPECT_EQ(link->GetContainer(), static_cast<ITouchPanelObjectContainer*>(doc));
+    }
+    EXPECT_EQ(doc->GetImageCount(), images + 2);
+    EXPECT_EQ(doc->GetMacroCount(), macros + 1);
+    EXPECT_EQ(doc->GetSoundCount(), sounds + 1);
+    settle(w);
+    testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_paste_after_open_over"));
+
+    MaintainUndo();
+    Undo->Revert();
+    MaintainUndo();
+    EXPECT_EQ(bytes(doc), opened) << "one undo gives the file as it was opened";
 }

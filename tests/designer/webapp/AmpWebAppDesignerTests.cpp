@@ -766,11 +766,18 @@ TEST_F(AmpWebAppWindow, PastesMakeItemsFromImagesCommandsAndItems) {
     EXPECT_EQ(TV()->GetItem(0)->GetCommand(), power->GetCommand());
     EXPECT_EQ(power->GetIndex(), 1);
 
-    // Copy in the page editor copies the selected item.
+    // Copy in the page editor copies the selected item; the clipboard keeps
+    // its own copy of the icon, and a paste links the document's own again.
     w->ctrlCommandList->SelectItem(CommandEntry(TV()->GetItem(2)));
     EXPECT_TRUE(w->CanProcessEditAction());
     EXPECT_TRUE(w->ProcessCopyAction());
-    EXPECT_EQ(qobject_cast<TAmpWebAppPageItem*>(GetClipboardObject())->GetIcon(), image);
+    auto* copied = qobject_cast<TAmpWebAppPageItem*>(GetClipboardObject());
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(copied->GetIcon(), nullptr);
+    EXPECT_EQ(copied->GetIcon()->GetGUID(), image->GetGUID());
+    ASSERT_TRUE(w->ProcessPasteAction());
+    ASSERT_EQ(TV()->GetItemCount(), 4);
+    EXPECT_EQ(TV()->GetItem(2)->GetIcon(), image);
 }
 
 TEST_F(AmpWebAppWindow, EditTextMakesTheIconATextImageOfTheDocument) {

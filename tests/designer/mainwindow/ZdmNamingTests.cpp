@@ -1,0 +1,377 @@
+// Naming documents and the File commands of further designer windows, with
+// the designer windows of the panel kinds inside the main window: a file
+// name given by Save As is no undo step, a further designer's own New, Open
+// and Save act on its own document wherever its dock is, unnamed documents
+// of one kind are told apart, and a failed Save As keeps the real name.
+#include "designer/displaykeypad/PNDDesigner.h"
+#include "designer/mainwindow/DockRules.h"
+#include "designer/mainwindow/ShellFiles.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/touchpanel/PNCFrm.h"
+#include "designer/webapp/AmpWebAppDesigner.h"
+#include "model/XMLHelpers.h"
+#include "model/ZDMUndo.h"
+#include "panelkit/TouchPanel.h"
+#include "platform/FileDialog.h"
+#include "tests/designer/ZdmTestSupport.h"
+#include "tests/support/WidgetSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+using zdm::TfrmMain;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct TKind {
+    TZDMObjectClass cls;
+    const char* name; // as questions and captions name an unnamed document
+};
+
+class ZdmNaming : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zdm::RegisterTouchPanelDesigners();
+        zdm::RegisterPNDDesigner();
+        zdm::RegisterAmpWebAppDesigner();
+        main = zdmtest::StartMain<TfrmMain>();
+        ASSERT_NE(main->CurrentDesigner(), nullptr);
+    }
+    void TearDown() override {
+        if (main) {
+            for (QWidget* w : main->findChildren<QWidget*>())
+                if (auto* designer = qobject_cast<IKeypadDesigner*>(w)) designer->GetKeypad()->SetNeedsSaving(false);
+            delete main;
+        }
+        for (TZDMObjectClass cls : {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(),
+                                    TAmpWebApp::StaticClass()})
+            zdm::UnregisterDesignerWindowClass(cls);
+    }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    // A configuration of the class as that class writes it, with one macro.
+    QString WriteConfig(const QString& name, TZDMObjectClass cls) {
+        std::unique_ptr<TZDMObject> object(cls->Create(nullptr));
+        auto* panel = qobject_cast<TTouchPanel*>(object.get());
+        panel->AddNewMacro();
+        panel->SetFileName(Path(name));
+        EXPECT_TRUE(panel->FileSave());
+        return Path(name);
+    }
+    TTouchPanel* Docked() const { return qobject_cast<TTouchPanel*>(main->GetCurrentKeypad()); }
+    QList<QWidget*> Designers() const {
+        QList<QWidget*> list;
+        for (QWidget* w : main->findChildren<QWidget*>())
+            if (qobject_cast<IKeypadDesigner*>(w)) list << w;
+        return list;
+    }
+    // File > New designer...: the further designer window, in its dock.
+    QWidget* NewDesigner() {
+        const QList<QWidget*> before = Designers();
+        main->ActionNewTPDesignerExecute();
+        for (QWidget* w : Designers())
+            if (!before.contains(w)) return w;
+        return nullptr;
+    }
+    static TTouchPanel* DocOf(QWidget* designer) {
+        return qobject_cast<TTouchPanel*>(qobject_cast<IKeypadDesigner*>(designer)->GetKeypad());
+    }
+    // Presses the button of the designer's own tool bar: 0 New, 1 Open, 2 Save.
+    static void Press(QWidget* designer, int index) {
+        auto* bar = designer->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+        ASSERT_NE(bar, nullptr);
+        ASSERT_GT(bar->actions().size(), index);
+        QWidget* button = bar->widgetForAction(bar->actions()[index]);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QAction* Action(const char* name) const { return testsupport::FindControl<QAction>(main, name); }
+    // The main window's title once idle processing has caught up.
+    QString Title() const {
+        main->UpdateCaption();
+        return main->windowTitle();
+    }
+    QStringList BoxTexts() const {
+        QStringList texts;
+        for (const platform::MessageBoxRequest& box : scope.answers.Boxes()) texts << box.text;
+        return texts;
+    }
+
+    zdmtest::ShellScope scope;
+    platform::RecordingFileDialogAnswerer dialogs;
+    QTemporaryDir dir;
+    TfrmMain* main = nullptr;
+};
+
+// The digital-amp GUI shares the colour keypad's designer window.
+const TKind PanelKinds[] = {{TPNC_2_8::StaticClass(), "VX-PNC 2.8"},
+                            {TPND::StaticClass(), "VX-PND"},
+                            {TAmpWebApp::StaticClass(), "Amplifier web app"}};
+
+} // namespace
+
+// File > Save As, a change, and undo and redo past it: the document keeps
+// the name it was saved under, the title says so, and the next Save writes
+// only that file (the opened one stays byte for byte). The same for a new
+// document named by Save (Ctrl+S on a document without a name).
+TEST_F(ZdmNaming, SaveAsIsNoUndoStepOnEveryPanelKind) {
+    int n = 0;
+    for (const TKind& kind : PanelKinds) {
+        const QString className = kind.cls->GetClassName();
+        SCOPED_TRACE(className.toStdString());
+        ++n;
+        main->SetKeypadDeviceClass(kind.cls);
+        const QString original = WriteConfig(QStringLiteral("Example %1.keycfg").arg(n), kind.cls);
+        main->OpenFile(original);
+        ASSERT_EQ(Docked()->GetName(), original);
+        const QByteArray originalBytes = ReadAll(original);
+
+        struct Way {
+            const char* name;
+            std::function<void(const QString&)> name_it;
+        } ways[] = {
+            {"File > Save As of the opened file",
+             [&](const QString& chosen) {
+                 dialogs.QueueAnswer(chosen);
+                 Action("ActionFileSaveAs")->trigger();
+             }},
+            {"Save of a new document",
+             [&](const QString& chosen) {
+                 main->NewConfiguration(kind.cls);
+                 ASSERT_FALSE(Docked()->HasName());
+                 dialogs.QueueAnswer(chosen);
+                 Action("ActionSave")->trigger();
+             }},
+        };
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name);
+            const QString chosen = Path(QStringLiteral("my-first %1 %2").arg(n).arg(way.name[0] == 'F'));
+            const QString named = chosen + QStringLiteral(".keycfg");
+            way.name_it(chosen);
+            TTouchPanel* doc = Docked();
+            ASSERT_EQ(doc->GetName(), named);
+            ASSERT_TRUE(QFileInfo::exists(named));
+            MaintainUndo();
+            const int macros = doc->GetMacroCount();
+            doc->AddNewMacro();
+            MaintainUndo();
+
+            main->ActionUndoExecute();
+            MaintainUndo();
+            main->ActionUndoExecute(); // once more
+            MaintainUndo();
+            EXPECT_EQ(doc->GetMacroCount(), macros);
+            EXPECT_EQ(doc->GetName(), named);
+            EXPECT_TRUE(Title().startsWith(QFileInfo(named).fileName())) << Title().toStdString();
+            main->ActionRedoExecute();
+            MaintainUndo();
+            main->ActionRedoExecute();
+            MaintainUndo();
+            EXPECT_EQ(doc->GetMacroCount(), macros + 1);
+            EXPECT_EQ(doc->GetName(), named);
+
+            dialogs.Clear();
+            Action("ActionSave")->trigger();
+            EXPECT_TRUE(dialogs.Requests().empty()) << "the document has its name";
+            EXPECT_FALSE(doc->NeedsSaving());
+            EXPECT_EQ(ReadAll(original), originalBytes);
+            std::unique_ptr<TZDMObject> reread(kind.cls->Create(nullptr));
+            pugi::xml_document xml;
+            ASSERT_TRUE(LoadXMLDocument(xml, named).Ok);
+            qobject_cast<TKeypadDevice*>(reread.get())->FileLoad(xml, named);
+            EXPECT_EQ(qobject_cast<TTouchPanel*>(reread.get())->GetMacroCount(), macros + 1);
+        }
+        EXPECT_TRUE(scope.answers.Boxes().empty()) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+// File > New designer... opens a further designer window in its dock; its
+// own New, Open and Save reach its document, floating or docked beside the
+// main one, while the main window is the active window and the docked
+// document holds unsaved work: that document and its file stay as they are.
+TEST_F(ZdmNaming, AFurtherDesignersOwnButtonsActOnItsDocument) {
+    int n = 0;
+    for (const TKind& kind : PanelKinds) {
+        for (const bool floating : {true, false}) {
+            SCOPED_TRACE(std::string(kind.name) + (floating ? ", floating" : ", docked beside"));
+            ++n;
+            main->SetKeypadDeviceClass(kind.cls);
+            const QString dockedFile = WriteConfig(QStringLiteral("docked %1.keycfg").arg(n), kind.cls);
+            main->OpenFile(dockedFile);
+            TTouchPanel* docked = Docked();
+            docked->AddNewMacro(); // unsaved work
+            const int dockedMacros = docked->GetMacroCount();
+            const QByteArray dockedBytes = ReadAll(dockedFile);
+
+            for (int i = 0; i < zdm::DockSwitchCount; ++i) main->DockSwitch(i)->setChecked(!floating);
+            QPointer<QWidget> further = NewDesigner();
+            ASSERT_TRUE(further);
+            QPointer<QDockWidget> dock = main->DockOf(further);
+            ASSERT_TRUE(dock) << "shown in a dock of the dock site";
+            if (dock->isFloating() != floating) dock->setFloating(floating); // the dock rule decided otherwise
+            ASSERT_TRUE(testsupport::WaitFor([&] { return dock->isFloating() == floating && dock->isVisible(); }));
+            // The user worked in the docked designer last.
+            main->activateWindow();
+            main->CurrentDesigner()->GetForm()->setFocus();
+            ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+            TTouchPanel* doc = DocOf(further);
+            ASSERT_NE(doc, docked);
+
+            // Save: the unnamed further document is named and written.
+            doc->AddNewMacro();
+            const QString furtherName = Path(QStringLiteral("further %1.keycfg").arg(n));
+            dialogs.QueueAnswer(furtherName);
+            Press(further, 2);
+            EXPECT_EQ(doc->GetName(), furtherName);
+            EXPECT_FALSE(doc->NeedsSaving());
+            EXPECT_TRUE(QFileInfo::exists(furtherName));
+
+            // Open: the file goes into the further window, which keeps its type.
+            const QString opened = WriteConfig(QStringLiteral("opened %1.keycfg").arg(n), kind.cls);
+            dialogs.QueueAnswer(opened);
+            Press(further, 1);
+            EXPECT_EQ(doc->GetName(), opened);
+            EXPECT_EQ(main->GetKeypadDeviceClass(), kind.cls);
+
+            // New: the further document starts afresh.
+            doc->AddNewMacro();
+            doc->SetNeedsSaving(false);
+            const int openedMacros = doc->GetMacroCount();
+            Press(further, 0);
+            EXPECT_FALSE(doc->HasName());
+            EXPECT_LT(doc->GetMacroCount(), openedMacros);
+
+            ASSERT_EQ(main->GetCurrentKeypad(), docked) << "the docked document stays";
+            EXPECT_EQ(docked->GetName(), dockedFile);
+            EXPECT_EQ(docked->GetMacroCount(), dockedMacros);
+            EXPECT_TRUE(docked->NeedsSaving());
+            EXPECT_EQ(ReadAll(dockedFile), dockedBytes);
+            EXPECT_TRUE(scope.answers.Boxes().empty()) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+            if (n == 1) testsupport::SaveScreenshot(dock, QStringLiteral("zdm_further_designer_floating"));
+            if (n == 2) testsupport::SaveScreenshot(main, QStringLiteral("zdm_further_designer_docked"));
+
+            docked->SetNeedsSaving(false);
+            EXPECT_TRUE(dock->close()) << "nothing left to save";
+            ASSERT_TRUE(testsupport::WaitFor([&] { return further.isNull(); }));
+        }
+    }
+}
+
+// The main window's own Save, with the focus in a further designer (its
+// dock floating or beside the docked designer), saves that designer's
+// document: the docked one is never written for it.
+TEST_F(ZdmNaming, MainWindowSaveActsOnTheDesignerThatHoldsTheFocus) {
+    const QString dockedFile = WriteConfig(QStringLiteral("docked.keycfg"), TPNC_2_8::StaticClass());
+    main->OpenFile(dockedFile);
+    Docked()->AddNewMacro();
+    const QByteArray dockedBytes = ReadAll(dockedFile);
+    for (const bool floating : {true, false}) {
+        SCOPED_TRACE(floating ? "floating" : "docked beside");
+        for (int i = 0; i < zdm::DockSwitchCount; ++i) main->DockSwitch(i)->setChecked(!floating);
+        QPointer<QWidget> further = NewDesigner();
+        ASSERT_TRUE(further);
+        QDockWidget* dock = main->DockOf(further);
+        ASSERT_NE(dock, nullptr);
+        if (dock->isFloating() != floating) dock->setFloating(floating);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return dock->isFloating() == floating && dock->isVisible(); }));
+        QWidget* window = floating ? static_cast<QWidget*>(dock) : main;
+        window->activateWindow();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == window; }));
+        further->setFocus();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return further->isAncestorOf(QApplication::focusWidget()) ||
+                                                      QApplication::focusWidget() == further; }));
+        EXPECT_EQ(main->GetActiveKeypad(), DocOf(further));
+        DocOf(further)->AddNewMacro();
+        const QString name = Path(floating ? QStringLiteral("f1") : QStringLiteral("f2"));
+        dialogs.QueueAnswer(name);
+        Action("ActionSave")->trigger();
+        EXPECT_EQ(DocOf(further)->GetName(), name + QStringLiteral(".keycfg"));
+        EXPECT_EQ(ReadAll(dockedFile), dockedBytes);
+        EXPECT_TRUE(Docked()->NeedsSaving());
+        delete further;
+    }
+}
+
+// Two unnamed documents of one kind: the questions, and the further
+// window's caption, tell them apart.
+TEST_F(ZdmNaming, TwoUnnamedDocumentsOfOneKindAreAskedApart) {
+    for (const TKind& kind : PanelKinds) {
+        SCOPED_TRACE(kind.name);
+        main->SetKeypadDeviceClass(kind.cls);
+        main->NewConfiguration(kind.cls);
+        Docked()->AddNewMacro();
+        QPointer<QWidget> further = NewDesigner();
+        ASSERT_TRUE(further);
+        QDockWidget* dock = main->DockOf(further);
+        DocOf(further)->AddNewMacro();
+        const QString kindName = QString::fromLatin1(kind.name);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return dock->windowTitle().endsWith(QStringLiteral(" (2)")); }))
+            << dock->windowTitle().toStdString();
+
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(platform::MB_CANCEL);
+        EXPECT_FALSE(Docked()->CanClose(false));
+        scope.answers.QueueAnswer(platform::MB_CANCEL);
+        EXPECT_FALSE(dock->close());
+        ASSERT_EQ(scope.answers.Boxes().size(), 2u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(BoxTexts()[0], QStringLiteral("Save configuration?\r\n\r\n") + kindName);
+        EXPECT_EQ(BoxTexts()[1], QStringLiteral("Save configuration?\r\n\r\n") + kindName + QStringLiteral(" (2)"));
+
+        DocOf(further)->SetNeedsSaving(false);
+        Docked()->SetNeedsSaving(false);
+        delete further;
+    }
+}
+
+// A Save As that cannot write (the chosen name is a folder): the error is
+// shown, and the document, the title and the further window's caption keep
+// the file the document really has; the recent list does not take the name.
+TEST_F(ZdmNaming, AFailedSaveAsKeepsTheRealName) {
+    const QString taken = Path(QStringLiteral("taken.keycfg"));
+    ASSERT_TRUE(QDir().mkpath(taken));
+    const QString original = WriteConfig(QStringLiteral("Lounge.keycfg"), TPNC_2_8::StaticClass());
+    main->OpenFile(original);
+    Docked()->AddNewMacro();
+
+    dialogs.QueueAnswer(taken);
+    Action("ActionFileSaveAs")->trigger();
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_TRUE(BoxTexts()[0].contains(taken)) << BoxTexts()[0].toStdString();
+    EXPECT_EQ(Docked()->GetName(), original);
+    EXPECT_TRUE(Docked()->NeedsSaving());
+    EXPECT_TRUE(Title().startsWith(QStringLiteral("Lounge.keycfg"))) << Title().toStdString();
+    const platform::TRegistryKey key(platform::RegistryScope::CurrentUser, QString::fromLatin1(zdm::ZDMRecentKeyPath));
+    EXPECT_NE(key.ReadString(QStringLiteral("1")), taken);
+
+    // A further window's Save of its unnamed document, into the folder.
+    QPointer<QWidget> further = NewDesigner();
+    ASSERT_TRUE(further);
+    QDockWidget* dock = main->DockOf(further);
+    DocOf(further)->AddNewMacro();
+    scope.answers.Clear();
+    dialogs.QueueAnswer(taken);
+    Press(further, 2);
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_FALSE(DocOf(further)->HasName());
+    EXPECT_TRUE(DocOf(further)->NeedsSaving());
+    EXPECT_TRUE(testsupport::WaitFor([&] { return dock->windowTitle() == QStringLiteral("VX-PNC 2.8 (2)"); }))
+        << dock->windowTitle().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_NE(key.ReadString(QStringLiteral("1")), taken);
+    DocOf(further)->SetNeedsSaving(false);
+    Docked()->SetNeedsSaving(false);
+}

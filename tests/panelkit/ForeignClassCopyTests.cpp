@@ -1,0 +1,381 @@
+// Copies into a configuration or a gallery whose file (hand-edited, or
+// written by another program) holds, under the GUID of an object the copy
+// brings along, an object of another class: that object is no copy of it.
+// The copy takes a GUID of its own, nothing links across classes, the
+// target's object keeps its name and revision, no copy is left half made,
+// and the target's file reads back with every link and no GUID twice.
+#include "tests/panelkit/PanelFixture.h"
+
+#include "designer/galleries/ImageGallery.h"
+#include "plugins/core/SlideshowApplet.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace {
+
+const double OwnRevision = 1.0; // older than every source object's
+
+class ForeignClassCopy : public PanelFixture {
+protected:
+    // Resources, the test applets (partners), a page with a sound and a
+    // button that uses a picture, a sound, an action and an overlay font, a
+    // volume control with a font and a frame, and a slideshow of two pictures.
+    std::unique_ptr<TPNC_2_8> MakeSource() {
+        auto panel = MakePanel();
+        AddResources(*panel);
+        {
+            TUndoSuspension suspension;
+            auto* page = qobject_cast<TTouchPanelPage*>(panel->AddNewPage());
+            page->SetNameField(QStringLiteral("Lounge"));
+            page->SetOnLoadSound(panel->GetSound(0));
+            TTouchPanelButton* button = page->AddNewButton();
+            button->SetObjectReference(ort_UnpressedImage, panel->GetImage(0));
+            button->SetObjectReference(ort_Sound, panel->GetSound(0));
+            button->SetObjectReference(ort_ShortPress, panel->GetMacro(1));
+            button->SetObjectReference(ort_OverlayFont, panel->GetFont(0));
+            TTouchPanelVolumeCtrl* volume = page->AddNewVolumeCtrl();
+            volume->SetFont(panel->GetFont(0));
+            volume->SetFrameImage(panel->GetImage(1));
+            auto* slideshow =
+                qobject_cast<TSlideshowApplet*>(panel->AddNewApplet(TSlideshowApplet::StaticClass()));
+            slideshow->AddImage(panel->GetImage(0), 0);
+            slideshow->AddImage(panel->GetImage(1), 1);
+        }
+        FixIdentities(*panel, 100);
+        panel->SetNeedsSaving(false);
+        return panel;
+    }
+    static TTouchPanelPage* Page(TTouchPanel& Panel, int Index) {
+        int n = 0;
+        for (int i = 0; i < Panel.GetPageCount(); ++i)
+            if (auto* page = qobject_cast<TTouchPanelPage*>(Panel.GetPage(i)); page && n++ == Index) return page;
+        return nullptr;
+    }
+    static TTouchPanelPage* SourcePage(TTouchPanel& Source) { return Page(Source, Source.GetPageCount() - 1); }
+    static TTouchPanelButton* SourceButton(TTouchPanel& Source) {
+        return qobject_cast<TTouchPanelButton*>(SourcePage(Source)->GetItem(0));
+    }
+    static TTouchPanelVolumeCtrl* SourceVolume(TTouchPanel& Source) {
+        return qobject_cast<TTouchPanelVolumeCtrl*>(SourcePage(Source)->GetItem(1));
+    }
+    static TSlideshowApplet* SourceSlideshow(TTouchPanel& Source) {
+        for (int i = 0; i < Source.GetAppletCount(); ++i)
+            if (auto* slideshow = qobject_cast<TSlideshowApplet*>(Source.GetApplet(i))) return slideshow;
+        return nullptr;
+    }
+    static TTestApplet* TestApplet(TTouchPanel& Panel, int Index) {
+        return qobject_cast<TTestApplet*>(Panel.GetApplet(Index));
+    }
+
+    // One object of the target under the GUID of a source object of another class.
+    struct TClash {
+        std::function<TTouchPanelStoredObject*(TTouchPanel& Source)> Taken;
+        QString OwnKind; // "picture", "sound", "font", "page"
+    };
+    static TTouchPanelStoredObject* MakeOwn(TTouchPanel& Target, const QString& Kind) {
+        if (Kind == QLatin1String("picture")) return Target.AddNewImage();
+        if (Kind == QLatin1String("sound")) return Target.AddNewSound();
+        if (Kind == QLatin1String("font")) return Target.AddNewFont();
+        return Target.AddNewPage();
+    }
+    static TTouchPanelStoredObject* MakeOwn(TGallery& Target, const QString& Kind) {
+        if (Kind == QLatin1String("picture")) return Target.AddNewImage(nullptr, false);
+        if (Kind == QLatin1String("sound")) return Target.AddNewSound(nullptr);
+        TTouchPanelFont font;
+        return qobject_cast<TTouchPanelStoredObject*>(Target.AddObject(&font));
+    }
+    static QString OwnName(int Index) { return QStringLiteral("Own %1").arg(Index); }
+
+    // The copy of Taken that the target holds: Taken's class and name, and a GUID of its own.
+    template <class Visit>
+    static void CheckCopyOf(const TTouchPanelStoredObject* Taken, Visit&& ForEachObject) {
+        int copies = 0;
+        ForEachObject([&](TZDMObject* o) {
+            if (o->metaObject() == Taken->metaObject() && o->GetName() == Taken->GetName()) {
+                ++copies;
+                EXPECT_NE(o->GetGUID(), Taken->GetGUID()) << "the copy took the GUID its target holds";
+            }
+        });
+        EXPECT_GE(copies, 1) << "no copy of " << Taken->GetName().toStdString();
+    }
+    static void CheckGUIDsApart(const QList<TZDMObject*>& Objects) {
+        QSet<QUuid> seen;
+        for (TZDMObject* o : Objects) {
+            EXPECT_FALSE(seen.contains(o->GetGUID())) << "two objects under " << o->GetGUIDString().toStdString();
+            seen.insert(o->GetGUID());
+        }
+    }
+    static QList<TZDMObject*> StoredObjects(TTouchPanel& Panel) {
+        QList<TZDMObject*> objects;
+        Panel.ForEachStoredObject([&](TTouchPanelStoredObject* o) { objects << o; });
+        return objects;
+    }
+    static QList<TZDMObject*> GalleryObjects(TGallery& Gallery) {
+        QList<TZDMObject*> objects;
+        Gallery.ForEachChildList([&](TZDMObjectList* List) {
+            for (TZDMObject* o : *List) objects << o;
+        });
+        return objects;
+    }
+};
+
+TEST_F(ForeignClassCopy, AConfigurationHoldingAnotherClassUnderTheGUIDGetsACopyOfItsOwn) {
+    const auto source = MakeSource();
+    const struct {
+        const char* Name;
+        QList<TClash> Clashes;
+        std::function<TTouchPanelObject*(TTouchPanel& Target)> Copy;
+        std::function<void(TTouchPanel& Target, TTouchPanelObject* Made)> Check;
+    } cases[] = {
+        {"pasted button: its overlay font, a picture in the target",
+         {{[](TTouchPanel& s) { return s.GetFont(0); }, QStringLiteral("picture")}},
+         [&](TTouchPanel& t) { return Page(t, 0)->AddNewButton(SourceButton(*source)); },
+         [](TTouchPanel&, TTouchPanelObject* made) {
+             auto* font = qobject_cast<TTouchPanelFont*>(
+                 qobject_cast<TTouchPanelButton*>(made)->GetObjectReference(ort_OverlayFont));
+             ASSERT_TRUE(font) << "the overlay font was dropped or is another class";
+             EXPECT_EQ(font->GetName(), QStringLiteral("Body"));
+         }},
+        {"pasted button: its action, a picture in the target",
+         {{[](TTouchPanel& s) { return s.GetMacro(1); }, QStringLiteral("picture")}},
+         [&](TTouchPanel& t) { return Page(t, 0)->AddNewButton(SourceButton(*source)); },
+         [](TTouchPanel&, TTouchPanelObject* made) {
+             EXPECT_TRUE(qobject_cast<TTouchPanelMacro*>(
+                 qobject_cast<TTouchPanelButton*>(made)->GetObjectReference(ort_ShortPress)));
+         }},
+        {"pasted button: its sound, a picture in the target",
+         {{[](TTouchPanel& s) { return s.GetSound(0); }, QStringLiteral("picture")}},
+         [&](TTouchPanel& t) { return Page(t, 0)->AddNewButton(SourceButton(*source)); },
+         [](TTouchPanel&, TTouchPanelObject* made) {
+             EXPECT_TRUE(qobject_cast<TTouchPanelSound*>(
+                 qobject_cast<TTouchPanelButton*>(made)->GetObjectReference(ort_Sound)));
+         }},
+        {"pasted button: its picture, a sound in the target",
+         {{[](TTouchPanel& s) { return s.GetImage(0); }, QStringLiteral("sound")}},
+         [&](TTouchPanel& t) { return Page(t, 0)->AddNewButton(SourceButton(*source)); },
+         [](TTouchPanel&, TTouchPanelObject* made) {
+             EXPECT_TRUE(qobject_cast<TTouchPanelImage*>(
+                 qobject_cast<TTouchPanelButton*>(made)->GetObjectReference(ort_UnpressedImage)));
+         }},
+        {"copied page: its sound, a page in the target",
+         {{[](TTouchPanel& s) { return s.GetSound(0); }, QStringLiteral("page")}},
+         [&](TTouchPanel& t) { return t.AddNewPage(SourcePage(*source)); },
+         [](TTouchPanel&, TTouchPanelObject* made) {
+             TTouchPanelSound* sound = qobject_cast<TTouchPanelPage*>(made)->GetOnLoadSound();
+             ASSERT_TRUE(sound);
+             EXPECT_EQ(sound->GetName(), QStringLiteral("Click"));
+         }},
+        {"copied slideshow: its pictures, a font and a sound in the target",
+         {{[](TTouchPanel& s) { return s.GetImage(0); }, QStringLiteral("font")},
+          {[](TTouchPanel& s) { return s.GetImage(1); }, QStringLiteral("sound")}},
+         [&](TTouchPanel& t) { return t.AddNewApplet(SourceSlideshow(*source)); },
+         [&](TTouchPanel&, TTouchPanelObject* made) {
+             auto* slideshow = qobject_cast<TSlideshowApplet*>(made);
+             ASSERT_TRUE(slideshow);
+             ASSERT_EQ(slideshow->GetImageCount(), 2);
+             EXPECT_EQ(slideshow->GetImage(0)->GetName(), source->GetImage(0)->GetName());
+             EXPECT_EQ(slideshow->GetImage(1)->GetName(), source->GetImage(1)->GetName());
+         }},
+        {"copied applet: it and its partner, a picture and a sound in the target",
+         {{[](TTouchPanel& s) { return TestApplet(s, 0); }, QStringLiteral("picture")},
+          {[](TTouchPanel& s) { return TestApplet(s, 1); }, QStringLiteral("sound")}},
+         [&](TTouchPanel& t) { return t.AddNewApplet(TestApplet(*source, 0)); },
+         [](TTouchPanel& t, TTouchPanelObject* made) {
+             auto* applet = qobject_cast<TTestApplet*>(made);
+             ASSERT_TRUE(applet);
+             auto* partner = qobject_cast<TTestApplet*>(applet->GetPartner().Get());
+             ASSERT_TRUE(partner);
+             EXPECT_EQ(partner->GetContainer(), static_cast<ITouchPanelObjectContainer*>(&t));
+             EXPECT_EQ(partner->GetPartner().Get(), applet) << "the cycle was copied twice";
+             EXPECT_EQ(t.GetAppletCount(), 2);
+         }},
+        {"import of a font, an older picture in the target",
+         {{[](TTouchPanel& s) { return s.GetFont(0); }, QStringLiteral("picture")}},
+         [&](TTouchPanel& t) { return t.ImportObject(source->GetFont(0)); },
+         [](TTouchPanel&, TTouchPanelObject* made) { EXPECT_TRUE(qobject_cast<TTouchPanelFont*>(made)); }},
+    };
+    const QByteArray sourceBytes = SaveBytes(*source);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The target's file, edited by hand: its objects take the GUIDs of source objects.
+        QByteArray file;
+        {
+            auto edited = std::make_unique<TPNC_2_8>();
+            TUndoSuspension suspension;
+            edited->Init();
+            for (int i = 0; i < c.Clashes.size(); ++i) {
+                TTouchPanelStoredObject* own = MakeOwn(*edited, c.Clashes[i].OwnKind);
+                own->SetNameField(OwnName(i));
+                own->SetIdentity(c.Clashes[i].Taken(*source)->GetGUID(), OwnRevision);
+            }
+            file = SaveBytes(*edited);
+        }
+        auto target = std::make_unique<TPNC_2_8>();
+        LoadBytes(*target, file);
+        QList<TTouchPanelStoredObject*> own;
+        for (const TClash& clash : c.Clashes) {
+            auto* o = qobject_cast<TTouchPanelStoredObject*>(target->FindByGUID(clash.Taken(*source)->GetGUID()));
+            ASSERT_TRUE(o);
+            own << o;
+        }
+        Undo->Empty();
+        Redo->Empty();
+        const QByteArray before = SaveBytes(*target);
+
+        MaintainUndo();
+        TTouchPanelObject* made = nullptr;
+        ASSERT_NO_THROW(made = c.Copy(*target));
+        MaintainUndo();
+        ASSERT_TRUE(made);
+        c.Check(*target, made);
+        for (int i = 0; i < own.size(); ++i) {
+            SCOPED_TRACE(OwnName(i).toStdString());
+            EXPECT_EQ(own[i]->GetName(), OwnName(i));
+            EXPECT_EQ(own[i]->Revision(), OwnRevision);
+            EXPECT_EQ(own[i]->GetGUID(), c.Clashes[i].Taken(*source)->GetGUID());
+            EXPECT_EQ(target->GetReferenceCount(own[i]), 0) << "something links to the object of another class";
+            EXPECT_NE(made, own[i]);
+            CheckCopyOf(c.Clashes[i].Taken(*source), [&](const std::function<void(TZDMObject*)>& Visit) {
+                target->ForEachStoredObject([&](TTouchPanelStoredObject* o) { Visit(o); });
+            });
+        }
+        CheckGUIDsApart(StoredObjects(*target));
+
+        // Saved and read again: every link, no GUID twice.
+        const QByteArray after = SaveBytes(*target);
+        auto reloaded = std::make_unique<TPNC_2_8>();
+        LoadBytes(*reloaded, after);
+        EXPECT_TRUE(reloaded->GetDuplicateGUIDs().isEmpty()) << reloaded->GetDuplicateGUIDs().join(' ').toStdString();
+        EXPECT_TRUE(reloaded->GetDroppedReferences().isEmpty())
+            << reloaded->GetDroppedReferences().join(' ').toStdString();
+        EXPECT_EQ(SaveBytes(*reloaded), after);
+
+        // One step, undone whole.
+        Undo->Revert();
+        MaintainUndo();
+        EXPECT_FALSE(Undo->CanRevert());
+        EXPECT_EQ(SaveBytes(*target), before);
+        EXPECT_EQ(SaveBytes(*source), sourceBytes) << "the source changed";
+        Undo->Empty();
+        Redo->Empty();
+    }
+}
+
+TEST_F(ForeignClassCopy, AGalleryHoldingAnotherClassUnderTheGUIDGetsACopyOfItsOwn) {
+    const auto source = MakeSource();
+    // Devices stay with configurations: a gallery keeps no link to one.
+    {
+        TUndoSuspension suspension;
+        TestApplet(*source, 0)->SetDevice(nullptr);
+    }
+    const struct {
+        const char* Name;
+        QList<TClash> Clashes;
+        std::function<TTouchPanelObject*(TGallery& Target)> Copy;
+        // Checked on the gallery after the copy and after it was saved and read again.
+        std::function<void(TGallery& Target)> Check;
+    } cases[] = {
+        {"dropped volume control: its font, a picture in the gallery",
+         {{[](TTouchPanel& s) { return s.GetFont(0); }, QStringLiteral("picture")}},
+         [&](TGallery& g) { return g.AddObject(SourceVolume(*source)); },
+         [](TGallery& g) {
+             ASSERT_EQ(g.VolumeCtrlCount(), 1);
+             TTouchPanelFont* font = g.VolumeCtrls(0)->GetFont();
+             ASSERT_TRUE(font) << "the volume control lost its font";
+             EXPECT_EQ(font->GetName(), QStringLiteral("Body"));
+         }},
+        {"dropped button: its picture, a font in the gallery",
+         {{[](TTouchPanel& s) { return s.GetImage(0); }, QStringLiteral("font")}},
+         [&](TGallery& g) { return g.AddObject(SourceButton(*source)); },
+         [](TGallery& g) {
+             ASSERT_EQ(g.ButtonCount(), 1);
+             auto* picture = qobject_cast<TTouchPanelImage*>(g.Buttons(0)->GetObjectReference(ort_UnpressedImage));
+             ASSERT_TRUE(picture) << "the button lost its picture";
+             EXPECT_EQ(picture->GetName(), QStringLiteral("Logo"));
+         }},
+        {"slideshow: its pictures, a font and a sound in the gallery",
+         {{[](TTouchPanel& s) { return s.GetImage(0); }, QStringLiteral("font")},
+          {[](TTouchPanel& s) { return s.GetImage(1); }, QStringLiteral("sound")}},
+         [&](TGallery& g) { return g.AddObject(SourceSlideshow(*source)); },
+         [](TGallery& g) {
+             TSlideshowApplet* slideshow = nullptr;
+             for (int i = 0; i < g.LinkedObjectCount(); ++i)
+                 if (auto* s = qobject_cast<TSlideshowApplet*>(g.LinkedObjects(i))) slideshow = s;
+             ASSERT_TRUE(slideshow);
+             ASSERT_EQ(slideshow->GetImageCount(), 2);
+             EXPECT_EQ(slideshow->GetImage(0)->GetName(), QStringLiteral("Logo"));
+             EXPECT_EQ(slideshow->GetImage(1)->GetName(), QStringLiteral("Plain"));
+         }},
+        {"applet and its partner, a picture and a sound in the gallery",
+         {{[](TTouchPanel& s) { return TestApplet(s, 0); }, QStringLiteral("picture")},
+          {[](TTouchPanel& s) { return TestApplet(s, 1); }, QStringLiteral("sound")}},
+         [&](TGallery& g) { return g.AddObject(TestApplet(*source, 0)); },
+         [](TGallery& g) {
+             QList<TTestApplet*> applets;
+             for (int i = 0; i < g.LinkedObjectCount(); ++i)
+                 if (auto* a = qobject_cast<TTestApplet*>(g.LinkedObjects(i))) applets << a;
+             ASSERT_EQ(applets.size(), 2) << "the cycle was copied twice, or not at all";
+             EXPECT_EQ(applets[0]->GetPartner().Get(), applets[1]);
+             EXPECT_EQ(applets[1]->GetPartner().Get(), applets[0]);
+             ASSERT_TRUE(applets[0]->GetFont());
+             EXPECT_TRUE(qobject_cast<TTouchPanelFont*>(applets[0]->GetFont().Get()));
+         }},
+        {"import of a font, an older picture in the gallery",
+         {{[](TTouchPanel& s) { return s.GetFont(0); }, QStringLiteral("picture")}},
+         [&](TGallery& g) { return g.ImportObject(source->GetFont(0)); },
+         [](TGallery& g) {
+             int fonts = 0;
+             for (int i = 0; i < g.LinkedObjectCount(); ++i) fonts += qobject_cast<TTouchPanelFont*>(g.LinkedObjects(i)) != nullptr;
+             EXPECT_EQ(fonts, 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Edited.gallery"));
+        {
+            TGallery edited(path);
+            TUndoSuspension suspension;
+            for (int i = 0; i < c.Clashes.size(); ++i) {
+                TTouchPanelStoredObject* own = MakeOwn(edited, c.Clashes[i].OwnKind);
+                ASSERT_TRUE(own);
+                own->SetNameField(OwnName(i));
+                own->SetIdentity(c.Clashes[i].Taken(*source)->GetGUID(), OwnRevision);
+            }
+            edited.Save();
+        }
+        TGallery gallery(path);
+        QList<TTouchPanelObject*> own;
+        for (const TClash& clash : c.Clashes) own << gallery.FindByGUID(clash.Taken(*source)->GetGUID());
+
+        TTouchPanelObject* made = nullptr;
+        ASSERT_NO_THROW(made = c.Copy(gallery));
+        ASSERT_TRUE(made);
+        c.Check(gallery);
+        const QList<TTouchPanelObject*> referenced = gallery.CollectReferencedObjects();
+        for (int i = 0; i < own.size(); ++i) {
+            SCOPED_TRACE(OwnName(i).toStdString());
+            ASSERT_TRUE(own[i]);
+            EXPECT_EQ(own[i]->GetName(), OwnName(i));
+            EXPECT_EQ(own[i]->Revision(), OwnRevision);
+            EXPECT_EQ(own[i]->GetGUID(), c.Clashes[i].Taken(*source)->GetGUID());
+            EXPECT_FALSE(referenced.contains(own[i])) << "an item links to the object of another class";
+            EXPECT_NE(made, own[i]);
+            CheckCopyOf(c.Clashes[i].Taken(*source), [&](const std::function<void(TZDMObject*)>& Visit) {
+                for (TZDMObject* o : GalleryObjects(gallery)) Visit(o);
+            });
+        }
+        CheckGUIDsApart(GalleryObjects(gallery));
+
+        gallery.Save();
+        TGallery reloaded(path);
+        CheckGUIDsApart(GalleryObjects(reloaded));
+        c.Check(reloaded);
+        EXPECT_EQ(GalleryObjects(reloaded).size(), GalleryObjects(gallery).size());
+    }
+    EXPECT_TRUE(mBoxes->Boxes().empty());
+}
+
+} // namespace
