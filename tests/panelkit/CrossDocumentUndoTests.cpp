@@ -983,11 +983,16 @@ private:
         mState[Index].Name = path;
         mFiles[doc->metaObject()] << path;
     }
-    // How many objects the object links to, directly or through others.
-    static int Links(TZDMObject* Object) {
+    // What the object links to, directly or through others: their classes
+    // and names, sorted.
+    static QStringList Links(TZDMObject* Object) {
         QList<TTouchPanelObject*> links;
         if (auto* o = qobject_cast<TTouchPanelObject*>(Object)) o->LoadReferencedObjects(links);
-        return int(links.size());
+        QStringList names;
+        for (const TTouchPanelObject* link : links)
+            names << QString::fromLatin1(link->metaObject()->className()) + u' ' + link->GetName();
+        names.sort();
+        return names;
     }
     // An item, a page or a macro of the third document (opened for it) or
     // of the other one goes to the clipboard; then its document goes (closed,
@@ -1008,7 +1013,7 @@ private:
         for (int i = 0; i < source->GetMacroCount(); ++i) candidates << source->GetMacro(i);
         if (candidates.isEmpty()) return QStringLiteral("paste after its source went (nothing to copy)");
         candidates[Pick(int(candidates.size()))]->CopyToClipboard();
-        const int links = Links(GetClipboardObject());
+        const QStringList links = Links(GetClipboardObject());
         if (third)
             mThird.reset();
         else if (Pick(2))
@@ -1018,8 +1023,8 @@ private:
         TZDMObject* clip = GetClipboardObject();
         EXPECT_NE(clip, nullptr) << "the clipboard lost its object when its source went";
         if (!clip) return QStringLiteral("paste after its source went");
-        EXPECT_EQ(Links(clip), links) << "the clipboard's " << clip->metaObject()->className()
-                                      << " lost links when its source went";
+        EXPECT_EQ(Links(clip).join(u',').toStdString(), links.join(u',').toStdString()) << "the clipboard's " << clip->metaObject()->className()
+                                                             << " lost links when its source went";
         if (auto* page = qobject_cast<TTouchPanelPageBase*>(clip))
             Self.AddNewPage(page, false);
         else if (auto* macro = qobject_cast<TTouchPanelMacro*>(clip))
