@@ -339,7 +339,8 @@ QList<TTouchPanelObject*> TTouchPanel::CopyObjects(const QList<TTouchPanelObject
         TTouchPanelObject* made = nullptr;
         if (source)
             ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-                if (!made && !before.contains(o) && o->GetGUID() == source->GetGUID() && o->SameClassAs(source))
+                if (!made && !before.contains(o) && o->GetGUID() == source->GetGUID() &&
+                    o->SameClassAs(source))
                     made = o;
             });
         copies.append(made ? made : CopyObject(source));
@@ -906,7 +907,8 @@ TTouchPanelObject* TTouchPanel::ImportObject(TTouchPanelObject* Object) {
     TInsertionImport import;
     if (Object->GetContainer() == static_cast<ITouchPanelObjectContainer*>(this)) return Object;
     if (TTouchPanelObject* existing = FindOwnCopy(Object)) {
-        if (existing->Revision() < Object->Revision()) existing->Assign(Object);
+        if (existing->Revision() < Object->Revision())
+            existing->TakeNewerContent(Object, FindByGUID(Object->GetGUID()));
         return existing;
     }
     return CopyObject(Object);

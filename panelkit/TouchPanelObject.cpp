@@ -180,6 +180,14 @@ bool TTouchPanelObject::Match(const TTouchPanelObject* Other) const {
     return Other && Other->metaObject() == metaObject() && Other->GetGUID() == GetGUID();
 }
 
+void TTouchPanelObject::TakeNewerContent(const TTouchPanelObject* Source,
+                                         const TTouchPanelObject* HolderOfGUID) {
+    const QUuid own = GetGUID();
+    Assign(Source);
+    // Read again, a file with two objects under one GUID links the referrers of both to the first.
+    if (HolderOfGUID && HolderOfGUID != this && own != Source->GetGUID()) SetIdentity(own, Revision());
+}
+
 bool TTouchPanelObject::SameClassAs(const TTouchPanelObject* Other) const {
     return Other && Other->metaObject() == metaObject();
 }

@@ -176,6 +176,10 @@ public:
 
     // Same object for the user (fonts: same face and subsets).
     virtual bool Match(const TTouchPanelObject* Other) const;
+    // A container's copy takes the content of a newer Source (Assign). A
+    // copy found by Match under a GUID of its own keeps it where HolderOfGUID
+    // (the container's object under Source's GUID, if any) is another object.
+    void TakeNewerContent(const TTouchPanelObject* Source, const TTouchPanelObject* HolderOfGUID);
     // Other is of this object's own class (a placeholder: of the same
     // missing class). A container's object under the GUID of an object of
     // another class is no copy of it (a hand-edited or foreign file).

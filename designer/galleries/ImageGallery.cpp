@@ -473,7 +473,8 @@ TTouchPanelObject* TGallery::ImportObject(TTouchPanelObject* Object) {
     if (!importable) return nullptr;
     if (auto* existing = qobject_cast<TTouchPanelStoredObject*>(FindObject(Object))) {
         // The newer revision wins; an equal one keeps the gallery's copy.
-        if (existing->Revision() < Object->Revision()) existing->Assign(Object);
+        if (existing->Revision() < Object->Revision())
+            existing->TakeNewerContent(Object, FindByGUID(Object->GetGUID()));
         return existing;
     }
     TUpdateScope update(this, false);

@@ -4,6 +4,7 @@
 // file handling and the update check, and a scope that gives a test its own
 // home, settings and simulated USB bus.
 #include "designer/mainwindow/MainForm.h"
+#include "designer/seams/DesignerWindows.h"
 #include "designer/seams/ShellInterfaces.h"
 #include "model/KeypadDevice.h"
 #include "model/ZDMUndo.h"
@@ -98,5 +99,19 @@ public:
     void ProjectImagesUpdate() override {}
     TZDMObject* FindStandardSound(const QUuid&, TZDMObjectClass) override { return nullptr; }
 };
+
+// Frees a main window that ran the panel designers, without a question:
+// whatever a case left changed in any designer window goes; then forgets
+// the panel designers' registrations.
+inline void FreeMainAndPanelDesigners(zdm::TfrmMain* main) {
+    if (main) {
+        for (QWidget* w : main->findChildren<QWidget*>())
+            if (auto* designer = qobject_cast<IKeypadDesigner*>(w)) designer->GetKeypad()->SetNeedsSaving(false);
+        delete main;
+    }
+    for (TZDMObjectClass cls : {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(),
+                                TAmpWebApp::StaticClass()})
+        zdm::UnregisterDesignerWindowClass(cls);
+}
 
 } // namespace zdmtest

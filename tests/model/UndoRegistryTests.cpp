@@ -128,10 +128,12 @@ int EntriesOf(const TZDMObject* Object) {
     return n;
 }
 
-// The document's save flags: state of the undo position, not edits.
+// The document's save flags (state of the undo position) and its file name
+// (where it is stored): not edits, so nothing to undo.
 bool IsSaveStateFlag(const QMetaObject* meta, const char* name) {
     return meta->inherits(&TKeypadDevice::staticMetaObject) &&
-           (std::strcmp(name, "NeedsSaving") == 0 || std::strcmp(name, "NeedsAutoSaving") == 0);
+           (std::strcmp(name, "NeedsSaving") == 0 || std::strcmp(name, "NeedsAutoSaving") == 0 ||
+            std::strcmp(name, "Name") == 0);
 }
 
 class RegistryUndo : public UndoOnTest {};

@@ -50,10 +50,13 @@ protected:
     static TTouchPanelPage* Page(TTouchPanel& Panel, int Index) {
         int n = 0;
         for (int i = 0; i < Panel.GetPageCount(); ++i)
-            if (auto* page = qobject_cast<TTouchPanelPage*>(Panel.GetPage(i)); page && n++ == Index) return page;
+            if (auto* page = qobject_cast<TTouchPanelPage*>(Panel.GetPage(i)); page && n++ == Index)
+                return page;
         return nullptr;
     }
-    static TTouchPanelPage* SourcePage(TTouchPanel& Source) { return Page(Source, Source.GetPageCount() - 1); }
+    static TTouchPanelPage* SourcePage(TTouchPanel& Source) {
+        return Page(Source, Source.GetPageCount() - 1);
+    }
     static TTouchPanelButton* SourceButton(TTouchPanel& Source) {
         return qobject_cast<TTouchPanelButton*>(SourcePage(Source)->GetItem(0));
     }
@@ -103,7 +106,8 @@ protected:
     static void CheckGUIDsApart(const QList<TZDMObject*>& Objects) {
         QSet<QUuid> seen;
         for (TZDMObject* o : Objects) {
-            EXPECT_FALSE(seen.contains(o->GetGUID())) << "two objects under " << o->GetGUIDString().toStdString();
+            EXPECT_FALSE(seen.contains(o->GetGUID()))
+                << "two objects under " << o->GetGUIDString().toStdString();
             seen.insert(o->GetGUID());
         }
     }
@@ -115,7 +119,8 @@ protected:
     static QList<TZDMObject*> GalleryObjects(TGallery& Gallery) {
         QList<TZDMObject*> objects;
         Gallery.ForEachChildList([&](TZDMObjectList* List) {
-            for (TZDMObject* o : *List) objects << o;
+            for (TZDMObject* o : *List)
+                objects << o;
         });
         return objects;
     }
@@ -216,7 +221,8 @@ TEST_F(ForeignClassCopy, AConfigurationHoldingAnotherClassUnderTheGUIDGetsACopyO
         LoadBytes(*target, file);
         QList<TTouchPanelStoredObject*> own;
         for (const TClash& clash : c.Clashes) {
-            auto* o = qobject_cast<TTouchPanelStoredObject*>(target->FindByGUID(clash.Taken(*source)->GetGUID()));
+            auto* o =
+                qobject_cast<TTouchPanelStoredObject*>(target->FindByGUID(clash.Taken(*source)->GetGUID()));
             ASSERT_TRUE(o);
             own << o;
         }
@@ -235,7 +241,8 @@ TEST_F(ForeignClassCopy, AConfigurationHoldingAnotherClassUnderTheGUIDGetsACopyO
             EXPECT_EQ(own[i]->GetName(), OwnName(i));
             EXPECT_EQ(own[i]->Revision(), OwnRevision);
             EXPECT_EQ(own[i]->GetGUID(), c.Clashes[i].Taken(*source)->GetGUID());
-            EXPECT_EQ(target->GetReferenceCount(own[i]), 0) << "something links to the object of another class";
+            EXPECT_EQ(target->GetReferenceCount(own[i]), 0)
+                << "something links to the object of another class";
             EXPECT_NE(made, own[i]);
             CheckCopyOf(c.Clashes[i].Taken(*source), [&](const std::function<void(TZDMObject*)>& Visit) {
                 target->ForEachStoredObject([&](TTouchPanelStoredObject* o) { Visit(o); });
@@ -247,7 +254,8 @@ TEST_F(ForeignClassCopy, AConfigurationHoldingAnotherClassUnderTheGUIDGetsACopyO
         const QByteArray after = SaveBytes(*target);
         auto reloaded = std::make_unique<TPNC_2_8>();
         LoadBytes(*reloaded, after);
-        EXPECT_TRUE(reloaded->GetDuplicateGUIDs().isEmpty()) << reloaded->GetDuplicateGUIDs().join(' ').toStdString();
+        EXPECT_TRUE(reloaded->GetDuplicateGUIDs().isEmpty())
+            << reloaded->GetDuplicateGUIDs().join(' ').toStdString();
         EXPECT_TRUE(reloaded->GetDroppedReferences().isEmpty())
             << reloaded->GetDroppedReferences().join(' ').toStdString();
         EXPECT_EQ(SaveBytes(*reloaded), after);
@@ -291,7 +299,8 @@ TEST_F(ForeignClassCopy, AGalleryHoldingAnotherClassUnderTheGUIDGetsACopyOfItsOw
          [&](TGallery& g) { return g.AddObject(SourceButton(*source)); },
          [](TGallery& g) {
              ASSERT_EQ(g.ButtonCount(), 1);
-             auto* picture = qobject_cast<TTouchPanelImage*>(g.Buttons(0)->GetObjectReference(ort_UnpressedImage));
+             auto* picture =
+                 qobject_cast<TTouchPanelImage*>(g.Buttons(0)->GetObjectReference(ort_UnpressedImage));
              ASSERT_TRUE(picture) << "the button lost its picture";
              EXPECT_EQ(picture->GetName(), QStringLiteral("Logo"));
          }},
@@ -327,7 +336,8 @@ TEST_F(ForeignClassCopy, AGalleryHoldingAnotherClassUnderTheGUIDGetsACopyOfItsOw
          [&](TGallery& g) { return g.ImportObject(source->GetFont(0)); },
          [](TGallery& g) {
              int fonts = 0;
-             for (int i = 0; i < g.LinkedObjectCount(); ++i) fonts += qobject_cast<TTouchPanelFont*>(g.LinkedObjects(i)) != nullptr;
+             for (int i = 0; i < g.LinkedObjectCount(); ++i)
+                 fonts += qobject_cast<TTouchPanelFont*>(g.LinkedObjects(i)) != nullptr;
              EXPECT_EQ(fonts, 1);
          }},
     };
@@ -348,7 +358,8 @@ TEST_F(ForeignClassCopy, AGalleryHoldingAnotherClassUnderTheGUIDGetsACopyOfItsOw
         }
         TGallery gallery(path);
         QList<TTouchPanelObject*> own;
-        for (const TClash& clash : c.Clashes) own << gallery.FindByGUID(clash.Taken(*source)->GetGUID());
+        for (const TClash& clash : c.Clashes)
+            own << gallery.FindByGUID(clash.Taken(*source)->GetGUID());
 
         TTouchPanelObject* made = nullptr;
         ASSERT_NO_THROW(made = c.Copy(gallery));
@@ -364,7 +375,8 @@ TEST_F(ForeignClassCopy, AGalleryHoldingAnotherClassUnderTheGUIDGetsACopyOfItsOw
             EXPECT_FALSE(referenced.contains(own[i])) << "an item links to the object of another class";
             EXPECT_NE(made, own[i]);
             CheckCopyOf(c.Clashes[i].Taken(*source), [&](const std::function<void(TZDMObject*)>& Visit) {
-                for (TZDMObject* o : GalleryObjects(gallery)) Visit(o);
+                for (TZDMObject* o : GalleryObjects(gallery))
+                    Visit(o);
             });
         }
         CheckGUIDsApart(GalleryObjects(gallery));
@@ -376,6 +388,55 @@ TEST_F(ForeignClassCopy, AGalleryHoldingAnotherClassUnderTheGUIDGetsACopyOfItsOw
         EXPECT_EQ(GalleryObjects(reloaded).size(), GalleryObjects(gallery).size());
     }
     EXPECT_TRUE(mBoxes->Boxes().empty());
+}
+
+TEST_F(ForeignClassCopy, AnOlderFontOfTheSameFaceKeepsItsGUIDWhereAnotherClassHoldsTheIncomingOne) {
+    const auto source = MakeSource();
+    TTouchPanelFont* incoming = source->GetFont(0);
+    const QUuid twinGUID = QUuid::createUuid();
+    const auto check = [&](TTouchPanelObject* made, TTouchPanelObject* twin, TTouchPanelObject* picture) {
+        EXPECT_EQ(made, twin);
+        EXPECT_EQ(twin->GetGUID(), twinGUID);
+        EXPECT_EQ(twin->GetName(), incoming->GetName()) << "the font was not brought up to date";
+        EXPECT_EQ(picture->GetName(), OwnName(0));
+        EXPECT_EQ(picture->GetGUID(), incoming->GetGUID());
+    };
+    {
+        SCOPED_TRACE("configuration");
+        TPNC_2_8 target;
+        TTouchPanelObject* twin = nullptr;
+        TTouchPanelStoredObject* picture = nullptr;
+        {
+            TUndoSuspension suspension;
+            target.Init();
+            twin = target.AddNewFont(incoming);
+            twin->SetNameField(QStringLiteral("Twin"));
+            twin->SetIdentity(twinGUID, OwnRevision);
+            picture = MakeOwn(target, QStringLiteral("picture"));
+            picture->SetNameField(OwnName(0));
+            picture->SetIdentity(incoming->GetGUID(), OwnRevision);
+        }
+        check(target.ImportObject(incoming), twin, picture);
+        CheckGUIDsApart(StoredObjects(target));
+    }
+    {
+        SCOPED_TRACE("gallery");
+        QTemporaryDir folder;
+        TGallery gallery(folder.filePath(QStringLiteral("Fonts.gallery")));
+        TTouchPanelObject* twin = nullptr;
+        TTouchPanelStoredObject* picture = nullptr;
+        {
+            TUndoSuspension suspension;
+            twin = gallery.AddObject(incoming);
+            twin->SetNameField(QStringLiteral("Twin"));
+            twin->SetIdentity(twinGUID, OwnRevision);
+            picture = MakeOwn(gallery, QStringLiteral("picture"));
+            picture->SetNameField(OwnName(0));
+            picture->SetIdentity(incoming->GetGUID(), OwnRevision);
+        }
+        check(gallery.ImportObject(incoming), twin, picture);
+        CheckGUIDsApart(GalleryObjects(gallery));
+    }
 }
 
 } // namespace

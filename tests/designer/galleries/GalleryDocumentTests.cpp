@@ -42,6 +42,16 @@ protected:
         return gallery;
     }
 
+    // The gallery with one picture of its own, saved; the file's bytes, as
+    // they stand before the drops (undo starts from here).
+    QByteArray SaveBeforeDrops(TGallery& Gallery) {
+        Gallery.AddNewImage(nullptr, false)->SetName(QStringLiteral("Sky"));
+        Gallery.Save();
+        Undo->Empty();
+        Redo->Empty();
+        return ReadBytes(Gallery.GetName());
+    }
+
     // A button of a configuration: picture reference 0, an action at 5, global.
     TTouchPanelButton* SourceButton(TTouchPanel& Panel, TTouchPanelImage* Picture, TTouchPanelMacro* Action) {
         auto* button = new TTouchPanelButton(&Panel);
@@ -227,12 +237,8 @@ TEST_F(GalleryDocument, UndoOfADropTakesWhatTheDropBroughtIn) {
     };
 
     auto gallery = NewGallery();
-    gallery->AddNewImage(nullptr, false)->SetName(QStringLiteral("Sky"));
-    gallery->Save();
     const QString path = Path(QStringLiteral("Test.gallery"));
-    const QByteArray first = ReadBytes(path);
-    Undo->Empty();
-    Redo->Empty();
+    const QByteArray first = SaveBeforeDrops(*gallery);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QStringList before = Describe(*gallery);
@@ -299,12 +305,8 @@ TEST_F(GalleryDocument, ADroppedButtonOrGroupBringsInOnlyWhatItKeepsUsing) {
     };
 
     auto gallery = NewGallery();
-    gallery->AddNewImage(nullptr, false)->SetName(QStringLiteral("Sky"));
-    gallery->Save();
     const QString path = Path(QStringLiteral("Test.gallery"));
-    const QByteArray first = ReadBytes(path);
-    Undo->Empty();
-    Redo->Empty();
+    const QByteArray first = SaveBeforeDrops(*gallery);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         MaintainUndo();

@@ -106,7 +106,8 @@ protected:
         const auto check = [&](int count, const std::function<TTouchPanelObject*(int)>& get) {
             for (int i = 0; i < count; ++i)
                 if (TTouchPanelObject* o = get(i); !used.contains(o))
-                    unused << QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->GetName();
+                    unused << QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') +
+                                  o->GetName();
         };
         check(Gallery.PageItemImageCount(), [&](int i) { return Gallery.PageItemImages(i); });
         check(Gallery.GraphicArrayCount(), [&](int i) { return Gallery.GraphicArrays(i); });

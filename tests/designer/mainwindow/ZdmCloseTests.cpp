@@ -63,15 +63,7 @@ protected:
         zdm::RegisterImageGalleryPane();
     }
     void TearDown() override {
-        if (main) {
-            // Whatever a case left changed goes without a question.
-            for (QWidget* w : main->findChildren<QWidget*>())
-                if (auto* designer = qobject_cast<IKeypadDesigner*>(w)) designer->GetKeypad()->SetNeedsSaving(false);
-            delete main;
-        }
-        for (TZDMObjectClass cls : {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(),
-                                    TAmpWebApp::StaticClass()})
-            zdm::UnregisterDesignerWindowClass(cls);
+        zdmtest::FreeMainAndPanelDesigners(main);
         zdm::RegisterShellGalleries({});
     }
 
@@ -309,8 +301,9 @@ TEST_F(CloseWithFailedSave, ClosingTheDockOfAFurtherDesignerAsksFirst) {
             EXPECT_TRUE(testsupport::WaitFor([&] { return window.isNull() && dock.isNull(); }));
             EXPECT_NE(ReadAll(file), saved);
 
-            // No, for a document without a file: named by its kind, it goes
-            // without its changes.
+            // No, for a document without a file: named by its kind, and as
+            // the second open document of the kind (the docked one is the
+            // first), it goes without its changes.
             open(window, dock, way.floated);
             if (HasFatalFailure()) return;
             doc = qobject_cast<IKeypadDesigner*>(window.data())->GetKeypad();
@@ -319,7 +312,7 @@ TEST_F(CloseWithFailedSave, ClosingTheDockOfAFurtherDesignerAsksFirst) {
             scope.answers.Clear();
             scope.answers.QueueAnswer(platform::MB_NO);
             EXPECT_TRUE(way.close(dock));
-            EXPECT_EQ(Joined(), "Save configuration?\r\n\r\n" + std::string(k.kind));
+            EXPECT_EQ(Joined(), "Save configuration?\r\n\r\n" + std::string(k.kind) + " (2)");
             EXPECT_TRUE(testsupport::WaitFor([&] { return window.isNull() && dock.isNull(); }));
             EXPECT_EQ(testsupport::FolderState(dir.path()), before);
         }

@@ -50,16 +50,7 @@ protected:
         main = zdmtest::StartMain<TfrmMain>();
         ASSERT_NE(main->CurrentDesigner(), nullptr);
     }
-    void TearDown() override {
-        if (main) {
-            for (QWidget* w : main->findChildren<QWidget*>())
-                if (auto* designer = qobject_cast<IKeypadDesigner*>(w)) designer->GetKeypad()->SetNeedsSaving(false);
-            delete main;
-        }
-        for (TZDMObjectClass cls : {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(),
-                                    TAmpWebApp::StaticClass()})
-            zdm::UnregisterDesignerWindowClass(cls);
-    }
+    void TearDown() override { zdmtest::FreeMainAndPanelDesigners(main); }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
     // A configuration of the class as that class writes it, with one macro.

@@ -315,10 +315,15 @@ TEST_F(TouchPanelWindowShell, AButtonCopiedBeforeAnotherFileIsOpenedOverItsDocum
     MaintainUndo();
 
     // Copy: the page designer's, with the button focused.
+    const auto focusPage = [&](TfrmTouchPanel* Window) {
+        main->activateWindow();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+        Window->PageBox->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return Window->PageBox->hasFocus(); }));
+    };
     w->SelectObject(page);
     settle(w);
-    QApplication::setActiveWindow(main);
-    w->PageBox->setFocus(Qt::MouseFocusReason);
+    focusPage(w);
     w->FocusDesignerControl(w->GetDesignerControl(button));
     ASSERT_EQ(w->GetFocusedItem(), button);
     ASSERT_TRUE(w->ProcessCopyAction());
@@ -340,8 +345,7 @@ TEST_F(TouchPanelWindowShell, AButtonCopiedBeforeAnotherFileIsOpenedOverItsDocum
     // Paste on its page.
     w->SelectObject(page);
     settle(w);
-    QApplication::setActiveWindow(main);
-    w->PageBox->setFocus(Qt::MouseFocusReason);
+    focusPage(w);
     ASSERT_TRUE(w->CanProcessPasteAction());
     ASSERT_TRUE(w->ProcessPasteAction());
     ASSERT_EQ(page->GetItemCount(), 1);
