@@ -288,32 +288,16 @@ TEST_F(CrossDocumentUndo, ADeletedGroupAndItsDeletedPageAreFreedHoweverTheirEntr
             Action();
             MaintainUndo();
         };
-        QPointer<TTouchPanelPage> page;
-        QPointer<TTouchPanelPageItemGroup> group;
-        QPointer<TTouchPanelButton> first, second;
-        act([&] { page = qobject_cast<TTouchPanelPage*>(target->AddNewPage()); });
-        ASSERT_TRUE(page);
-        act([&] { first = page->AddNewButton(); });
-        act([&] { second = page->AddNewButton(); });
-        act([&] { group = page->AddNewGroup(); });
-        act([&] { group->Group(first, true); });
-        act([&] { group->Group(second, true); });
-        ASSERT_EQ(group->GetItemCount(), 2);
-        ASSERT_EQ(first->Owner(), page.data()) << "the group's items belong to the page";
-        act([&] { group->Delete(); });
-        act([&] { page->Delete(); });
-        ASSERT_TRUE(page && group && first && second) << "the undo entries keep them";
-        ASSERT_EQ(group->Owner(), page.data());
+        const TDeletedGroupAndPage deleted = DeleteGroupAndItsPage(*target);
+        ASSERT_TRUE(deleted.AllAlive()) << "the undo entries keep them";
+        const TTouchPanelPage* page = deleted.Page.data();
 
         c.Free(target);
-        EXPECT_FALSE(page);
-        EXPECT_FALSE(group);
-        EXPECT_FALSE(first);
-        EXPECT_FALSE(second);
+        EXPECT_TRUE(deleted.AllFreed());
         if (target) {
             for (TUndo* protocol : {Undo, Redo})
                 for (int i = 0; i < protocol->Count(); ++i)
-                    EXPECT_NE(protocol->GetChange(i)->AffectedModelObject(), page.data());
+                    EXPECT_NE(protocol->GetChange(i)->AffectedModelObject(), page);
             // The document goes on working: an edit, its undo and its redo.
             const int macros = target->GetMacroCount();
             act([&] { target->AddNewMacro(); });

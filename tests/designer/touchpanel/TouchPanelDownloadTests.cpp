@@ -17,6 +17,7 @@
 #include "platform/DeviceDiscovery.h"
 #include "platform/FileDialog.h"
 #include "tests/designer/ZdmLinkTestSupport.h"
+#include "tests/panelkit/PanelFixture.h"
 #include "tests/peers/SimPanel.h"
 #include "tests/peers/SimUsbDevices.h"
 #include "tests/support/WidgetSupport.h"
@@ -335,27 +336,13 @@ TEST_F(TouchPanelDownload, ADeletedGroupAndItsDeletedPageGoWhenTheDockedDocument
             Action();
             MaintainUndo();
         };
-        QPointer<TTouchPanelPage> page;
-        QPointer<TTouchPanelPageItemGroup> group;
-        QPointer<TTouchPanelButton> first, second;
-        act([&] { page = qobject_cast<TTouchPanelPage*>(doc->AddNewPage()); });
-        ASSERT_TRUE(page);
-        act([&] { first = page->AddNewButton(); });
-        act([&] { second = page->AddNewButton(); });
-        act([&] { group = page->AddNewGroup(); });
-        act([&] { group->Group(first, true); });
-        act([&] { group->Group(second, true); });
-        act([&] { group->Delete(); });
-        act([&] { page->Delete(); });
-        ASSERT_TRUE(page && group && first && second) << "the undo entries keep them";
+        const TDeletedGroupAndPage deleted = DeleteGroupAndItsPage(*doc);
+        ASSERT_TRUE(deleted.AllAlive()) << "the undo entries keep them";
         ASSERT_TRUE(doc->NeedsSaving());
 
         scope.answers.Clear();
         c.Replace();
-        EXPECT_FALSE(page);
-        EXPECT_FALSE(group);
-        EXPECT_FALSE(first);
-        EXPECT_FALSE(second);
+        EXPECT_TRUE(deleted.AllFreed());
         ASSERT_EQ(Doc(), doc) << "the open document took the new content";
         EXPECT_TRUE(std::any_of(scope.answers.Boxes().begin(), scope.answers.Boxes().end(), [](const auto& Box) {
             return Box.text.startsWith(QStringLiteral("Save configuration?"));
