@@ -248,23 +248,21 @@ TZDMObject::TZDMObject(TZDMObject* Owner) : QObject(nullptr), mOwner(Owner) {
     if (Owner) {
         // The closure holds only this object (small enough to need no heap
         // block); the guard notices an owner freed first.
-        mOwnerGuard = Owner;
         mOnUpdate = [this](TZDMObject* Source) {
-            if (mOwnerGuard) mOwnerGuard->Updated(Source);
+            if (TZDMObject* owner = mOwner.data()) owner->Updated(Source);
         };
     }
 }
 
 void TZDMObject::SetOwnerField(TZDMObject* Owner) {
-    if (Owner == mOwner) return;
+    if (Owner == mOwner.data()) return;
     // Reports follow the guard, so an owner's closure serves the new owner;
     // an object made without owner gets one.
     if (Owner && !mOwner && !mOnUpdate)
         mOnUpdate = [this](TZDMObject* Source) {
-            if (mOwnerGuard) mOwnerGuard->Updated(Source);
+            if (TZDMObject* owner = mOwner.data()) owner->Updated(Source);
         };
     mOwner = Owner;
-    mOwnerGuard = Owner;
 }
 
 TZDMObject::~TZDMObject() {
@@ -513,7 +511,7 @@ TZDMObject* TZDMObject::GetClone(TZDMObject* Owner) const {
 
 const TZDMObject* TZDMObject::Root() const {
     const TZDMObject* object = this;
-    while (TZDMObject* owner = object->mOwnerGuard.data())
+    while (TZDMObject* owner = object->mOwner.data())
         object = owner;
     return object;
 }

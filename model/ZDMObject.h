@@ -259,7 +259,10 @@ public:
 
     virtual void Amend(const TZDMObject* aObject);
 
-    TZDMObject* Owner() const { return mOwner; }
+    // None once the owner is freed: an object an undo entry keeps can
+    // outlive its owner (a group's items name their page, which another entry
+    // may free first), and then nothing it does reaches the freed owner.
+    TZDMObject* Owner() const { return mOwner.data(); }
     // Hands the object to another owner without notification or undo (a tree
     // read into a new document joining the document it was read for); the
     // caller moves it between the owners' lists.
@@ -354,8 +357,7 @@ private:
     TUpdateEvent mOnUpdate;
     int mUpdateCount = 0;
     QString mName;
-    TZDMObject* mOwner = nullptr;
-    QPointer<TZDMObject> mOwnerGuard;
+    QPointer<TZDMObject> mOwner;
     TNotifyEvent mOnDestroy;
     QUuid mGUID;
     double mRevision = 0;

@@ -4,14 +4,22 @@
 // object index; then a random stress over the four configuration types,
 // single and cross-document, with set-up applets (fonts by position, with
 // gaps), slideshows, applets copied from a third document that is closed
-// afterwards and into a gallery: undo-all gives the first files byte for
-// byte, redo-all the last, and a save/load round trip keeps them.
+// afterwards and into a gallery, files opened over the documents, New,
+// downloads from the simulated panel, pastes from the clipboard after their
+// source went and Save As: undo-all gives the files each document's history
+// starts from byte for byte (and the names files gave them), redo-all the
+// last, and a save/load round trip keeps them.
 #include "tests/panelkit/PanelFixture.h"
 
 #include "designer/galleries/ImageGallery.h"
 #include "model/IRDatabase.h"
+#include "model/XMLHelpers.h"
+#include "platform/DeviceDiscovery.h"
 #include "plugins/core/SetupApplets.h"
 #include "plugins/core/SlideshowApplet.h"
+#include "tests/panelkit/PanelLinkClient.h"
+#include "tests/peers/SimPanel.h"
+#include "tests/peers/SimUsbDevices.h"
 
 #include <QFile>
 #include <QPointer>
@@ -720,21 +728,57 @@ long long StressNumber(const char* Name, long long Fallback) {
     return ok && n > 0 ? n : Fallback;
 }
 
+// What a round knows of one of its two documents: the state its history
+// starts from (undo-all gives it back), whether that state is the one its
+// file holds, and the name the document has.
+struct TStressDocument {
+    QByteArray Start;
+    bool CleanAtStart = true;
+    uint64_t StartPosition = 0;
+    QString Name;
+};
+
+// What the steps reach beyond the documents: a folder for their files, the
+// document's file bytes, and a download from the simulated panel (false:
+// none for a document of this kind).
+struct TStressServices {
+    QString Folder;
+    std::function<QByteArray(TTouchPanel&)> Save;
+    std::function<bool(TTouchPanel&)> Download;
+};
+
 class TStress {
 public:
-    // A and B stay open for the round. A third document, the source of
-    // applet copies, is opened (made by MakeThird) and closed by steps; the
-    // gallery takes copies too.
+    // A and B stay open for the round; files are opened over them, New and
+    // downloads replace their content, Save As names them. A third document,
+    // the source of applet copies, is opened (made by MakeThird) and closed
+    // by steps; the gallery takes copies too.
     TStress(std::mt19937& Random, TTouchPanel* A, TTouchPanel* B, TGallery* Gallery,
-            std::function<std::unique_ptr<TTouchPanel>()> MakeThird)
-        : mRandom(Random), mDocs{A, B}, mGallery(Gallery), mMakeThird(std::move(MakeThird)) {}
+            std::function<std::unique_ptr<TTouchPanel>()> MakeThird, TStressServices Services)
+        : mRandom(Random), mDocs{A, B}, mGallery(Gallery), mMakeThird(std::move(MakeThird)),
+          mServices(std::move(Services)) {
+        for (int i = 0; i < 2; ++i) {
+            Reset(i, true);
+            // The start file of each document, to be opened over either
+            // document of its class.
+            const QString path = mServices.Folder + QStringLiteral("/start-%1.keycfg").arg(i);
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(mState[i].Start) == mState[i].Start.size())
+                mFiles[mDocs[i]->metaObject()] << path;
+            else
+                ADD_FAILURE() << "cannot write " << path.toStdString();
+        }
+    }
+
+    const TStressDocument& State(int Index) const { return mState[Index]; }
 
     // One random action on a random document, often with objects of the other.
     QString Step() {
-        TTouchPanel* self = mDocs[Pick(2)];
-        TTouchPanel* other = mDocs[0] == self ? mDocs[1] : mDocs[0];
+        const int selfIndex = Pick(2);
+        TTouchPanel* self = mDocs[selfIndex];
+        TTouchPanel* other = mDocs[1 - selfIndex];
         TTouchPanel* from = Pick(3) == 0 ? self : other;
-        const int action = Pick(22);
+        const int action = Pick(27);
         QString name;
         try {
             switch (action) {
@@ -849,6 +893,28 @@ public:
                 mThird.reset();
                 break;
             case 20:
+                name = OpenOver(selfIndex);
+                break;
+            case 21:
+                name = QStringLiteral("New");
+                New(selfIndex);
+                break;
+            case 22:
+                name = QStringLiteral("download");
+                if (!mServices.Download || !mServices.Download(*self)) {
+                    name = QStringLiteral("download (none for this kind)");
+                    break;
+                }
+                Reset(selfIndex, false); // what came from the panel is in no file
+                break;
+            case 23:
+                name = PasteAfterSourceWent(*self, 1 - selfIndex);
+                break;
+            case 24:
+                name = QStringLiteral("save as");
+                SaveAs(selfIndex);
+                break;
+            case 25:
                 name = QStringLiteral("undo");
                 if (Undo->CanRevert()) Undo->Revert();
                 break;
@@ -868,6 +934,105 @@ public:
 
 private:
     int Pick(int N) { return std::uniform_int_distribution<int>(0, N - 1)(mRandom); }
+    // The document's history starts anew here (a file opened, New, a download).
+    void Reset(int Index, bool Clean) {
+        TTouchPanel* doc = mDocs[Index];
+        mState[Index].Start = mServices.Save(*doc);
+        mState[Index].CleanAtStart = Clean;
+        mState[Index].StartPosition = UndoPosition(doc);
+        mState[Index].Name = doc->GetName();
+    }
+    // A file of the document's class opened over it, as File > Open does
+    // with a file of the open type.
+    QString OpenOver(int Index) {
+        TTouchPanel* doc = mDocs[Index];
+        const QStringList files = mFiles.value(doc->metaObject());
+        if (files.isEmpty()) return QStringLiteral("open a file (none of this kind)");
+        const QString path = files[Pick(int(files.size()))];
+        pugi::xml_document document;
+        const TXMLParseResult parsed = LoadXMLDocument(document, path);
+        if (!parsed.Ok) {
+            ADD_FAILURE() << path.toStdString() << " does not read: " << parsed.Reason.toStdString();
+            return QStringLiteral("open a file");
+        }
+        doc->FileLoad(document, path, true);
+        Reset(Index, true);
+        EXPECT_EQ(doc->GetName(), path);
+        return QStringLiteral("open a file");
+    }
+    void New(int Index) {
+        mDocs[Index]->Clear();
+        Reset(Index, true);
+        EXPECT_TRUE(mState[Index].Name.isEmpty());
+    }
+    // Save As, as the main window does it: the name, then the save. Giving
+    // the name is no change to undo: undo-all keeps it, and the document
+    // counts as saved there when it was saved in the state its history
+    // starts from.
+    void SaveAs(int Index) {
+        TTouchPanel* doc = mDocs[Index];
+        const QString path = mServices.Folder + QStringLiteral("/saved-%1.keycfg").arg(++mSaved);
+        const bool atStart = UndoPosition(doc) == mState[Index].StartPosition;
+        doc->SetName(path);
+        if (!doc->FileSave()) {
+            ADD_FAILURE() << "Save As did not write " << path.toStdString();
+            return;
+        }
+        EXPECT_FALSE(doc->NeedsSaving());
+        mState[Index].CleanAtStart = atStart;
+        mState[Index].Name = path;
+        mFiles[doc->metaObject()] << path;
+    }
+    // What the object links to, directly or through others: their classes
+    // and names, sorted.
+    static QStringList Links(TZDMObject* Object) {
+        QList<TTouchPanelObject*> links;
+        if (auto* o = qobject_cast<TTouchPanelObject*>(Object)) o->LoadReferencedObjects(links);
+        QStringList names;
+        for (const TTouchPanelObject* link : links)
+            names << QString::fromLatin1(link->metaObject()->className()) + u' ' + link->GetName();
+        names.sort();
+        return names;
+    }
+    // An item, a page or a macro of the third document (opened for it) or
+    // of the other one goes to the clipboard; then its document goes (closed,
+    // or a file opened over it, or New); then the clipboard's object is
+    // pasted into Self as the designer pastes it. The clipboard's object
+    // stays whole meanwhile.
+    QString PasteAfterSourceWent(TTouchPanel& Self, int OtherIndex) {
+        const bool third = Pick(3) != 0;
+        if (third && !mThird) mThird = mMakeThird();
+        TTouchPanel* source = third ? mThird.get() : mDocs[OtherIndex];
+        QList<TTouchPanelObject*> candidates;
+        for (int i = 0; i < source->GetPageCount(); ++i) {
+            TTouchPanelPageBase* page = source->GetPage(i);
+            candidates << page;
+            if (auto* touch = qobject_cast<TTouchPanelPage*>(page))
+                for (int k = 0; k < touch->GetItemCount(); ++k) candidates << touch->GetItem(k);
+        }
+        for (int i = 0; i < source->GetMacroCount(); ++i) candidates << source->GetMacro(i);
+        if (candidates.isEmpty()) return QStringLiteral("paste after its source went (nothing to copy)");
+        candidates[Pick(int(candidates.size()))]->CopyToClipboard();
+        const QStringList links = Links(GetClipboardObject());
+        if (third)
+            mThird.reset();
+        else if (Pick(2))
+            OpenOver(OtherIndex);
+        else
+            New(OtherIndex);
+        TZDMObject* clip = GetClipboardObject();
+        EXPECT_NE(clip, nullptr) << "the clipboard lost its object when its source went";
+        if (!clip) return QStringLiteral("paste after its source went");
+        EXPECT_EQ(Links(clip).join(u',').toStdString(), links.join(u',').toStdString()) << "the clipboard's " << clip->metaObject()->className()
+                                                             << " lost links when its source went";
+        if (auto* page = qobject_cast<TTouchPanelPageBase*>(clip))
+            Self.AddNewPage(page, false);
+        else if (auto* macro = qobject_cast<TTouchPanelMacro*>(clip))
+            Self.AddNewMacro(macro, false);
+        else if (auto* item = qobject_cast<TTouchPanelPageItem*>(clip))
+            if (TTouchPanelPage* page = Page(Self)) page->AddObject(item);
+        return QStringLiteral("paste after its source went");
+    }
     // A set-up applet's fonts: one set into a slot (often past the end, which
     // leaves a gap), one taken out, one moved; now and then a new applet.
     QString SetupFont(TTouchPanel& Self) {
@@ -983,6 +1148,11 @@ private:
     TGallery* mGallery;
     std::function<std::unique_ptr<TTouchPanel>()> mMakeThird;
     std::unique_ptr<TTouchPanel> mThird;
+    TStressServices mServices;
+    TStressDocument mState[2];
+    // The files of each configuration class that can be opened.
+    QHash<const QMetaObject*, QStringList> mFiles;
+    int mSaved = 0;
 };
 
 class CrossDocumentUndoStress : public CrossDocumentUndo {
@@ -1041,7 +1211,7 @@ protected:
     // document kinds, then the steps; the documents are checked every few
     // steps, and at the end undo-all gives the first files byte for byte and
     // redo-all the last. True when the round passed.
-    bool Round(uint32_t Seed, int Steps) {
+    bool Round(uint32_t Seed, int Steps, const std::function<bool(TTouchPanel&)>& Download) {
         const std::function<std::unique_ptr<TTouchPanel>()> makers[] = {
             [this]() -> std::unique_ptr<TTouchPanel> { return MakeSource(); },
             []() -> std::unique_ptr<TTouchPanel> {
@@ -1080,12 +1250,12 @@ protected:
         };
         auto a = make(first);
         auto b = make(second);
-        const Bytes startA = SaveBytes(*a), startB = SaveBytes(*b);
         QTemporaryDir folder;
         TGallery gallery(folder.filePath(QStringLiteral("Stress.gallery")));
         const Bytes startGallery = GalleryBytes(gallery);
         // The third document: a kind drawn by the steps' generator.
-        TStress stress(random, a.get(), b.get(), &gallery, [&] { return make(int(random() % 4)); });
+        TStress stress(random, a.get(), b.get(), &gallery, [&] { return make(int(random() % 4)); },
+                       TStressServices{folder.path(), [](TTouchPanel& Doc) { return SaveBytes(Doc); }, Download});
         QStringList log;
         const auto failed = [&] { return FailedParts() > failedBefore; };
         try {
@@ -1109,22 +1279,32 @@ protected:
             // The source of copies closed, as the user closes it at last.
             stress.CloseThird();
             const Bytes endA = SaveBytes(*a), endB = SaveBytes(*b), endGallery = GalleryBytes(gallery);
+            // The names files gave them, which no undo takes back.
+            const auto names = [&](const char* When) {
+                SCOPED_TRACE(When);
+                EXPECT_EQ(a->GetName(), stress.State(0).Name);
+                EXPECT_EQ(b->GetName(), stress.State(1).Name);
+            };
+            names("at the end");
             Redo->Empty();
             UndoAll();
-            EXPECT_TRUE(SameFile(SaveBytes(*a), startA));
-            EXPECT_TRUE(SameFile(SaveBytes(*b), startB));
+            EXPECT_TRUE(SameFile(SaveBytes(*a), stress.State(0).Start));
+            EXPECT_TRUE(SameFile(SaveBytes(*b), stress.State(1).Start));
             EXPECT_TRUE(SameFile(GalleryBytes(gallery), startGallery));
-            EXPECT_FALSE(a->NeedsSaving());
-            EXPECT_FALSE(b->NeedsSaving());
+            EXPECT_EQ(a->NeedsSaving(), !stress.State(0).CleanAtStart);
+            EXPECT_EQ(b->NeedsSaving(), !stress.State(1).CleanAtStart);
+            names("after undo-all");
             RedoAll();
             EXPECT_TRUE(SameFile(SaveBytes(*a), endA));
             EXPECT_TRUE(SameFile(SaveBytes(*b), endB));
             EXPECT_TRUE(SameFile(GalleryBytes(gallery), endGallery));
+            names("after redo-all");
             CheckDocument(*a);
             CheckDocument(*b);
             CheckGallery(gallery);
         }
         stress.CloseThird();
+        ReleaseClipboardObject();
         Undo->Empty();
         Redo->Empty();
         return !failed();
@@ -1134,6 +1314,49 @@ protected:
     static constexpr int CheckEvery = 10;
 };
 
+// A simulated colour keypad on the simulated USB bus, linked as the designer
+// links it, holding a configuration (with a page of grouped buttons) for
+// the stress's downloads into a colour-keypad document.
+class TStressPanel {
+public:
+    explicit TStressPanel(TTouchPanel& Configuration) {
+        platform::SetRealSerialPortsHidden(true);
+        device = peers::MakeWinUsbDevice(TavexPNC);
+        panel = std::make_unique<peers::SimPanel>(device, peers::SimPanel::Kind::ColourKeypad);
+        bus.Plug(device);
+        client = std::make_unique<paneltest::PanelLinkClient>(
+            [](TCommsDeviceType Type) { return Type == TavexPNC ? TPNC_2_8::StaticClass() : nullptr; });
+        EXPECT_TRUE(client->GetConnected());
+        Use(Configuration);
+        EXPECT_EQ(Configuration.Upload(), USBCommand_Success);
+    }
+    ~TStressPanel() {
+        client.reset();
+        panel.reset();
+        platform::SetRealSerialPortsHidden(false);
+    }
+    TStressPanel(const TStressPanel&) = delete;
+    TStressPanel& operator=(const TStressPanel&) = delete;
+
+    // The panel's configuration into Doc; false for a document of another kind.
+    bool Download(TTouchPanel& Doc) {
+        if (!qobject_cast<TPNC_2_8*>(&Doc)) return false;
+        Use(Doc);
+        EXPECT_EQ(Doc.Download(), USBCommand_Success) << client->statuses.join(u'|').toStdString();
+        return true;
+    }
+
+private:
+    void Use(TTouchPanel& Doc) {
+        client->transferKeypad = &Doc;
+        client->documentRawData = [&Doc](QByteArray& Data) { return Doc.ProcessRawData(Data); };
+    }
+    peers::SimUsbBus bus;
+    std::shared_ptr<peers::SimUsbDevice> device;
+    std::unique_ptr<peers::SimPanel> panel;
+    std::unique_ptr<paneltest::PanelLinkClient> client;
+};
+
 // TAVEX_UNDO_STRESS_STEPS sets the number of steps (a few rounds by default;
 // thousands by hand), TAVEX_UNDO_STRESS_SEED the seed of the first round
 // (each further round takes the next seed, so a failing round's seed runs it
@@ -1141,6 +1364,21 @@ protected:
 TEST_F(CrossDocumentUndoStress, RandomEditsAcrossDocumentsAreUndoneAndRedoneByteForByte) {
     const long long total = StressNumber("TAVEX_UNDO_STRESS_STEPS", 4 * StepsPerRound);
     const auto firstSeed = uint32_t(StressNumber("TAVEX_UNDO_STRESS_SEED", 20260314));
+    // What the simulated panel gives: a colour keypad's configuration with
+    // resources and a page holding a group of two buttons.
+    std::unique_ptr<TPNC_2_8> uploaded = MakeTarget();
+    AddResources(*uploaded);
+    {
+        TUndoSuspension suspension;
+        auto* page = qobject_cast<TTouchPanelPage*>(uploaded->AddNewPage());
+        page->SetNameField(QStringLiteral("Grouped"));
+        TTouchPanelPageItemGroup* group = page->AddNewGroup();
+        group->Group(page->AddNewButton(), true);
+        group->Group(page->AddNewButton(), true);
+    }
+    FixIdentities(*uploaded, 9000);
+    TStressPanel panel(*uploaded);
+    const auto download = [&panel](TTouchPanel& Doc) { return panel.Download(Doc); };
     QStringList failedSeeds;
     int rounds = 0;
     for (long long done = 0; done < total; done += StepsPerRound, ++rounds) {
@@ -1148,7 +1386,8 @@ TEST_F(CrossDocumentUndoStress, RandomEditsAcrossDocumentsAreUndoneAndRedoneByte
         // Named before it runs: a round that crashes is known by its seed.
         std::printf("stress round %d: seed %u\n", rounds, unsigned(seed));
         std::fflush(stdout);
-        if (!Round(seed, int(std::min<long long>(StepsPerRound, total - done)))) failedSeeds << QString::number(seed);
+        if (!Round(seed, int(std::min<long long>(StepsPerRound, total - done)), download))
+            failedSeeds << QString::number(seed);
     }
     EXPECT_TRUE(failedSeeds.isEmpty()) << failedSeeds.size() << " of " << rounds
                                        << " rounds failed; their seeds: " << failedSeeds.join(QStringLiteral(", ")).toStdString();

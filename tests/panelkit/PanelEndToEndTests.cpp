@@ -3,9 +3,11 @@
 // (fonts, devices, command wrappers, applets and their program, pictures, a
 // sound, macros and the settings), verify,
 // download into a new document, refusals, Cancel, a lost or silent panel,
-// learning, execution, firmware and the firmware checks.
+// learning, execution, firmware and the firmware checks; a deleted group and
+// its deleted page freed safely however their undo entries go.
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
+#include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanelDefs.h"
 #include "panelkit/TouchPanelPage.h"
 #include "platform/DeviceDiscovery.h"
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -364,6 +367,82 @@ TEST_F(CrossDocumentUndo, APanelDownloadDropsOnlyItsOwnDocumentsHistory) {
     ASSERT_TRUE(Undo->CanRevert());
     Undo->Revert();
     EXPECT_EQ(doc->GetFont(0)->GetName(), docName);
+}
+
+// A page holding a group of two buttons; the group deleted, then the page:
+// both live on in their undo entries, and the group's buttons name the page
+// as their owner. However those entries go (a file opened over the document,
+// New, a download into it, closing it, the trim of the oldest groups), all
+// of it is freed and nothing freed is touched (the sanitisers abort on a
+// write into the freed page otherwise).
+TEST_F(CrossDocumentUndo, ADeletedGroupAndItsDeletedPageAreFreedHoweverTheirEntriesGo) {
+    ASSERT_EQ(doc->Upload(), USBCommand_Success);
+    const auto makeTarget = [] {
+        auto target = std::make_unique<TPNC_2_8>();
+        {
+            TUndoSuspension suspension;
+            target->Init();
+        }
+        target->SetNeedsSaving(false);
+        return target;
+    };
+    QByteArray file;
+    {
+        const auto other = makeTarget();
+        other->GetHomePage()->SetNameField(QStringLiteral("Opened"));
+        file = SaveBytes(*other);
+    }
+    const struct {
+        const char* Name;
+        std::function<void(std::unique_ptr<TPNC_2_8>& Target)> Free;
+    } cases[] = {
+        {"a file opened over the document", [&](auto& t) { LoadBytes(*t, file); }},
+        {"New", [](auto& t) { t->Clear(); }},
+        {"a download into the document",
+         [&](auto& t) {
+             Use(t.get());
+             EXPECT_EQ(t->Download(), USBCommand_Success);
+             Use(doc.get());
+         }},
+        {"the document closed", [](auto& t) { t.reset(); }},
+        {"the trim of the oldest groups",
+         [](auto& t) {
+             for (int i = 0; i < 60; ++i) {
+                 t->GetHomePage()->SetName(QStringLiteral("Renamed %1").arg(i));
+                 MaintainUndo();
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Undo->Empty();
+        Redo->Empty();
+        auto target = makeTarget();
+        const auto act = [](const std::function<void()>& Action) {
+            Action();
+            MaintainUndo();
+        };
+        const TDeletedGroupAndPage deleted = DeleteGroupAndItsPage(*target);
+        ASSERT_TRUE(deleted.AllAlive()) << "the undo entries keep them";
+        const TTouchPanelPage* page = deleted.Page.data();
+
+        c.Free(target);
+        EXPECT_TRUE(deleted.AllFreed());
+        if (target) {
+            for (TUndo* protocol : {Undo, Redo})
+                for (int i = 0; i < protocol->Count(); ++i)
+                    EXPECT_NE(protocol->GetChange(i)->AffectedModelObject(), page);
+            // The document goes on working: an edit, its undo and its redo.
+            const int macros = target->GetMacroCount();
+            act([&] { target->AddNewMacro(); });
+            Undo->Revert();
+            EXPECT_EQ(target->GetMacroCount(), macros);
+            Redo->Revert();
+            EXPECT_EQ(target->GetMacroCount(), macros + 1);
+        }
+    }
+    Undo->Empty();
+    Redo->Empty();
 }
 
 TEST_F(PanelTransferEndToEnd, RefusedUploadsAndBadDownloadsSendOrChangeNothing) {

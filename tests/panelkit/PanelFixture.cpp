@@ -357,3 +357,24 @@ void ExpectSameView(const TDocumentView& Before, const TDocumentView& After) {
 }
 
 } // namespace paneltest
+
+TDeletedGroupAndPage DeleteGroupAndItsPage(TTouchPanel& Panel) {
+    const auto act = [](const std::function<void()>& Action) {
+        Action();
+        MaintainUndo();
+    };
+    TDeletedGroupAndPage made;
+    act([&] { made.Page = qobject_cast<TTouchPanelPage*>(Panel.AddNewPage()); });
+    if (!made.Page) return made;
+    act([&] { made.First = made.Page->AddNewButton(); });
+    act([&] { made.Second = made.Page->AddNewButton(); });
+    act([&] { made.Group = made.Page->AddNewGroup(); });
+    act([&] { made.Group->Group(made.First, true); });
+    act([&] { made.Group->Group(made.Second, true); });
+    EXPECT_EQ(made.Group->GetItemCount(), 2);
+    EXPECT_EQ(made.First->Owner(), made.Page.data()) << "the group's items belong to the page";
+    act([&] { made.Group->Delete(); });
+    act([&] { made.Page->Delete(); });
+    EXPECT_EQ(made.Group->Owner(), made.Page.data());
+    return made;
+}

@@ -6,14 +6,14 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/panelkit/TestApplet.h"
 
+#include "panelkit/PanelPageItems.h"
+#include "panelkit/TouchPanelPage.h"
 #include "platform/MessageBox.h"
 
 #include <QImage>
 #include <QMap>
+#include <QPointer>
 #include <memory>
-
-class TTouchPanelPage;
-class TTouchPanelPageItem;
 
 namespace paneltest {
 
@@ -32,6 +32,18 @@ TDocumentView ViewOf(TTouchPanel& Panel);
 void ExpectSameView(const TDocumentView& Before, const TDocumentView& After);
 
 } // namespace paneltest
+
+// A page holding a group of two buttons, added to a document; the group
+// deleted, then the page, each its own undo step: the undo entries keep all
+// four alive, and the group's buttons name the page as their owner.
+struct TDeletedGroupAndPage {
+    QPointer<TTouchPanelPage> Page;
+    QPointer<TTouchPanelPageItemGroup> Group;
+    QPointer<TTouchPanelButton> First, Second;
+    bool AllAlive() const { return Page && Group && First && Second; }
+    bool AllFreed() const { return !Page && !Group && !First && !Second; }
+};
+TDeletedGroupAndPage DeleteGroupAndItsPage(TTouchPanel& Panel);
 
 class PanelFixture : public UndoOnTest {
 protected:

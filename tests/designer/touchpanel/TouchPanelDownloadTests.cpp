@@ -2,18 +2,21 @@
 // of the main window: the document takes the panel's configuration as a
 // loaded one (no new-configuration assistant, the resource list in its
 // groups), and a panel with no configuration to give leaves the open
-// document as it was.
+// document as it was. A download, File > Open and New over the docked
+// document free what its history kept of a deleted group and its page.
 #include "designer/seams/DesignerWindows.h"
 #include "designer/touchpanel/PNCFrm.h"
 #include "designer/touchpanel/TouchPanelAssistants.h"
 #include "model/ZDMUndo.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelMacros.h"
+#include "panelkit/PanelPageItems.h"
 #include "panelkit/PanelSettings.h"
 #include "panelkit/TouchPanelPage.h"
 #include "panelkit/TransferSession.h"
 #include "platform/FileDialog.h"
 #include "platform/DeviceDiscovery.h"
+#include "platform/FileDialog.h"
 #include "tests/designer/ZdmLinkTestSupport.h"
 #include "tests/panelkit/PanelFixture.h"
 #include "tests/peers/SimPanel.h"
@@ -21,6 +24,11 @@
 #include "tests/support/WidgetSupport.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <algorithm>
+#include <functional>
 
 using zdm::TfrmTouchPanel;
 using zdmtest::StatusText;
@@ -327,3 +335,82 @@ TEST_F(TouchPanelDownload, ChangesGivenUpForARefusedDownloadStayUnsaved) {
     EXPECT_TRUE(doc->NeedsSaving());
 }
 
+
+// The docked designer's document holds, in its history, a deleted group and
+// its deleted page (the group's buttons belong to the page). File > Open of a
+// file of the same type over it, the New button and a download into it each
+// drop that history: everything it kept is freed, without a write into the
+// freed page (the sanitisers abort otherwise), and the designer goes on.
+TEST_F(TouchPanelDownload, ADeletedGroupAndItsDeletedPageGoWhenTheDockedDocumentIsReplaced) {
+    UploadPages();
+    platform::RecordingFileDialogAnswerer dialogs;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Hall.keycfg"));
+    {
+        TPNC_2_8 other;
+        {
+            TUndoSuspension suspension;
+            other.Init();
+            other.GetHomePage()->SetNameField(QStringLiteral("Hall"));
+        }
+        other.SetNameField(file);
+        ASSERT_TRUE(other.FileSave());
+    }
+    auto* btnNew = main->findChild<QToolButton*>(QStringLiteral("btnNew"));
+    ASSERT_NE(btnNew, nullptr);
+    const struct {
+        const char* Name;
+        std::function<void()> Replace;
+    } cases[] = {
+        {"File > Open",
+         [&] {
+             dialogs.QueueAnswer(file);
+             scope.answers.QueueAnswer(platform::MB_NO); // "Save configuration?"
+             testsupport::FindControl<QAction>(main, "ActionFileOpen")->trigger();
+         }},
+        {"the New button",
+         [&] {
+             scope.answers.QueueAnswer(platform::MB_NO);
+             btnNew->click();
+         }},
+        {"a download",
+         [&] {
+             scope.answers.QueueAnswer(platform::MB_YES); // the download's warning
+             scope.answers.QueueAnswer(platform::MB_NO);
+             main->ActionDownloadExecute();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTouchPanel* doc = Doc();
+        const auto act = [](const std::function<void()>& Action) {
+            Action();
+            MaintainUndo();
+        };
+        const TDeletedGroupAndPage deleted = DeleteGroupAndItsPage(*doc);
+        ASSERT_TRUE(deleted.AllAlive()) << "the undo entries keep them";
+        ASSERT_TRUE(doc->NeedsSaving());
+
+        scope.answers.Clear();
+        c.Replace();
+        EXPECT_TRUE(deleted.AllFreed());
+        ASSERT_EQ(Doc(), doc) << "the open document took the new content";
+        EXPECT_TRUE(std::any_of(scope.answers.Boxes().begin(), scope.answers.Boxes().end(), [](const auto& Box) {
+            return Box.text.startsWith(QStringLiteral("Save configuration?"));
+        })) << "the changes were asked about";
+        MaintainUndo();
+        main->ActionListUpdate();
+        const QStringList left = zdmtest::UndoEntriesLeft();
+        EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
+        // The designer goes on: an edit through it, and its undo.
+        const QString name = doc->GetHomePage()->GetName();
+        act([&] { doc->GetHomePage()->SetName(QStringLiteral("After")); });
+        main->ActionListUpdate();
+        QAction* undo = testsupport::FindControl<QAction>(main, "ActionUndo");
+        ASSERT_TRUE(undo->isEnabled());
+        undo->trigger();
+        EXPECT_EQ(doc->GetHomePage()->GetName(), name);
+        Doc()->SetNeedsSaving(false);
+    }
+    testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_history_dropped"));
+}
