@@ -182,6 +182,14 @@ TEST_F(PanelObjectUndo, EveryWritablePropertyOfEveryPanelClassIsUndoneAndRedone)
             const QMetaProperty p = meta->property(i);
             if (!p.isWritable() || !p.isReadable() || (p.metaType().flags() & QMetaType::PointerToQObject)) continue;
             if (std::strcmp(p.name(), "NeedsSaving") == 0 || std::strcmp(p.name(), "NeedsAutoSaving") == 0) continue;
+            if (isPanel && std::strcmp(p.name(), "Name") == 0) {
+                // A document's name is where it is stored, no edit: undo has nothing to take back.
+                MaintainUndo();
+                Undo->Empty();
+                EXPECT_TRUE(p.write(object, QStringLiteral("elsewhere.keycfg")));
+                EXPECT_EQ(EntriesOf(object), 0) << "a document's name records no undo step";
+                continue;
+            }
             const QString where = cls->GetClassName() + QLatin1Char('.') + QLatin1String(p.name());
             SCOPED_TRACE(where.toStdString());
             const QVariant original = p.read(object);
