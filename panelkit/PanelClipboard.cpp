@@ -29,6 +29,9 @@ std::unique_ptr<TTouchPanel> MakeHolding(TTouchPanel* Source) {
     TZDMObjectClass type = Source ? Source->GetClass() : TPNC_2_8::StaticClass();
     std::unique_ptr<TTouchPanel> holding(qobject_cast<TTouchPanel*>(type->Create(nullptr)));
     if (!holding) throw EConvertError(QStringLiteral("Cannot keep objects of a %1").arg(type->GetClassName()));
+    // Two fonts of one face stay two, as in the source: the target of a
+    // paste decides what it shares.
+    holding->KeepCopiesApart();
     if (Source && Source->GetSettings()) holding->CopyObject(Source->GetSettings());
     return holding;
 }

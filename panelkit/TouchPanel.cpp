@@ -925,7 +925,7 @@ TTouchPanelObject* TTouchPanel::FindOwnCopy(const TTouchPanelObject* Object) con
             if (!found && o->GetGUID() == Object->GetGUID() && o->SameClassAs(Object)) found = o;
         });
     }
-    if (!found)
+    if (!found && !mCopiesApart)
         ForEachStoredObject([&](TTouchPanelStoredObject* o) {
             if (!found && qobject_cast<TTouchPanelFont*>(o) && o->Match(Object)) found = o;
         });

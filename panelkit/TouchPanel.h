@@ -250,6 +250,10 @@ public:
     // ITouchPanelObjectContainer
     void RegisterStoredObject(TTouchPanelStoredObject* Object) override;
     TTouchPanelObject* ImportObject(TTouchPanelObject* Object) override;
+    // Imports take only the object of the source's class under its GUID,
+    // never another font of the same face: for a configuration that keeps
+    // copies as they are (the clipboard's), so each keeps the fonts it names.
+    void KeepCopiesApart() { mCopiesApart = true; }
     void ReleaseStoredObject(TTouchPanelStoredObject* Object) override;
     // The display as the panel is turned (settings rotation 90° or 270° swap the sides).
     int GetLogicalDisplayWidth() override { return IsDisplayTurned() ? mDisplayHeight : mDisplayWidth; }
@@ -318,8 +322,8 @@ private:
     void SaveResources(pugi::xml_node Root);
     void FinishResourceLoad();
     // The document's copy of Object from elsewhere: the object of Object's
-    // class under its GUID, or a font that matches it; none when the
-    // document holds none.
+    // class under its GUID, or a font that matches it (unless the document
+    // keeps copies apart); none when the document holds none.
     TTouchPanelObject* FindOwnCopy(const TTouchPanelObject* Object) const;
     // Notes a reference of Referrer that led to no object of the document.
     void NoteDroppedReference(const TTouchPanelObject* Referrer, const QString& What = QString());
@@ -378,6 +382,7 @@ private:
     QSet<const TZDMObject*> mRemovedOut;
     // The saved form of the content Init made (empty: none).
     QByteArray mInitialContent;
+    bool mCopiesApart = false;
 };
 
 // The colour touch keypad.

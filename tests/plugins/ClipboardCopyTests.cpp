@@ -4,8 +4,11 @@
 // file was opened over it, and the paste gives the file a paste gives while
 // the source is open, every link kept and the objects it refers to gained;
 // one undo gives the file before, byte for byte. A gallery's objects paste
-// whole once the gallery is closed.
+// whole once the gallery is closed. Fonts of one face that an object names
+// apart stay apart on the clipboard.
 #include "tests/plugins/CrossDocumentSupport.h"
+
+#include "plugins/core/SetupApplets.h"
 
 namespace {
 
@@ -243,4 +246,50 @@ TEST_F(ClipboardCopies, AGallerysButtonAndPicturePasteWholeOnceTheGalleryIsClose
         EXPECT_EQ(SaveBytes(*target).toStdString(), expected.toStdString());
         ReleaseClipboardObject();
     }
+}
+
+// A set-up applet naming two fonts of one face, copied and its
+// configuration closed: the clipboard's copy names both as the applet did
+// (the target of a paste decides what it shares), so a paste into a
+// configuration holding both fonts links each, as a paste while the source
+// is open does.
+TEST_F(ClipboardCopies, FontsOfOneFaceThatAnAppletNamesApartStayApartOnceItsSourceIsClosed) {
+    const TZDMObjectClass kind = TPND::StaticClass();
+    QByteArray file;
+    QUuid applet;
+    {
+        std::unique_ptr<TTouchPanel> document = NewDocument(kind);
+        TUndoSuspension quiet;
+        TTouchPanelFont* first = document->AddNewFont();
+        first->SetNameField(QStringLiteral("First"));
+        TTouchPanelFont* second = document->AddNewFont();
+        second->SetNameField(QStringLiteral("Second"));
+        ASSERT_TRUE(first->Match(second)) << "one face";
+        auto* setup =
+            qobject_cast<TTavexSetupPNDApplet*>(document->AddNewApplet(TTavexSetupPNDApplet::StaticClass()));
+        ASSERT_NE(setup, nullptr);
+        setup->SetFont(0, second);
+        setup->SetFont(1, first);
+        applet = setup->GetGUID();
+        file = SaveBytes(*document);
+    }
+    const auto fontsOf = [](TZDMObject* Object) {
+        QStringList names;
+        auto* setup = qobject_cast<TTavexSetupPNDApplet*>(Object);
+        for (int i = 0; setup && i < setup->GetFontCount(); ++i)
+            names << (setup->GetFont(i) ? setup->GetFont(i)->GetName() : QStringLiteral("-"));
+        return names.join(u',').toStdString();
+    };
+    std::unique_ptr<TTouchPanel> source = NewDocument(kind);
+    LoadBytes(*source, file);
+    source->FindByGUID(applet)->CopyToClipboard();
+    source.reset();
+    auto* clip = qobject_cast<TTouchPanelStoredObject*>(GetClipboardObject());
+    ASSERT_NE(clip, nullptr) << "the clipboard lost the applet with its document";
+    EXPECT_EQ(fontsOf(clip), "Second,First");
+    std::unique_ptr<TTouchPanel> target = NewDocument(kind);
+    LoadBytes(*target, file);
+    MaintainUndo();
+    TTouchPanelObject* pasted = target->CopyObject(clip);
+    EXPECT_EQ(fontsOf(pasted), "Second,First");
 }
