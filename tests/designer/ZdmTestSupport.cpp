@@ -81,4 +81,15 @@ void PressShortcut(zdm::TfrmMain* Main, const char* Name) {
     QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
 }
 
+bool SaveColourKeypadFile(const QString& File, const QString& HomePage) {
+    TPNC_2_8 document;
+    {
+        TUndoSuspension suspension;
+        document.Init();
+        document.GetHomePage()->SetNameField(HomePage);
+    }
+    document.SetNameField(File);
+    return document.FileSave();
+}
+
 } // namespace zdmtest

@@ -101,6 +101,8 @@ private:
 void NewPageAndEscape(zdm::TfrmMain* Main, QWidget* NewPageButton, const std::function<bool()>& Editing);
 // Presses the main window's shortcut of the action Name on the focused widget.
 void PressShortcut(zdm::TfrmMain* Main, const char* Name);
+// Writes File: a new colour-keypad configuration whose home page is named HomePage.
+bool SaveColourKeypadFile(const QString& File, const QString& HomePage);
 
 // Creates, shows and activates a main window; fails the test when the first activation does not come.
 template <typename T = TRecordingMain> T* StartMain() {

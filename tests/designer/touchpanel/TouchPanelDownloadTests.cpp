@@ -346,16 +346,7 @@ TEST_F(TouchPanelDownload, ADeletedGroupAndItsDeletedPageGoWhenTheDockedDocument
     platform::RecordingFileDialogAnswerer dialogs;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Hall.keycfg"));
-    {
-        TPNC_2_8 other;
-        {
-            TUndoSuspension suspension;
-            other.Init();
-            other.GetHomePage()->SetNameField(QStringLiteral("Hall"));
-        }
-        other.SetNameField(file);
-        ASSERT_TRUE(other.FileSave());
-    }
+    ASSERT_TRUE(zdmtest::SaveColourKeypadFile(file, QStringLiteral("Hall")));
     auto* btnNew = main->findChild<QToolButton*>(QStringLiteral("btnNew"));
     ASSERT_NE(btnNew, nullptr);
     const struct {

@@ -325,16 +325,7 @@ TEST_F(TouchPanelWindowShell, AButtonCopiedBeforeAnotherFileIsOpenedOverItsDocum
     main->SetKeypadDeviceClass(TPNC_2_8::StaticClass());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Kitchen.keycfg"));
-    {
-        TPNC_2_8 other;
-        {
-            TUndoSuspension suspension;
-            other.Init();
-            other.GetHomePage()->SetName(QStringLiteral("Kitchen"));
-        }
-        other.SetNameField(file);
-        ASSERT_TRUE(other.FileSave());
-    }
+    ASSERT_TRUE(zdmtest::SaveColourKeypadFile(file, QStringLiteral("Kitchen")));
     const auto bytes = [](TTouchPanel* Panel) {
         pugi::xml_document document;
         Panel->Save(NewXMLDocument(document, QStringLiteral("keypad_configuration")));
