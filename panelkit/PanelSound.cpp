@@ -96,6 +96,7 @@ void PlayThroughAudioOutput(const QByteArray& Wave, bool Wait) {
     }
     QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State State) {
         if (State == QAudio::IdleState) { // everything has been played
+            PlayFailureShown() = false;
             sink->deleteLater();
         } else if (State == QAudio::StoppedState) {
             const QAudio::Error failure = sink->error();
@@ -105,7 +106,6 @@ void PlayThroughAudioOutput(const QByteArray& Wave, bool Wait) {
         }
     });
     QPointer<QAudioSink> guard(sink);
-    PlayFailureShown() = false;
     if (!Wait) return;
     // A clip lasts at most a few minutes; a stalled output does not hold the caller for ever.
     const qint64 limit = wave.Frames * 1000 / qMax<qint64>(1, wave.Format.SamplesPerSec) + 2000;
