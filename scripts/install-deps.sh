@@ -11,6 +11,9 @@ PACKAGES=(
   # desktop's sound server (PipeWire or PulseAudio) through libpulse; no
   # GStreamer plug-in is needed, since no media player is created.
   libpulse0
+  # The sound tests start their own PulseAudio daemon with a null sink and
+  # record its monitor with parec.
+  pulseaudio pulseaudio-utils
   libpugixml-dev zlib1g-dev libusb-1.0-0-dev libsndfile1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core
