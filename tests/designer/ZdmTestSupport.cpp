@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QTest>
 
@@ -79,6 +81,46 @@ void PressShortcut(zdm::TfrmMain* Main, const char* Name) {
     ASSERT_FALSE(action->shortcut().isEmpty()) << Name;
     const QKeyCombination key = action->shortcut()[0];
     QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+}
+
+WindowSystemDialogs::WindowSystemDialogs(QWidget* Main, GiveBack Back)
+    : mMain(Main), mBack(Back), mFiles(platform::GetFileDialogAnswerer()),
+      mBoxes(platform::GetMessageBoxAnswerer()) {
+    platform::SetFileDialogAnswerer([this](const platform::FileDialogRequest& request) {
+        ShowAndAnswer();
+        return mFiles ? mFiles(request) : QStringList();
+    });
+    platform::SetMessageBoxAnswerer([this](const platform::MessageBoxRequest& request) {
+        ShowAndAnswer();
+        return mBoxes ? mBoxes(request) : platform::DefaultMessageBoxButton(request.buttons);
+    });
+}
+
+WindowSystemDialogs::~WindowSystemDialogs() {
+    platform::SetFileDialogAnswerer(mFiles);
+    platform::SetMessageBoxAnswerer(mBoxes);
+}
+
+void WindowSystemDialogs::ShowAndAnswer() {
+    ++mShown;
+    {
+        // The dialog: a window of the main window's, with the focus in its field.
+        QDialog dialog(mMain);
+        auto* field = new QLineEdit(&dialog);
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+        field->setFocus();
+        EXPECT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == field; }));
+        dialog.hide();
+    }
+    if (mBack == GiveBack::NotYet || !mMain) {
+        QApplication::setActiveWindow(nullptr);
+        EXPECT_TRUE(testsupport::WaitFor([] { return QApplication::activeWindow() == nullptr; }));
+        return;
+    }
+    mMain->activateWindow();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == mMain; }));
 }
 
 bool SaveColourKeypadFile(const QString& File, const QString& HomePage) {

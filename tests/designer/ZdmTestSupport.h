@@ -9,6 +9,7 @@
 #include "model/KeypadDevice.h"
 #include "model/ZDMUndo.h"
 #include "panelkit/TouchPanel.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "tests/peers/SimUsbDevices.h"
@@ -16,6 +17,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -103,6 +105,33 @@ void NewPageAndEscape(zdm::TfrmMain* Main, QWidget* NewPageButton, const std::fu
 void PressShortcut(zdm::TfrmMain* Main, const char* Name);
 // Writes File: a new colour-keypad configuration whose home page is named HomePage.
 bool SaveColourKeypadFile(const QString& File, const QString& HomePage);
+
+// File dialogs and message boxes answered as on a desktop: while one is
+// asked, a window of its own (the dialog) takes the activation and the
+// focus; once answered it goes, and the window system has given the
+// activation back to the main window (GiveBack::ToMain) or to no window yet
+// (GiveBack::NotYet) when the program reads the answer. The answers and the
+// records are those of the answerers installed before (the recording ones),
+// which are installed again when the scope ends.
+class WindowSystemDialogs {
+public:
+    enum class GiveBack { ToMain, NotYet };
+    WindowSystemDialogs(QWidget* Main, GiveBack Back);
+    ~WindowSystemDialogs();
+    WindowSystemDialogs(const WindowSystemDialogs&) = delete;
+    WindowSystemDialogs& operator=(const WindowSystemDialogs&) = delete;
+    // The dialogs and boxes shown so far.
+    int Shown() const { return mShown; }
+
+private:
+    void ShowAndAnswer();
+
+    QPointer<QWidget> mMain;
+    GiveBack mBack;
+    int mShown = 0;
+    platform::FileDialogAnswerer mFiles;
+    platform::MessageBoxAnswerer mBoxes;
+};
 
 // Creates, shows and activates a main window; fails the test when the first activation does not come.
 template <typename T = TRecordingMain> T* StartMain() {
