@@ -116,11 +116,13 @@ public:
     TKeypadDeviceClass GetKeypadDeviceClass() const { return mKeypadDeviceClass; }
     TKeypadDeviceClass GetConnectedKeypadClass();
     TKeypadDevice* GetCurrentKeypad();
-    // The document the File commands act on: while a designer's own action
-    // runs, that designer's; else that of a designer shown as a window of its
-    // own when it is active, else that of the designer window that holds the
-    // focus in the main window or in a dock of its dock site, else the
-    // current one.
+    // The document the File and transfer commands act on: within a command,
+    // the one that was active when it was given (RunForActiveDocument; a
+    // designer's own action gives its designer's), whatever its dialogs and
+    // questions did to the activation since; else that of a designer shown
+    // as a window of its own when it is active, else that of the designer
+    // window that holds the focus in the main window or in a dock of its dock
+    // site, else the current one.
     TKeypadDevice* GetActiveKeypad();
     TKeypadDevice* GetTransferKeypad();
     IKeypadDesigner* CurrentDesigner() const override { return mCurrentDesigner; }
@@ -148,11 +150,12 @@ public:
     // Nothing for an empty path or another extension; a file that does not
     // exist is named in a box.
     virtual void OpenFile(const QString& FileName);
-    // Loads a configuration file into the designer of its type (the active
-    // floating designer window keeps its type). Errors are shown in a box.
+    // Loads a configuration file into Target, a further designer's document
+    // (its window keeps its type), or, for the docked document or nil, into
+    // the docked designer of the file's type. Errors are shown in a box.
     // The document that took the file; nil when none did (a document that
     // refuses the file raises).
-    TKeypadDevice* LoadKeypadConfiguration(const QString& FileName);
+    TKeypadDevice* LoadKeypadConfiguration(const QString& FileName, TKeypadDevice* Target);
     // False, after a message, when that library is open already.
     bool CheckDatabaseNotOpen(const QString& FileName);
     void ActionNewPNBExecute();
@@ -162,12 +165,15 @@ public:
     void ActionNewAmpWebAppExecute();
     // The New button itself: empties the current document.
     void btnNewClick();
-    // The file actions: Execute runs the dialog, Accept takes its answer.
+    // The file actions: Execute runs the dialog, Accept takes its answer for
+    // the document the command was given for (Target; nil: none is open).
     void ActionFileOpenExecute();
-    void ActionFileOpenAccept(const QString& FileName);
+    void ActionFileOpenAccept(const QString& FileName, TKeypadDevice* Target);
+    // For the document active now.
+    void ActionFileOpenAccept(const QString& FileName) { ActionFileOpenAccept(FileName, GetActiveKeypad()); }
     void ActionSaveExecute();
     void ActionFileSaveAsExecute();
-    void ActionFileSaveAsAccept(const QString& FileName);
+    void ActionFileSaveAsAccept(const QString& FileName, TKeypadDevice* Keypad);
     void ActionDBFileOpenExecute();
     void ActionDBFileOpenAccept(const QString& FileName);
     // Closes the library selected in the tree (not the public one).
@@ -405,9 +411,11 @@ public:
     // Connects the link to one chosen device (the bus scan's choice).
     void ChangeConnection(TCommsDeviceType USBDeviceType, const QString& DevicePath, int SerialNumber);
     // With several devices plugged: moves the link to a device the current
-    // configuration type needs when it is on another (MainFormTransfer.cpp).
-    // True when the link changed device and the new state is shown.
+    // configuration type (or Class) needs when it is on another
+    // (MainFormTransfer.cpp). True when the link changed device and the new
+    // state is shown.
     bool ConnectDeviceOfType();
+    bool ConnectDeviceOfType(TKeypadDeviceClass Class);
     void ConnectionChange() override;
     // The connection's status text, actions and type; -1: no connection.
     void SetConnectionState(int SerialNumber);
@@ -561,6 +569,19 @@ private:
     void OpenDatabase(const QString& FileName);
     // The Save As dialog; empty when cancelled.
     QString RunSaveAsDialog();
+    // Save As for Keypad: the dialog, then the name for that document.
+    void SaveKeypadAs(TKeypadDevice* Keypad);
+    // Asks Target (nil: none) whether it may go, then loads the file for it;
+    // the document that took the file (nil: none did).
+    TKeypadDevice* AskAndLoadConfiguration(const QString& FileName, TKeypadDevice* Target);
+    // The designer window the user works in (see GetActiveKeypad): a further
+    // one, or the docked one (nil: none).
+    QWidget* ActiveDesignerForm();
+    // Runs a command of the File and transfer menus for the document that is
+    // active when it is given (see GetActiveKeypad).
+    void RunForActiveDocument(const std::function<void()>& Command);
+    // The designer window of Keypad (nil: none).
+    QWidget* DesignerFormOf(TKeypadDevice* Keypad) const;
     void ApplyMacroItemDefaults();
     void StoreMacroItemDefaults();
     void RemoveAutoSaveFolder();
@@ -591,7 +612,13 @@ private:
     void ConnectLinkEvents();
     void ConnectTransferActions();
     void DisableChildControls(QWidget* Parent);
-    bool RefuseWrongDevice(const QString& Caption);
+    // Names the device a transfer of Class needs, when another is connected.
+    bool RefuseWrongDevice(const QString& Caption, TKeypadDeviceClass Class);
+    // The type a transfer of Keypad needs a device for: the docked
+    // designer's, or a further designer's own.
+    TKeypadDeviceClass TransferClassOf(TKeypadDevice* Keypad);
+    // A download into a further designer's document, which keeps its type.
+    void DownloadInto(TKeypadDevice* Keypad);
     TUSBCommandResult RunTransfer(TKeypadDevice* Keypad, TUSBCommandResult (TKeypadDevice::*Operation)(),
                                   const QString& Name);
 
@@ -622,9 +649,15 @@ private:
     TKeypadDevice* mConnectedKeypad = nullptr;
     IKeypadDesigner* mCurrentDesigner = nullptr;
     QPointer<QWidget> mCurrentDesignerForm;
-    // The designer whose own action runs (DesignerAction); GetActiveKeypad
-    // answers with its document meanwhile.
-    QPointer<QWidget> mActingDesigner;
+    // The document of the command that runs (RunForActiveDocument,
+    // DesignerAction): the docked designer's, whichever that is by then, or
+    // a further designer's (none once that window has gone).
+    struct TCommandDocument {
+        bool pinned = false;
+        bool docked = false;
+        QPointer<QWidget> designer;
+    };
+    TCommandDocument mCommandDocument;
     std::unique_ptr<IShellGalleries> mGalleries;
     THandOverQueue mHandOvers;
     QMetaObject::Connection mIdleConnection;

@@ -55,9 +55,12 @@ private:
 } // namespace
 
 void TfrmMain::ConnectFileActions() {
-    const auto bind = [this](const char* name, auto handler) {
+    // Each command acts on the document active when it is given.
+    const auto bind = [this](const char* name, void (TfrmMain::*handler)()) {
         if (auto* a = findChild<QAction*>(QString::fromLatin1(name)))
-            connect(a, &QAction::triggered, this, platform::Guard(this, handler));
+            connect(a, &QAction::triggered, this, platform::Guard([this, handler] {
+                        RunForActiveDocument([this, handler] { (this->*handler)(); });
+                    }));
     };
     bind("ActionNewPNB", &TfrmMain::ActionNewPNBExecute);
     bind("ActionNewPNC", &TfrmMain::ActionNewPNCExecute);
@@ -69,8 +72,9 @@ void TfrmMain::ConnectFileActions() {
     bind("ActionFileSaveAs", &TfrmMain::ActionFileSaveAsExecute);
     bind("ActionDBFileOpen", &TfrmMain::ActionDBFileOpenExecute);
     for (QAction* item : mRecentItems)
-        connect(item, &QAction::triggered, this,
-                platform::Guard([this, item] { mnuFileRecentClick(item->data().toInt()); }));
+        connect(item, &QAction::triggered, this, platform::Guard([this, item] {
+                    RunForActiveDocument([this, item] { mnuFileRecentClick(item->data().toInt()); });
+                }));
     ActionCloseDatabase = new QAction(QStringLiteral("Close Database"), this);
     ActionCloseDatabase->setObjectName(QStringLiteral("ActionCloseDatabase"));
     connect(ActionCloseDatabase, &QAction::triggered, this,
@@ -117,8 +121,7 @@ void TfrmMain::OpenFile(const QString& FileName) {
     if (ext == QLatin1String(LibraryExt)) {
         OpenDatabase(path);
     } else if (ext == QLatin1String(ConfigurationExt)) {
-        TGivenUpChanges asked;
-        if (asked.Ask(GetActiveKeypad())) asked.Loaded(LoadKeypadConfiguration(path));
+        AskAndLoadConfiguration(path, GetActiveKeypad());
     } else if (ext == QLatin1String(ImageGalleryExt)) {
         PageControlLibraryBrowser->setCurrentWidget(mTabImageGallery);
         if (mGalleries) mGalleries->OpenGalleryFile(path, IShellGalleries::ImageGalleries);
@@ -146,7 +149,17 @@ void TfrmMain::OpenDatabase(const QString& FileName) {
     UpdateRecentList(FileName);
 }
 
-TKeypadDevice* TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
+TKeypadDevice* TfrmMain::AskAndLoadConfiguration(const QString& FileName, TKeypadDevice* Target) {
+    // The question may take a while: a window closed meanwhile takes its document along.
+    const QPointer<TKeypadDevice> target(Target);
+    TGivenUpChanges asked;
+    if (!asked.Ask(Target) || (Target && !target)) return nullptr;
+    TKeypadDevice* loaded = LoadKeypadConfiguration(FileName, target);
+    asked.Loaded(loaded);
+    return loaded;
+}
+
+TKeypadDevice* TfrmMain::LoadKeypadConfiguration(const QString& FileName, TKeypadDevice* Target) {
     TWaitCursor cursor;
     repaint();
     pugi::xml_document document;
@@ -169,7 +182,7 @@ TKeypadDevice* TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
         CommError(UnsupportedKeypadTypeMessage(type, mEnableVX620MVGUI));
         return nullptr;
     }
-    TKeypadDevice* active = GetActiveKeypad();
+    TKeypadDevice* active = Target;
     TKeypadDevice* target = nullptr;
     bool docked = true;
     TGivenUpChanges asked;
@@ -204,6 +217,10 @@ TKeypadDevice* TfrmMain::LoadKeypadConfiguration(const QString& FileName) {
 }
 
 void TfrmMain::ActionFileOpenExecute() {
+    // The file goes to the document the command was given for, wherever the
+    // dialog leaves the activation.
+    TKeypadDevice* active = GetActiveKeypad();
+    const QPointer<TKeypadDevice> target(active);
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Open;
     request.title = QStringLiteral("Open");
@@ -212,17 +229,14 @@ void TfrmMain::ActionFileOpenExecute() {
     request.initialDir = GetMyDocumentsPath();
     request.sidebarFolders = InstalledContentFolders();
     const QStringList chosen = platform::RunFileDialog(request);
-    if (!chosen.isEmpty() && !chosen.first().isEmpty()) ActionFileOpenAccept(chosen.first());
+    if (chosen.isEmpty() || chosen.first().isEmpty() || (active && !target)) return;
+    ActionFileOpenAccept(chosen.first(), target);
 }
 
-void TfrmMain::ActionFileOpenAccept(const QString& FileName) {
-    TGivenUpChanges asked;
-    if (!asked.Ask(GetActiveKeypad())) return;
+void TfrmMain::ActionFileOpenAccept(const QString& FileName, TKeypadDevice* Target) {
     // Only a file that opened goes on the list: a refused one would come
     // first and be refused again from there.
-    TKeypadDevice* loaded = LoadKeypadConfiguration(FileName);
-    asked.Loaded(loaded);
-    if (loaded) UpdateRecentList(FileName);
+    if (AskAndLoadConfiguration(FileName, Target)) UpdateRecentList(FileName);
 }
 
 void TfrmMain::ActionDBFileOpenExecute() {
@@ -277,7 +291,7 @@ void TfrmMain::ActionSaveExecute() {
         TStatusScope status(this, QStringLiteral("Saving ") + keypad->GetName() + QStringLiteral("..."));
         keypad->FileSave();
     } else {
-        ActionFileSaveAsExecute();
+        SaveKeypadAs(keypad);
     }
     if (mGalleries)
         mGalleries->SaveChangedGalleries([this](const QString& name, const std::function<void()>& save) {
@@ -292,14 +306,19 @@ void TfrmMain::ActionSaveExecute() {
     }
 }
 
-void TfrmMain::ActionFileSaveAsExecute() {
-    if (!GetActiveKeypad()) return;
+void TfrmMain::ActionFileSaveAsExecute() { SaveKeypadAs(GetActiveKeypad()); }
+
+void TfrmMain::SaveKeypadAs(TKeypadDevice* Keypad) {
+    // The name goes to Keypad, wherever the dialog leaves the activation;
+    // nowhere when its window closed meanwhile.
+    if (!Keypad) return;
+    const QPointer<TKeypadDevice> keypad(Keypad);
     const QString chosen = RunSaveAsDialog();
-    if (!chosen.isEmpty()) ActionFileSaveAsAccept(chosen);
+    if (!chosen.isEmpty() && keypad) ActionFileSaveAsAccept(chosen, keypad);
 }
 
-void TfrmMain::ActionFileSaveAsAccept(const QString& FileName) {
-    TKeypadDevice* keypad = GetActiveKeypad();
+void TfrmMain::ActionFileSaveAsAccept(const QString& FileName, TKeypadDevice* Keypad) {
+    TKeypadDevice* keypad = Keypad;
     if (!keypad) return;
     // The document takes the new name for the write, and keeps it only once
     // the file is written: otherwise its file is still the one it had.
@@ -371,7 +390,7 @@ void TfrmMain::mnuFileRecentClick(int Tag) {
     if (ext == QLatin1String(LibraryExt)) {
         OpenDatabase(path);
     } else if (ext == QLatin1String(ConfigurationExt)) {
-        ActionFileOpenAccept(path);
+        ActionFileOpenAccept(path, GetActiveKeypad());
     }
 }
 

@@ -96,21 +96,47 @@ IKeypadDesigner* DesignerOf(QWidget* Widget) {
 }
 } // namespace
 
-TKeypadDevice* TfrmMain::GetActiveKeypad() {
-    // A designer's own tool bar and menus act on that designer's document.
-    if (mActingDesigner)
-        if (auto* designer = qobject_cast<IKeypadDesigner*>(mActingDesigner.data())) return designer->GetKeypad();
-    TKeypadDevice* result = GetCurrentKeypad();
+QWidget* TfrmMain::ActiveDesignerForm() {
+    QWidget* result = mCurrentDesigner ? mCurrentDesigner->GetForm() : nullptr;
     QWidget* active = QApplication::activeWindow();
     if (auto* designer = qobject_cast<IKeypadDesigner*>(active)) {
-        if (!mCurrentDesigner || designer->GetForm() != mCurrentDesigner->GetForm()) return designer->GetKeypad();
+        if (!mCurrentDesigner || designer->GetForm() != mCurrentDesigner->GetForm()) return designer->GetForm();
     } else if (active == this || (active && active->parentWidget() == KeyDeviceDockSite)) {
         // The designer window that holds the focus: the docked one, or a
         // further one in its dock (beside the docked one or floating).
         if (IKeypadDesigner* designer = DesignerOf(QApplication::focusWidget()))
-            if (TKeypadDevice* keypad = designer->GetKeypad()) result = keypad;
+            if (designer->GetKeypad()) result = designer->GetForm();
     }
     return result;
+}
+
+TKeypadDevice* TfrmMain::GetActiveKeypad() {
+    // Within a command: the document that was active when it was given.
+    if (mCommandDocument.pinned) {
+        if (mCommandDocument.docked) return GetCurrentKeypad();
+        auto* designer = qobject_cast<IKeypadDesigner*>(mCommandDocument.designer.data());
+        return designer ? designer->GetKeypad() : nullptr;
+    }
+    QWidget* form = ActiveDesignerForm();
+    if (!form || (mCurrentDesigner && form == mCurrentDesigner->GetForm())) return GetCurrentKeypad();
+    auto* designer = qobject_cast<IKeypadDesigner*>(form);
+    return designer ? designer->GetKeypad() : nullptr;
+}
+
+void TfrmMain::RunForActiveDocument(const std::function<void()>& Command) {
+    // A command within a command (a designer's own action runs the main
+    // window's) keeps the document already fixed.
+    if (mCommandDocument.pinned) {
+        Command();
+        return;
+    }
+    QWidget* form = ActiveDesignerForm();
+    mCommandDocument = {true, !form || (mCurrentDesigner && form == mCurrentDesigner->GetForm()), form};
+    struct TUnpin {
+        TCommandDocument& pin;
+        ~TUnpin() { pin = {}; }
+    } unpin{mCommandDocument};
+    Command();
 }
 
 QAction* TfrmMain::DesignerAction(QWidget* Designer, const char* Name) {
@@ -132,16 +158,24 @@ QAction* TfrmMain::DesignerAction(QWidget* Designer, const char* Name) {
     const QPointer<QWidget> designer(Designer);
     connect(own, &QAction::triggered, this, [this, shared, designer] {
         if (!designer) return;
-        const QPointer<QWidget> previous = mActingDesigner;
-        mActingDesigner = designer;
+        const TCommandDocument previous = mCommandDocument;
+        mCommandDocument = {true, mCurrentDesigner && designer == mCurrentDesigner->GetForm(), designer};
         struct TRestore {
-            QPointer<QWidget>& acting;
-            QPointer<QWidget> previous;
-            ~TRestore() { acting = previous; }
-        } restore{mActingDesigner, previous};
+            TCommandDocument& pin;
+            TCommandDocument previous;
+            ~TRestore() { pin = previous; }
+        } restore{mCommandDocument, previous};
         shared->trigger(); // its handler is guarded
     });
     return own;
+}
+
+QWidget* TfrmMain::DesignerFormOf(TKeypadDevice* Keypad) const {
+    if (!Keypad) return nullptr;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (auto* designer = qobject_cast<IKeypadDesigner*>(w); designer && designer->GetKeypad() == Keypad)
+            return designer->GetForm();
+    return nullptr;
 }
 
 TKeypadDevice* TfrmMain::GetTransferKeypad() { return mConnectedKeypad ? mConnectedKeypad : GetCurrentKeypad(); }

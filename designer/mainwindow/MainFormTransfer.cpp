@@ -87,9 +87,12 @@ public:
 };
 
 void TfrmMain::ConnectTransferActions() {
+    // Each command acts on the document active when it is given.
     auto bind = [this](const char* name, void (TfrmMain::*handler)()) {
         if (auto* action = findChild<QAction*>(QString::fromLatin1(name)))
-            connect(action, &QAction::triggered, this, platform::Guard(this, handler));
+            connect(action, &QAction::triggered, this, platform::Guard([this, handler] {
+                        RunForActiveDocument([this, handler] { (this->*handler)(); });
+                    }));
     };
     bind("ActionUpload", &TfrmMain::ActionUploadExecute);
     bind("ActionDownload", &TfrmMain::ActionDownloadExecute);
@@ -189,13 +192,15 @@ void TfrmMain::btnCommsCancelClick() {
 // ---------------------------------------------------------------------------
 // Transfers
 
-bool TfrmMain::ConnectDeviceOfType() {
+bool TfrmMain::ConnectDeviceOfType() { return ConnectDeviceOfType(mKeypadDeviceClass); }
+
+bool TfrmMain::ConnectDeviceOfType(TKeypadDeviceClass Class) {
     // Only the link's own choice moves: a device the bus scan chose stays
     // (the link then lists devices of that one type), and nothing moves
     // while a transfer or a scan has the devices.
     if (!mBusComms || mDestroying || mCommsInProgress || mInFindKeypads) return false;
     if (!TTavexBusForm::GetConnected() || mBusComms->mSelectedCommsInterface != USBInterface) return false;
-    const TRequiredDevice* required = RequiredDeviceOf(mKeypadDeviceClass);
+    const TRequiredDevice* required = RequiredDeviceOf(Class);
     if (!required || required->devices.Contains(mBusComms->GetConnectedUSBDeviceType())) return false;
     const QString previous = mBusComms->mDevicePath;
     bool tried = false;
@@ -217,8 +222,8 @@ bool TfrmMain::ConnectDeviceOfType() {
     return true;
 }
 
-bool TfrmMain::RefuseWrongDevice(const QString& Caption) {
-    const TRequiredDevice* required = RequiredDeviceOf(mKeypadDeviceClass);
+bool TfrmMain::RefuseWrongDevice(const QString& Caption, TKeypadDeviceClass Class) {
+    const TRequiredDevice* required = RequiredDeviceOf(Class);
     if (!required) return false;
     const TCommsDeviceType connected =
         mBusComms && TTavexBusForm::GetConnected() ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice;
@@ -227,8 +232,14 @@ bool TfrmMain::RefuseWrongDevice(const QString& Caption) {
     return true;
 }
 
+TKeypadDeviceClass TfrmMain::TransferClassOf(TKeypadDevice* Keypad) {
+    return !Keypad || Keypad == GetCurrentKeypad() ? mKeypadDeviceClass : Keypad->GetClass();
+}
+
 TUSBCommandResult TfrmMain::RunTransfer(TKeypadDevice* Keypad, TUSBCommandResult (TKeypadDevice::*Operation)(),
                                         const QString& Name) {
+    // The link's data and Cancel reach the document that transfers.
+    QScopedValueRollback<TKeypadDevice*> transfer(mConnectedKeypad, Keypad);
     LockUserInterface();
     struct TUnlock {
         TfrmMain* self;
@@ -242,13 +253,22 @@ TUSBCommandResult TfrmMain::RunTransfer(TKeypadDevice* Keypad, TUSBCommandResult
 }
 
 void TfrmMain::Upload() {
-    TKeypadDevice* keypad = GetCurrentKeypad();
-    if (mCommsInProgress || !keypad || !mKeypadDeviceClass) {
+    TKeypadDevice* active = GetActiveKeypad();
+    const TKeypadDeviceClass keypadClass = TransferClassOf(active);
+    if (mCommsInProgress || !active || !keypadClass) {
         platform::Beep();
         return;
     }
-    ConnectDeviceOfType();
-    if (RefuseWrongDevice(QStringLiteral("Upload"))) return;
+    ConnectDeviceOfType(keypadClass);
+    if (RefuseWrongDevice(QStringLiteral("Upload"), keypadClass)) return;
+    if (active != GetCurrentKeypad()) {
+        // A further designer's document learns the device's firmware, as the
+        // docked one did when the device connected.
+        QScopedValueRollback<TKeypadDevice*> transfer(mConnectedKeypad, active);
+        active->Connect();
+    }
+    // A window closed while a question shows takes its document along.
+    const QPointer<TKeypadDevice> keypad(active);
     const QString caption = QStringLiteral("Firmware Update");
     if (keypad->IsFirmwardIncompatible()) {
         if (AskYes(QStringLiteral("The firmware must be updated before uploading. Would you like to do this now?"),
@@ -261,6 +281,7 @@ void TfrmMain::Upload() {
             ActionFirmwareUpdateExecute();
             return;
         }
+        if (!keypad) return;
     } else if (keypad->IsIncompatible()) {
         return;
     }
@@ -268,19 +289,24 @@ void TfrmMain::Upload() {
 }
 
 void TfrmMain::Verify() {
-    TKeypadDevice* keypad = GetCurrentKeypad();
-    if (mCommsInProgress || !keypad || !mKeypadDeviceClass) {
+    TKeypadDevice* keypad = GetActiveKeypad();
+    const TKeypadDeviceClass keypadClass = TransferClassOf(keypad);
+    if (mCommsInProgress || !keypad || !keypadClass) {
         platform::Beep();
         return;
     }
-    ConnectDeviceOfType();
-    if (RefuseWrongDevice(QStringLiteral("Verify"))) return;
+    ConnectDeviceOfType(keypadClass);
+    if (RefuseWrongDevice(QStringLiteral("Verify"), keypadClass)) return;
     RunTransfer(keypad, &TKeypadDevice::Verify, QStringLiteral("Verify"));
 }
 
 void TfrmMain::Download() {
     if (mCommsInProgress) {
         platform::Beep();
+        return;
+    }
+    if (TKeypadDevice* active = GetActiveKeypad(); active && active != GetCurrentKeypad()) {
+        DownloadInto(active);
         return;
     }
     // Changes the user gave up stay unsaved when the panel gives nothing in their place.
@@ -314,6 +340,17 @@ void TfrmMain::Download() {
     TakeStagedDesigner(connectedClass, std::move(form));
 }
 
+void TfrmMain::DownloadInto(TKeypadDevice* Keypad) {
+    const QPointer<TKeypadDevice> keypad(Keypad);
+    TGivenUpChanges asked;
+    if (!asked.Ask(Keypad) || !keypad) return;
+    const TKeypadDeviceClass keypadClass = TransferClassOf(keypad);
+    ConnectDeviceOfType(keypadClass);
+    if (RefuseWrongDevice(QStringLiteral("Download"), keypadClass)) return;
+    if (RunTransfer(keypad, &TKeypadDevice::Download, QStringLiteral("Download")) == USBCommand_Success)
+        asked.Loaded(keypad);
+}
+
 // ---------------------------------------------------------------------------
 // The lock
 
@@ -340,9 +377,11 @@ void TfrmMain::LockUserInterface() {
                 mRestoreList << QPointer<QObject>(item);
             }
     DisableChildControls(this);
-    // The current designer, docked or floating, is disabled too and comes back with the rest.
-    if (mCurrentDesigner)
-        if (QWidget* form = mCurrentDesigner->GetForm(); form && !form->testAttribute(Qt::WA_ForceDisabled)) {
+    // The current designer, docked or floating, and a further one whose
+    // document transfers are disabled too and come back with the rest.
+    for (QWidget* form : {mCurrentDesigner ? mCurrentDesigner->GetForm() : nullptr,
+                          mConnectedKeypad ? DesignerFormOf(mConnectedKeypad) : nullptr})
+        if (form && !form->testAttribute(Qt::WA_ForceDisabled)) {
             form->setEnabled(false);
             mRestoreList << QPointer<QObject>(form);
         }

@@ -1,8 +1,10 @@
 // Naming documents and the File commands of further designer windows, with
 // the designer windows of the panel kinds inside the main window: a file
 // name given by Save As is no undo step, a further designer's own New, Open
-// and Save act on its own document wherever its dock is, unnamed documents
-// of one kind are told apart, and a failed Save As keeps the real name.
+// and Save act on its own document wherever its dock is, as the main
+// window's commands do for the document the user was in when giving them,
+// unnamed documents of one kind are told apart, and a failed Save As keeps
+// the real name.
 #include "designer/displaykeypad/PNDDesigner.h"
 #include "designer/mainwindow/DockRules.h"
 #include "designer/mainwindow/ShellFiles.h"
@@ -11,9 +13,14 @@
 #include "designer/webapp/AmpWebAppDesigner.h"
 #include "model/XMLHelpers.h"
 #include "model/ZDMUndo.h"
+#include "panelkit/PanelPages.h"
 #include "panelkit/TouchPanel.h"
+#include "panelkit/TouchPanelDefs.h"
+#include "platform/DeviceDiscovery.h"
 #include "platform/FileDialog.h"
+#include "tests/designer/ZdmLinkTestSupport.h"
 #include "tests/designer/ZdmTestSupport.h"
+#include "tests/peers/SimPanel.h"
 #include "tests/support/WidgetSupport.h"
 
 #include <QAction>
@@ -105,6 +112,9 @@ protected:
     zdmtest::ShellScope scope;
     platform::RecordingFileDialogAnswerer dialogs;
     QTemporaryDir dir;
+    // A simulated colour keypad, when a test plugs one (it goes after the main window).
+    std::shared_ptr<peers::SimUsbDevice> device;
+    std::unique_ptr<peers::SimPanel> panel;
     TfrmMain* main = nullptr;
 };
 
@@ -365,4 +375,174 @@ TEST_F(ZdmNaming, AFailedSaveAsKeepsTheRealName) {
     EXPECT_NE(key.ReadString(QStringLiteral("1")), taken);
     DocOf(further)->SetNeedsSaving(false);
     Docked()->SetNeedsSaving(false);
+}
+
+// A command acts on the document the user was in when giving it, through the
+// dialogs and questions it opens, answered as on a desktop (the main window
+// active again, or no window active yet, when the answer is read): Ctrl+S of
+// an unnamed and of a named document, Ctrl+O, and the main tool bar's Save,
+// Upload and Download, with the focus in a further designer floating or
+// docked beside. The docked document keeps its file, its name and its
+// unsaved work; its own next Ctrl+S writes its own file.
+TEST_F(ZdmNaming, ACommandActsOnTheDocumentActiveWhenItWasGiven) {
+    using GiveBack = zdmtest::WindowSystemDialogs::GiveBack;
+    platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
+    device = peers::MakeWinUsbDevice(TavexPNC);
+    panel = std::make_unique<peers::SimPanel>(device, peers::SimPanel::Kind::ColourKeypad);
+    // Older than current: Upload asks whether to update first.
+    panel->SetFirmware(2, 6, panelkit::kFirmwareTypeColourKeypad);
+    const QString dockedFile = Path(QStringLiteral("docked.keycfg"));
+    ASSERT_TRUE(zdmtest::SaveColourKeypadFile(dockedFile, QStringLiteral("Docked page")));
+    main->OpenFile(dockedFile);
+    ASSERT_EQ(Docked()->GetName(), dockedFile);
+    scope.bus.Plug(device);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
+    const auto pageNames = [&](TTouchPanel* doc) {
+        QStringList names;
+        for (int i = 0; i < doc->GetPageCount(); ++i) names << doc->GetPage(i)->GetName();
+        return names.join(QLatin1Char(',')).toStdString();
+    };
+    const auto uploadedNames = [&] { return QString::fromLatin1(panel->Get(panelkit::kNamesObjectID).data); };
+    const auto name = [](TKeypadDevice* doc) { return QFileInfo(doc->GetName()).fileName().toStdString(); };
+    const auto fileName = [](const QString& path) { return QFileInfo(path).fileName().toStdString(); };
+    const auto toolBarButton = [&](const char* name) {
+        return main->ctrlToolBar->widgetForAction(Action(name));
+    };
+
+    enum class Way { CtrlS, CtrlSNamed, CtrlO, ToolBarSave, Upload, Download };
+    const struct {
+        const char* name;
+        Way way;
+    } rows[] = {{"Ctrl+S, unnamed", Way::CtrlS},
+                {"Ctrl+S, named", Way::CtrlSNamed},
+                {"Ctrl+O over unsaved work", Way::CtrlO},
+                {"the main tool bar's Save, unnamed", Way::ToolBarSave},
+                {"the main tool bar's Upload", Way::Upload},
+                {"the main tool bar's Download (what the last row uploaded)", Way::Download}};
+    int n = 0;
+    for (const auto& row : rows)
+        for (const bool floating : {true, false})
+            for (const GiveBack back : {GiveBack::ToMain, GiveBack::NotYet}) {
+                SCOPED_TRACE(std::string(row.name) + (floating ? ", floating" : ", docked beside") +
+                             (back == GiveBack::ToMain ? ", main window active again" : ", no window active yet"));
+                ++n;
+                // The docked document as opened, with unsaved work.
+                Docked()->SetNeedsSaving(false);
+                main->OpenFile(dockedFile);
+                ASSERT_EQ(Docked()->GetName(), dockedFile);
+                Docked()->AddNewMacro();
+                const QByteArray dockedBytes = ReadAll(dockedFile);
+
+                for (int i = 0; i < zdm::DockSwitchCount; ++i) main->DockSwitch(i)->setChecked(!floating);
+                QPointer<QWidget> further = NewDesigner();
+                ASSERT_TRUE(further);
+                QDockWidget* dock = main->DockOf(further);
+                ASSERT_NE(dock, nullptr);
+                if (dock->isFloating() != floating) dock->setFloating(floating);
+                ASSERT_TRUE(testsupport::WaitFor([&] { return dock->isFloating() == floating && dock->isVisible(); }));
+                TTouchPanel* doc = DocOf(further);
+                {
+                    TUndoSuspension suspension;
+                    doc->AddNewPage(nullptr, false)->SetName(QStringLiteral("Further page"));
+                }
+                const QString furtherFile = Path(QStringLiteral("further %1.keycfg").arg(n));
+                if (row.way == Way::CtrlSNamed) {
+                    doc->SetFileName(furtherFile);
+                    ASSERT_TRUE(doc->FileSave());
+                }
+                doc->AddNewMacro();
+                const QByteArray furtherBytes = ReadAll(furtherFile);
+                const QString opened = Path(QStringLiteral("opened %1.keycfg").arg(n));
+                ASSERT_TRUE(zdmtest::SaveColourKeypadFile(opened, QStringLiteral("Opened page")));
+
+                // The user works in the further designer.
+                QWidget* window = floating ? static_cast<QWidget*>(dock) : main;
+                window->activateWindow();
+                ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == window; }));
+                further->setFocus();
+                ASSERT_TRUE(testsupport::WaitFor([&] {
+                    return QApplication::focusWidget() == further || further->isAncestorOf(QApplication::focusWidget());
+                }));
+
+                scope.answers.Clear();
+                dialogs.Clear();
+                {
+                    zdmtest::WindowSystemDialogs desktop(main, back);
+                    switch (row.way) {
+                    case Way::CtrlS:
+                    case Way::ToolBarSave:
+                        dialogs.QueueAnswer(furtherFile);
+                        if (row.way == Way::CtrlS)
+                            zdmtest::PressShortcut(main, "ActionSave");
+                        else
+                            QTest::mouseClick(toolBarButton("ActionSave"), Qt::LeftButton);
+                        EXPECT_EQ(desktop.Shown(), 1) << "Save As";
+                        EXPECT_EQ(name(doc), fileName(furtherFile));
+                        EXPECT_FALSE(doc->NeedsSaving());
+                        EXPECT_TRUE(ReadAll(furtherFile).contains("Further page"));
+                        break;
+                    case Way::CtrlSNamed:
+                        zdmtest::PressShortcut(main, "ActionSave");
+                        EXPECT_EQ(desktop.Shown(), 0);
+                        EXPECT_EQ(name(doc), fileName(furtherFile));
+                        EXPECT_FALSE(doc->NeedsSaving());
+                        EXPECT_FALSE(ReadAll(furtherFile) == furtherBytes) << "the further file was not written";
+                        break;
+                    case Way::CtrlO:
+                        dialogs.QueueAnswer(opened);
+                        scope.answers.QueueAnswer(platform::MB_NO); // "Save configuration?" of the further work
+                        zdmtest::PressShortcut(main, "ActionFileOpen");
+                        EXPECT_EQ(desktop.Shown(), 2) << "the dialog, then the question";
+                        EXPECT_EQ(name(doc), fileName(opened));
+                        EXPECT_EQ(pageNames(doc), "Opened page");
+                        break;
+                    case Way::Upload:
+                        scope.answers.QueueAnswer(platform::MB_NO); // no firmware update first
+                        QTest::mouseClick(toolBarButton("ActionUpload"), Qt::LeftButton);
+                        EXPECT_EQ(desktop.Shown(), 1) << "the firmware question";
+                        EXPECT_EQ(zdmtest::StatusText(main), QStringLiteral("Upload complete"));
+                        EXPECT_TRUE(uploadedNames().contains(QStringLiteral("Further page")))
+                            << uploadedNames().toStdString();
+                        EXPECT_FALSE(uploadedNames().contains(QStringLiteral("Docked page")));
+                        break;
+                    case Way::Download:
+                        {
+                            TUndoSuspension suspension;
+                            doc->GetPage(1)->SetName(QStringLiteral("Not downloaded"));
+                        }
+                        scope.answers.QueueAnswer(platform::MB_YES); // the download's warning
+                        scope.answers.QueueAnswer(platform::MB_NO);  // "Save configuration?" of the further work
+                        QTest::mouseClick(toolBarButton("ActionDownload"), Qt::LeftButton);
+                        EXPECT_EQ(desktop.Shown(), 2) << "the warning, then the question";
+                        EXPECT_EQ(zdmtest::StatusText(main), QStringLiteral("Download complete"));
+                        EXPECT_EQ(pageNames(doc), "Home,Further page");
+                        break;
+                    }
+                }
+                const int boxes = row.way == Way::Download ? 2 : row.way == Way::CtrlO || row.way == Way::Upload ? 1 : 0;
+                EXPECT_EQ(BoxTexts().size(), boxes) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+                if ((row.way == Way::CtrlO || row.way == Way::Download) && !BoxTexts().isEmpty())
+                    EXPECT_FALSE(BoxTexts().last().contains(QStringLiteral("docked"))) << BoxTexts().last().toStdString();
+                EXPECT_EQ(name(Docked()), fileName(dockedFile));
+                EXPECT_TRUE(Docked()->NeedsSaving());
+                EXPECT_EQ(pageNames(Docked()), "Docked page");
+                EXPECT_TRUE(ReadAll(dockedFile) == dockedBytes) << "the docked document's file was written";
+
+                // The docked document's own Ctrl+S writes its own file.
+                const QByteArray furtherNow = ReadAll(furtherFile);
+                main->activateWindow();
+                ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+                main->CurrentDesigner()->GetForm()->setFocus();
+                ASSERT_TRUE(testsupport::WaitFor(
+                    [&] { return QApplication::focusWidget() == main->CurrentDesigner()->GetForm(); }));
+                dialogs.Clear();
+                zdmtest::PressShortcut(main, "ActionSave");
+                EXPECT_TRUE(dialogs.Requests().empty());
+                EXPECT_FALSE(Docked()->NeedsSaving());
+                EXPECT_FALSE(ReadAll(dockedFile) == dockedBytes) << "the docked document's file was not written";
+                EXPECT_TRUE(ReadAll(furtherFile) == furtherNow) << "the further document's file was written";
+
+                doc->SetNeedsSaving(false);
+                delete further;
+            }
 }
