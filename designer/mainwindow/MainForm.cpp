@@ -4,6 +4,7 @@
 
 #include "model/widgets/AboutForm.h"
 #include "designer/bustools/FindKeypadsForm.h"
+#include "designer/mainwindow/GivenUpChanges.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "model/IRDatabase.h"
 #include "model/Utils.h"
@@ -355,26 +356,30 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmMain::FormCloseQuery(QObject* Sender, bool& CanClose) {
-    // Libraries and galleries first: a document answered "No" counts as
-    // saved, which it must not when their failed save then stops the exit.
-    // Changes the user gives up go only once the whole close is agreed.
+    // Changes the user gives up go only once the whole close is agreed: a
+    // later Cancel or failed save (of a document, a library or a gallery)
+    // leaves every document answered "No" with its changes unsaved.
     std::vector<std::function<void()>> dropped;
     if (!SaveLibrariesAndGalleriesForExit(dropped)) {
         CanClose = false;
         return;
     }
+    TGivenUpChanges asked;
     QList<QPointer<QWidget>> owned;
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<ICloseQuery*>(w) || qobject_cast<IKeypadDesigner*>(w)) owned << w;
     for (const QPointer<QWidget>& w : owned) {
         if (!w) continue;
-        if (auto* query = qobject_cast<ICloseQuery*>(w.data()))
+        // A designer window is asked through its document: its "No" can be taken back.
+        auto* designer = qobject_cast<IKeypadDesigner*>(w.data());
+        if (TKeypadDevice* keypad = designer ? designer->GetKeypad() : nullptr)
+            CanClose = asked.Ask(keypad);
+        else if (auto* query = qobject_cast<ICloseQuery*>(w.data()))
             query->FormCloseQuery(Sender, CanClose);
-        else if (TKeypadDevice* keypad = qobject_cast<IKeypadDesigner*>(w.data())->GetKeypad())
-            CanClose = keypad->CanClose(false);
         if (!CanClose) return;
     }
     for (const std::function<void()>& drop : dropped) drop();
+    asked.Closing();
 }
 
 void TfrmMain::RemoveAutoSaveFolder() {

@@ -15,6 +15,7 @@
 #include "panelkit/TouchPanel.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -316,6 +317,111 @@ TEST_F(CloseWithFailedSave, ClosingTheDockOfAFurtherDesignerAsksFirst) {
             EXPECT_TRUE(testsupport::WaitFor([&] { return window.isNull() && dock.isNull(); }));
             EXPECT_EQ(testsupport::FolderState(dir.path()), before);
         }
+    }
+}
+
+// An exit that stops keeps every answer it asked for: the docked document
+// answered No before the further designer's Cancel, or before its Yes whose
+// save fails, keeps its changes and its unsaved mark. File > New and the next
+// exit ask about it again; an exit that goes on then writes nothing.
+TEST_F(CloseWithFailedSave, AStoppedExitKeepsTheChangesAnsweredNo) {
+    const QString dockedQuestion = QStringLiteral("Save configuration?\r\n\r\nDocked.keycfg");
+    const QString furtherQuestion = QStringLiteral("Save configuration?\r\n\r\nFurther.keycfg");
+    const std::string both = (dockedQuestion + QStringLiteral(" | ") + furtherQuestion).toStdString();
+    // Runs a command with the answers for its boxes, in order: the texts of
+    // the boxes shown. An answer left unused (a question not asked) goes
+    // here, not to the next command's questions.
+    const auto answered = [&](std::initializer_list<unsigned> answers, const std::function<void()>& command) {
+        scope.answers.Clear();
+        for (unsigned a : answers) scope.answers.QueueAnswer(a);
+        command();
+        QCoreApplication::processEvents();
+        const QStringList texts = BoxTexts();
+        for (size_t i = scope.answers.Boxes().size(); i < answers.size(); ++i)
+            platform::ShowMessageBox(QString(), QString(), platform::MsgIcon::Question, platform::MB_YESNOCANCEL);
+        scope.answers.Clear();
+        return texts;
+    };
+
+    const struct {
+        const char* name;
+        unsigned second; // the answer for the further document
+        bool fullDisk;   // while the exit runs
+    } rows[] = {
+        {"No, then Cancel", platform::MB_CANCEL, false},
+        {"No, then Yes with a full disk", platform::MB_YES, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (main) { // each row in a main window of its own
+            zdmtest::FreeMainAndPanelDesigners(main);
+            main = nullptr;
+            SetUp();
+        }
+        Start();
+        QAction* exit = testsupport::FindControl<QAction>(main, "mnuExit");
+        QAction* newDesigner = testsupport::FindControl<QAction>(main, "ActionNewTPDesigner");
+        QAction* newConfiguration = testsupport::FindControl<QAction>(main, "ActionNewPNC");
+        ASSERT_TRUE(exit && newDesigner && newConfiguration);
+        QWidget* dockedWindow = main->CurrentDesigner()->GetForm();
+        auto* docked = qobject_cast<TTouchPanel*>(main->CurrentDesigner()->GetKeypad());
+        ASSERT_NE(docked, nullptr);
+        SaveThenChange(docked, QStringLiteral("Docked.keycfg"));
+        // File > New designer...
+        newDesigner->trigger();
+        QPointer<QWidget> further = Floating();
+        ASSERT_TRUE(further);
+        auto* furtherDoc = qobject_cast<TTouchPanel*>(qobject_cast<IKeypadDesigner*>(further.data())->GetKeypad());
+        SaveThenChange(furtherDoc, QStringLiteral("Further.keycfg"));
+        const int dockedMacros = docked->GetMacroCount(), furtherMacros = furtherDoc->GetMacroCount();
+        const auto before = testsupport::FolderState(dir.path());
+        const auto expectKept = [&] {
+            EXPECT_TRUE(main->isVisible());
+            EXPECT_EQ(main->CurrentDesigner()->GetKeypad(), docked);
+            EXPECT_TRUE(docked->NeedsSaving());
+            EXPECT_TRUE(furtherDoc->NeedsSaving());
+            EXPECT_EQ(docked->GetMacroCount(), dockedMacros);
+            EXPECT_EQ(furtherDoc->GetMacroCount(), furtherMacros);
+            EXPECT_EQ(testsupport::FolderState(dir.path()), before);
+        };
+
+        // Ctrl+Q: No to the docked document, then the further one's answer stops the exit.
+        QStringList texts = answered({platform::MB_NO, row.second}, [&] {
+            std::optional<testsupport::TFileSizeLimit> limit;
+            if (row.fullDisk) {
+                limit.emplace(FullDisk);
+                ASSERT_TRUE(limit->Ok());
+            }
+            exit->trigger();
+        });
+        ASSERT_EQ(texts.size(), row.fullDisk ? 3 : 2) << texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(texts[0].toStdString(), dockedQuestion.toStdString());
+        EXPECT_EQ(texts[1].toStdString(), furtherQuestion.toStdString());
+        if (row.fullDisk) EXPECT_TRUE(texts[2].contains(testsupport::TFileSizeLimit::Reason()));
+        expectKept();
+
+        // File > New in the docked designer asks about its document again (Cancel keeps it).
+        main->activateWindow();
+        dockedWindow->setFocus();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetActiveKeypad() == docked; }));
+        texts = answered({platform::MB_CANCEL}, [&] { newConfiguration->trigger(); });
+        EXPECT_EQ(texts.join(QStringLiteral(" | ")).toStdString(), dockedQuestion.toStdString());
+        expectKept();
+
+        // The next exit asks about both again.
+        texts = answered({platform::MB_NO, platform::MB_CANCEL}, [&] { exit->trigger(); });
+        EXPECT_EQ(texts.join(QStringLiteral(" | ")).toStdString(), both);
+        expectKept();
+
+        // An exit that goes on: both asked, neither written, and no
+        // question while the windows go.
+        texts = answered({platform::MB_NO, platform::MB_NO}, [&] { exit->trigger(); });
+        EXPECT_EQ(texts.join(QStringLiteral(" | ")).toStdString(), both);
+        EXPECT_FALSE(main->isVisible());
+        delete main;
+        main = nullptr;
+        EXPECT_TRUE(scope.answers.Boxes().empty()) << Joined();
+        EXPECT_EQ(testsupport::FolderState(dir.path()), before);
     }
 }
 
