@@ -39,16 +39,22 @@ QStringList InstalledContentFolders() {
     return {content + QStringLiteral("Examples"), content};
 }
 
-// Shows a status text for its lifetime, then the text it replaced.
+// Shows a status text for its lifetime, then the text it replaced, unless a
+// newer status came meanwhile (the link moved to the device a loaded
+// configuration needs): that one stays.
 class TStatusScope {
 public:
-    TStatusScope(TfrmMain* main, const QString& text) : mMain(main), mPrevious(main->ShowStatus(text)) {}
-    ~TStatusScope() { mMain->ShowStatus(mPrevious); }
+    TStatusScope(TfrmMain* main, const QString& text) : mMain(main), mText(text), mPrevious(main->ShowStatus(text)) {}
+    ~TStatusScope() {
+        const QString shown = mMain->ShowStatus(mPrevious);
+        if (shown != mText) mMain->ShowStatus(shown);
+    }
     TStatusScope(const TStatusScope&) = delete;
     TStatusScope& operator=(const TStatusScope&) = delete;
 
 private:
     TfrmMain* mMain;
+    QString mText;
     QString mPrevious;
 };
 

@@ -6,20 +6,44 @@
 
 namespace zdm {
 
+namespace {
+
+// Page as one of Panel's pages; none when it is not one of them.
+TTouchPanelPageBase* PageOf(const TTouchPanel* Panel, const TTouchPanelPageBase* Page) {
+    for (int i = 0; i < Panel->GetPageCount(); ++i)
+        if (Panel->GetPage(i) == Page) return Panel->GetPage(i);
+    return nullptr;
+}
+
+} // namespace
+
 bool RevertRunning() { return Undo->Undoing() || Redo->Undoing(); }
 
 TTouchPanelPageBase* PageToShowAfterRevert(const TTouchPanel* Panel, const TTouchPanelPageBase* Before,
                                            const TTouchPanelPageBase* Gone) {
     if (!Panel) return nullptr;
     const auto shown = [&](const TTouchPanelPageBase* Page) -> TTouchPanelPageBase* {
-        if (!Page || Page == Gone || Page->Removed()) return nullptr;
-        for (int i = 0; i < Panel->GetPageCount(); ++i)
-            if (Panel->GetPage(i) == Page) return Panel->GetPage(i);
-        return nullptr;
+        return Page && Page != Gone && !Page->Removed() ? PageOf(Panel, Page) : nullptr;
     };
     if (TTouchPanelPageBase* page = shown(Before)) return page;
     if (TTouchPanelPageBase* page = shown(Panel->GetHomePage())) return page;
-    return Panel->GetPageCount() > 0 ? shown(Panel->GetPage(0)) : nullptr;
+    for (int i = 0; i < Panel->GetPageCount(); ++i)
+        if (TTouchPanelPageBase* page = shown(Panel->GetPage(i))) return page;
+    return nullptr;
+}
+
+TTouchPanelPageBase* PageToShowAfterDelete(const TTouchPanel* Panel, const TTouchPanelPageBase* Gone) {
+    return PageToShowAfterRevert(Panel, nullptr, Gone);
+}
+
+void TPageTakenFromDesigner::Taken(TTouchPanelPageBase* Page) {
+    if (!Undo->Undoing()) mPage = Page;
+}
+
+TTouchPanelPageBase* TPageTakenFromDesigner::Back(const TTouchPanel* Panel) {
+    TTouchPanelPageBase* page = mPage && Panel ? PageOf(Panel, mPage) : nullptr;
+    if (page) mPage.clear();
+    return page;
 }
 
 } // namespace zdm

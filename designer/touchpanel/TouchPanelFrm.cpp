@@ -536,8 +536,11 @@ void TfrmTouchPanel::SelectObject(TZDMObject* Obj) {
 
 void TfrmTouchPanel::SelectedObjectGone() {
     TTouchPanelPageBase* page = nullptr;
-    if (mPropertiesPanel == PageDesigner && RevertRunning())
-        page = PageToShowAfterRevert(mTouchPanel.get(), mPreviousPage, GetSelectedPage());
+    if (TTouchPanelPage* gone = GetSelectedPage()) {
+        page = RevertRunning() ? PageToShowAfterRevert(mTouchPanel.get(), mPreviousPage, gone)
+                               : PageToShowAfterDelete(mTouchPanel.get(), gone);
+        mPageTaken.Taken(gone);
+    }
     SelectObject(page);
 }
 

@@ -42,6 +42,7 @@
 // Controls write to the document only from user signals and return while
 // IsUpdating. GUI thread.
 #include "designer/touchpanel/PageDesignerWidgets.h"
+#include "designer/panelwidgets/PageAfterRevert.h"
 #include "designer/panelwidgets/QueuedDrop.h"
 #include "designer/panelwidgets/ResourceList.h"
 #include "designer/seams/ShellInterfaces.h"
@@ -199,8 +200,8 @@ public:
     };
     bool IsUpdating() const { return mUpdating > 0; }
     void RefreshFromModel(TZDMObject* Source);
-    // The selected object has left the document: nothing is selected, or the
-    // page shown before when an undo or redo took away the page on show.
+    // The selected object has left the document: nothing is selected, or,
+    // when it was the page on show, another page (PageAfterRevert.h).
     void SelectedObjectGone();
     TTouchPanelSettings* GetSettings() const;
     TTouchPanelPage* GetSelectedPage() const;
@@ -675,6 +676,8 @@ protected:
     QPointer<TTouchPanelStoredObject> mSelectedObject;
     // The page the page designer showed before the selection last left a page.
     QPointer<TTouchPanelPageBase> mPreviousPage;
+    // The page a delete took from the page designer, shown again when undo brings it back.
+    TPageTakenFromDesigner mPageTaken;
     bool mSelectedObjectChange = true;
     QPoint mPageClickPos{-1, -1};
     QPointer<TTouchPanelObject> mDraggedObject;

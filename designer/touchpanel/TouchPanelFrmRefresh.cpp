@@ -117,6 +117,12 @@ void TfrmTouchPanel::RefreshFromModel(TZDMObject*) {
         SelectedObjectGone();
         BeginUpdating();
     }
+    // A page a delete took from the page designer, brought back by undo: on show again.
+    if (TTouchPanelPageBase* back = mPageTaken.Back(mTouchPanel.get())) {
+        EndUpdating();
+        SelectObject(back);
+        BeginUpdating();
+    }
     // 10
     if (settings && settings->GetModified()) {
         EndUpdating();
@@ -166,6 +172,7 @@ void TfrmTouchPanel::TimerUpdateTimer() {
 
 void TfrmTouchPanel::ConfigurationCleared() {
     if (ButtonImagesWindow()) ButtonImagesWindow()->ClearButton();
+    mPageTaken.Forget();
     SelectObject(nullptr);
     BeginUpdating();
     ListViewResources->ClearItems();

@@ -692,6 +692,60 @@ TEST_F(ZdmTwoPanelTransfer, AKeypadOfTheDocumentsTypePluggedBesideAnotherTakesTh
     EXPECT_TRUE(scope.answers.Boxes().empty());
 }
 
+// Both keypads plugged, the link on the first found: File > Open of a file
+// of the other keypad's type moves the link to that keypad, and the status
+// bar names the keypad the link reaches (not the one it had while the file
+// loaded); an upload then goes there without moving the link again.
+TEST_F(ZdmTwoPanelTransfer, OpeningAFileOfTheOtherKeypadsTypeNamesTheKeypadTheLinkReaches) {
+    peers::SimPanel* colour = PlugPanel(TavexPNC, peers::SimPanel::Kind::ColourKeypad);
+    peers::SimPanel* display = PlugPanel(TavexPND, peers::SimPanel::Kind::DisplayKeypad);
+    main = StartMain<TLinkMain>();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() >= 1; }));
+    ASSERT_EQ(Connected(), TavexPNC) << "the first keypad found";
+    ASSERT_EQ(StatusText(main), QStringLiteral("VX-PNC 2.8 connected"));
+    QTemporaryDir dir;
+    const auto save = [&](TTouchPanel& Document, const char* Name) {
+        {
+            TUndoSuspension suspension;
+            Document.InitNew();
+        }
+        Document.SetNameField(dir.filePath(QString::fromLatin1(Name)));
+        EXPECT_TRUE(Document.FileSave());
+        return Document.GetName();
+    };
+    TPND displayDocument;
+    TPNC_2_8 colourDocument;
+    const struct {
+        const char* name;
+        QString file;
+        const char* className;
+        TCommsDeviceType device;
+        const char* status;
+        peers::SimPanel* reached;
+    } cases[] = {
+        {"a display-keypad file", save(displayDocument, "Display.keycfg"), "TPND", TavexPND, "VX-PND connected.",
+         display},
+        {"then a colour-keypad file", save(colourDocument, "Colour.keycfg"), "TPNC_2_8", TavexPNC,
+         "VX-PNC 2.8 connected", colour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scope.answers.Clear();
+        platform::SetFileDialogAnswerer([&](const platform::FileDialogRequest&) { return QStringList{c.file}; });
+        main->ActionFileOpenExecute();
+        ASSERT_EQ(ClassNameOf(main), QString::fromLatin1(c.className));
+        ASSERT_EQ(main->GetCurrentKeypad()->GetName(), c.file);
+        EXPECT_EQ(Connected(), c.device);
+        EXPECT_EQ(StatusText(main), QString::fromLatin1(c.status)) << StatusText(main).toStdString();
+        if (c.device == TavexPND) testsupport::SaveScreenshot(main, QStringLiteral("zdm_display_file_names_display_keypad"));
+        main->Upload();
+        EXPECT_EQ(Connected(), c.device);
+        EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+        EXPECT_FALSE(c.reached->IDs().isEmpty());
+        EXPECT_TRUE(scope.answers.Boxes().empty());
+    }
+}
+
 // What reaches Qt's message handler while it lives, from any thread.
 class TMessageCapture {
 public:

@@ -3,8 +3,9 @@
 // window (its close query asks them, a type change leaves them), and only
 // the docked current designer refuses its close button; the page designer's
 // Delete takes the page's items only; undoing a new page shows the page
-// shown before; a button copied before another file is opened over its
-// document pastes into that file whole.
+// shown before; a page taken from the page designer leaves the home page or
+// the first on show, and undo shows it again; a button copied before another
+// file is opened over its document pastes into that file whole.
 #include "designer/seams/DesignerWindows.h"
 #include "designer/touchpanel/PNCFrm.h"
 #include "model/ButtonClasses.h"
@@ -315,6 +316,94 @@ TEST_F(TouchPanelWindowShell, UndoingANewPageShowsThePageShownBefore) {
     }
     QCoreApplication::processEvents(); // the list lays out its entries anew
     testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_undone_new_page_shows_page"));
+}
+
+// The page the page designer shows taken away in the resources list (Delete
+// of another page, Ctrl+X of the home page, which Delete refuses): the page
+// designer shows the home page, else the first page, never the page shown
+// before nor nothing; Ctrl+Z shows the page again, and so does Ctrl+Z after
+// Ctrl+Y has taken it once more.
+TEST_F(TouchPanelWindowShell, APageTakenFromThePageDesignerLeavesAnotherOnShowAndUndoShowsItAgain) {
+    auto* w = qobject_cast<TfrmTouchPanel*>(main->CurrentDesigner()->GetForm());
+    ASSERT_NE(w, nullptr);
+    TTouchPanel* doc = w->TouchPanel();
+    TTouchPanelPageBase* home = doc->GetHomePage();
+    ASSERT_NE(home, nullptr);
+    TTouchPanelPageBase* kitchen = doc->AddNewPage();
+    kitchen->SetName(QStringLiteral("Kitchen"));
+    TTouchPanelPageBase* lounge = doc->AddNewPage();
+    lounge->SetName(QStringLiteral("Lounge"));
+    MaintainUndo();
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+    const auto expectShown = [&](TTouchPanelPageBase* Page) {
+        EXPECT_EQ(w->GetSelectedObject(), Page) << qPrintable(w->GetSelectedObject() ? w->GetSelectedObject()->GetName()
+                                                                                     : QStringLiteral("(nothing)"));
+        EXPECT_EQ(w->PropertiesPanel(), TfrmTouchPanel::PageDesigner);
+        EXPECT_TRUE(w->PageBox->isVisible());
+        const QList<QListWidgetItem*> selected = w->ListViewResources->selectedItems();
+        EXPECT_EQ(selected.size(), 1);
+        if (!selected.isEmpty()) EXPECT_EQ(GetZDMObjectFromListItem(selected.first()), Page);
+        QCoreApplication::processEvents();
+        EXPECT_GT(testsupport::CountColours(w->PanelRight->grab().toImage()), 2) << "the page designer is drawn";
+    };
+    const auto press = [&](const char* Action) {
+        MaintainUndo();
+        main->ActionListUpdate();
+        zdmtest::PressShortcut(main, Action);
+    };
+
+    struct Row {
+        const char* Name;
+        const char* Action;    // the main window's action, by its key, with the list focused
+        TTouchPanelPageBase* Gone;
+        TTouchPanelPageBase* Before; // shown before Gone: not the page to show instead
+        TTouchPanelPageBase* Then;
+        const char* Shot;
+    };
+    const Row rows[] = {
+        {"Delete of a page that is not the home page", "ActionEditDelete", kitchen, lounge, home,
+         "touch_panel_deleted_page_shows_home_page"},
+        {"Cut of the home page", "ActionEditCut", home, lounge, kitchen, "touch_panel_cut_home_page_shows_first_page"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Name);
+        const int pages = doc->GetPageCount();
+        w->SelectObject(r.Before);
+        w->SelectObject(r.Gone);
+        w->ListViewResources->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return w->ListViewResources->hasFocus(); }));
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(platform::MB_YES); // Delete asks
+        press(r.Action);
+        ASSERT_EQ(doc->GetPageCount(), pages - 1);
+        {
+            SCOPED_TRACE("taken");
+            expectShown(r.Then);
+        }
+        testsupport::SaveScreenshot(main, QString::fromLatin1(r.Shot));
+
+        press("ActionUndo");
+        ASSERT_EQ(doc->GetPageCount(), pages) << "Ctrl+Z brought the page back";
+        {
+            SCOPED_TRACE("undone");
+            expectShown(r.Gone);
+        }
+        press("ActionRedo");
+        ASSERT_EQ(doc->GetPageCount(), pages - 1);
+        {
+            SCOPED_TRACE("redone");
+            expectShown(r.Then);
+        }
+        press("ActionUndo");
+        ASSERT_EQ(doc->GetPageCount(), pages);
+        {
+            SCOPED_TRACE("undone again");
+            expectShown(r.Gone);
+        }
+    }
+    QCoreApplication::processEvents();
+    testsupport::SaveScreenshot(main, QStringLiteral("touch_panel_undone_delete_shows_page"));
 }
 
 // A button copied on a page of one configuration, with File > Open of
