@@ -370,12 +370,12 @@ void TfrmMain::FormCloseQuery(QObject* Sender, bool& CanClose) {
         if (qobject_cast<ICloseQuery*>(w) || qobject_cast<IKeypadDesigner*>(w)) owned << w;
     for (const QPointer<QWidget>& w : owned) {
         if (!w) continue;
-        // A designer window is asked through its document: its "No" can be taken back.
+        // A designer window's document is asked here, where its "No" can be
+        // taken back; the window's own close query then finds it answered.
         auto* designer = qobject_cast<IKeypadDesigner*>(w.data());
-        if (TKeypadDevice* keypad = designer ? designer->GetKeypad() : nullptr)
-            CanClose = asked.Ask(keypad);
-        else if (auto* query = qobject_cast<ICloseQuery*>(w.data()))
-            query->FormCloseQuery(Sender, CanClose);
+        if (TKeypadDevice* keypad = designer ? designer->GetKeypad() : nullptr) CanClose = asked.Ask(keypad);
+        if (!CanClose) return;
+        if (auto* query = qobject_cast<ICloseQuery*>(w.data())) query->FormCloseQuery(Sender, CanClose);
         if (!CanClose) return;
     }
     for (const std::function<void()>& drop : dropped) drop();
