@@ -442,6 +442,9 @@ TEST_F(ZcsMainWindow, ConfigurationDownloadedSavedLoadedAndUploadedArrivesUnchan
     };
     EXPECT_EQ(mode(file), 0644u);
     EXPECT_EQ(mode(file), mode(dir.filePath(QStringLiteral("designer.keycfg"))));
+    // The status says where the file went.
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Configuration saved to ") + file);
+    EXPECT_TRUE(testsupport::SaveScreenshot(form, QStringLiteral("zcs-configuration-saved")));
 
     // A fresh amplifier takes the upload, whose end is said in the status bar.
     sim.state->amp = std::make_shared<peers::SimAmplifier>();
