@@ -30,6 +30,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -482,6 +484,38 @@ TEST_F(ZcsMainWindow, UploadStoppedByAMissingEchoSaysNoCompletion) {
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Timeout waiting for response"));
     EXPECT_EQ(form->StatusText(), QString());
+}
+
+// The question that follows the address box opens over ZCS, its parent,
+// not at the screen's centre: the address box has just gone, and the
+// window system has not made the main window active again yet. The real
+// boxes, answered as a user answers them.
+TEST_F(ZcsMainWindow, EthernetQuestionAfterTheAddressOpensOverTheMainWindow) {
+    Start(QStringLiteral("ttyS7"));
+    // Away from the screen's centre, so that the two places differ.
+    form->setGeometry(10, 40, 480, 360);
+    QApplication::setActiveWindow(form);
+    platform::SetMessageBoxAnswerer({});
+    platform::SetInputBoxAnswerer({});
+    testsupport::OnModal<QInputDialog>([](QInputDialog* Box) {
+        Box->setTextValue(QStringLiteral("192.168.0.40"));
+        Box->accept();
+    });
+    QString question;
+    QWidget* parent = nullptr;
+    QRect placed;
+    testsupport::OnModal<QMessageBox>([&](QMessageBox* Box) {
+        question = Box->text();
+        parent = Box->parentWidget();
+        placed = Box->frameGeometry();
+        Box->button(QMessageBox::No)->click();
+    });
+    form->mnuIPAddressClick();
+    EXPECT_EQ(question, QStringLiteral("Would you like to change to an Ethernet connection?"));
+    EXPECT_EQ(parent, form);
+    const QPoint offset = placed.center() - form->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << "box centred at " << placed.center().x() << ", "
+                                           << placed.center().y();
 }
 
 TEST_F(ZcsMainWindow, ScreenshotWithAConnectedAmplifier) {
