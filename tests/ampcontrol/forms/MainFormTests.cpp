@@ -446,6 +446,10 @@ TEST_F(ZcsMainWindow, ConfigurationDownloadedSavedLoadedAndUploadedArrivesUnchan
     EXPECT_EQ(mode(file), mode(dir.filePath(QStringLiteral("designer.keycfg"))));
     // The status says where the file went.
     EXPECT_EQ(form->StatusText(), QStringLiteral("Configuration saved to ") + file);
+    // The status bar has grown for the lines of the message.
+    QLabel* status = form->StatusMessage;
+    EXPECT_TRUE(testsupport::WaitFor(
+        [status] { return status->contentsRect().height() >= status->heightForWidth(status->width()); }, 2000));
     EXPECT_TRUE(testsupport::SaveScreenshot(form, QStringLiteral("zcs-configuration-saved")));
 
     // A fresh amplifier takes the upload, whose end is said in the status bar.
