@@ -9,8 +9,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 #include <QStyle>
 #include <QUrl>
 #include <algorithm>
@@ -19,6 +22,41 @@ namespace platform {
 namespace {
 
 bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// The window a dialog opened over last.
+QPointer<QWidget>& LastDialogParent() {
+    static QPointer<QWidget> parent;
+    return parent;
+}
+
+// The window a box or dialog belongs to: the active one. Right after another
+// dialog has closed, before the window system has activated its window
+// again, no window is active; the box then goes over the window the last
+// dialog opened over, while that is still shown, not at the screen's centre.
+QWidget* DialogParent() {
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent) parent = QApplication::activeModalWidget();
+    if (!parent && LastDialogParent() && LastDialogParent()->isVisible()) parent = LastDialogParent();
+    if (parent) LastDialogParent() = parent->window();
+    return parent;
+}
+
+// The width a dialog needs to show its whole title as the window system
+// shows it: the caption with the application's name appended (as Qt appends
+// it), bold as title bars are, with room for the title bar's icon and
+// buttons; at most the available width of the screen.
+int TitleWidth(const QWidget& Dialog, const QString& Caption) {
+    const QString app = QGuiApplication::applicationDisplayName();
+    QString title = Caption;
+    if (!app.isEmpty() && !Caption.endsWith(app))
+        title += (title.isEmpty() ? QString() : QStringLiteral(" \u2014 ")) + app;
+    QFont bold = QApplication::font(&Dialog);
+    bold.setBold(true);
+    const int buttons = 5 * Dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &Dialog);
+    const int width = QFontMetrics(bold).horizontalAdvance(title) + buttons;
+    const QScreen* screen = Dialog.screen();
+    return screen ? std::min(width, screen->availableGeometry().width()) : width;
+}
 
 QMessageBox::StandardButtons ToQt(unsigned buttons) {
     QMessageBox::StandardButtons r;
@@ -55,18 +93,29 @@ unsigned ShowQtMessageBox(const MessageBoxRequest& r) {
     case MsgIcon::Question: qicon = QMessageBox::Question; break;
     case MsgIcon::None: break;
     }
-    QMessageBox box(qicon, r.caption, r.text, ToQt(r.buttons), QApplication::activeWindow());
+    QMessageBox box(qicon, r.caption, r.text, ToQt(r.buttons), DialogParent());
     if (r.defaultButton) box.setDefaultButton(QMessageBox::StandardButton(ToQt(r.defaultButton).toInt()));
     return FromQt(box.exec());
 }
 
 std::optional<QString> ShowQtInputDialog(const InputBoxRequest& r) {
     if (!HaveWidgets()) return std::nullopt;
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(QApplication::activeWindow(), r.caption, r.prompt, QLineEdit::Normal, r.value, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog dialog(DialogParent());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(r.caption);
+    dialog.setLabelText(r.prompt);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(r.value);
+    // Its own size would cut a long title short. The dialog's layout sets
+    // the dialog's own minimum size: the width goes to its label.
+    if (auto* label = dialog.findChild<QLabel*>()) {
+        const QStyle* style = dialog.style();
+        const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &dialog) +
+                            style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &dialog);
+        label->setMinimumWidth(std::max(0, TitleWidth(dialog, r.caption) - margins));
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 QString StartPath(const FileDialogRequest& r) {
@@ -121,7 +170,7 @@ int ExecWithSidebar(QFileDialog& dialog, const QStringList& folders) {
 
 QStringList ShowQtFileDialog(const FileDialogRequest& r) {
     if (!HaveWidgets()) return {};
-    QWidget* parent = QApplication::activeWindow();
+    QWidget* parent = DialogParent();
     QString selected = SelectedQtFilter(r);
     const QString filter = ToQtFilter(r.filter);
     switch (r.kind) {

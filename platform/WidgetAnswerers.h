@@ -2,7 +2,10 @@
 // The widget part of the run-time shows the real dialogs: loading it installs
 // the default answerers of platform/MessageBox.h, InputBox.h and FileDialog.h
 // over QMessageBox, QInputDialog and QFileDialog (they answer as if cancelled,
-// or with the first button, in a process without a QApplication).
+// or with the first button, in a process without a QApplication). A dialog
+// goes over the active window; while none is active (right after another
+// dialog closed) over the window the last dialog went over. An input box is
+// wide enough for its whole title.
 #include "platform/RtlExport.h"
 
 namespace platform {

@@ -505,7 +505,7 @@ void TAmpCtrlMainForm::BuildControls() {
     // Status bar: the connection indicator and the message panel.
     StatusConnection = new QLabel(this);
     StatusConnection->setFixedWidth(20);
-    StatusMessage = new QLabel(this);
+    StatusMessage = new TStatusLabel(this);
     ProgressBar = new QProgressBar(this);
     ProgressBar->hide();
     statusBar()->addWidget(StatusConnection);
@@ -1639,11 +1639,14 @@ void TAmpCtrlMainForm::mnuSaveConfigClick() {
     StatusMessage->setText(QStringLiteral("Downloading settings..."));
     struct Finish {
         TAmpCtrlMainForm* f;
+        // Where the file went, once it is written.
+        QString saved;
         ~Finish() {
             f->ProgressBar->hide();
             f->StatusMessage->clear();
+            if (!saved.isEmpty()) f->ShowStatusMessage(QStringLiteral("Configuration saved to ") + saved, false);
         }
-    } finish{this};
+    } finish{this, {}};
     QPointer<TTavexBusComms> guard;
     auto wait = [this](uint32_t ms) {
         if (mBusComms) mBusComms->WaitForCommands(ms, true);
@@ -1664,7 +1667,7 @@ void TAmpCtrlMainForm::mnuSaveConfigClick() {
     (AmpCtrlMainForm ? AmpCtrlMainForm : this)->SendCommand(cmdSendParams, AllZonesByte, {});
     ProgressBar->setValue(ProgressBar->maximum());
     wait(300);
-    AmpSettings->FileSave(name);
+    if (AmpSettings->FileSave(name)) finish.saved = QDir::toNativeSeparators(name);
 }
 
 void TAmpCtrlMainForm::mnuLoadConfigClick() {

@@ -6,6 +6,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleOptionSlider>
+#include <algorithm>
 #include <cmath>
 #include <qdrawutil.h>
 
@@ -14,6 +15,25 @@ namespace zcs {
 void TResizePanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (OnResize) OnResize();
+}
+
+TStatusLabel::TStatusLabel(QWidget* parent) : QLabel(parent) {
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+}
+
+QSize TStatusLabel::minimumSizeHint() const {
+    // The status bar takes its height from its panels' minimum heights: the
+    // lines of the message at the panel's width. A new text asks for a new
+    // layout by itself; a new width does so in resizeEvent.
+    const QSize base = QLabel::minimumSizeHint();
+    if (text().isEmpty() || width() <= 0) return base;
+    return QSize(base.width(), std::max(base.height(), heightForWidth(width())));
+}
+
+void TStatusLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    updateGeometry();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Controls of the amplifier control program's main window that draw
 // themselves: the zone combo box and the volume track bars.
 #include <QComboBox>
+#include <QLabel>
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -14,6 +15,18 @@ class TResizePanel : public QWidget {
 public:
     using QWidget::QWidget;
     std::function<void()> OnResize;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// The status bar's message panel: a long message wraps, and the panel asks
+// for the height its lines take at its width, so that the status bar grows
+// and every message shows whole, also in a narrow window.
+class TStatusLabel : public QLabel {
+public:
+    explicit TStatusLabel(QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

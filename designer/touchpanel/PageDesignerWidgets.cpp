@@ -53,6 +53,22 @@ int GetZOrderRank(const TTouchPanelPageItem* Item) {
     return -1;
 }
 
+bool PageItemChanged(const TTouchPanelPageItem* Item) {
+    if (!Item) return false;
+    if (Item->GetModified()) return true;
+    if (const auto* group = qobject_cast<const TTouchPanelPageItemGroup*>(Item))
+        for (int i = 0; i < group->GetItemCount(); ++i)
+            if (PageItemChanged(group->GetItem(i))) return true;
+    return false;
+}
+
+void ClearPageItemChanges(TTouchPanelPageItem* Item) {
+    if (!Item) return;
+    Item->ClearChangeFlags();
+    if (auto* group = qobject_cast<TTouchPanelPageItemGroup*>(Item))
+        for (int i = 0; i < group->GetItemCount(); ++i) ClearPageItemChanges(group->GetItem(i));
+}
+
 // --- page box -----------------------------------------------------------------------------------
 
 namespace {

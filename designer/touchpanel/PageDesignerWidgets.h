@@ -41,6 +41,12 @@ bool CursorSizesVertically(Qt::CursorShape Shape);
 // The stacking rank of an item's exact class: static image 0, applet
 // container 1, button 2, volume box 3, group 4; −1 for other classes.
 int GetZOrderRank(const TTouchPanelPageItem* Item);
+// Whether the item changed since its control last showed it. A group stands
+// where its items are and shows them: it changed when any item inside it
+// did (a group moved, or undone, moves only its items).
+bool PageItemChanged(const TTouchPanelPageItem* Item);
+// Clears the change flags of the item and, for a group, of the items inside it.
+void ClearPageItemChanges(TTouchPanelPageItem* Item);
 
 // --- widgets ------------------------------------------------------------------------------------
 

@@ -142,7 +142,7 @@ void TfrmTouchPanel::ShowPageDesigner() {
         if (!isImage(item)) continue;
         QWidget* control = controlOf(item);
         control->setGeometry(item->GetBounds());
-        if (item->GetModified()) control->update();
+        if (PageItemChanged(item)) control->update();
         const int at = FindDesignerCtrl(item);
         if (at > 0) {
             auto entry = std::move(mDesignerCtrls[size_t(at)]);
@@ -158,8 +158,8 @@ void TfrmTouchPanel::ShowPageDesigner() {
         if (isImage(item)) continue;
         QWidget* control = controlOf(item);
         control->setGeometry(QRect(item->GetPosition(), QSize(item->GetWidth(), item->GetHeight())));
-        if (item->GetModified()) control->update();
-        item->ClearChangeFlags();
+        if (PageItemChanged(item)) control->update();
+        ClearPageItemChanges(item);
     }
     // 8
     for (QWidget* control : leftover) RemoveDesignerControl(control);

@@ -335,8 +335,10 @@ bool TfrmTouchPanel::AppletUsedElsewhere(const TTouchPanelApplet* Applet, const 
 void TfrmTouchPanel::ShowAppletSettingsInfo(const TTouchPanelApplet* Applet) {
     const QString info = Applet->GetSettingsInfo();
     if (info.isEmpty()) return;
-    platform::ShowMessageBox(info, Applet->GetName() + QStringLiteral(" applet information"),
-                             platform::MsgIcon::Information, platform::MB_OK);
+    // A new applet has no name yet: its class's name stands in.
+    const QString name = Applet->GetName().isEmpty() ? Applet->GetClass()->GetClassName() : Applet->GetName();
+    platform::ShowMessageBox(info, name + QStringLiteral(" applet information"), platform::MsgIcon::Information,
+                             platform::MB_OK);
 }
 
 void TfrmTouchPanel::PageContextMenu(QPoint ScreenPos) {

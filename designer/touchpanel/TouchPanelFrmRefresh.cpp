@@ -69,7 +69,7 @@ void TfrmTouchPanel::RefreshFromModel(TZDMObject*) {
         if (page && page == GetSelectedPage()) {
             bool changed = page->GetModified();
             tellUsers(page);
-            for (int j = 0; j < page->GetItemCount(); ++j) changed = changed || page->GetItem(j)->GetModified();
+            for (int j = 0; j < page->GetItemCount(); ++j) changed = changed || PageItemChanged(page->GetItem(j));
             if (changed) {
                 EndUpdating();
                 ShowPageDesigner();

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "ui_TPTestFrm.h"
 
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -30,6 +31,16 @@ void TfrmTPTest::showEvent(QShowEvent* Event) {
     if (mPlaced) return;
     mPlaced = true;
     if (QWidget* owner = parentWidget()) CentreOverOwner(this, owner->window());
+}
+
+void TfrmTPTest::keyPressEvent(QKeyEvent* Event) {
+    // The controls leave Escape to the window, as in a dialog.
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+        Event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(Event);
 }
 
 TfrmTPTest::~TfrmTPTest() {

@@ -3,9 +3,10 @@
 // designer's main link) that lists the objects in the connected panel's
 // memory (ID, type, size, validity and, from the names object, the name)
 // as soon as it shows on a connected link, refreshes the list and deletes
-// the selected object. It opens centred over its owner, on the screen. Its
-// requests go straight through the link; the replies reach it as raw data
-// that the forms before it on the link leave. GUI thread.
+// the selected object. It opens centred over its owner, on the screen, and
+// Escape closes it as it closes a dialog. Its requests go straight through
+// the link; the replies reach it as raw data that the forms before it on
+// the link leave. GUI thread.
 #include "devlink/TavexBusForm.h"
 #include "panelkit/PanelTransfer.h"
 
@@ -31,6 +32,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     std::unique_ptr<Ui::TfrmTPTest> ui;

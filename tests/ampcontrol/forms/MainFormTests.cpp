@@ -30,6 +30,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -442,6 +444,13 @@ TEST_F(ZcsMainWindow, ConfigurationDownloadedSavedLoadedAndUploadedArrivesUnchan
     };
     EXPECT_EQ(mode(file), 0644u);
     EXPECT_EQ(mode(file), mode(dir.filePath(QStringLiteral("designer.keycfg"))));
+    // The status says where the file went.
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Configuration saved to ") + file);
+    // The status bar has grown for the lines of the message.
+    QLabel* status = form->StatusMessage;
+    EXPECT_TRUE(testsupport::WaitFor(
+        [status] { return status->contentsRect().height() >= status->heightForWidth(status->width()); }, 2000));
+    EXPECT_TRUE(testsupport::SaveScreenshot(form, QStringLiteral("zcs-configuration-saved")));
 
     // A fresh amplifier takes the upload, whose end is said in the status bar.
     sim.state->amp = std::make_shared<peers::SimAmplifier>();
@@ -479,6 +488,38 @@ TEST_F(ZcsMainWindow, UploadStoppedByAMissingEchoSaysNoCompletion) {
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Timeout waiting for response"));
     EXPECT_EQ(form->StatusText(), QString());
+}
+
+// The question that follows the address box opens over ZCS, its parent,
+// not at the screen's centre: the address box has just gone, and the
+// window system has not made the main window active again yet. The real
+// boxes, answered as a user answers them.
+TEST_F(ZcsMainWindow, EthernetQuestionAfterTheAddressOpensOverTheMainWindow) {
+    Start(QStringLiteral("ttyS7"));
+    // Away from the screen's centre, so that the two places differ.
+    form->setGeometry(10, 40, 480, 360);
+    QApplication::setActiveWindow(form);
+    platform::SetMessageBoxAnswerer({});
+    platform::SetInputBoxAnswerer({});
+    testsupport::OnModal<QInputDialog>([](QInputDialog* Box) {
+        Box->setTextValue(QStringLiteral("192.168.0.40"));
+        Box->accept();
+    });
+    QString question;
+    QWidget* parent = nullptr;
+    QRect placed;
+    testsupport::OnModal<QMessageBox>([&](QMessageBox* Box) {
+        question = Box->text();
+        parent = Box->parentWidget();
+        placed = Box->frameGeometry();
+        Box->button(QMessageBox::No)->click();
+    });
+    form->mnuIPAddressClick();
+    EXPECT_EQ(question, QStringLiteral("Would you like to change to an Ethernet connection?"));
+    EXPECT_EQ(parent, form);
+    const QPoint offset = placed.center() - form->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << "box centred at " << placed.center().x() << ", "
+                                           << placed.center().y();
 }
 
 TEST_F(ZcsMainWindow, ScreenshotWithAConnectedAmplifier) {

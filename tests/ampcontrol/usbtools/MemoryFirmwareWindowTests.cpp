@@ -188,7 +188,26 @@ TEST_F(MemoryFirmwareWindows, UsbLinkWithoutZonesSaysWhichPortToChooseForThem) {
     EXPECT_TRUE(Amplifiers.empty());
     EXPECT_TRUE(Link()->GetConnected());
     EXPECT_EQ(form->StatusText(), hint);
-    form->resize(640, 420);
+    // The whole sentence shows in the status bar, also in a narrow window
+    // (the text wraps; the status bar grows for it).
+    QLabel* status = form->StatusMessage;
+    const auto showsWhole = [status] {
+        const QRect room = status->contentsRect();
+        const QRect needed = status->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                                 int(status->alignment()) | Qt::TextWordWrap,
+                                                                 status->text());
+        return status->isVisible() && needed.width() <= room.width() && needed.height() <= room.height() &&
+               status->window()->rect().contains(QRect(status->mapTo(status->window(), QPoint(0, 0)),
+                                                       status->size()));
+    };
+    form->show();
+    for (const int width : {640, 400}) {
+        SCOPED_TRACE(width);
+        form->resize(width, 420);
+        EXPECT_TRUE(testsupport::WaitFor(showsWhole, 2000))
+            << "status " << status->width() << " x " << status->height() << " for text "
+            << status->fontMetrics().horizontalAdvance(hint) << " wide";
+    }
     EXPECT_TRUE(testsupport::SaveScreenshot(form, QStringLiteral("zcs-usb-without-zones")));
     // An amplifier that reports its zones after all takes the hint away.
     Amplifiers.push_back(TAmplifierInformation{});

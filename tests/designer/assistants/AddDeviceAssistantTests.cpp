@@ -2,13 +2,20 @@
 // places on the current page or on a new one, the access button, the
 // remembered choices and the case without themes.
 #include "designer/touchpanel/TouchPanelAssistants.h"
+#include "designer/touchpanel/TouchPanelFrm.h"
 #include "designer/assistants/AddDeviceFrm.h"
 #include "designer/mainwindow/MainForm.h"
 #include "designer/seams/ShellInterfaces.h"
 #include "designer/assistants/ThemeAssistantWidgets.h"
 #include "tests/designer/assistants/ThemeAssistantFixture.h"
+#include "tests/designer/DesignerTestHost.h"
+#include "model/widgets/ZDMDrag.h"
+#include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QScopeGuard>
 #include <QFontDialog>
 #include <QLabel>
 #include <QPainter>
@@ -606,4 +613,90 @@ TEST_F(AddDeviceAssistant, DesignerHookRunsTheSharedDialogAndHandsBackItsPageAnd
     EXPECT_EQ(result.Page, mPage);
     ASSERT_NE(result.Group, nullptr);
     EXPECT_EQ(result.Group, PlacedGroup(mPage));
+}
+
+// --- on the page designer ----------------------------------------------------------------------------
+
+namespace {
+
+class TAddDeviceTestWindow : public zdm::TfrmTouchPanel {
+public:
+    explicit TAddDeviceTestWindow(QWidget* Owner) : TfrmTouchPanel(Owner) { Create(); }
+    void BuildButtonClassMenu(QMenu*) override {}
+    QList<TZDMObjectClass> GetAppletClasses() override { return {}; }
+    TZDMObjectClass GetKeypadDeviceClass() const override { return TPNC_2_8::StaticClass(); }
+};
+
+// Drags Object over the page box and drops it there, as the window system
+// delivers a drop; waits for the drop's queued effect.
+bool DropOnPage(zdm::TfrmTouchPanel& Window, TZDMObject* Object, QPoint At) {
+    TZDMDragObject data(Window.ListViewResources);
+    data.SetZDMObject(Object);
+    QDragEnterEvent enter(At, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Window.PageBox, &enter);
+    QDragMoveEvent move(At, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    move.ignore();
+    QApplication::sendEvent(Window.PageBox, &move);
+    if (!move.isAccepted()) return false;
+    QDropEvent drop(QPointF(At), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(Window.PageBox, &drop);
+    return drop.isAccepted() && testsupport::WaitFor([&] { return Window.QueuedDrop()->Pending() == 0; }, 5000);
+}
+
+} // namespace
+
+// A model dropped on the page shown runs the assistant, whose group goes to
+// that page. The page designer shows every item where the document places
+// it at once: the second group beside the first, not over it at the
+// gallery's top left until the page is shown again.
+TEST_F(AddDeviceAssistant, PageDesignerShowsEachAddedGroupWhereTheDocumentPlacesItAtOnce) {
+    static const bool registered = [] {
+        zdm::RegisterThemeAssistants();
+        return true;
+    }();
+    (void)registered;
+    zdm::SetSetupConfigurationHook([](TTouchPanel*) {});
+    const auto unhook = qScopeGuard([] { zdm::SetSetupConfigurationHook({}); });
+    TDesignerTestHost host;
+    host.resize(1000, 760);
+    zdm::CreateSharedForms(&host);
+    auto* w = new TAddDeviceTestWindow(&host);
+    w->setGeometry(0, 0, 1000, 760);
+    host.show();
+    w->TouchPanel()->Clear();
+    auto* page = qobject_cast<TTouchPanelPage*>(w->TouchPanel()->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    w->SelectObject(page);
+    w->mnuAddDeviceEnable->setChecked(true);
+    QApplication::setActiveWindow(&host);
+
+    const auto groupsOf = [](const TTouchPanelPage* Page) { return ItemsOf<TTouchPanelPageItemGroup>(Page); };
+    // Transport without Stop (200 × 40): the first run at the top left, the second below it.
+    const QPoint expected[] = {QPoint(0, 0), QPoint(0, 40)};
+    for (const QPoint& at : expected) {
+        SCOPED_TRACE(QStringLiteral("run to (%1, %2)").arg(at.x()).arg(at.y()).toStdString());
+        const int runs = mModalRuns;
+        FinishWith();
+        ASSERT_TRUE(DropOnPage(*w, mModel.get(), QPoint(300, 200)));
+        ASSERT_EQ(mModalRuns, runs + 1) << "the assistant ran";
+        ASSERT_FALSE(groupsOf(page).isEmpty());
+        EXPECT_EQ(groupsOf(page).last()->GetBounds(), QRect(at, QSize(200, 40)));
+        for (int i = 0; i < page->GetItemCount(); ++i) {
+            TTouchPanelPageItem* item = page->GetItem(i);
+            SCOPED_TRACE(item->metaObject()->className());
+            QWidget* control = w->GetDesignerControl(item);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(control->geometry(), item->GetBounds()) << "the control stands where the document places its item";
+        }
+    }
+    // The page designer as shown, each group's control outlined.
+    QImage shot = w->PageBox->grab().toImage();
+    {
+        QPainter painter(&shot);
+        painter.setPen(Qt::white);
+        for (TTouchPanelPageItemGroup* group : groupsOf(page))
+            painter.drawRect(w->GetDesignerControl(group)->geometry().adjusted(0, 0, -1, -1));
+    }
+    EXPECT_TRUE(testsupport::SavePictureScreenshot(shot, QStringLiteral("AddDeviceSecondGroupOnThePageDesigner")));
 }

@@ -8,6 +8,8 @@
 #include "designer/galleries/GalleryThumbnails.h"
 #include "designer/galleries/ImageGallery.h"
 #include "designer/galleries/ImageGalleryPane.h"
+#include "designer/mainwindow/MainForm.h"
+#include "platform/InputBox.h"
 #include "model/Utils.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
@@ -23,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QStyleHints>
 #include <QTimer>
@@ -697,6 +701,39 @@ TEST_F(ImageGalleryPane, PaneScreenshotForReview) {
     QListWidgetItem* header = list->item(0);
     ASSERT_TRUE(zdm::TImageGalleryList::IsHeader(header));
     EXPECT_GE(list->visualItemRect(header).width(), list->viewport()->width() - 2);
+}
+
+// "Create new image gallery" asks in a box wide enough for its whole title
+// as the window system shows it, with the program's name appended (a
+// 200-pixel box cut it to "Create...uz 4.2"). The real box, cancelled.
+TEST_F(ImageGalleryPane, NewGalleryBoxIsWideEnoughForItsTitle) {
+    Start();
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(zdm::ZDMTitle));
+    const platform::InputBoxAnswerer answerer = platform::GetInputBoxAnswerer();
+    platform::SetInputBoxAnswerer({});
+    const auto restore = qScopeGuard([&] {
+        platform::SetInputBoxAnswerer(answerer);
+        QGuiApplication::setApplicationDisplayName(displayName);
+    });
+    const QStringList entries = Entries();
+    QString title;
+    int width = 0;
+    testsupport::OnModal<QInputDialog>([&](QInputDialog* Box) {
+        title = Box->windowTitle();
+        width = Box->width();
+        EXPECT_TRUE(testsupport::SaveScreenshot(Box, QStringLiteral("new_image_gallery_box")));
+        Box->reject();
+    });
+    pane->btnNewImageGalleryClick();
+    EXPECT_EQ(title, QStringLiteral("Create new image gallery"));
+    // Title bars show their text bold.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int titleWidth = QFontMetrics(bold).horizontalAdvance(
+        QStringLiteral("Create new image gallery \u2014 ") + QString::fromLatin1(zdm::ZDMTitle));
+    EXPECT_GE(width, titleWidth);
+    EXPECT_EQ(Entries(), entries) << "cancelled: no new gallery";
 }
 
 } // namespace

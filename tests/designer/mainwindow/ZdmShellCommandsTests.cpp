@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTest>
 
 using zdm::TfrmMain;
 using zdmtest::ShellScope;
@@ -199,6 +200,25 @@ TEST_F(ZdmToolCommandsWindow, ObjectManagerOpensOnTheMainLink) {
     // A second one is another window on the same link; both go with the main window.
     Action("ActionObjectManager")->trigger();
     EXPECT_EQ(main->findChildren<TfrmTPTest*>().size(), 2);
+}
+
+// Escape closes the object manager as it closes a dialog, whichever of its
+// controls has the focus; other keys leave it open.
+TEST_F(ZdmToolCommandsWindow, EscapeClosesTheObjectManager) {
+    for (const char* focused : {"lstObjects", "btnRefresh"}) {
+        SCOPED_TRACE(focused);
+        Action("ActionObjectManager")->trigger();
+        TfrmTPTest* manager = main->findChildren<TfrmTPTest*>().last();
+        ASSERT_TRUE(manager->isVisible());
+        QApplication::setActiveWindow(manager);
+        auto* control = manager->findChild<QWidget*>(QString::fromLatin1(focused));
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(control, Qt::Key_Escape, Qt::ShiftModifier);
+        EXPECT_TRUE(manager->isVisible()) << "Shift+Escape is no Escape";
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_FALSE(manager->isVisible());
+    }
 }
 
 TEST_F(ZdmToolCommandsWindow, AboutIsModelessReformatIsHiddenAndExitCloses) {

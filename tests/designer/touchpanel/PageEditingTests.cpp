@@ -310,7 +310,8 @@ TEST_F(PageEditing, PlacedCarrierGroupSelectsItsItemsAndNamesAnAppletUsedElsewhe
     EXPECT_EQ(page->IndexOfItem(selected[0]), 2);
     // The applet's information, then the note that it is shared.
     ASSERT_EQ(mBoxes->Boxes().size(), 2u);
-    EXPECT_EQ(mBoxes->Boxes()[0].caption, container->GetApplet()->GetName() + QStringLiteral(" applet information"));
+    EXPECT_EQ(mBoxes->Boxes()[0].caption.toStdString(), "Page test applet B applet information")
+        << "an unnamed applet: its class's name";
     EXPECT_EQ(mBoxes->Boxes()[0].text, QStringLiteral("Set the receiver's address."));
     EXPECT_EQ(mBoxes->Boxes()[1].caption, QStringLiteral("Applet already exists"));
     EXPECT_EQ(mBoxes->Boxes()[1].icon, platform::MsgIcon::Information);
@@ -330,8 +331,11 @@ TEST_F(PageEditing, ContextMenuAddsItemsAtItsPoint) {
     EXPECT_EQ(container->GetApplet()->GetFont().Get(), Doc()->GetFont(0));
     // Centred on the point: the applet's 16 × 16 at (92, 92).
     EXPECT_EQ(container->GetPosition(), QPoint(92, 92));
+    // The box names the new applet by its class: it has no name of its own yet.
     ASSERT_EQ(mBoxes->Boxes().size(), 1u);
+    EXPECT_EQ(mBoxes->Boxes()[0].caption.toStdString(), "Page test applet B applet information");
     EXPECT_EQ(mBoxes->Boxes()[0].text, QStringLiteral("Set the receiver's address."));
+    EXPECT_TRUE(testsupport::SaveScreenshot(w, QStringLiteral("PageDesignerAppletAddedFromTheMenu")));
     EXPECT_FALSE(w->mnuPopupApplyProperties->isEnabled());
 }
 

@@ -235,6 +235,7 @@ TEST_F(TouchPanelGrouping, GroupingEmptiesTheSelectionAndUngroupingSelectsTheIte
 
 TEST_F(TouchPanelGrouping, UngroupingAnAppletShowsItsSettingsInformation) {
     TTouchPanelAppletContainer* withInfo = AddApplet(TPageTestAppletB::StaticClass(), QRect(0, 0, 40, 40));
+    withInfo->GetApplet()->SetName(QStringLiteral("Hall receiver"));
     TTouchPanelAppletContainer* without = AddApplet(TPageTestAppletA::StaticClass(), QRect(60, 0, 40, 40));
     MouseClick(Ctrl(withInfo), QPoint(20, 20));
     MouseClick(Ctrl(without), QPoint(20, 20), Qt::ShiftModifier);
@@ -246,7 +247,7 @@ TEST_F(TouchPanelGrouping, UngroupingAnAppletShowsItsSettingsInformation) {
     w->FocusDesignerControl(Ctrl(group));
     Run(w->ActionUngroupItems);
     ASSERT_EQ(mBoxes->Boxes().size(), 1u);
-    EXPECT_EQ(mBoxes->Boxes()[0].caption, withInfo->GetApplet()->GetName() + QStringLiteral(" applet information"));
+    EXPECT_EQ(mBoxes->Boxes()[0].caption.toStdString(), "Hall receiver applet information") << "a named applet: its name";
     EXPECT_EQ(mBoxes->Boxes()[0].text, QStringLiteral("Set the receiver's address."));
     EXPECT_EQ(mBoxes->Boxes()[0].icon, platform::MsgIcon::Information);
 }
