@@ -39,9 +39,11 @@ const char* const TagWave = "wave";
 void ReportCannotPlay(const QString& Text) {
     static bool open = false;
     if (open) return;
-    open = true;
+    struct TOpen {
+        TOpen() { open = true; }
+        ~TOpen() { open = false; }
+    } scope;
     platform::ShowMessageBox(Text, QStringLiteral("Play sound"), platform::MsgIcon::Warning, platform::MB_OK);
-    open = false;
 }
 
 QString NoServerText(int Error) {
