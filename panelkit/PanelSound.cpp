@@ -100,7 +100,7 @@ void PostToApplication(std::function<void()> Call) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(Call), Qt::QueuedConnection);
 }
 
-QString Play(TPlayback& Clip) {
+QString PlayClip(TPlayback& Clip) {
     TWaveFile wave;
     QString error;
     if (!ParseWaveBytes(Clip.Wave, QStringLiteral("The sound"), wave, error)) return error;
@@ -117,9 +117,11 @@ QString Play(TPlayback& Clip) {
     pa_simple* stream = pa_simple_new(nullptr, Clip.ApplicationName.constData(), PA_STREAM_PLAYBACK, nullptr,
                                       Clip.StreamName.constData(), &spec, &map, nullptr, &code);
     if (!stream) return NoServerText(code);
-    // A tenth of a second at a time, so that a clip stops soon once the
-    // application ends; the server holds up to about two seconds ahead.
-    const size_t chunk = pa_bytes_per_second(&spec) / 10;
+    // A tenth of a second at a time (whole frames: the server refuses part of
+    // one), so that a clip stops soon once the application ends; the server
+    // holds up to about two seconds ahead.
+    const size_t frame = pa_frame_size(&spec);
+    const size_t chunk = std::max(frame, pa_bytes_per_second(&spec) / 10 / frame * frame);
     const auto* data = reinterpret_cast<const char*>(wave.Samples.data());
     size_t left = wave.Samples.size() * sizeof(float);
     bool stopped = false;
@@ -145,7 +147,7 @@ QString Play(TPlayback& Clip) {
 }
 
 void PlayThread(const std::shared_ptr<TPlayback>& Clip) {
-    const QString failure = Play(*Clip);
+    const QString failure = PlayClip(*Clip);
     TPlayers& players = Players();
     std::lock_guard lock(players.Lock);
     Clip->Done = true;

@@ -28,29 +28,39 @@ constexpr double kSilence = 0.002;
 double Seconds(int64_t Frames) { return double(Frames) / kRate; }
 int64_t FramesOf(double Seconds) { return int64_t(std::lrint(Seconds * kRate)); }
 
-// A mono 16-bit clip at kRate, as samples (-1..1, exactly what its file holds) and as a WAV file.
+// A clip as samples (-1..1, mono) and as a WAV file. At kRate in 16 bits
+// the samples are exactly what the file holds, and what comes out is
+// compared sample by sample; a clip at another rate, which the server
+// resamples, is measured by its length alone (Rate is its own).
 struct TClip {
     std::vector<double> Samples;
     QByteArray Wave;
+    int Rate = kRate;
+    bool Exact() const { return Rate == kRate; }
 };
 
-TClip MakeClip(const std::vector<double>& Values) {
+// Values at Rate in a WAV file of Channels channels (each the same) and the
+// libsndfile sub-format Format.
+TClip MakeClip(const std::vector<double>& Values, int Rate = kRate, int Channels = 1,
+               int Format = SF_FORMAT_PCM_16) {
     TClip clip;
-    std::vector<short> pcm;
-    pcm.reserve(Values.size());
+    clip.Rate = Rate;
+    std::vector<double> frames;
     for (double v : Values) {
-        const short s = short(std::lrint(std::clamp(v, -1.0, 32767.0 / 32768) * 32768));
-        pcm.push_back(s);
-        clip.Samples.push_back(s / 32768.0);
+        v = std::clamp(v, -1.0, 32767.0 / 32768);
+        if (Format == SF_FORMAT_PCM_16) v = std::lrint(v * 32768) / 32768.0; // as the file holds it
+        clip.Samples.push_back(v);
+        frames.insert(frames.end(), size_t(Channels), v);
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("clip.wav"));
     SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.samplerate = Rate;
+    info.channels = Channels;
+    info.format = SF_FORMAT_WAV | Format;
     if (SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info)) {
-        sf_writef_short(file, pcm.data(), sf_count_t(pcm.size()));
+        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        sf_writef_double(file, frames.data(), sf_count_t(Values.size()));
         sf_close(file);
     }
     QFile f(path);
@@ -62,12 +72,12 @@ TClip MakeClip(const std::vector<double>& Values) {
 struct TPart {
     double Frequency, Level, Seconds;
 };
-TClip Tones(std::initializer_list<TPart> Parts) {
+TClip Tones(std::initializer_list<TPart> Parts, int Rate = kRate, int Channels = 1, int Format = SF_FORMAT_PCM_16) {
     std::vector<double> values;
     for (const TPart& p : Parts)
-        for (int64_t i = 0, n = FramesOf(p.Seconds); i < n; ++i)
-            values.push_back(p.Level * std::sin(2 * testsupport::kPi * p.Frequency * double(i) / kRate));
-    return MakeClip(values);
+        for (int64_t i = 0, n = std::lrint(p.Seconds * Rate); i < n; ++i)
+            values.push_back(p.Level * std::sin(2 * testsupport::kPi * p.Frequency * double(i) / Rate));
+    return MakeClip(values, Rate, Channels, Format);
 }
 
 int64_t FirstSound(const std::vector<double>& Samples, int64_t From = 0) {
@@ -226,13 +236,15 @@ std::vector<THeard> Analyse(std::vector<double> Recording, const std::vector<con
         const int64_t clipFirst = FirstSound(clip.Samples);
         if (onset < 0 || clipFirst < 0) continue;
         heard[k].Milliseconds = 1000.0 * Seconds(LastSound(Recording) - onset + 1);
+        from = onset + 1;
+        if (!clip.Exact()) continue;
         offsets[k] = onset - clipFirst;
         for (size_t i = 0; i < clip.Samples.size(); ++i)
             if (const int64_t at = offsets[k] + int64_t(i); at >= 0 && at < int64_t(Recording.size()))
                 Recording[size_t(at)] -= clip.Samples[i];
-        from = onset + 1;
     }
     for (size_t k = 0; k < Clips.size(); ++k) {
+        if (!Clips[k]->Exact() && heard[k].Milliseconds > 0) heard[k].Deviation = 0; // not compared
         if (offsets[k] < 0) continue;
         heard[k].Deviation = 0;
         for (size_t i = 0; i < Clips[k]->Samples.size(); ++i) {
@@ -248,7 +260,7 @@ std::vector<THeard> Analyse(std::vector<double> Recording, const std::vector<con
 
 // The clip's own length from its first to its last sound, as Analyse measures it.
 double SoundingMilliseconds(const TClip& Clip) {
-    return 1000.0 * Seconds(LastSound(Clip.Samples) - FirstSound(Clip.Samples) + 1);
+    return 1000.0 * double(LastSound(Clip.Samples) - FirstSound(Clip.Samples) + 1) / Clip.Rate;
 }
 
 class PanelSoundServer : public PanelFixture {
@@ -284,7 +296,7 @@ protected:
             TTouchPanelSound* sound = Panel.AddNewSound();
             sound->SetWave(Clips[i]->Wave);
             sound->Play(Wait);
-            total += Seconds(int64_t(Clips[i]->Samples.size()));
+            total += double(Clips[i]->Samples.size()) / Clips[i]->Rate;
         }
         testsupport::WaitFor([&] {
             const std::vector<double> got = mRecorder.Samples(mark);
@@ -309,6 +321,8 @@ TEST_F(PanelSoundServer, EveryClipIsHeardToItsLastSample) {
     const TClip softClick = Tones({{2400, 0.4, 0.030}});          // to play over another sound
     const TClip twoBeeps = Tones({{1000, 0.6, 0.1}, {0, 0, 0.15}, {1000, 0.6, 0.1}});
     const TClip twoTones = Tones({{440, 0.5, 0.5}, {660, 0.5, 0.5}}); // 1 s
+    // A tenth of a second of it is no whole number of frames.
+    const TClip lowRate = Tones({{440, 0.5, 0.5}, {660, 0.5, 0.5}}, 11025, 2, SF_FORMAT_PCM_U8);
     struct Case {
         const char* name;
         std::vector<const TClip*> clips;
@@ -319,6 +333,7 @@ TEST_F(PanelSoundServer, EveryClipIsHeardToItsLastSample) {
         {"two beeps, not waiting", {&twoBeeps}, false, 2},
         {"1 s of two tones, waiting for its end", {&twoTones}, true, 1},
         {"1 s of two tones with a click played over it", {&twoTones, &softClick}, false, 1},
+        {"1 s of two tones, 8-bit stereo at 11,025 Hz", {&lowRate}, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,21 +342,25 @@ TEST_F(PanelSoundServer, EveryClipIsHeardToItsLastSample) {
         const std::vector<THeard> heard = Analyse(recorded, c.clips, rest);
         for (size_t i = 0; i < c.clips.size(); ++i) {
             const double expected = SoundingMilliseconds(*c.clips[i]);
-            std::printf("[ measured ] %s, clip %zu: %.1f ms of %.1f ms heard, largest deviation %.4f\n", c.name,
-                        i + 1, heard[i].Milliseconds, expected, heard[i].Deviation);
+            std::printf("[ measured ] %s, clip %zu: %.1f ms of %.1f ms heard, %s %.4f\n", c.name, i + 1,
+                        heard[i].Milliseconds, expected,
+                        c.clips[i]->Exact() ? "largest deviation" : "resampled, deviation not compared:",
+                        heard[i].Deviation);
             EXPECT_NEAR(heard[i].Milliseconds, expected, 15.0) << "clip " << i + 1;
             EXPECT_LT(heard[i].Deviation, 0.01) << "clip " << i + 1 << " differs from what came out";
         }
         EXPECT_EQ(Bursts(recorded), c.bursts);
-        EXPECT_EQ(LastSound(rest), -1) << "sound no clip accounts for, up to " << 1000.0 * Seconds(LastSound(rest))
-                                       << " ms";
-        // The first clip's last tone is there at its level.
+        if (c.clips.front()->Exact())
+            EXPECT_EQ(LastSound(rest), -1)
+                << "sound no clip accounts for, up to " << 1000.0 * Seconds(LastSound(rest)) << " ms";
+        // The last tone of the two is there at its level.
         const int64_t onset = FirstSound(recorded);
         const TClip* first = c.clips.front();
-        if (onset >= 0 && first == &twoTones && int64_t(recorded.size()) >= onset + FramesOf(1.0)) {
+        if (onset >= 0 && (first == &twoTones || first == &lowRate) &&
+            int64_t(recorded.size()) >= onset + FramesOf(1.0)) {
             const std::vector<double> tail(recorded.begin() + onset + FramesOf(0.9),
-                                           recorded.begin() + onset + FramesOf(1.0) - 2);
-            EXPECT_NEAR(testsupport::FitSine(tail, 660, kRate).amplitude, 0.5, 0.01);
+                                           recorded.begin() + onset + FramesOf(0.99));
+            EXPECT_NEAR(testsupport::FitSine(tail, 660, kRate).amplitude, 0.5, 0.02);
         }
     }
     EXPECT_TRUE(mBoxes->Boxes().empty());
