@@ -388,14 +388,16 @@ TEST_F(PanelSoundServer, AfterTheServerComesBackTheNextSoundIsHeard) {
     const QString said[] = {QStringLiteral("The sound was not played to its end: the sound server ended the "
                                            "connection ("),
                             QStringLiteral("Sounds cannot be played on this computer: no sound server answers (")};
-    ASSERT_EQ(mBoxes->Boxes().size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(mBoxes->Boxes().size(), 2u);
+    for (size_t i = 0; i < std::min<size_t>(2, mBoxes->Boxes().size()); ++i) {
         const platform::MessageBoxRequest& box = mBoxes->Boxes()[i];
         std::printf("[ box      ] %s\n", box.text.toLocal8Bit().constData());
         EXPECT_TRUE(box.text.startsWith(said[i])) << box.text.toStdString();
         EXPECT_EQ(box.caption, QStringLiteral("Play sound"));
         EXPECT_EQ(box.icon, platform::MsgIcon::Warning);
     }
+
+    const size_t boxes = mBoxes->Boxes().size();
 
     QString error;
     ASSERT_TRUE(mServer->Start(error)) << error.toStdString();
@@ -407,5 +409,5 @@ TEST_F(PanelSoundServer, AfterTheServerComesBackTheNextSoundIsHeard) {
                 heard.Milliseconds, SoundingMilliseconds(twoTones), heard.Deviation);
     EXPECT_NEAR(heard.Milliseconds, SoundingMilliseconds(twoTones), 15.0);
     EXPECT_LT(heard.Deviation, 0.01);
-    EXPECT_EQ(mBoxes->Boxes().size(), 2u) << "a box although the sound played";
+    EXPECT_EQ(mBoxes->Boxes().size(), boxes) << "a box although the sound played";
 }
