@@ -74,7 +74,7 @@ public:
     // goes on. Every Play opens a new connection, so a sound server that went
     // away and came back plays the next clip.
     void Play(bool Wait) const;
-    // Replaces the player (an empty hook restores the audio output); returns the previous one.
+    // Replaces the player (an empty hook restores the sound server's); returns the previous one.
     static TPlayHook SetPlayHook(TPlayHook Hook);
 
     uint8_t GetObjectTypeID() const override { return panelformat::otSound; }

@@ -1,5 +1,5 @@
 // Panel sounds: WAV clips made with libsndfile, refused files, playing
-// through the hook and through the real audio output.
+// through the hook and through the real player without a sound server.
 #include "tests/panelkit/PanelFixture.h"
 #include "tests/support/TestSupport.h"
 
