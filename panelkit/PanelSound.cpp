@@ -8,111 +8,208 @@
 #include "platform/MessageBox.h"
 #include "platform/WaveFile.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMediaDevices>
-#include <QPointer>
 #include <QtEndian>
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 const char* const TagWave = "wave";
 
-// The clip's samples go to the default audio output through QAudioSink as
-// 16-bit PCM (32-bit floats where an output takes no 16-bit samples): no media
-// back end and no decoder pipeline is involved, only the system's sound
-// server. A machine that cannot play (no sound server, no output, a format
-// the output refuses) is told once per series of failed attempts: the box
-// comes again only after a sound has played, so the click sounds of a page
-// never stack boxes up.
-bool& PlayFailureShown() {
-    static bool shown = false;
-    return shown;
+// Clips play on the desktop's sound server through libpulse's simple API,
+// as paplay does: a connection of its own for each clip, opened when the
+// clip starts (so a server that went away and came back serves the next
+// clip), the samples written, and the stream drained before it is closed,
+// so the server plays every sample it holds. Each clip plays on a thread of
+// its own: Play(false) returns at once and clips play over one another.
+//
+// A Play that plays nothing, or plays a clip only in part, shows a box on the
+// GUI thread, one for each Play; a box that comes while one is still open is
+// left out, since the open box already says so.
+void ReportCannotPlay(const QString& Text) {
+    static bool open = false;
+    if (open) return;
+    struct TOpen {
+        TOpen() { open = true; }
+        ~TOpen() { open = false; }
+    } scope;
+    platform::ShowMessageBox(Text, QStringLiteral("Play sound"), platform::MsgIcon::Warning, platform::MB_OK);
 }
 
-void ReportCannotPlay(const QString& Reason) {
-    if (PlayFailureShown()) return;
-    PlayFailureShown() = true;
-    platform::ShowMessageBox(QStringLiteral("Sounds cannot be played on this computer: ") + Reason,
-                             QStringLiteral("Play sound"), platform::MsgIcon::Warning, platform::MB_OK);
+QString NoServerText(int Error) {
+    return QStringLiteral("Sounds cannot be played on this computer: no sound server answers (%1). "
+                          "A sound server such as PipeWire or PulseAudio plays the sounds of the desktop "
+                          "session.")
+        .arg(QString::fromUtf8(pa_strerror(Error)));
 }
 
-QByteArray ToSamples(const std::vector<float>& Samples, QAudioFormat::SampleFormat Format) {
-    QByteArray out;
-    if (Format == QAudioFormat::Float) {
-        out.resize(qsizetype(Samples.size() * sizeof(float)));
-        std::memcpy(out.data(), Samples.data(), size_t(out.size()));
-        return out;
-    }
-    out.resize(qsizetype(Samples.size() * sizeof(int16_t)));
-    auto* to = reinterpret_cast<int16_t*>(out.data());
-    for (float f : Samples) *to++ = int16_t(std::lrint(std::clamp(f, -1.0f, 1.0f) * 32767.0f));
-    return out;
+// A clip on its way to the sound server. The thread that plays it owns it
+// with the GUI thread while that waits for the end; Done, WaiterGone and
+// Failure are guarded by the players' lock.
+struct TPlayback {
+    QByteArray Wave;
+    QByteArray ApplicationName;
+    QByteArray StreamName;
+    bool Waited = false; // the GUI thread waits for the end and shows a box itself
+    bool Done = false;
+    bool WaiterGone = false; // it waited longer than the clip can last
+    QString Failure;
+};
+
+// The threads that play clips are detached and own what they use; this
+// bookkeeping is never freed, so that a thread still playing while the
+// process ends never finds it gone.
+struct TPlayers {
+    std::mutex Lock;
+    std::condition_variable Ended;
+    int Playing = 0;
+    // The application is ending: clips still playing are cut short and
+    // nothing is posted to it any more.
+    std::atomic<bool> Stopping{false};
+    QCoreApplication* StopHookFor = nullptr;
+};
+
+TPlayers& Players() {
+    static auto* players = new TPlayers;
+    return *players;
 }
 
-void PlayThroughAudioOutput(const QByteArray& Wave, bool Wait) {
+// Runs as the application is destroyed: the clips playing are told to stop
+// and given a moment to close their streams (a clip stops within a tenth of
+// a second of being told, or once the server has played what it holds).
+void StopPlaying() {
+    TPlayers& players = Players();
+    std::unique_lock lock(players.Lock);
+    players.Stopping = true;
+    players.Ended.wait_for(lock, std::chrono::seconds(3), [&] { return players.Playing == 0; });
+}
+
+// Called with the players' lock held.
+void PostToApplication(std::function<void()> Call) {
+    if (!Players().Stopping)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(Call), Qt::QueuedConnection);
+}
+
+QString PlayClip(TPlayback& Clip) {
     TWaveFile wave;
     QString error;
-    if (!ParseWaveBytes(Wave, QStringLiteral("The sound"), wave, error)) {
-        platform::ShowMessageBox(error, QStringLiteral("Play sound"), platform::MsgIcon::Warning, platform::MB_OK);
-        return;
-    }
-    if (QMediaDevices::audioOutputs().isEmpty()) {
-        ReportCannotPlay(QStringLiteral("no audio output was found (no sound server such as PipeWire or "
-                                        "PulseAudio is running, or no sound device is present)."));
-        return;
-    }
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    QAudioFormat format;
-    format.setSampleRate(int(wave.Format.SamplesPerSec));
-    format.setChannelCount(wave.Format.Channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format)) format.setSampleFormat(QAudioFormat::Float);
-    if (device.isNull() || !device.isFormatSupported(format)) {
-        ReportCannotPlay(QStringLiteral("the audio output %1 takes no sound of %2 Hz with %3 channel(s).")
-                             .arg(device.description())
-                             .arg(format.sampleRate())
-                             .arg(format.channelCount()));
-        return;
-    }
-    // The sink belongs to the application, so one still playing at exit goes with it.
-    auto* sink = new QAudioSink(device, format, QCoreApplication::instance());
-    auto* buffer = new QBuffer(sink);
-    buffer->setData(ToSamples(wave.Samples, format.sampleFormat()));
-    buffer->open(QIODevice::ReadOnly);
-    sink->start(buffer);
-    if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
-        delete sink;
-        ReportCannotPlay(QStringLiteral("the audio output %1 could not be opened.").arg(device.description()));
-        return;
-    }
-    QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State State) {
-        if (State == QAudio::IdleState) { // everything has been played
-            PlayFailureShown() = false;
-            sink->deleteLater();
-        } else if (State == QAudio::StoppedState) {
-            const QAudio::Error failure = sink->error();
-            sink->deleteLater();
-            if (failure == QAudio::OpenError || failure == QAudio::IOError || failure == QAudio::FatalError)
-                ReportCannotPlay(QStringLiteral("the audio output stopped with an error."));
+    if (!ParseWaveBytes(Clip.Wave, QStringLiteral("The sound"), wave, error)) return error;
+    if (wave.Samples.empty()) return {};
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, wave.Format.SamplesPerSec, uint8_t(qMin<int>(wave.Format.Channels, 255))};
+    pa_channel_map map;
+    if (wave.Format.Channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec) ||
+        !pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX))
+        return QStringLiteral("The sound cannot be played: the sound server takes no sound of %1 Hz with %2 "
+                              "channels.")
+            .arg(wave.Format.SamplesPerSec)
+            .arg(wave.Format.Channels);
+    int code = 0;
+    pa_simple* stream = pa_simple_new(nullptr, Clip.ApplicationName.constData(), PA_STREAM_PLAYBACK, nullptr,
+                                      Clip.StreamName.constData(), &spec, &map, nullptr, &code);
+    if (!stream) return NoServerText(code);
+    // A tenth of a second at a time (whole frames: the server refuses part of
+    // one), so that a clip stops soon once the application ends; the server
+    // holds up to about two seconds ahead.
+    const size_t frame = pa_frame_size(&spec);
+    const size_t chunk = std::max(frame, pa_bytes_per_second(&spec) / 10 / frame * frame);
+    const auto* data = reinterpret_cast<const char*>(wave.Samples.data());
+    size_t left = wave.Samples.size() * sizeof(float);
+    bool stopped = false;
+    int failed = 0;
+    while (left > 0 && !failed) {
+        if (Players().Stopping) {
+            stopped = true;
+            break;
         }
-    });
-    QPointer<QAudioSink> guard(sink);
+        const size_t n = std::min(left, chunk);
+        if (pa_simple_write(stream, data, n, &code) < 0) failed = code;
+        data += n;
+        left -= n;
+    }
+    if (stopped)
+        pa_simple_flush(stream, nullptr);
+    else if (!failed && pa_simple_drain(stream, &code) < 0)
+        failed = code;
+    pa_simple_free(stream);
+    if (!failed) return {};
+    return QStringLiteral("The sound was not played to its end: the sound server ended the connection (%1).")
+        .arg(QString::fromUtf8(pa_strerror(failed)));
+}
+
+void PlayThread(const std::shared_ptr<TPlayback>& Clip) {
+    const QString failure = PlayClip(*Clip);
+    TPlayers& players = Players();
+    std::lock_guard lock(players.Lock);
+    Clip->Done = true;
+    Clip->Failure = failure;
+    if (!failure.isEmpty() && (!Clip->Waited || Clip->WaiterGone))
+        PostToApplication([failure] { ReportCannotPlay(failure); });
+    else if (Clip->Waited)
+        PostToApplication([] {}); // wakes the waiting GUI thread
+    --players.Playing;
+    players.Ended.notify_all();
+}
+
+void PlayOnSoundServer(const QByteArray& Wave, const QString& Name, int Milliseconds, bool Wait) {
+    auto clip = std::make_shared<TPlayback>();
+    clip->Wave = Wave;
+    clip->ApplicationName = QCoreApplication::applicationName().toUtf8();
+    if (clip->ApplicationName.isEmpty()) clip->ApplicationName = "Sounds";
+    clip->StreamName = Name.isEmpty() ? QByteArray("Sound") : Name.toUtf8();
+    clip->Waited = Wait;
+    TPlayers& players = Players();
+    {
+        std::lock_guard lock(players.Lock);
+        if (players.StopHookFor != QCoreApplication::instance()) {
+            players.StopHookFor = QCoreApplication::instance();
+            players.Stopping = false;
+            qAddPostRoutine(StopPlaying);
+        }
+        ++players.Playing;
+    }
+    try {
+        std::thread(PlayThread, clip).detach();
+    } catch (const std::system_error& e) {
+        {
+            std::lock_guard lock(players.Lock);
+            --players.Playing;
+        }
+        ReportCannotPlay(QStringLiteral("The sound cannot be played: no thread could be started for it (%1).")
+                             .arg(QString::fromLocal8Bit(e.what())));
+        return;
+    }
     if (!Wait) return;
-    // A clip lasts at most a few minutes; a stalled output does not hold the caller for ever.
-    const qint64 limit = wave.Frames * 1000 / qMax<qint64>(1, wave.Format.SamplesPerSec) + 2000;
+    // The connection, the server's buffer and a slow machine add to the
+    // clip's length; a stalled server does not hold the caller for ever.
+    const qint64 limit = qint64(Milliseconds) + 5000;
     QElapsedTimer waited;
     waited.start();
-    while (guard && guard->state() == QAudio::ActiveState && waited.elapsed() < limit)
+    QString failure;
+    for (;;) {
+        {
+            std::lock_guard lock(players.Lock);
+            if (clip->Done) {
+                failure = clip->Failure;
+                break;
+            }
+            if (waited.elapsed() > limit) {
+                clip->WaiterGone = true; // a failure still to come is posted
+                break;
+            }
+        }
         platform::PumpEventsWaiting(50);
+    }
+    if (!failure.isEmpty()) ReportCannotPlay(failure);
 }
 
 TTouchPanelSound::TPlayHook& PlayHook() {
@@ -293,7 +390,7 @@ void TTouchPanelSound::Play(bool Wait) const {
     if (PlayHook())
         PlayHook()(mWave, Wait);
     else
-        PlayThroughAudioOutput(mWave, Wait);
+        PlayOnSoundServer(mWave, GetName(), GetDuration(), Wait);
 }
 
 TTouchPanelSound::TPlayHook TTouchPanelSound::SetPlayHook(TPlayHook Hook) {

@@ -3,9 +3,12 @@
 // reader of platform/WaveFile.h), its sample rate and duration, the
 // standard-sound flag the sound gallery sets, and playing it on the desktop.
 // Playback goes through a replaceable hook: by default the samples go to the
-// desktop's default audio output (QAudioSink, no media back end), and a
-// machine that cannot play says so once in a box; tests that count plays
-// install their own. GUI thread.
+// desktop's sound server (PipeWire or PulseAudio) through libpulse's simple
+// API, a connection of its own for each clip, drained before it closes so
+// that every sample is heard, on a thread of its own for each clip; a Play
+// that plays nothing, or cuts a clip short, says why in a box. Tests that
+// count plays install their own hook. GUI thread (the playing threads touch
+// no GUI object: a failure is posted to the GUI thread).
 #include "panelkit/BinData.h"
 #include "panelkit/TouchPanelObject.h"
 
@@ -63,12 +66,15 @@ public:
     bool GetStandard() const { return mStandard; }
     void SetStandard(bool Value) { SetRecorded(mStandard, Value, "Standard"); }
 
-    // Plays the clip; Wait: return when it has ended. Where nothing can play
-    // it (no audio output or sound server, a format the output refuses), a
-    // box says so, once for a series of failed attempts (again only after a
-    // sound has played), and the caller goes on.
+    // Plays the clip to its last sample; Wait: return when the sound server
+    // has played it (events are handled meanwhile), else at once, with clips
+    // playing over one another. Where it cannot play (no sound server, a
+    // format the server refuses, the server gone while it plays), a box says
+    // why, one for each Play (none on top of one still open), and the caller
+    // goes on. Every Play opens a new connection, so a sound server that went
+    // away and came back plays the next clip.
     void Play(bool Wait) const;
-    // Replaces the player (an empty hook restores the audio output); returns the previous one.
+    // Replaces the player (an empty hook restores the sound server's); returns the previous one.
     static TPlayHook SetPlayHook(TPlayHook Hook);
 
     uint8_t GetObjectTypeID() const override { return panelformat::otSound; }

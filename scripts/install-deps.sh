@@ -6,11 +6,10 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-serialport-dev
-  qt6-multimedia-dev libgl-dev
-  # Sounds play through Qt's audio output (QAudioSink), which talks to the
-  # desktop's sound server (PipeWire or PulseAudio) through libpulse; no
-  # GStreamer plug-in is needed, since no media player is created.
-  libpulse0
+  libgl-dev
+  # Sounds play on the desktop's sound server (PipeWire or PulseAudio)
+  # through libpulse's simple API.
+  libpulse-dev
   # The sound tests start their own PulseAudio daemon with a null sink and
   # record its monitor with parec.
   pulseaudio pulseaudio-utils

@@ -29,9 +29,10 @@
 namespace zdm {
 
 QString SoundDurationText(int Milliseconds, const QLocale& Locale) {
+    qint64 ms = std::max(Milliseconds, 0);
+    if (ms < 1000) return Locale.toString(ms) + QStringLiteral(" ms");
     // In whole milliseconds: three significant digits, then tenths of a
     // second, each rounded half away from zero.
-    qint64 ms = std::max(Milliseconds, 0);
     qint64 scale = 1;
     for (qint64 v = ms; v >= 1000; v /= 10) scale *= 10;
     if (scale > 1) ms = (ms + scale / 2) / scale * scale;

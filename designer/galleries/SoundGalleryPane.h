@@ -30,9 +30,11 @@ namespace zdm {
 class TfrmMain;
 class TSoundGalleryPane;
 
-// Texts of the sound list. Duration: the seconds rounded to three
-// significant digits, shown with one decimal and the locale's separators,
-// halves away from zero ("1.2 s", "1,230.0 s"). Sample rate: whole kHz.
+// Texts of the sound list. Duration: from a second on, the seconds rounded
+// to three significant digits, shown with one decimal and the locale's
+// separators, halves away from zero ("1.2 s", "1,230.0 s"); a shorter sound
+// in whole milliseconds ("30 ms", "540 ms"), which tenths of a second would
+// show as nothing or next to it. Sample rate: whole kHz.
 QString SoundDurationText(int Milliseconds, const QLocale& Locale = QLocale());
 QString SoundSampleRateText(int SamplesPerSecond);
 

@@ -1,6 +1,7 @@
 // Panel sounds: WAV clips made with libsndfile, refused files, playing
-// through the hook and through the real audio output.
+// through the hook and through the real player without a sound server.
 #include "tests/panelkit/PanelFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -145,7 +146,7 @@ protected:
 
 } // namespace
 
-TEST_F(PanelSoundPlayer, EveryStoredFormatPlaysWithoutACrashAndNoOutputIsSaidOnce) {
+TEST_F(PanelSoundPlayer, EveryStoredFormatPlaysWithoutACrashAndEachPlayWithoutAServerSaysWhy) {
     TPNC_2_8 panel;
     struct Case {
         const char* name;
@@ -169,17 +170,20 @@ TEST_F(PanelSoundPlayer, EveryStoredFormatPlaysWithoutACrashAndNoOutputIsSaidOnc
     sounds.push_back(qobject_cast<TTouchPanelSound*>(BlockRoundTrip(panel, sounds[3])));
     ASSERT_TRUE(sounds.back());
 
-    // Each is decoded and offered to the output; with none, one box for the
-    // whole series, whether the caller waits for the end or not.
+    // Each is decoded and offered to the sound server; with none, each Play
+    // says why in a box, whether the caller waits for the end or not.
     for (TTouchPanelSound* sound : sounds) {
         sound->Play(false);
         sound->Play(true);
     }
-    ASSERT_EQ(mBoxes->Boxes().size(), 1u);
-    const platform::MessageBoxRequest& box = mBoxes->Boxes()[0];
-    EXPECT_EQ(box.caption, QStringLiteral("Play sound"));
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Sounds cannot be played on this computer: no audio "
-                                                   "output was found")))
-        << box.text.toStdString();
-    EXPECT_EQ(box.icon, platform::MsgIcon::Warning);
+    const size_t plays = 2 * sounds.size();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return mBoxes->Boxes().size() >= plays; }));
+    ASSERT_EQ(mBoxes->Boxes().size(), plays);
+    for (const platform::MessageBoxRequest& box : mBoxes->Boxes()) {
+        EXPECT_EQ(box.caption, QStringLiteral("Play sound"));
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Sounds cannot be played on this computer: no sound "
+                                                       "server answers (")))
+            << box.text.toStdString();
+        EXPECT_EQ(box.icon, platform::MsgIcon::Warning);
+    }
 }

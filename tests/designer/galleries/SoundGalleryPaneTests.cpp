@@ -266,7 +266,7 @@ protected:
 // ---------------------------------------------------------------------------
 // SoundGallery
 
-TEST(SoundGalleryTexts, DurationHasThreeSignificantDigitsOneDecimalAndTheLocalesSeparators) {
+TEST(SoundGalleryTexts, DurationHasThreeSignificantDigitsOneDecimalAndTheLocalesSeparatorsShortOnesInMilliseconds) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QLocale de(QLocale::German, QLocale::Germany);
     struct Case {
@@ -275,9 +275,12 @@ TEST(SoundGalleryTexts, DurationHasThreeSignificantDigitsOneDecimalAndTheLocales
         const char* text;
     };
     const Case cases[] = {
-        {1234, us, "1.2 s"},   {12345, us, "12.3 s"},    {1234567, us, "1,230.0 s"}, {999, us, "1.0 s"},
-        {0, us, "0.0 s"},      {1250, us, "1.3 s"},      {1249, us, "1.3 s"},        {1240, us, "1.2 s"},
-        {99950, us, "100.0 s"}, {1234, de, "1,2 s"},     {1234567, de, "1.230,0 s"},
+        {1234, us, "1.2 s"},   {12345, us, "12.3 s"},    {1234567, us, "1,230.0 s"}, {1000, us, "1.0 s"},
+        {1250, us, "1.3 s"},   {1249, us, "1.3 s"},      {1240, us, "1.2 s"},        {99950, us, "100.0 s"},
+        {1234, de, "1,2 s"},   {1234567, de, "1.230,0 s"},
+        // Below a second: whole milliseconds.
+        {999, us, "999 ms"},   {30, us, "30 ms"},        {1, us, "1 ms"},            {0, us, "0 ms"},
+        {540, de, "540 ms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ms);
@@ -296,7 +299,7 @@ TEST_F(GalleryPanes, SoundGalleryListsBothFoldersAndShowsTheSelectedGallerysSoun
     Start();
     EXPECT_EQ(Entries(pane->cmbSoundGallerySelection), (QStringList{"Shared", "Beeps"}));
     EXPECT_EQ(pane->cmbSoundGallerySelection->currentIndex(), 1) << "the stored index, clamped";
-    EXPECT_EQ(Rows(), (QStringList{"Alarm | 0.5 s | 44 kHz", "bell | 1.2 s | 8 kHz", "click | 0.0 s | 8 kHz"}));
+    EXPECT_EQ(Rows(), (QStringList{"Alarm | 500 ms | 44 kHz", "bell | 1.2 s | 8 kHz", "click | 10 ms | 8 kHz"}));
     EXPECT_EQ(list->headerItem()->text(2), QStringLiteral("Sample rate"));
     EXPECT_EQ(list->header()->sectionSize(0), 145);
     EXPECT_TRUE(pane->btnRenameSoundGallery->isEnabled());
@@ -388,15 +391,18 @@ TEST_F(GalleryPanes, SoundGalleryPlayAndDoubleClickPlayTheSelectedSoundWithoutWa
     }
 
     // The real player on a machine with no sound server (PULSE_SERVER names a
-    // socket nobody listens on): one box says so, the pane goes on.
+    // socket nobody listens on): each Play says so in a box, the pane goes on.
     TTouchPanelSound::SetPlayHook({});
     qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + scope->home.filePath(QStringLiteral("none"))));
     scope->answers.Clear();
     pane->ActionPlaySound->trigger();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(pane->FindSoundListItem(two)).center());
+    EXPECT_TRUE(testsupport::WaitFor([&] { return scope->answers.Boxes().size() >= 2; }));
     qunsetenv("PULSE_SERVER");
-    ASSERT_EQ(scope->answers.Boxes().size(), 1u) << BoxTexts().join('\n').toStdString();
-    EXPECT_TRUE(scope->answers.Boxes()[0].text.startsWith(QStringLiteral("Sounds cannot be played on this computer")));
+    ASSERT_EQ(scope->answers.Boxes().size(), 2u) << BoxTexts().join('\n').toStdString();
+    for (const platform::MessageBoxRequest& box : scope->answers.Boxes())
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Sounds cannot be played on this computer")))
+            << box.text.toStdString();
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(played.size(), 2);
 }
@@ -452,11 +458,11 @@ TEST_F(GalleryPanes, SoundGalleryOpenedAsAFileIsSelectedOrInsertedAtTheTop) {
     Start();
     main->Galleries()->OpenGalleryFile(MyFile("B.sounds"), IShellGalleries::SoundGalleries);
     EXPECT_EQ(pane->cmbSoundGallerySelection->currentIndex(), 1);
-    EXPECT_EQ(Rows(), (QStringList{"two | 0.0 s | 8 kHz"}));
+    EXPECT_EQ(Rows(), (QStringList{"two | 12 ms | 8 kHz"}));
     main->Galleries()->OpenGalleryFile(other, IShellGalleries::SoundGalleries);
     EXPECT_EQ(Entries(pane->cmbSoundGallerySelection), (QStringList{"Other", "A", "B"}));
     EXPECT_EQ(pane->cmbSoundGallerySelection->currentIndex(), 0);
-    EXPECT_EQ(Rows(), (QStringList{"three | 0.0 s | 8 kHz"}));
+    EXPECT_EQ(Rows(), (QStringList{"three | 12 ms | 8 kHz"}));
 }
 
 TEST_F(GalleryPanes, SoundGalleryClosesEveryGalleryAtTheEndAndShowsASaveError) {
@@ -475,15 +481,25 @@ TEST_F(GalleryPanes, SoundGalleryClosesEveryGalleryAtTheEndAndShowsASaveError) {
     EXPECT_TRUE(ReadAll(MyFile("B.sounds")).contains("dos"));
 }
 
+// Short sounds show their length in milliseconds, never as nothing: the
+// standard 30 ms click of new configurations among them.
 TEST_F(GalleryPanes, SoundGalleryTabScreenshotForReview) {
     WriteSounds(MyFile("Studio.sounds"), {{"Door bell", 44100, 33075, true},
                                          {"Alarm", 8000, 24000},
-                                         {"Click", 22050, 2205},
+                                         {"Click", 44100, 1323},
+                                         {"Tick", 8000, 8},
+                                         {"Chime", 22050, 19845},
                                          {"Long announcement", 8000, 9876543}});
     Start();
     main->resize(900, 700);
     main->PageControlLibraryBrowser->setCurrentWidget(main->SoundsPage());
     ASSERT_NE(main->GetStandardSound(), nullptr);
+    EXPECT_EQ(Rows().join('\n').toStdString(), "Alarm | 3.0 s | 8 kHz\n"
+                                                "Chime | 900 ms | 22 kHz\n"
+                                                "Click | 30 ms | 44 kHz\n"
+                                                "Door bell | 750 ms | 44 kHz\n"
+                                                "Long announcement | 1,230.0 s | 8 kHz\n"
+                                                "Tick | 1 ms | 8 kHz");
     list->setCurrentItem(list->topLevelItem(1));
     QCoreApplication::processEvents();
     const QImage shot = main->PanelLeftSide->grab().toImage();
@@ -543,7 +559,7 @@ TEST_F(GalleryPanes, GalleryManagementDropsWaveFilesOfAnyCaseIntoAWritableSoundG
     TGallery* mine = pane->GetSoundGallery(0);
     ASSERT_EQ(SoundNames(mine), (QStringList{"beep"}));
     EXPECT_EQ(mine->Sounds(0)->GetSampleRate(), 44100);
-    EXPECT_EQ(Rows(), (QStringList{"beep | 0.5 s | 44 kHz"}));
+    EXPECT_EQ(Rows(), (QStringList{"beep | 500 ms | 44 kHz"}));
     EXPECT_TRUE(scope->answers.Boxes().empty()) << BoxTexts().join('\n').toStdString();
 
     SelectSounds(1);
@@ -575,7 +591,7 @@ TEST_F(GalleryPanes, GalleryManagementAFileThatCannotBeReadEndsTheDropAfterTheEa
     ASSERT_EQ(scope->answers.Boxes().size(), 2u) << BoxTexts().join('\n').toStdString();
     EXPECT_TRUE(scope->answers.Boxes()[0].text.contains("x.png"));
     EXPECT_TRUE(scope->answers.Boxes()[1].text.contains("x.wav"));
-    EXPECT_EQ(Rows(), (QStringList{"one | 0.0 s | 8 kHz"}));
+    EXPECT_EQ(Rows(), (QStringList{"one | 12 ms | 8 kHz"}));
 }
 
 TEST_F(GalleryPanes, GalleryManagementAddsChosenFilesOrShowsWhyNot) {
@@ -808,7 +824,7 @@ TEST_F(GalleryPanes, GalleryManagementWithoutATrashKeepsTheFileAndTheEntry) {
     EXPECT_EQ(Entries(pane->cmbSoundGallerySelection), (QStringList{"Keep"}));
     EXPECT_EQ(pane->cmbSoundGallerySelection->currentIndex(), 0);
     EXPECT_EQ(pane->GetCurrentSoundGallery()->GetName(), MyFile("Keep.sounds"));
-    EXPECT_EQ(Rows(), (QStringList{"one | 0.0 s | 8 kHz"}));
+    EXPECT_EQ(Rows(), (QStringList{"one | 12 ms | 8 kHz"}));
     EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), working);
 }
 
