@@ -23,13 +23,24 @@ namespace {
 } // namespace
 
 namespace {
-// The documents alive, oldest first: unnamed ones are told apart by their
-// number among those of their class.
+// The open documents, oldest first (hidden ones are not among them):
+// unnamed ones are told apart by their number among those of their class.
 std::mutex gDocumentsLock;
 std::vector<const TKeypadDevice*> gDocuments;
+// How many THiddenDocuments live on this thread.
+thread_local int tHiddenDocuments = 0;
 } // namespace
 
-TKeypadDevice::TKeypadDevice(TZDMObject*) : TZDMObject(nullptr) {
+TKeypadDevice::THiddenDocuments::THiddenDocuments() {
+    ++tHiddenDocuments;
+}
+
+TKeypadDevice::THiddenDocuments::~THiddenDocuments() {
+    --tHiddenDocuments;
+}
+
+TKeypadDevice::TKeypadDevice(TZDMObject*) : TZDMObject(nullptr), mHidden(tHiddenDocuments > 0) {
+    if (mHidden) return;
     const std::lock_guard<std::mutex> lock(gDocumentsLock);
     gDocuments.push_back(this);
 }
@@ -41,6 +52,7 @@ TKeypadDevice::~TKeypadDevice() {
 
 QString TKeypadDevice::UntitledSuffix() const {
     // Its place among the open documents of its class, oldest first.
+    if (mHidden) return {};
     const TZDMObjectClass cls = GetClass();
     int number = 1;
     {

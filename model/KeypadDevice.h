@@ -85,6 +85,19 @@ public:
     explicit TKeypadDevice(TZDMObject* Owner = nullptr);
     ~TKeypadDevice() override;
 
+    // While one lives, the documents made on its thread are hidden: private
+    // documents nobody sees (the clipboard's), which no list the user meets
+    // counts. A hidden document takes no number among the unnamed documents
+    // of its class and moves no other's.
+    class THiddenDocuments {
+    public:
+        THiddenDocuments();
+        ~THiddenDocuments();
+        THiddenDocuments(const THiddenDocuments&) = delete;
+        THiddenDocuments& operator=(const THiddenDocuments&) = delete;
+    };
+    bool IsHidden() const { return mHidden; }
+
     // True after a change that undo and redo have not taken back to the state
     // of the last save, and after a change the protocols do not hold.
     bool NeedsSaving() const;
@@ -134,7 +147,8 @@ public:
     // the window captions show it), else its kind with UntitledSuffix.
     QString DisplayName() const;
     // Tells unnamed documents of one class apart: " (n)" for the n-th open
-    // document of the class, oldest first (n from 2 on); empty for the first.
+    // document of the class, oldest first (n from 2 on); empty for the first
+    // and for a hidden document.
     QString UntitledSuffix() const;
     // Gives the document its file name (Save As, a name the user chose for
     // it). That is no edit: no undo entry, and the saving flags stay as they
@@ -188,6 +202,8 @@ private:
     void BuildDocument(pugi::xml_document& Document);
     void WriteDocument(const pugi::xml_document& Document, const QString& Path);
 
+    // Made inside THiddenDocuments: in no list of open documents.
+    bool mHidden = false;
     // Changed beyond what the protocols can take back (or marked so).
     bool mNeedsSaving = false;
     bool mNeedsAutoSaving = false;

@@ -8,8 +8,9 @@
 // takes them into its own document by that same import, which finds an
 // object the document already holds by its GUID, so a paste into the
 // source itself still links to the source's own objects. The private
-// configuration is nobody's document: it is made and filled with undo off
-// and is never changed afterwards. GUI thread.
+// configuration is nobody's document: it is made hidden (no list of open
+// documents counts it), filled with undo off and never changed afterwards.
+// GUI thread.
 #include "panelkit/TouchPanel.h"
 
 #include "model/ZDMUndo.h"
@@ -27,7 +28,11 @@ TTouchPanel* PanelOf(const TTouchPanelObject* Object) {
 // does (its settings turn it).
 std::unique_ptr<TTouchPanel> MakeHolding(TTouchPanel* Source) {
     TZDMObjectClass type = Source ? Source->GetClass() : TPNC_2_8::StaticClass();
-    std::unique_ptr<TTouchPanel> holding(qobject_cast<TTouchPanel*>(type->Create(nullptr)));
+    std::unique_ptr<TTouchPanel> holding;
+    {
+        TKeypadDevice::THiddenDocuments hidden;
+        holding.reset(qobject_cast<TTouchPanel*>(type->Create(nullptr)));
+    }
     if (!holding) throw EConvertError(QStringLiteral("Cannot keep objects of a %1").arg(type->GetClassName()));
     // Two fonts of one face stay two, as in the source: the target of a
     // paste decides what it shares.

@@ -326,6 +326,10 @@ TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
     TInsertionContent content;
     copy->Assign(stored);
     copy->SetIdentity(guid, stored->Revision());
+    // A copy from another document under a GUID of its own: later imports
+    // of the source find it by the source's GUID all the same.
+    if (guid != stored->GetGUID() && stored->GetContainer() != static_cast<ITouchPanelObjectContainer*>(this))
+        copy->SetCopiedFrom(stored->GetGUID());
     return copy;
 }
 
@@ -335,13 +339,12 @@ QList<TTouchPanelObject*> TTouchPanel::CopyObjects(const QList<TTouchPanelObject
     QList<TTouchPanelObject*> copies;
     TUpdateScope scope(this);
     for (TTouchPanelObject* source : Sources) {
-        // A source that an earlier copy's links brought along already has its copy.
+        // A source that an earlier copy's links brought along already has its
+        // copy, whatever GUID that copy had to take.
         TTouchPanelObject* made = nullptr;
         if (source)
             ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-                if (!made && !before.contains(o) && o->GetGUID() == source->GetGUID() &&
-                    o->SameClassAs(source))
-                    made = o;
+                if (!made && !before.contains(o) && o->IsCopyOf(source)) made = o;
             });
         copies.append(made ? made : CopyObject(source));
     }
@@ -918,18 +921,21 @@ TTouchPanelObject* TTouchPanel::ImportObject(TTouchPanelObject* Object) {
 
 TTouchPanelObject* TTouchPanel::FindOwnCopy(const TTouchPanelObject* Object) const {
     TTouchPanelObject* found = FindByGUID(Object->GetGUID());
-    if (found && !found->SameClassAs(Object)) {
-        // Another class under the GUID holds nothing of Object's.
-        found = nullptr;
-        ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-            if (!found && o->GetGUID() == Object->GetGUID() && o->SameClassAs(Object)) found = o;
-        });
-    }
-    if (!found && !mCopiesApart)
-        ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-            if (!found && qobject_cast<TTouchPanelFont*>(o) && o->Match(Object)) found = o;
-        });
-    return found;
+    if (found && found->SameClassAs(Object)) return found;
+    // Another class under the GUID holds nothing of Object's: a copy of the
+    // same class under the GUID, or one that had to take a GUID of its own
+    // (only what the lists hold: a copy undone is none), else a font of the
+    // same face.
+    found = nullptr;
+    TTouchPanelObject* sameFace = nullptr;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        if (found) return;
+        if (o->IsCopyOf(Object))
+            found = o;
+        else if (!sameFace && !mCopiesApart && qobject_cast<TTouchPanelFont*>(o) && o->Match(Object))
+            sameFace = o;
+    });
+    return found ? found : sameFace;
 }
 
 void TTouchPanel::ReleaseStoredObject(TTouchPanelStoredObject* Object) {

@@ -95,7 +95,8 @@ public:
                                                                 bool Flag = false);
     // A copy of any stored object in this document (in the list for its
     // class); it keeps GUID and revision unless the document already holds
-    // that GUID. None for objects the document keeps no list for.
+    // that GUID (a copy from another document then remembers the source's:
+    // CopiedFrom). None for objects the document keeps no list for.
     virtual TTouchPanelObject* CopyObject(TTouchPanelObject* Source);
     // Copies of several objects; links among them lead to the copies.
     QList<TTouchPanelObject*> CopyObjects(const QList<TTouchPanelObject*>& Sources);
@@ -322,8 +323,9 @@ private:
     void SaveResources(pugi::xml_node Root);
     void FinishResourceLoad();
     // The document's copy of Object from elsewhere: the object of Object's
-    // class under its GUID, or a font that matches it (unless the document
-    // keeps copies apart); none when the document holds none.
+    // class under its GUID or copied from it under a GUID of its own
+    // (IsCopyOf), or a font that matches it (unless the document keeps
+    // copies apart); none when the document holds none.
     TTouchPanelObject* FindOwnCopy(const TTouchPanelObject* Object) const;
     // Notes a reference of Referrer that led to no object of the document.
     void NoteDroppedReference(const TTouchPanelObject* Referrer, const QString& What = QString());

@@ -192,6 +192,12 @@ bool TTouchPanelObject::SameClassAs(const TTouchPanelObject* Other) const {
     return Other && Other->metaObject() == metaObject();
 }
 
+bool TTouchPanelObject::IsCopyOf(const TTouchPanelObject* Object) const {
+    if (!SameClassAs(Object)) return false;
+    const QUuid guid = Object->GetGUID();
+    return GetGUID() == guid || (!mCopiedFrom.isNull() && mCopiedFrom == guid);
+}
+
 ITouchPanelObjectContainer* TTouchPanelObject::GetContainer() const {
     // A container (a configuration, a gallery) is never a panel object: the
     // pages and groups on the way up are passed with the cheap class check,

@@ -184,6 +184,15 @@ public:
     // missing class). A container's object under the GUID of an object of
     // another class is no copy of it (a hand-edited or foreign file).
     virtual bool SameClassAs(const TTouchPanelObject* Other) const;
+    // A copy that its container made of an object of another container but
+    // under a GUID of its own (the container held another class under the
+    // source's) remembers the source's GUID, so that later imports of the
+    // source find it. Kept in memory only: the file has no place for it.
+    QUuid CopiedFrom() const { return mCopiedFrom; }
+    void SetCopiedFrom(const QUuid& GUID) { mCopiedFrom = GUID; }
+    // This object is its container's copy of Object: of Object's class, and
+    // under Object's GUID or copied from it under a GUID of its own.
+    bool IsCopyOf(const TTouchPanelObject* Object) const;
     virtual TLocalCopyBehaviour LocalCopyBehaviour() const { return lcbImport; }
     // The copy of Object that this object's container holds (imported when
     // needed); Object itself when it is already there, when it should be
@@ -248,6 +257,7 @@ protected:
 
 private:
     QImage mThumbnail;
+    QUuid mCopiedFrom;
 };
 
 class TTouchPanelObjectHardwareLoader;

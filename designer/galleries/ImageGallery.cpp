@@ -403,6 +403,7 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
         result->Assign(Source);
         TUndoSuspension identity;
         result->SetIdentity(guid, Source->Revision());
+        RememberSourceOf(result, Source);
     } catch (...) {
         delete mLinkedObjects.Extract(mLinkedObjects.IndexOf(result));
         throw;
@@ -442,6 +443,13 @@ void TGallery::KeepGUIDApart(TTouchPanelObject* Copy, const TTouchPanelObject* S
     if (guid == Copy->GetGUID()) return;
     TUndoSuspension identity; // part of the new copy's content
     Copy->SetIdentity(guid, Source->Revision());
+    RememberSourceOf(Copy, Source);
+}
+
+void TGallery::RememberSourceOf(TTouchPanelObject* Copy, const TTouchPanelObject* Source) {
+    if (Copy->GetGUID() != Source->GetGUID() &&
+        Source->GetContainer() != static_cast<ITouchPanelObjectContainer*>(this))
+        Copy->SetCopiedFrom(Source->GetGUID());
 }
 
 TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
@@ -454,7 +462,15 @@ TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
         }
         return nullptr;
     }
-    return FindByGUID(Object->GetGUID(), Object);
+    // Also a copy that had to take a GUID of its own (only what the lists
+    // hold: a copy undone is none).
+    TTouchPanelObject* found = nullptr;
+    ForEachChildList([&](TZDMObjectList* List) {
+        for (TZDMObject* o : *List)
+            if (auto* held = qobject_cast<TTouchPanelObject*>(o); !found && held && held->IsCopyOf(Object))
+                found = held;
+    });
+    return found;
 }
 
 TTouchPanelObject* TGallery::ImportObject(TTouchPanelObject* Object) {

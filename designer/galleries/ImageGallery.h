@@ -125,7 +125,8 @@ public:
     // with OfClassOf, the first of that object's class.
     TTouchPanelObject* FindByGUID(const QUuid& GUID, const TTouchPanelObject* OfClassOf = nullptr);
     // The gallery's counterpart of Object (fonts by Match, else the object
-    // of Object's class under its GUID: another class there is none).
+    // of Object's class under its GUID or copied from it under a GUID of
+    // its own: another class there is none).
     TTouchPanelObject* FindObject(const TTouchPanelObject* Object);
 
     // Themes of Panel: the pictures that suit it as background.
@@ -207,6 +208,8 @@ private:
     QUuid GUIDForCopyOf(const TTouchPanelObject* Source);
     // Copy (made from Source, in no list yet) takes that GUID, with Source's revision.
     void KeepGUIDApart(TTouchPanelObject* Copy, const TTouchPanelObject* Source);
+    // A copy from elsewhere under a GUID of its own remembers Source's (CopiedFrom).
+    void RememberSourceOf(TTouchPanelObject* Copy, const TTouchPanelObject* Source);
     // Runs on the GUI thread from the event loop.
     static void ShowLoadMessages(const QString& FileName, const TLoadMessages& Messages);
     static bool FileIsReadOnly(const QString& FileName);

@@ -730,4 +730,18 @@ TEST_F(KeypadDocument, UnnamedDocumentsOfOneClassAreToldApart) {
     EXPECT_EQ(second.DisplayName(), QStringLiteral("(2)")) << "this class has no kind name";
     first.reset();
     EXPECT_EQ(second.UntitledSuffix(), QString()) << "the only one left";
+
+    // A hidden document (the clipboard's) takes no number and moves none,
+    // whether it is older or newer than the open ones.
+    std::unique_ptr<TTestKeypad> hidden;
+    {
+        TKeypadDevice::THiddenDocuments scope;
+        hidden = std::make_unique<TTestKeypad>();
+    }
+    TTestKeypad third;
+    EXPECT_TRUE(hidden->IsHidden());
+    EXPECT_FALSE(third.IsHidden()) << "only documents made inside the scope are hidden";
+    EXPECT_EQ(hidden->UntitledSuffix(), QString());
+    EXPECT_EQ(second.UntitledSuffix(), QString());
+    EXPECT_EQ(third.UntitledSuffix(), QStringLiteral(" (2)")) << "the hidden document was counted";
 }

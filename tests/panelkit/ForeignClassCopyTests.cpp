@@ -3,7 +3,8 @@
 // brings along, an object of another class: that object is no copy of it.
 // The copy takes a GUID of its own, nothing links across classes, the
 // target's object keeps its name and revision, no copy is left half made,
-// and the target's file reads back with every link and no GUID twice.
+// the target's file reads back with every link and no GUID twice, and later
+// copies of the same object find that copy again.
 #include "tests/panelkit/PanelFixture.h"
 
 #include "designer/galleries/ImageGallery.h"
@@ -437,6 +438,162 @@ TEST_F(ForeignClassCopy, AnOlderFontOfTheSameFaceKeepsItsGUIDWhereAnotherClassHo
         check(gallery.ImportObject(incoming), twin, picture);
         CheckGUIDsApart(GalleryObjects(gallery));
     }
+}
+
+// The same button pasted six times (the designer's paste of the clipboard's
+// button onto a page), or dropped six times into a gallery, where the target
+// holds a sound under the GUID of the button's picture: the picture's copy
+// had to take a GUID of its own, and every later paste finds it there, as
+// where nothing clashes. A paste undone takes its copy along: the next paste
+// makes one again and links it, never the undone one.
+TEST_F(ForeignClassCopy, RepeatedPastesFindTheCopyThatTookAGUIDOfItsOwn) {
+    const auto source = MakeSource();
+    TTouchPanelImage* picture = source->GetImage(0);
+    const auto pictures = [&](const QList<TZDMObject*>& Objects) {
+        QList<TTouchPanelImage*> found;
+        for (TZDMObject* o : Objects)
+            if (auto* image = qobject_cast<TTouchPanelImage*>(o); image && image->GetName() == picture->GetName())
+                found << image;
+        return found;
+    };
+    for (const bool clash : {false, true}) {
+        SCOPED_TRACE(clash ? "a sound under the picture's GUID" : "nothing under the picture's GUID");
+        {
+            SCOPED_TRACE("configuration");
+            QByteArray file;
+            {
+                auto edited = std::make_unique<TPNC_2_8>();
+                TUndoSuspension suspension;
+                edited->Init();
+                if (clash) {
+                    TTouchPanelStoredObject* own = MakeOwn(*edited, QStringLiteral("sound"));
+                    own->SetNameField(OwnName(0));
+                    own->SetIdentity(picture->GetGUID(), OwnRevision);
+                }
+                file = SaveBytes(*edited);
+            }
+            auto target = std::make_unique<TPNC_2_8>();
+            LoadBytes(*target, file);
+            TTouchPanelPage* page = Page(*target, 0);
+            ASSERT_TRUE(page);
+            Undo->Empty();
+            Redo->Empty();
+            SourceButton(*source)->CopyToClipboard();
+            TTouchPanelObject* clip = qobject_cast<TTouchPanelObject*>(GetClipboardObject());
+            ASSERT_TRUE(clip);
+
+            // Pasted once and undone: the next paste does not find the undone copy.
+            MaintainUndo();
+            ASSERT_TRUE(page->AddObject(clip));
+            MaintainUndo();
+            QList<QPointer<TTouchPanelImage>> undone;
+            for (TTouchPanelImage* image : pictures(StoredObjects(*target))) undone << image;
+            EXPECT_EQ(undone.size(), 1) << "copies of the picture after one paste";
+            Undo->Revert();
+            MaintainUndo();
+            EXPECT_TRUE(pictures(StoredObjects(*target)).isEmpty());
+
+            QList<TTouchPanelButton*> pasted;
+            for (int i = 0; i < 6; ++i) {
+                pasted << qobject_cast<TTouchPanelButton*>(page->AddObject(clip));
+                MaintainUndo();
+                ASSERT_TRUE(pasted.last());
+            }
+            const QList<TTouchPanelImage*> copies = pictures(StoredObjects(*target));
+            EXPECT_EQ(copies.size(), 1) << "copies of the picture after six pastes";
+            ASSERT_FALSE(copies.isEmpty());
+            for (const QPointer<TTouchPanelImage>& image : undone)
+                EXPECT_FALSE(copies.contains(image.data())) << "an undone copy came back";
+            for (TTouchPanelButton* button : pasted)
+                EXPECT_EQ(button->GetObjectReference(ort_UnpressedImage), copies.first());
+            EXPECT_EQ(copies.first()->GetGUID() == picture->GetGUID(), !clash);
+            CheckGUIDsApart(StoredObjects(*target));
+
+            // All six undone and the first redone: the copy that comes back is found again.
+            for (int i = 0; i < 6; ++i) {
+                Undo->Revert();
+                MaintainUndo();
+            }
+            EXPECT_TRUE(pictures(StoredObjects(*target)).isEmpty());
+            Redo->Revert();
+            MaintainUndo();
+            ASSERT_EQ(pictures(StoredObjects(*target)), copies);
+            auto* again = qobject_cast<TTouchPanelButton*>(page->AddObject(clip));
+            ASSERT_TRUE(again);
+            EXPECT_EQ(pictures(StoredObjects(*target)), copies);
+            EXPECT_EQ(again->GetObjectReference(ort_UnpressedImage), copies.first());
+            ReleaseClipboardObject();
+            Undo->Empty();
+            Redo->Empty();
+        }
+        {
+            SCOPED_TRACE("gallery");
+            QTemporaryDir folder;
+            TGallery gallery(folder.filePath(QStringLiteral("Edited.gallery")));
+            if (clash) {
+                TUndoSuspension suspension;
+                TTouchPanelStoredObject* own = MakeOwn(gallery, QStringLiteral("sound"));
+                own->SetNameField(OwnName(0));
+                own->SetIdentity(picture->GetGUID(), OwnRevision);
+            }
+            for (int i = 0; i < 6; ++i)
+                ASSERT_TRUE(gallery.AddObject(SourceButton(*source)));
+            ASSERT_EQ(gallery.ButtonCount(), 6);
+            const QList<TTouchPanelImage*> copies = pictures(GalleryObjects(gallery));
+            EXPECT_EQ(copies.size(), 1) << "copies of the picture after six drops";
+            ASSERT_FALSE(copies.isEmpty());
+            for (int i = 0; i < gallery.ButtonCount(); ++i)
+                EXPECT_EQ(gallery.Buttons(i)->GetObjectReference(ort_UnpressedImage), copies.first());
+        }
+    }
+    EXPECT_TRUE(mBoxes->Boxes().empty());
+}
+
+// The resources list's drop of a picture and a macro that names it (in
+// either order) into a configuration that holds a sound under the picture's
+// GUID: one copy of the picture, the one returned, and the macro's copy (and
+// the image array that the macro's other item brings) link it.
+TEST_F(ForeignClassCopy, CopiesOfSeveralObjectsLinkTheReturnedCopyThatTookAGUIDOfItsOwn) {
+    const auto source = MakeSource();
+    TTouchPanelImage* picture = source->GetImage(0);
+    TTouchPanelMacro* macro = source->GetMacro(1); // its first item's overlay is the picture
+    ASSERT_EQ(qobject_cast<TTouchPanelMacroCommand*>(macro->GetItem(0))->GetOverlay(), picture);
+    for (const bool pictureFirst : {true, false}) {
+        SCOPED_TRACE(pictureFirst ? "picture, macro" : "macro, picture");
+        QByteArray file;
+        {
+            auto edited = std::make_unique<TPNC_2_8>();
+            TUndoSuspension suspension;
+            edited->Init();
+            TTouchPanelStoredObject* own = MakeOwn(*edited, QStringLiteral("sound"));
+            own->SetNameField(OwnName(0));
+            own->SetIdentity(picture->GetGUID(), OwnRevision);
+            file = SaveBytes(*edited);
+        }
+        auto target = std::make_unique<TPNC_2_8>();
+        LoadBytes(*target, file);
+        const QList<TTouchPanelObject*> sources =
+            pictureFirst ? QList<TTouchPanelObject*>{picture, macro} : QList<TTouchPanelObject*>{macro, picture};
+        const QList<TTouchPanelObject*> copies = target->CopyObjects(sources);
+        ASSERT_EQ(copies.size(), 2);
+        auto* pictureCopy = qobject_cast<TTouchPanelImage*>(copies[pictureFirst ? 0 : 1]);
+        auto* macroCopy = qobject_cast<TTouchPanelMacro*>(copies[pictureFirst ? 1 : 0]);
+        ASSERT_TRUE(pictureCopy);
+        ASSERT_TRUE(macroCopy);
+        int pictures = 0;
+        target->ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+            pictures += qobject_cast<TTouchPanelImage*>(o) && o->GetName() == picture->GetName();
+        });
+        EXPECT_EQ(pictures, 1) << "copies of the picture";
+        EXPECT_EQ(qobject_cast<TTouchPanelMacroCommand*>(macroCopy->GetItem(0))->GetOverlay(), pictureCopy);
+        auto* second = qobject_cast<TTouchPanelMacroCommand*>(macroCopy->GetItem(1));
+        ASSERT_TRUE(second);
+        auto* array = qobject_cast<TTouchPanelGraphicArray*>(second->GetOverlay());
+        ASSERT_TRUE(array);
+        EXPECT_EQ(array->GetImage(0), pictureCopy);
+        CheckGUIDsApart(StoredObjects(*target));
+    }
+    EXPECT_TRUE(mBoxes->Boxes().empty());
 }
 
 } // namespace

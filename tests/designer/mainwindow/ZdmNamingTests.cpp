@@ -546,3 +546,78 @@ TEST_F(ZdmNaming, ACommandActsOnTheDocumentActiveWhenItWasGiven) {
                 delete further;
             }
 }
+
+// The clipboard's copy of a panel object keeps a private configuration of
+// the source's kind, which nobody sees: it is no open document of the kind.
+// A button of a colour keypad copied with Edit > Copy, the colour document
+// replaced by another kind and then by a new colour keypad, changed: the exit
+// question names it as the only one of its kind, a further designer's
+// caption as the second, and both stay so once the clipboard is replaced.
+TEST_F(ZdmNaming, TheClipboardsConfigurationIsNoOpenDocument) {
+    QString colourFile;
+    {
+        TPNC_2_8 example;
+        TUndoSuspension quiet;
+        example.Clear();
+        TTouchPanelImage* picture = example.AddNewImage();
+        picture->SetNameField(QStringLiteral("Lamp"));
+        auto* page = qobject_cast<TTouchPanelPage*>(example.AddNewPage());
+        page->SetNameField(QStringLiteral("Lounge"));
+        page->AddNewButton()->SetObjectReference(ort_UnpressedImage, picture);
+        colourFile = Path(QStringLiteral("Colour.keycfg"));
+        example.SetFileName(colourFile);
+        ASSERT_TRUE(example.FileSave());
+    }
+    main->OpenFile(colourFile);
+    ASSERT_EQ(Docked()->GetName(), colourFile);
+    // Edit > Copy with the button focused on its page.
+    auto* designer = qobject_cast<zdm::TfrmTouchPanel*>(main->CurrentDesigner()->GetForm());
+    ASSERT_TRUE(designer);
+    TTouchPanelPage* page = nullptr;
+    for (int i = 0; i < Docked()->GetPageCount() && !page; ++i)
+        if (auto* p = qobject_cast<TTouchPanelPage*>(Docked()->GetPage(i)); p && p->GetItemCount() > 0) page = p;
+    ASSERT_TRUE(page);
+    designer->SelectObject(page);
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+    designer->PageBox->setFocus(Qt::MouseFocusReason);
+    designer->FocusDesignerControl(designer->GetDesignerControl(page->GetItem(0)));
+    Action("ActionEditCopy")->trigger();
+    ASSERT_TRUE(qobject_cast<TTouchPanelButton*>(GetClipboardObject()));
+    // The colour document goes with its designer; a new colour keypad comes.
+    Action("ActionNewPND")->trigger();
+    ASSERT_TRUE(qobject_cast<TPND*>(main->GetCurrentKeypad()));
+    Action("ActionNewPNC")->trigger();
+    ASSERT_TRUE(qobject_cast<TPNC_2_8*>(main->GetCurrentKeypad()));
+    ASSERT_FALSE(Docked()->HasName());
+    Docked()->AddNewMacro();
+    QPointer<QWidget> further = NewDesigner();
+    ASSERT_TRUE(further);
+    QDockWidget* dock = main->DockOf(further);
+
+    const auto expectNames = [&] {
+        EXPECT_TRUE(testsupport::WaitFor([&] { return dock->windowTitle() == QStringLiteral("VX-PNC 2.8 (2)"); }))
+            << dock->windowTitle().toStdString();
+        // Ctrl+Q, cancelled at the first question.
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(platform::MB_CANCEL);
+        Action("mnuExit")->trigger();
+        EXPECT_TRUE(main->isVisible());
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(BoxTexts()[0].toStdString(), "Save configuration?\r\n\r\nVX-PNC 2.8");
+    };
+    {
+        SCOPED_TRACE("the first copy on the clipboard");
+        expectNames();
+    }
+    {
+        SCOPED_TRACE("the clipboard replaced");
+        Docked()->GetMacro(0)->CopyToClipboard(); // Edit > Copy in the resources list
+        ASSERT_EQ(GetClipboardObject(), Docked()->GetMacro(0));
+        expectNames();
+    }
+    ReleaseClipboardObject();
+    DocOf(further)->SetNeedsSaving(false);
+    Docked()->SetNeedsSaving(false);
+    delete further;
+}
