@@ -92,6 +92,27 @@ protected:
     }
     static QString OwnName(int Index) { return QStringLiteral("Own %1").arg(Index); }
 
+    // A colour keypad read from a file (as a hand-edited or foreign one
+    // comes) that holds a sound of its own under Taken's GUID; none where
+    // Taken is null.
+    static std::unique_ptr<TPNC_2_8> LoadedWithOwnSoundUnder(const TTouchPanelStoredObject* Taken) {
+        QByteArray file;
+        {
+            auto edited = std::make_unique<TPNC_2_8>();
+            TUndoSuspension suspension;
+            edited->Init();
+            if (Taken) {
+                TTouchPanelStoredObject* own = MakeOwn(*edited, QStringLiteral("sound"));
+                own->SetNameField(OwnName(0));
+                own->SetIdentity(Taken->GetGUID(), OwnRevision);
+            }
+            file = SaveBytes(*edited);
+        }
+        auto target = std::make_unique<TPNC_2_8>();
+        LoadBytes(*target, file);
+        return target;
+    }
+
     // The copy of Taken that the target holds: Taken's class and name, and a GUID of its own.
     template <class Visit>
     static void CheckCopyOf(const TTouchPanelStoredObject* Taken, Visit&& ForEachObject) {
@@ -460,20 +481,7 @@ TEST_F(ForeignClassCopy, RepeatedPastesFindTheCopyThatTookAGUIDOfItsOwn) {
         SCOPED_TRACE(clash ? "a sound under the picture's GUID" : "nothing under the picture's GUID");
         {
             SCOPED_TRACE("configuration");
-            QByteArray file;
-            {
-                auto edited = std::make_unique<TPNC_2_8>();
-                TUndoSuspension suspension;
-                edited->Init();
-                if (clash) {
-                    TTouchPanelStoredObject* own = MakeOwn(*edited, QStringLiteral("sound"));
-                    own->SetNameField(OwnName(0));
-                    own->SetIdentity(picture->GetGUID(), OwnRevision);
-                }
-                file = SaveBytes(*edited);
-            }
-            auto target = std::make_unique<TPNC_2_8>();
-            LoadBytes(*target, file);
+            auto target = LoadedWithOwnSoundUnder(clash ? picture : nullptr);
             TTouchPanelPage* page = Page(*target, 0);
             ASSERT_TRUE(page);
             Undo->Empty();
@@ -560,18 +568,7 @@ TEST_F(ForeignClassCopy, CopiesOfSeveralObjectsLinkTheReturnedCopyThatTookAGUIDO
     ASSERT_EQ(qobject_cast<TTouchPanelMacroCommand*>(macro->GetItem(0))->GetOverlay(), picture);
     for (const bool pictureFirst : {true, false}) {
         SCOPED_TRACE(pictureFirst ? "picture, macro" : "macro, picture");
-        QByteArray file;
-        {
-            auto edited = std::make_unique<TPNC_2_8>();
-            TUndoSuspension suspension;
-            edited->Init();
-            TTouchPanelStoredObject* own = MakeOwn(*edited, QStringLiteral("sound"));
-            own->SetNameField(OwnName(0));
-            own->SetIdentity(picture->GetGUID(), OwnRevision);
-            file = SaveBytes(*edited);
-        }
-        auto target = std::make_unique<TPNC_2_8>();
-        LoadBytes(*target, file);
+        auto target = LoadedWithOwnSoundUnder(picture);
         const QList<TTouchPanelObject*> sources =
             pictureFirst ? QList<TTouchPanelObject*>{picture, macro} : QList<TTouchPanelObject*>{macro, picture};
         const QList<TTouchPanelObject*> copies = target->CopyObjects(sources);

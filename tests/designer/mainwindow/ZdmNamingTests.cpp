@@ -84,6 +84,24 @@ protected:
             if (!before.contains(w)) return w;
         return nullptr;
     }
+    // File > New designer... with the dock rule set to float it or dock it
+    // beside: the further designer, shown in its dock as asked (null, with
+    // a failure recorded, where it is not).
+    QWidget* NewDesignerIn(bool floating) {
+        for (int i = 0; i < zdm::DockSwitchCount; ++i) main->DockSwitch(i)->setChecked(!floating);
+        QWidget* further = NewDesigner();
+        QDockWidget* dock = further ? main->DockOf(further) : nullptr;
+        if (!dock) {
+            ADD_FAILURE() << "no further designer in a dock of the dock site";
+            return nullptr;
+        }
+        if (dock->isFloating() != floating) dock->setFloating(floating); // the dock rule decided otherwise
+        if (!testsupport::WaitFor([&] { return dock->isFloating() == floating && dock->isVisible(); })) {
+            ADD_FAILURE() << "the further designer's dock is not shown " << (floating ? "floating" : "docked");
+            return nullptr;
+        }
+        return further;
+    }
     static TTouchPanel* DocOf(QWidget* designer) {
         return qobject_cast<TTouchPanel*>(qobject_cast<IKeypadDesigner*>(designer)->GetKeypad());
     }
@@ -218,13 +236,9 @@ TEST_F(ZdmNaming, AFurtherDesignersOwnButtonsActOnItsDocument) {
             const int dockedMacros = docked->GetMacroCount();
             const QByteArray dockedBytes = ReadAll(dockedFile);
 
-            for (int i = 0; i < zdm::DockSwitchCount; ++i) main->DockSwitch(i)->setChecked(!floating);
-            QPointer<QWidget> further = NewDesigner();
+            QPointer<QWidget> further = NewDesignerIn(floating);
             ASSERT_TRUE(further);
             QPointer<QDockWidget> dock = main->DockOf(further);
-            ASSERT_TRUE(dock) << "shown in a dock of the dock site";
-            if (dock->isFloating() != floating) dock->setFloating(floating); // the dock rule decided otherwise
-            ASSERT_TRUE(testsupport::WaitFor([&] { return dock->isFloating() == floating && dock->isVisible(); }));
             // The user worked in the docked designer last.
             main->activateWindow();
             main->CurrentDesigner()->GetForm()->setFocus();
@@ -282,13 +296,9 @@ TEST_F(ZdmNaming, MainWindowSaveActsOnTheDesignerThatHoldsTheFocus) {
     const QByteArray dockedBytes = ReadAll(dockedFile);
     for (const bool floating : {true, false}) {
         SCOPED_TRACE(floating ? "floating" : "docked beside");
-        for (int i = 0; i < zdm::DockSwitchCount; ++i) main->DockSwitch(i)->setChecked(!floating);
-        QPointer<QWidget> further = NewDesigner();
+        QPointer<QWidget> further = NewDesignerIn(floating);
         ASSERT_TRUE(further);
         QDockWidget* dock = main->DockOf(further);
-        ASSERT_NE(dock, nullptr);
-        if (dock->isFloating() != floating) dock->setFloating(floating);
-        ASSERT_TRUE(testsupport::WaitFor([&] { return dock->isFloating() == floating && dock->isVisible(); }));
         QWidget* window = floating ? static_cast<QWidget*>(dock) : main;
         window->activateWindow();
         ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == window; }));
@@ -433,13 +443,9 @@ TEST_F(ZdmNaming, ACommandActsOnTheDocumentActiveWhenItWasGiven) {
                 Docked()->AddNewMacro();
                 const QByteArray dockedBytes = ReadAll(dockedFile);
 
-                for (int i = 0; i < zdm::DockSwitchCount; ++i) main->DockSwitch(i)->setChecked(!floating);
-                QPointer<QWidget> further = NewDesigner();
+                QPointer<QWidget> further = NewDesignerIn(floating);
                 ASSERT_TRUE(further);
                 QDockWidget* dock = main->DockOf(further);
-                ASSERT_NE(dock, nullptr);
-                if (dock->isFloating() != floating) dock->setFloating(floating);
-                ASSERT_TRUE(testsupport::WaitFor([&] { return dock->isFloating() == floating && dock->isVisible(); }));
                 TTouchPanel* doc = DocOf(further);
                 {
                     TUndoSuspension suspension;
