@@ -619,6 +619,8 @@ private:
     TKeypadDeviceClass TransferClassOf(TKeypadDevice* Keypad);
     // A download into a further designer's document, which keeps its type.
     void DownloadInto(TKeypadDevice* Keypad);
+    // After a download: the autosave cycle starts again at once.
+    void RestartAutoSaveAfterDownload();
     TUSBCommandResult RunTransfer(TKeypadDevice* Keypad, TUSBCommandResult (TKeypadDevice::*Operation)(),
                                   const QString& Name);
 

@@ -247,8 +247,6 @@ TUSBCommandResult TfrmMain::RunTransfer(TKeypadDevice* Keypad, TUSBCommandResult
     } unlock{this};
     const TUSBCommandResult result = (Keypad->*Operation)();
     ShowStatus(ResultText(Name, result));
-    // A downloaded configuration is autosaved at once.
-    if (Operation == &TKeypadDevice::Download && result == USBCommand_Success) AutoSaveTimer->setInterval(1);
     return result;
 }
 
@@ -321,8 +319,10 @@ void TfrmMain::Download() {
     if (connectedClass == mKeypadDeviceClass) {
         TKeypadDevice* keypad = GetCurrentKeypad();
         if (!keypad) return;
-        if (RunTransfer(keypad, &TKeypadDevice::Download, QStringLiteral("Download")) == USBCommand_Success)
+        if (RunTransfer(keypad, &TKeypadDevice::Download, QStringLiteral("Download")) == USBCommand_Success) {
             asked.Loaded(keypad);
+            RestartAutoSaveAfterDownload();
+        }
         return;
     }
     // A panel of another type gives its configuration to the document of a
@@ -338,6 +338,7 @@ void TfrmMain::Download() {
     }
     asked.Loaded(keypad);
     TakeStagedDesigner(connectedClass, std::move(form));
+    RestartAutoSaveAfterDownload();
 }
 
 void TfrmMain::DownloadInto(TKeypadDevice* Keypad) {
@@ -347,8 +348,17 @@ void TfrmMain::DownloadInto(TKeypadDevice* Keypad) {
     const TKeypadDeviceClass keypadClass = TransferClassOf(keypad);
     ConnectDeviceOfType(keypadClass);
     if (RefuseWrongDevice(QStringLiteral("Download"), keypadClass)) return;
-    if (RunTransfer(keypad, &TKeypadDevice::Download, QStringLiteral("Download")) == USBCommand_Success)
+    if (RunTransfer(keypad, &TKeypadDevice::Download, QStringLiteral("Download")) == USBCommand_Success) {
         asked.Loaded(keypad);
+        RestartAutoSaveAfterDownload();
+    }
+}
+
+void TfrmMain::RestartAutoSaveAfterDownload() {
+    // A downloaded configuration is autosaved at once. The cycle starts anew
+    // only once the document that took it is in its place, so the first copy
+    // is of that document, not of the one a type switch replaces.
+    AutoSaveTimer->setInterval(1);
 }
 
 // ---------------------------------------------------------------------------
