@@ -328,8 +328,7 @@ TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
     copy->SetIdentity(guid, stored->Revision());
     // A copy from another document under a GUID of its own: later imports
     // of the source find it by the source's GUID all the same.
-    if (guid != stored->GetGUID() && stored->GetContainer() != static_cast<ITouchPanelObjectContainer*>(this))
-        copy->SetCopiedFrom(stored->GetGUID());
+    copy->RememberCopyOf(stored, this);
     return copy;
 }
 

@@ -96,7 +96,7 @@ public:
     // A copy of any stored object in this document (in the list for its
     // class); it keeps GUID and revision unless the document already holds
     // that GUID (a copy from another document then remembers the source's:
-    // CopiedFrom). None for objects the document keeps no list for.
+    // RememberCopyOf). None for objects the document keeps no list for.
     virtual TTouchPanelObject* CopyObject(TTouchPanelObject* Source);
     // Copies of several objects; links among them lead to the copies.
     QList<TTouchPanelObject*> CopyObjects(const QList<TTouchPanelObject*>& Sources);

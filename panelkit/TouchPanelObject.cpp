@@ -192,6 +192,10 @@ bool TTouchPanelObject::SameClassAs(const TTouchPanelObject* Other) const {
     return Other && Other->metaObject() == metaObject();
 }
 
+void TTouchPanelObject::RememberCopyOf(const TTouchPanelObject* Source, const ITouchPanelObjectContainer* Container) {
+    if (GetGUID() != Source->GetGUID() && Source->GetContainer() != Container) mCopiedFrom = Source->GetGUID();
+}
+
 bool TTouchPanelObject::IsCopyOf(const TTouchPanelObject* Object) const {
     if (!SameClassAs(Object)) return false;
     const QUuid guid = Object->GetGUID();

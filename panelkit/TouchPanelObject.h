@@ -188,8 +188,8 @@ public:
     // under a GUID of its own (the container held another class under the
     // source's) remembers the source's GUID, so that later imports of the
     // source find it. Kept in memory only: the file has no place for it.
-    QUuid CopiedFrom() const { return mCopiedFrom; }
-    void SetCopiedFrom(const QUuid& GUID) { mCopiedFrom = GUID; }
+    // Called on the copy Container made of Source once it has its GUID.
+    void RememberCopyOf(const TTouchPanelObject* Source, const ITouchPanelObjectContainer* Container);
     // This object is its container's copy of Object: of Object's class, and
     // under Object's GUID or copied from it under a GUID of its own.
     bool IsCopyOf(const TTouchPanelObject* Object) const;

@@ -403,7 +403,7 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
         result->Assign(Source);
         TUndoSuspension identity;
         result->SetIdentity(guid, Source->Revision());
-        RememberSourceOf(result, Source);
+        result->RememberCopyOf(Source, this);
     } catch (...) {
         delete mLinkedObjects.Extract(mLinkedObjects.IndexOf(result));
         throw;
@@ -443,13 +443,7 @@ void TGallery::KeepGUIDApart(TTouchPanelObject* Copy, const TTouchPanelObject* S
     if (guid == Copy->GetGUID()) return;
     TUndoSuspension identity; // part of the new copy's content
     Copy->SetIdentity(guid, Source->Revision());
-    RememberSourceOf(Copy, Source);
-}
-
-void TGallery::RememberSourceOf(TTouchPanelObject* Copy, const TTouchPanelObject* Source) {
-    if (Copy->GetGUID() != Source->GetGUID() &&
-        Source->GetContainer() != static_cast<ITouchPanelObjectContainer*>(this))
-        Copy->SetCopiedFrom(Source->GetGUID());
+    Copy->RememberCopyOf(Source, this);
 }
 
 TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {

@@ -208,8 +208,6 @@ private:
     QUuid GUIDForCopyOf(const TTouchPanelObject* Source);
     // Copy (made from Source, in no list yet) takes that GUID, with Source's revision.
     void KeepGUIDApart(TTouchPanelObject* Copy, const TTouchPanelObject* Source);
-    // A copy from elsewhere under a GUID of its own remembers Source's (CopiedFrom).
-    void RememberSourceOf(TTouchPanelObject* Copy, const TTouchPanelObject* Source);
     // Runs on the GUI thread from the event loop.
     static void ShowLoadMessages(const QString& FileName, const TLoadMessages& Messages);
     static bool FileIsReadOnly(const QString& FileName);
