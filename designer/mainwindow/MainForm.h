@@ -230,6 +230,8 @@ public:
 
     // --- status bar
     QString ShowStatus(const QString& sStatus) override;
+    // The status text shown now.
+    QString StatusText() const;
     void ShowMemoryUsage(int Percent) override;
     void ShowHintText(const QString& Text);
     static QString MemoryUsageText(int Percent);

@@ -46,8 +46,7 @@ class TStatusScope {
 public:
     TStatusScope(TfrmMain* main, const QString& text) : mMain(main), mText(text), mPrevious(main->ShowStatus(text)) {}
     ~TStatusScope() {
-        const QString shown = mMain->ShowStatus(mPrevious);
-        if (shown != mText) mMain->ShowStatus(shown);
+        if (mMain->StatusText() == mText) mMain->ShowStatus(mPrevious);
     }
     TStatusScope(const TStatusScope&) = delete;
     TStatusScope& operator=(const TStatusScope&) = delete;

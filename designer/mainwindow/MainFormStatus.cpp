@@ -24,6 +24,8 @@ QString TfrmMain::ShowStatus(const QString& sStatus) {
     return previous;
 }
 
+QString TfrmMain::StatusText() const { return mStatusPanels[2]->text(); }
+
 void TfrmMain::ShowMemoryUsage(int Percent) { mStatusPanels[1]->setText(MemoryUsageText(Percent)); }
 
 void TfrmMain::ShowHintText(const QString& Text) {

@@ -332,10 +332,7 @@ void TfrmMain::Download() {
     TKeypadDevice* keypad = nullptr;
     std::unique_ptr<QWidget> form = MakeStagedDesigner(connectedClass, keypad);
     if (!form) return;
-    {
-        QScopedValueRollback<TKeypadDevice*> transfer(mConnectedKeypad, keypad);
-        if (RunTransfer(keypad, &TKeypadDevice::Download, QStringLiteral("Download")) != USBCommand_Success) return;
-    }
+    if (RunTransfer(keypad, &TKeypadDevice::Download, QStringLiteral("Download")) != USBCommand_Success) return;
     asked.Loaded(keypad);
     TakeStagedDesigner(connectedClass, std::move(form));
     RestartAutoSaveAfterDownload();
