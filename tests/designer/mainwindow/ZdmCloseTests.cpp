@@ -359,6 +359,8 @@ TEST_F(CloseWithFailedSave, AStoppedExitKeepsTheChangesAnsweredNo) {
             SetUp();
         }
         Start();
+        // Each question is a window of its own; the main window is active again when it is answered.
+        zdmtest::WindowSystemDialogs desktop(main, zdmtest::WindowSystemDialogs::GiveBack::ToMain);
         QAction* exit = testsupport::FindControl<QAction>(main, "mnuExit");
         QAction* newDesigner = testsupport::FindControl<QAction>(main, "ActionNewTPDesigner");
         QAction* newConfiguration = testsupport::FindControl<QAction>(main, "ActionNewPNC");
@@ -395,6 +397,7 @@ TEST_F(CloseWithFailedSave, AStoppedExitKeepsTheChangesAnsweredNo) {
             exit->trigger();
         });
         ASSERT_EQ(texts.size(), row.fullDisk ? 3 : 2) << texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(desktop.Shown(), texts.size());
         EXPECT_EQ(texts[0].toStdString(), dockedQuestion.toStdString());
         EXPECT_EQ(texts[1].toStdString(), furtherQuestion.toStdString());
         if (row.fullDisk) EXPECT_TRUE(texts[2].contains(testsupport::TFileSizeLimit::Reason()));

@@ -366,6 +366,8 @@ TEST_F(TouchPanelWindowShell, APageTakenFromThePageDesignerLeavesAnotherOnShowAn
          "touch_panel_deleted_page_shows_home_page"},
         {"Cut of the home page", "ActionEditCut", home, lounge, kitchen, "touch_panel_cut_home_page_shows_first_page"},
     };
+    // Delete's question is a window of its own; the main window is active again when it is answered.
+    zdmtest::WindowSystemDialogs desktop(main, zdmtest::WindowSystemDialogs::GiveBack::ToMain);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Name);
         const int pages = doc->GetPageCount();
@@ -375,8 +377,10 @@ TEST_F(TouchPanelWindowShell, APageTakenFromThePageDesignerLeavesAnotherOnShowAn
         ASSERT_TRUE(testsupport::WaitFor([&] { return w->ListViewResources->hasFocus(); }));
         scope.answers.Clear();
         scope.answers.QueueAnswer(platform::MB_YES); // Delete asks
+        const int shown = desktop.Shown();
         press(r.Action);
         ASSERT_EQ(doc->GetPageCount(), pages - 1);
+        EXPECT_EQ(desktop.Shown() - shown, int(scope.answers.Boxes().size()));
         {
             SCOPED_TRACE("taken");
             expectShown(r.Then);
