@@ -728,11 +728,18 @@ TEST_F(ZdmTwoPanelTransfer, OpeningAFileOfTheOtherKeypadsTypeNamesTheKeypadTheLi
         {"then a colour-keypad file", save(colourDocument, "Colour.keycfg"), "TPNC_2_8", TavexPNC,
          "VX-PNC 2.8 connected", colour},
     };
+    // File > Open, its dialog a window of its own, the main window active again when it is answered.
+    platform::RecordingFileDialogAnswerer files;
+    zdmtest::WindowSystemDialogs desktop(main, zdmtest::WindowSystemDialogs::GiveBack::ToMain);
+    QAction* open = testsupport::FindControl<QAction>(main, "ActionFileOpen");
+    ASSERT_NE(open, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scope.answers.Clear();
-        platform::SetFileDialogAnswerer([&](const platform::FileDialogRequest&) { return QStringList{c.file}; });
-        main->ActionFileOpenExecute();
+        files.QueueAnswer(c.file);
+        open->trigger();
+        EXPECT_EQ(files.Requests().size(), 1u);
+        files.Clear();
         ASSERT_EQ(ClassNameOf(main), QString::fromLatin1(c.className));
         ASSERT_EQ(main->GetCurrentKeypad()->GetName(), c.file);
         EXPECT_EQ(Connected(), c.device);
