@@ -435,6 +435,9 @@ public:
                     int MinLength) override;
     void ProcessCommand(const TCommandPacket& Packet) override;
     bool ProcessRawData(QByteArray& RawData) override;
+    // The keypad the link is connected to on a keypad bus is a button keypad
+    // (the only kind that takes a configuration over the bus).
+    bool ButtonKeypadConnected() const;
     const TReceivedQueue& ReceivedQueue() const { return mUnprocessedCommands; }
 
     // --- transfer road (MainFormTransfer.cpp)
@@ -687,6 +690,10 @@ private:
 
     // The link (MainFormConnection.cpp).
     int mSerialNumber = -1;
+    // The keypads heard on the bus the link is on (mBusKeypadsPath), by
+    // serial number: true a button keypad, false a keypad of another kind.
+    QHash<int, bool> mBusKeypadIsButton;
+    QString mBusKeypadsPath;
     bool mCancel = false;
     bool mInWMUSBConnect = false;
     bool mPostNewWMUSBConnect = false;

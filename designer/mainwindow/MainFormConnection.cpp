@@ -5,6 +5,7 @@
 #include "designer/mainwindow/MainForm.h"
 
 #include "designer/bustools/FindKeypadsForm.h"
+#include "designer/bustools/KeypadReplies.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "model/ZDMHelpers.h"
 #include "panelkit/TouchPanel.h"
@@ -311,13 +312,29 @@ void TfrmMain::ProcessCommand(const TCommandPacket& Packet) {
         }
         return;
     case ReplyCode(cmdDeviceInformation):
-        if (Packet.Data.size() >= 5 && byte(0) == 1 && (byte(2) & 0xF0) == 0x10)
-            SetConnectionState(byte(3) * 256 + byte(4));
+        // Every keypad on the bus answers. A button-keypad configuration is
+        // addressed to the connected serial number, so a button keypad is
+        // kept over a keypad of another kind, whichever answers last.
+        if (const int serial = KeypadSerialOf(Packet); serial >= 0) {
+            const QString path = mBusComms ? mBusComms->mDevicePath : QString();
+            if (path != mBusKeypadsPath) {
+                mBusKeypadIsButton.clear();
+                mBusKeypadsPath = path;
+            }
+            const bool button = KeypadKindOf(Packet) == BusButtonKeypad;
+            mBusKeypadIsButton.insert(serial, button);
+            if (button || !ButtonKeypadConnected()) SetConnectionState(serial);
+        }
         return;
     default:
         mUnprocessedCommands.Append(Packet);
         return;
     }
+}
+
+bool TfrmMain::ButtonKeypadConnected() const {
+    return mBusComms && mSerialNumber >= 0 && mBusComms->mDevicePath == mBusKeypadsPath &&
+           mBusKeypadIsButton.value(mSerialNumber, false);
 }
 
 bool TfrmMain::FetchReceived(uint8_t Cmd, int Zone, TCommandData& Data, int MinLength) {

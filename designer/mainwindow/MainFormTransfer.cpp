@@ -227,7 +227,10 @@ bool TfrmMain::RefuseWrongDevice(const QString& Caption, TKeypadDeviceClass Clas
     if (!required) return false;
     const TCommsDeviceType connected =
         mBusComms && TTavexBusForm::GetConnected() ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice;
-    if (required->devices.Contains(connected)) return false;
+    // A keypad bus also holds keypads of other kinds: a button-keypad
+    // configuration goes only to a button keypad.
+    const bool kindFits = QLatin1String(required->className) != ButtonKeypadClassName || ButtonKeypadConnected();
+    if (required->devices.Contains(connected) && kindFits) return false;
     platform::ShowMessageBox(QString::fromLatin1(required->refusal), Caption, platform::MsgIcon::Warning);
     return true;
 }
@@ -316,6 +319,10 @@ void TfrmMain::Download() {
     // and its document stay.
     const TKeypadDeviceClass connectedClass = GetConnectedKeypadClass();
     if (!connectedClass) return;
+    // Of the keypads on a keypad bus only a button keypad gives a button-keypad configuration.
+    if (connectedClass->GetClassName() == QLatin1String(ButtonKeypadClassName) &&
+        RefuseWrongDevice(QStringLiteral("Download"), connectedClass))
+        return;
     if (connectedClass == mKeypadDeviceClass) {
         TKeypadDevice* keypad = GetCurrentKeypad();
         if (!keypad) return;
