@@ -68,14 +68,14 @@ int main(int argc, char** argv) {
     peers::QuitOnTerminationSignals(app);
     peers::SimKeypadBus bus;
     // The button keypad and the display keypad answer the bus scan each with
-    // its kind's version; both keep what the designer transfers.
+    // its kind; both keep what the designer transfers.
     peers::SimKeypad button;
     button.serial = uint16_t(*buttonSerial);
-    button.version = 1;
+    button.version = peers::ButtonKeypadKind;
     button.zoneByte = uint8_t(*buttonZone);
     peers::SimKeypad display;
     display.serial = uint16_t(*displaySerial);
-    display.version = 2;
+    display.version = peers::DisplayKeypadKind;
     display.zoneByte = uint8_t(*displayZone);
     bus.AddKeypad(button);
     bus.AddKeypad(display);

@@ -14,6 +14,7 @@
 #include "tests/peers/SimButtonKeypad.h"
 #include "tests/peers/SimUsbDevice.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -81,7 +82,8 @@ public:
     QStringList shown;
 };
 
-class ButtonKeypadTransferInMainWindow : public ::testing::Test {
+// The main window offscreen, with the keypad memory of a bus that the test plugs.
+class MainWindowBesideAKeypadBus : public ::testing::Test {
 protected:
     void SetUp() override {
         qputenv("HOME", QFile::encodeName(mHome.path()));
@@ -106,14 +108,6 @@ protected:
         main = new TStatusMain;
         main->show();
         ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
-        bus.AddKeypad({Serial, 2});
-        ASSERT_TRUE(bus.Plug());
-        ASSERT_TRUE(testsupport::WaitFor(
-            [&] { return StatusText(main) == QStringLiteral("Keypad #%1 connected.").arg(Serial); }));
-        testsupport::WaitFor([] { return false; }, 50); // the arrival's second signal comes and goes
-        doc = qobject_cast<tPNB*>(main->GetCurrentKeypad());
-        ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(main->GetSerialNumber(), Serial);
     }
     void TearDown() override {
         delete main;
@@ -146,6 +140,23 @@ protected:
     platform::RecordingAnswerer answers;
     TStatusMain* main = nullptr;
     tPNB* doc = nullptr;
+};
+
+// One button keypad on the bus, connected.
+class ButtonKeypadTransferInMainWindow : public MainWindowBesideAKeypadBus {
+protected:
+    void SetUp() override {
+        MainWindowBesideAKeypadBus::SetUp();
+        if (HasFatalFailure()) return;
+        bus.AddKeypad({Serial, peers::ButtonKeypadKind});
+        ASSERT_TRUE(bus.Plug());
+        ASSERT_TRUE(testsupport::WaitFor(
+            [&] { return StatusText(main) == QStringLiteral("Keypad #%1 connected.").arg(Serial); }));
+        testsupport::WaitFor([] { return false; }, 50); // the arrival's second signal comes and goes
+        doc = qobject_cast<tPNB*>(main->GetCurrentKeypad());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(main->GetSerialNumber(), Serial);
+    }
 };
 
 TEST_F(ButtonKeypadTransferInMainWindow, UploadThenDownloadIntoAFreshDocument) {
@@ -286,6 +297,104 @@ TEST_F(ButtonKeypadTransferInMainWindow, KeypadErrorCancelAndPulledPlug) {
     testsupport::WaitFor([&] { return main->shown.contains(QStringLiteral("No connection")); });
     EXPECT_TRUE(main->shown.contains(QStringLiteral("No connection"))) << main->shown.join(u'|').toStdString();
     EXPECT_FALSE(main->GetConnected());
+}
+
+// A button keypad and a display keypad on one bus, in either order of
+// answering, or the display keypad alone: the button-keypad configuration
+// reaches the button keypad and only it, or is refused naming the keypad it
+// needs; the display keypad's memory stays as it was, byte for byte.
+TEST_F(MainWindowBesideAKeypadBus, AButtonKeypadConfigurationReachesOnlyAButtonKeypad) {
+    constexpr uint16_t ButtonSerial = 4097, DisplaySerial = 4098;
+    const peers::SimKeypad button{ButtonSerial, peers::ButtonKeypadKind};
+    const peers::SimKeypad display{DisplaySerial, peers::DisplayKeypadKind};
+    struct Case {
+        const char* name;
+        std::vector<peers::SimKeypad> keypads;
+        uint16_t connected;
+        bool refused;
+    } cases[] = {
+        {"the button keypad answers first", {button, display}, ButtonSerial, false},
+        {"the display keypad answers first", {display, button}, ButtonSerial, false},
+        {"only a display keypad", {display}, DisplaySerial, true},
+    };
+    // What the display keypad holds of its own.
+    const std::vector<QByteArray> displayImages = {
+        peers::SimButtonKeypad::Image(0, 20, 0, 4, 316, 0, 1, {100, 200}, QByteArray("\x01\x0E", 2))};
+    // File > New VX-PNB (Ctrl+1) before any keypad is there.
+    testsupport::FindControl<QAction>(main, "ActionNewPNB")->trigger();
+    doc = qobject_cast<tPNB*>(main->GetCurrentKeypad());
+    ASSERT_NE(doc, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->Clear();
+        Fill(*doc);
+        const int streams = doc->CountIRStreams();
+        answers.Clear();
+        peers::SimKeypadBus line;
+        peers::SimButtonKeypad memory{line};
+        for (const peers::SimKeypad& k : c.keypads)
+            line.AddKeypad(k);
+        memory.SetDefinitions(DisplaySerial, displayImages);
+        memory.SetSource(DisplaySerial, 3, 7);
+        ASSERT_TRUE(line.Plug());
+        // Every keypad answers the link's question; the status names the one taken.
+        const QString status = QStringLiteral("Keypad #%1 connected.").arg(c.connected);
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            int answered = 0;
+            for (const peers::SimLine& l : line.Lines())
+                answered += l.cmd == cmdDeviceInformation;
+            return answered > 0 && StatusText(main) == status;
+        }));
+        testsupport::WaitFor([] { return false; }, 200); // every answer is in
+        EXPECT_EQ(StatusText(main), status);
+        EXPECT_EQ(main->GetSerialNumber(), c.connected);
+
+        main->Upload();
+        EXPECT_EQ(memory.Erasures(), c.refused ? 0 : 1);
+        if (c.refused) {
+            ASSERT_EQ(answers.Boxes().size(), 1u);
+            EXPECT_EQ(answers.Boxes()[0].caption, QStringLiteral("Upload"));
+            EXPECT_EQ(answers.Boxes()[0].text,
+                      QStringLiteral("A VX-PNB or PAD-6.2 must be connected for this type of configuration."));
+        } else {
+            EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+            EXPECT_TRUE(answers.Boxes().empty()) << BoxTexts()[0];
+            EXPECT_EQ(memory.Definitions(ButtonSerial).size(), 5u);
+            ASSERT_TRUE(testsupport::WaitFor([&] { return memory.Source(ButtonSerial, 5) == S12; }));
+        }
+
+        // A download into the cleared document: from the button keypad, or refused.
+        answers.Clear();
+        doc->Clear();
+        main->Download();
+        if (c.refused) {
+            ASSERT_EQ(answers.Boxes().size(), 1u);
+            EXPECT_EQ(answers.Boxes()[0].caption, QStringLiteral("Download"));
+            EXPECT_EQ(answers.Boxes()[0].text,
+                      QStringLiteral("A VX-PNB or PAD-6.2 must be connected for this type of configuration."));
+            EXPECT_TRUE(doc->Empty());
+        } else {
+            EXPECT_EQ(StatusText(main), QStringLiteral("Download complete"));
+            EXPECT_TRUE(answers.Boxes().empty()) << BoxTexts()[0];
+            EXPECT_EQ(doc->CountIRStreams(), streams);
+        }
+
+        // Nothing but the question reached the display keypad: every
+        // packet of a transfer named the button keypad, and the display
+        // keypad's memory is as it was.
+        for (const peers::SimLine& l : line.Lines()) {
+            if (l.cmd == cmdDeviceInformation) continue;
+            EXPECT_FALSE(c.refused) << "sent " << l.text.toStdString();
+            EXPECT_EQ(l.data.left(2), QByteArray::fromHex("1001")) << l.text.toStdString();
+        }
+        EXPECT_EQ(memory.Definitions(DisplaySerial), displayImages);
+        for (int bank = 0; bank < 16; ++bank)
+            EXPECT_EQ(memory.Source(DisplaySerial, bank), bank == 3 ? 7 : 15) << bank;
+
+        line.Unplug();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == QStringLiteral("No connection"); }));
+        testsupport::WaitFor([] { return false; }, 50);
+    }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // own, reached as a user reaches it: its pseudo-terminal named in USB.conf as
 // the keypad interface, the designer's main window offscreen. The bus scan
 // lists both keypads; the button keypad takes a configuration and gives it
-// back; a named port that does not exist is one line of the device log.
+// back, the display keypad beside it is left alone; a named port that does
+// not exist is one line of the device log.
 #include "designer/buttonkeypad/ButtonKeypad.h"
 #include "designer/buttonkeypad/PNBFrm.h"
 #include "model/IRDatabase.h"
@@ -121,12 +122,13 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
     auto* main = new zdm::TfrmMain;
     main->show();
     ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
-    // Both keypads answer the main link's poll; it connects to one of them.
-    ASSERT_TRUE(testsupport::WaitFor([&] {
-        return StatusText(main) == QStringLiteral("Keypad #%1 connected.").arg(main->GetSerialNumber()) &&
-               (main->GetSerialNumber() == 1301 || main->GetSerialNumber() == 1302);
-    })) << StatusText(main).toStdString();
+    // Both keypads answer the main link's poll; it connects to the button
+    // keypad, the display keypad answering after it.
+    const QString connected = QStringLiteral("Keypad #1301 connected.");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; })) << StatusText(main).toStdString();
     testsupport::WaitFor([] { return false; }, 200); // the arrival's second signal comes and goes
+    EXPECT_EQ(StatusText(main), connected);
+    EXPECT_EQ(main->GetSerialNumber(), 1301);
 
     // The bus scan finds both keypads behind the named port.
     zdm::CreateSharedForms(main);
@@ -176,6 +178,13 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
             }
         }
     EXPECT_EQ(doc->GetBankSourceAssignment(2), S8);
+
+    // The display keypad took nothing: asked for its macros, it has none.
+    main->SendCmd(BuildCommandPacket(cmdRequestAllFuncDefs, 0xFF, {1302 >> 8, 1302 & 0xFF}));
+    TCommandData announced;
+    ASSERT_EQ(main->Receive(ReplyCode(cmdRequestAllFuncDefs), 255, announced, QString(), 2000, 4), 0);
+    EXPECT_EQ(announced[0] * 256 + announced[1], 1302);
+    EXPECT_EQ(announced[2] * 256 + announced[3], 0);
 
     // The named port that does not exist is one line of the device log.
     auto* log = new zdm::TfrmLog(main, nullptr);

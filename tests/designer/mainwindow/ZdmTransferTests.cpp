@@ -193,6 +193,54 @@ TEST_F(ZdmTransfer, WrongDeviceIsRefusedWithTheTypesOwnText) {
     EXPECT_TRUE(scope.answers.Boxes().empty());
 }
 
+// A keypad bus holds a button keypad and a display keypad: a display-keypad
+// configuration does not travel over it, and with the display keypad alone
+// neither does a button-keypad configuration.
+TEST_F(ZdmTransfer, OnAKeypadBusOnlyAButtonKeypadTakesAConfiguration) {
+    StartWithSpies();
+    const peers::SimKeypad button{4097, peers::ButtonKeypadKind};
+    const peers::SimKeypad display{4098, peers::DisplayKeypadKind};
+    struct Case {
+        const char* className;
+        std::vector<peers::SimKeypad> keypads;
+        int connected;
+        const char* text;
+    } cases[] = {
+        {"TPND", {display, button}, 4097, "A VX-PND must be connected for this type of configuration."},
+        {"TPND", {display}, 4098, "A VX-PND must be connected for this type of configuration."},
+        {"tPNB", {display}, 4098, "A VX-PNB or PAD-6.2 must be connected for this type of configuration."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className + std::to_string(c.keypads.size()));
+        peers::SimKeypadBus bus;
+        for (const peers::SimKeypad& k : c.keypads)
+            bus.AddKeypad(k);
+        ASSERT_TRUE(bus.Plug());
+        ASSERT_TRUE(testsupport::WaitFor(
+            [&] { return StatusText(main) == QStringLiteral("Keypad #%1 connected.").arg(c.connected); }));
+        Settle();
+        main->SetKeypadDeviceClass(ClassNamed(c.className));
+        scope.answers.Clear();
+        main->Upload();
+        main->Verify();
+        if (c.className == std::string("tPNB")) main->Download();
+        const QStringList captions = c.className == std::string("tPNB")
+                                         ? QStringList{QStringLiteral("Upload"), QStringLiteral("Verify"),
+                                                       QStringLiteral("Download")}
+                                         : QStringList{QStringLiteral("Upload"), QStringLiteral("Verify")};
+        ASSERT_EQ(scope.answers.Boxes().size(), size_t(captions.size()));
+        for (size_t i = 0; i < scope.answers.Boxes().size(); ++i) {
+            EXPECT_EQ(scope.answers.Boxes()[i].caption, captions[int(i)]);
+            EXPECT_EQ(scope.answers.Boxes()[i].text, QString::fromLatin1(c.text));
+        }
+        EXPECT_EQ(gSpy.uploads + gSpy.verifies + gSpy.downloads, 0);
+        EXPECT_EQ(ClassNameOf(main), QString::fromLatin1(c.className));
+        bus.Unplug();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !main->GetConnected(); }));
+        Settle();
+    }
+}
+
 TEST_F(ZdmTransfer, FirmwareQuestionsDecideBetweenUploadAndUpdate) {
     StartWithSpies();
     main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
