@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -343,10 +344,11 @@ TEST_F(MainWindowBesideAKeypadBus, AButtonKeypadConfigurationReachesOnlyAButtonK
             int answered = 0;
             for (const peers::SimLine& l : line.Lines())
                 answered += l.cmd == cmdDeviceInformation;
-            return answered > 0 && StatusText(main) == status;
+            return answered > 0 && main->GetSerialNumber() >= 0;
         }));
+        testsupport::WaitFor([&] { return StatusText(main) == status; }, 2000);
         testsupport::WaitFor([] { return false; }, 200); // every answer is in
-        EXPECT_EQ(StatusText(main), status);
+        EXPECT_EQ(StatusText(main).toStdString(), status.toStdString());
         EXPECT_EQ(main->GetSerialNumber(), c.connected);
 
         main->Upload();
@@ -360,7 +362,7 @@ TEST_F(MainWindowBesideAKeypadBus, AButtonKeypadConfigurationReachesOnlyAButtonK
             EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
             EXPECT_TRUE(answers.Boxes().empty()) << BoxTexts()[0];
             EXPECT_EQ(memory.Definitions(ButtonSerial).size(), 5u);
-            ASSERT_TRUE(testsupport::WaitFor([&] { return memory.Source(ButtonSerial, 5) == S12; }));
+            EXPECT_TRUE(testsupport::WaitFor([&] { return memory.Source(ButtonSerial, 5) == S12; }));
         }
 
         // A download into the cleared document: from the button keypad, or refused.
@@ -382,11 +384,11 @@ TEST_F(MainWindowBesideAKeypadBus, AButtonKeypadConfigurationReachesOnlyAButtonK
         // Nothing but the question reached the display keypad: every
         // packet of a transfer named the button keypad, and the display
         // keypad's memory is as it was.
-        for (const peers::SimLine& l : line.Lines()) {
-            if (l.cmd == cmdDeviceInformation) continue;
-            EXPECT_FALSE(c.refused) << "sent " << l.text.toStdString();
-            EXPECT_EQ(l.data.left(2), QByteArray::fromHex("1001")) << l.text.toStdString();
-        }
+        std::set<int> addressed;
+        for (const peers::SimLine& l : line.Lines())
+            if (l.cmd != cmdDeviceInformation && l.data.size() >= 2)
+                addressed.insert(uint8_t(l.data[0]) * 256 + uint8_t(l.data[1]));
+        EXPECT_EQ(addressed, c.refused ? std::set<int>{} : std::set<int>{ButtonSerial});
         EXPECT_EQ(memory.Definitions(DisplaySerial), displayImages);
         for (int bank = 0; bank < 16; ++bank)
             EXPECT_EQ(memory.Source(DisplaySerial, bank), bank == 3 ? 7 : 15) << bank;

@@ -125,9 +125,10 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
     // Both keypads answer the main link's poll; it connects to the button
     // keypad, the display keypad answering after it.
     const QString connected = QStringLiteral("Keypad #1301 connected.");
-    ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; })) << StatusText(main).toStdString();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() >= 0; }));
+    testsupport::WaitFor([&] { return StatusText(main) == connected; }, 2000);
     testsupport::WaitFor([] { return false; }, 200); // the arrival's second signal comes and goes
-    EXPECT_EQ(StatusText(main), connected);
+    EXPECT_EQ(StatusText(main).toStdString(), connected.toStdString());
     EXPECT_EQ(main->GetSerialNumber(), 1301);
 
     // The bus scan finds both keypads behind the named port.
