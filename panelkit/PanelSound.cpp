@@ -36,7 +36,10 @@ const char* const TagWave = "wave";
 // from all programs together), so at most MaxPlayingAtOnce clips of this
 // process play at once: a Play beyond that plays nothing and says so (a
 // clip held back would sound long after the key that asked for it, as key
-// repeat asks for one clip after another).
+// repeat asks for one clip after another). Connections are opened one at a
+// time: a server socket queues only a few connections that wait to be
+// taken, and clips started together saw some of theirs refused as though no
+// server listened.
 //
 // A Play that plays nothing, or plays a clip only in part, shows a box on the
 // GUI thread, one for each Play; a box that comes while one is still open is
@@ -101,6 +104,7 @@ struct TPlayers {
     std::mutex Lock;
     std::condition_variable Ended;
     int Playing = 0; // clips whose threads run, each holding or opening a connection
+    std::mutex Connecting; // held while a clip opens its connection
     // The application is ending: clips still playing are cut short and
     // nothing is posted to it any more.
     std::atomic<bool> Stopping{false};
@@ -146,8 +150,12 @@ QString PlayClip(TPlayback& Clip) {
             .arg(wave.Format.SamplesPerSec)
             .arg(Counted(wave.Format.Channels, QStringLiteral("channel")));
     int code = 0;
-    pa_simple* stream = pa_simple_new(nullptr, Clip.ApplicationName.constData(), PA_STREAM_PLAYBACK, nullptr,
-                                      Clip.StreamName.constData(), &spec, &map, nullptr, &code);
+    pa_simple* stream = nullptr;
+    {
+        std::lock_guard connecting(Players().Connecting);
+        stream = pa_simple_new(nullptr, Clip.ApplicationName.constData(), PA_STREAM_PLAYBACK, nullptr,
+                               Clip.StreamName.constData(), &spec, &map, nullptr, &code);
+    }
     if (!stream) return code == PA_ERR_CONNECTIONTERMINATED ? ServerFullText(code) : NoServerText(code);
     // A tenth of a second at a time (whole frames: the server refuses part of
     // one), so that a clip stops soon once the application ends; the server

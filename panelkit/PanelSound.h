@@ -7,9 +7,9 @@
 // API, a connection of its own for each clip, drained before it closes so
 // that every sample is heard, on a thread of its own for each clip, at most
 // MaxPlayingAtOnce clips at once; a Play that plays nothing, or cuts a clip
-// short, says why in a box. Tests that
-// count plays install their own hook. GUI thread (the playing threads touch
-// no GUI object: a failure is posted to the GUI thread).
+// short, says why in a box. Tests that count plays install their own hook.
+// GUI thread (the playing threads touch no GUI object: a failure is posted
+// to the GUI thread).
 #include "panelkit/BinData.h"
 #include "panelkit/TouchPanelObject.h"
 
