@@ -32,6 +32,14 @@ const char* const TagWave = "wave";
 // clip), the samples written, and the stream drained before it is closed,
 // so the server plays every sample it holds. Each clip plays on a thread of
 // its own: Play(false) returns at once and clips play over one another.
+// A sound server serves only so many connections at once (PulseAudio 64,
+// from all programs together), so at most MaxPlayingAtOnce clips of this
+// process play at once: a Play beyond that plays nothing and says so (a
+// clip held back would sound long after the key that asked for it, as key
+// repeat asks for one clip after another). Connections are opened one at a
+// time: a server socket queues only a few connections that wait to be
+// taken, and clips started together saw some of theirs refused as though no
+// server listened.
 //
 // A Play that plays nothing, or plays a clip only in part, shows a box on the
 // GUI thread, one for each Play; a box that comes while one is still open is
@@ -53,6 +61,29 @@ QString NoServerText(int Error) {
         .arg(QString::fromUtf8(pa_strerror(Error)));
 }
 
+// A count of things as a sentence gives it: "1 channel", "2 channels".
+QString Counted(qint64 Count, const QString& Singular) {
+    return QStringLiteral("%1 %2").arg(Count).arg(Count == 1 ? Singular : Singular + QLatin1Char('s'));
+}
+
+// A server that answers takes a connection and closes it at once when it
+// serves as many clients as it takes: PulseAudio serves 64, from all
+// programs together. Nothing listening gives another error.
+QString ServerFullText(int Error) {
+    return QStringLiteral("The sound cannot be played: the sound server closed the connection as it was opened "
+                          "(%1), as it does when it already serves as many connections as it takes (a PulseAudio "
+                          "server takes 64, from all programs together). Play the sound again once other sounds "
+                          "have ended, or close programs that play sound.")
+        .arg(QString::fromUtf8(pa_strerror(Error)));
+}
+
+QString TooManyText() {
+    return QStringLiteral("The sound was not played: %1 sounds are playing already, as many as are played at "
+                          "once (each holds a connection to the sound server, which serves only so many). Play "
+                          "it again once one of them has ended.")
+        .arg(TTouchPanelSound::MaxPlayingAtOnce);
+}
+
 // A clip on its way to the sound server. The thread that plays it owns it
 // with the GUI thread while that waits for the end; Done, WaiterGone and
 // Failure are guarded by the players' lock.
@@ -72,7 +103,8 @@ struct TPlayback {
 struct TPlayers {
     std::mutex Lock;
     std::condition_variable Ended;
-    int Playing = 0;
+    int Playing = 0; // clips whose threads run, each holding or opening a connection
+    std::mutex Connecting; // held while a clip opens its connection
     // The application is ending: clips still playing are cut short and
     // nothing is posted to it any more.
     std::atomic<bool> Stopping{false};
@@ -104,19 +136,27 @@ QString PlayClip(TPlayback& Clip) {
     TWaveFile wave;
     QString error;
     if (!ParseWaveBytes(Clip.Wave, QStringLiteral("The sound"), wave, error)) return error;
-    if (wave.Samples.empty()) return {};
+    if (wave.Samples.empty())
+        return QStringLiteral("The sound cannot be played: its sound data (%1) holds no whole frame of %2 at %3 "
+                              "bits, so there is nothing to play.")
+            .arg(Counted(wave.Data.size(), QStringLiteral("byte")),
+                 Counted(wave.Format.Channels, QStringLiteral("channel")))
+            .arg(wave.Format.BitsPerSample);
     pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, wave.Format.SamplesPerSec, uint8_t(qMin<int>(wave.Format.Channels, 255))};
     pa_channel_map map;
     if (wave.Format.Channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec) ||
         !pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX))
-        return QStringLiteral("The sound cannot be played: the sound server takes no sound of %1 Hz with %2 "
-                              "channels.")
+        return QStringLiteral("The sound cannot be played: the sound server takes no sound of %1 Hz with %2.")
             .arg(wave.Format.SamplesPerSec)
-            .arg(wave.Format.Channels);
+            .arg(Counted(wave.Format.Channels, QStringLiteral("channel")));
     int code = 0;
-    pa_simple* stream = pa_simple_new(nullptr, Clip.ApplicationName.constData(), PA_STREAM_PLAYBACK, nullptr,
-                                      Clip.StreamName.constData(), &spec, &map, nullptr, &code);
-    if (!stream) return NoServerText(code);
+    pa_simple* stream = nullptr;
+    {
+        std::lock_guard connecting(Players().Connecting);
+        stream = pa_simple_new(nullptr, Clip.ApplicationName.constData(), PA_STREAM_PLAYBACK, nullptr,
+                               Clip.StreamName.constData(), &spec, &map, nullptr, &code);
+    }
+    if (!stream) return code == PA_ERR_CONNECTIONTERMINATED ? ServerFullText(code) : NoServerText(code);
     // A tenth of a second at a time (whole frames: the server refuses part of
     // one), so that a clip stops soon once the application ends; the server
     // holds up to about two seconds ahead.
@@ -168,6 +208,7 @@ void PlayOnSoundServer(const QByteArray& Wave, const QString& Name, int Millisec
     clip->StreamName = Name.isEmpty() ? QByteArray("Sound") : Name.toUtf8();
     clip->Waited = Wait;
     TPlayers& players = Players();
+    bool full = false;
     {
         std::lock_guard lock(players.Lock);
         if (players.StopHookFor != QCoreApplication::instance()) {
@@ -175,7 +216,12 @@ void PlayOnSoundServer(const QByteArray& Wave, const QString& Name, int Millisec
             players.Stopping = false;
             qAddPostRoutine(StopPlaying);
         }
-        ++players.Playing;
+        full = players.Playing >= TTouchPanelSound::MaxPlayingAtOnce;
+        if (!full) ++players.Playing;
+    }
+    if (full) {
+        ReportCannotPlay(TooManyText());
+        return;
     }
     try {
         std::thread(PlayThread, clip).detach();

@@ -5,10 +5,11 @@
 // Playback goes through a replaceable hook: by default the samples go to the
 // desktop's sound server (PipeWire or PulseAudio) through libpulse's simple
 // API, a connection of its own for each clip, drained before it closes so
-// that every sample is heard, on a thread of its own for each clip; a Play
-// that plays nothing, or cuts a clip short, says why in a box. Tests that
-// count plays install their own hook. GUI thread (the playing threads touch
-// no GUI object: a failure is posted to the GUI thread).
+// that every sample is heard, on a thread of its own for each clip, at most
+// MaxPlayingAtOnce clips at once; a Play that plays nothing, or cuts a clip
+// short, says why in a box. Tests that count plays install their own hook.
+// GUI thread (the playing threads touch no GUI object: a failure is posted
+// to the GUI thread).
 #include "panelkit/BinData.h"
 #include "panelkit/TouchPanelObject.h"
 
@@ -69,11 +70,17 @@ public:
     // Plays the clip to its last sample; Wait: return when the sound server
     // has played it (events are handled meanwhile), else at once, with clips
     // playing over one another. Where it cannot play (no sound server, a
-    // format the server refuses, the server gone while it plays), a box says
-    // why, one for each Play (none on top of one still open), and the caller
-    // goes on. Every Play opens a new connection, so a sound server that went
-    // away and came back plays the next clip.
+    // server that serves as many connections as it takes, MaxPlayingAtOnce
+    // clips playing already, a format the server refuses, sound data with no
+    // whole frame, the server gone while it plays), a box says why, one for
+    // each Play (none on top of one still open), and the caller goes on.
+    // Every Play opens a new connection, so a sound server that went away and
+    // came back plays the next clip.
     void Play(bool Wait) const;
+    // Clips of the process that play at once, each on a connection of its
+    // own: well below the 64 connections a PulseAudio server serves, since
+    // other programs hold some too.
+    static constexpr int MaxPlayingAtOnce = 16;
     // Replaces the player (an empty hook restores the sound server's); returns the previous one.
     static TPlayHook SetPlayHook(TPlayHook Hook);
 

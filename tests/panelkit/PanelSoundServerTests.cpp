@@ -10,11 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <pulse/simple.h>
 #include <sndfile.h>
 #include <vector>
 
@@ -66,6 +69,31 @@ TClip MakeClip(const std::vector<double>& Values, int Rate = kRate, int Channels
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) clip.Wave = f.readAll();
     return clip;
+}
+
+// A WAV file written byte by byte: 16-bit PCM of Channels channels at Rate
+// whose sound data is Data (any length, a part of a frame included).
+QByteArray RawWave(int Channels, uint32_t Rate, const QByteArray& Data) {
+    auto le = [](QByteArray& To, uint32_t Value, int Bytes) {
+        char b[4];
+        qToLittleEndian(Value, b);
+        To.append(b, Bytes);
+    };
+    QByteArray body("WAVEfmt ");
+    le(body, 16, 4);
+    le(body, 1, 2); // PCM
+    le(body, uint32_t(Channels), 2);
+    le(body, Rate, 4);
+    le(body, Rate * uint32_t(Channels) * 2, 4);
+    le(body, uint32_t(Channels) * 2, 2);
+    le(body, 16, 2);
+    body.append("data");
+    le(body, uint32_t(Data.size()), 4);
+    body.append(Data);
+    if (Data.size() & 1) body.append('\0');
+    QByteArray file("RIFF");
+    le(file, uint32_t(body.size()), 4);
+    return file + body;
 }
 
 // Tone bursts: each part is a tone of Frequency Hz (0: silence) at Level for Seconds.
@@ -410,4 +438,146 @@ TEST_F(PanelSoundServer, AfterTheServerComesBackTheNextSoundIsHeard) {
     EXPECT_NEAR(heard.Milliseconds, SoundingMilliseconds(twoTones), 15.0);
     EXPECT_LT(heard.Deviation, 0.01);
     EXPECT_EQ(mBoxes->Boxes().size(), boxes) << "a box although the sound played";
+}
+
+// A long sound started again and again (Ctrl+P held with key repeat) asks
+// for more clips at once than a sound server serves connections (PulseAudio
+// 64): only MaxPlayingAtOnce play, each Play beyond them gets a box saying
+// so, none says that no server answers, and once they have ended the next
+// clip is heard whole.
+TEST_F(PanelSoundServer, MoreSoundsAtOnceThanTheBoundSayTooManyPlay) {
+    TPNC_2_8 panel;
+    constexpr int plays = 70;
+    // Long enough that every Play starts while the first still plays (a
+    // connection takes a while to open); 16 at once stay below full scale.
+    const TClip tone = Tones({{440, 0.02, 2.0}});
+    TTouchPanelSound* sound = panel.AddNewSound();
+    sound->SetWave(tone.Wave);
+    const int64_t mark = mRecorder.Frames();
+    for (int i = 0; i < plays; ++i) sound->Play(false);
+    // The clips play and end: 0.3 s of silence after the sound.
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        const std::vector<double> got = mRecorder.Samples(mark);
+        const int64_t last = LastSound(got);
+        return last >= 0 && int64_t(got.size()) - last > FramesOf(0.3);
+    })) << "the clips were not heard, or did not end";
+    const std::vector<double> recorded = mRecorder.Samples(mark);
+    const double heardMs = 1000.0 * Seconds(LastSound(recorded) - FirstSound(recorded) + 1);
+    std::printf("[ measured ] %d plays at once: sound heard for %.1f ms (a clip lasts %.1f ms), %zu boxes\n", plays,
+                heardMs, SoundingMilliseconds(tone), mBoxes->Boxes().size());
+    EXPECT_GT(heardMs, SoundingMilliseconds(tone) - 15.0) << "a clip was cut short";
+    const QString tooMany = QStringLiteral("The sound was not played: %1 sounds are playing already, as many as are "
+                                           "played at once (each holds a connection to the sound server, which "
+                                           "serves only so many). Play it again once one of them has ended.")
+                                .arg(TTouchPanelSound::MaxPlayingAtOnce);
+    EXPECT_EQ(mBoxes->Boxes().size(), size_t(plays - TTouchPanelSound::MaxPlayingAtOnce));
+    for (const platform::MessageBoxRequest& box : mBoxes->Boxes()) {
+        EXPECT_FALSE(box.text.contains(QStringLiteral("no sound server answers"))) << box.text.toStdString();
+        EXPECT_EQ(box.text.toStdString(), tooMany.toStdString());
+        EXPECT_EQ(box.caption, QStringLiteral("Play sound"));
+        EXPECT_EQ(box.icon, platform::MsgIcon::Warning);
+    }
+    if (!mBoxes->Boxes().empty()) std::printf("[ box      ] %s\n", mBoxes->Boxes().front().text.toLocal8Bit().constData());
+
+    mBoxes->Clear();
+    const TClip twoTones = Tones({{440, 0.5, 0.2}, {660, 0.5, 0.2}});
+    const std::vector<double> after = PlayAndRecord(panel, {&twoTones}, true);
+    std::vector<double> rest;
+    const THeard heard = Analyse(after, {&twoTones}, rest).front();
+    EXPECT_NEAR(heard.Milliseconds, SoundingMilliseconds(twoTones), 15.0) << "the next clip once they ended";
+    EXPECT_LT(heard.Deviation, 0.01);
+    EXPECT_TRUE(mBoxes->Boxes().empty()) << mBoxes->Boxes().front().text.toStdString();
+}
+
+// Other programs hold every connection the server serves: a Play says the
+// server serves no more, not that no server answers; once one is let go the
+// clip is heard.
+TEST_F(PanelSoundServer, AServerServingNoMoreConnectionsIsNotCalledAbsent) {
+    TPNC_2_8 panel;
+    const TClip twoTones = Tones({{440, 0.5, 0.2}, {660, 0.5, 0.2}});
+    TTouchPanelSound* sound = panel.AddNewSound();
+    sound->SetWave(twoTones.Wave);
+    std::vector<pa_simple*> held;
+    auto releaseAll = qScopeGuard([&] {
+        for (pa_simple* s : held) pa_simple_free(s);
+    });
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    const QByteArray server = QFile::encodeName(mServer->Address());
+    int refused = 0;
+    for (int i = 0; i < 80 && !refused; ++i) {
+        int error = 0;
+        if (pa_simple* s = pa_simple_new(server.constData(), "other program", PA_STREAM_PLAYBACK, nullptr, "held",
+                                         &spec, nullptr, nullptr, &error))
+            held.push_back(s);
+        else
+            refused = error;
+    }
+    ASSERT_NE(refused, 0) << "the server took " << held.size() << " connections and refused none";
+    std::printf("[ measured ] the server took %zu connections besides the recorder's\n", held.size());
+    sound->Play(false);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !mBoxes->Boxes().empty(); }, 5000)) << "no box";
+    const platform::MessageBoxRequest& box = mBoxes->Boxes().front();
+    std::printf("[ box      ] %s\n", box.text.toLocal8Bit().constData());
+    EXPECT_FALSE(box.text.contains(QStringLiteral("no sound server answers"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("The sound cannot be played: the sound server closed the "
+                                                   "connection as it was opened (")))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("as it does when it already serves as many connections as it "
+                                                 "takes (a PulseAudio server takes 64, from all programs together)")))
+        << box.text.toStdString();
+
+    mBoxes->Clear();
+    pa_simple_free(held.back());
+    held.pop_back();
+    const std::vector<double> recorded = PlayAndRecord(panel, {&twoTones}, true);
+    std::vector<double> rest;
+    const THeard heard = Analyse(recorded, {&twoTones}, rest).front();
+    EXPECT_NEAR(heard.Milliseconds, SoundingMilliseconds(twoTones), 15.0);
+    EXPECT_TRUE(mBoxes->Boxes().empty()) << mBoxes->Boxes().front().text.toStdString();
+}
+
+// Clips the sound server is not asked to play: sound data with no whole
+// frame, and a rate the server takes with no channel count. Each Play gives a
+// box naming why, and nothing is heard.
+TEST_F(PanelSoundServer, AClipThatCannotBePlayedSaysWhy) {
+    TPNC_2_8 panel;
+    const QByteArray millisecond(768 * 2, '\x10'); // 768 mono frames of 16 bits
+    const QByteArray millisecondStereo(768 * 4, '\x10');
+    struct Case {
+        const char* name;
+        QByteArray wave;
+        QString text;
+    } cases[] = {
+        {"3 bytes of 16-bit stereo", RawWave(2, kRate, QByteArray(3, '\x10')),
+         QStringLiteral("The sound cannot be played: its sound data (3 bytes) holds no whole frame of 2 "
+                        "channels at 16 bits, so there is nothing to play.")},
+        {"1 byte of 16-bit mono", RawWave(1, kRate, QByteArray(1, '\x10')),
+         QStringLiteral("The sound cannot be played: its sound data (1 byte) holds no whole frame of 1 "
+                        "channel at 16 bits, so there is nothing to play.")},
+        {"768000 Hz mono", RawWave(1, 768000, millisecond),
+         QStringLiteral("The sound cannot be played: the sound server takes no sound of 768000 Hz with 1 channel.")},
+        {"768000 Hz stereo", RawWave(2, 768000, millisecondStereo),
+         QStringLiteral("The sound cannot be played: the sound server takes no sound of 768000 Hz with 2 channels.")},
+    };
+    const int64_t mark = mRecorder.Frames();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mBoxes->Clear();
+        TTouchPanelSound* sound = panel.AddNewSound();
+        sound->SetWave(c.wave);
+        ASSERT_FALSE(sound->GetWave().isEmpty());
+        for (const bool wait : {false, true}) {
+            SCOPED_TRACE(wait ? "waiting for its end" : "not waiting");
+            sound->Play(wait);
+            if (!testsupport::WaitFor([&] { return mBoxes->Boxes().size() == (wait ? 2u : 1u); }, 5000)) {
+                ADD_FAILURE() << "no box";
+                continue;
+            }
+            const platform::MessageBoxRequest& box = mBoxes->Boxes().back();
+            std::printf("[ box      ] %s\n", box.text.toLocal8Bit().constData());
+            EXPECT_EQ(box.text.toStdString(), c.text.toStdString());
+            EXPECT_EQ(box.caption, QStringLiteral("Play sound"));
+        }
+    }
+    EXPECT_EQ(FirstSound(mRecorder.Samples(mark)), -1) << "something was heard";
 }
