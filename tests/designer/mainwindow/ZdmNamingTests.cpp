@@ -721,10 +721,10 @@ TEST_F(ZdmDocumentKind, AFileOfAnotherTypeIsRefusedBeforeAnyQuestionWhicheverWay
             doc->AddNewMacro();
             const int furtherMacros = doc->GetMacroCount();
             const QByteArray furtherBytes = ReadAll(furtherFile);
-            // The docked document.
+            // The docked document (loaded into it, wherever the focus is).
             Docked()->SetNeedsSaving(false);
             main->SetKeypadDeviceClass(TPNC_2_8::StaticClass());
-            main->OpenFile(dockedFile);
+            ASSERT_TRUE(main->LoadKeypadConfiguration(dockedFile, main->GetCurrentKeypad()));
             ASSERT_EQ(Docked()->GetName(), dockedFile);
             Docked()->AddNewMacro();
             TTouchPanel* docked = Docked();
@@ -895,7 +895,11 @@ TEST_F(ZdmDocumentKind, AnAmplifierDisplayTransferIsRefusedOnAColourKeypad) {
         if (download) scope.answers.QueueAnswer(platform::MB_YES); // the download's warning
         {
             zdmtest::WindowSystemDialogs desktop(main, zdmtest::WindowSystemDialogs::GiveBack::ToMain);
-            QTest::mouseClick(main->ctrlToolBar->widgetForAction(Action(row.action)), Qt::LeftButton);
+            // The main tool bar's button, else the menu item.
+            if (QWidget* button = main->ctrlToolBar->widgetForAction(Action(row.action)))
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                Action(row.action)->trigger();
         }
         ASSERT_EQ(scope.answers.Boxes().size(), download ? 2u : 1u)
             << BoxTexts().join(QStringLiteral(" | ")).toStdString();
