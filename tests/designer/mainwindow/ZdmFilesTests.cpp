@@ -337,11 +337,12 @@ TEST_F(ZdmFiles, AButtonKeypadFileIsRefusedInAnotherDesignerWindowBeforeAnyQuest
 
     main->OpenFile(file);
     ASSERT_EQ(scope.answers.Boxes().size(), 1u);
-    EXPECT_EQ(scope.answers.Boxes()[0].text,
-              QDir::toNativeSeparators(file) +
+    EXPECT_EQ(scope.answers.Boxes()[0].text.toStdString(),
+              (QDir::toNativeSeparators(file) +
                   QStringLiteral("\r\n\r\nThis file is a configuration of type VX-PNB. This designer window keeps "
                                  "its type, VX-PND, and opens only configurations of that type.\r\n\r\nOpen the "
-                                 "file in the main designer window: its File > Open switches to the file's type."));
+                                 "file in the main designer window: its File > Open switches to the file's type."))
+                  .toStdString());
     EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Open"));
     EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("unsaved work"));
     EXPECT_TRUE(docked->Doc()->NeedsSaving());

@@ -784,7 +784,7 @@ TEST_F(ZdmDocumentKind, AFileOfAnotherTypeIsRefusedBeforeAnyQuestionWhicheverWay
                     ASSERT_TRUE(further);
                     ASSERT_EQ(scope.answers.Boxes().size(), 1u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
                     const platform::MessageBoxRequest& box = scope.answers.Boxes()[0];
-                    EXPECT_EQ(box.text, refusal(file, fileKind, windowKind)) << box.text.toStdString();
+                    EXPECT_EQ(box.text.toStdString(), refusal(file, fileKind, windowKind).toStdString());
                     EXPECT_EQ(box.caption, QStringLiteral("Open"));
                     EXPECT_EQ(box.icon, platform::MsgIcon::Warning);
                     EXPECT_EQ(DocOf(further), doc);
@@ -904,10 +904,10 @@ TEST_F(ZdmDocumentKind, AnAmplifierDisplayTransferIsRefusedOnAColourKeypad) {
         ASSERT_EQ(scope.answers.Boxes().size(), download ? 2u : 1u)
             << BoxTexts().join(QStringLiteral(" | ")).toStdString();
         const platform::MessageBoxRequest& box = scope.answers.Boxes().back();
-        EXPECT_EQ(box.text, needed);
+        EXPECT_EQ(box.text.toStdString(), needed.toStdString());
         EXPECT_EQ(box.caption, QString::fromLatin1(row.caption));
         EXPECT_EQ(box.icon, platform::MsgIcon::Warning);
-        EXPECT_EQ(zdmtest::StatusText(main), status) << "no transfer ran";
+        EXPECT_EQ(zdmtest::StatusText(main).toStdString(), status.toStdString()) << "no transfer ran";
         EXPECT_EQ(main->GetKeypadDeviceClass(), TVX_620MV_GUI::StaticClass());
         EXPECT_EQ(doc->GetPageCount(), pages);
         EXPECT_EQ(panel->Requests(), requests) << "a request reached the colour keypad";
