@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
@@ -800,6 +801,25 @@ TEST_F(ZdmDocumentKind, AFileOfAnotherTypeIsRefusedBeforeAnyQuestionWhicheverWay
                     EXPECT_TRUE(ReadAll(furtherFile) == furtherBytes) << "the further document's file was written";
                     EXPECT_TRUE(ReadAll(dockedFile) == dockedBytes) << "the docked document's file was written";
                 }
+            }
+
+            if (n == 1) {
+                // The refusal as the user sees it: the real box, no answerer.
+                const platform::MessageBoxAnswerer recording = platform::GetMessageBoxAnswerer();
+                platform::SetMessageBoxAnswerer({});
+                QString shown;
+                testsupport::OnModal<QMessageBox>([&](QMessageBox* box) {
+                    shown = box->text();
+                    testsupport::SaveScreenshot(box, QStringLiteral("zdm_further_designer_refuses_another_type"));
+                    box->done(QMessageBox::Ok);
+                });
+                focusFurther();
+                dialogs.QueueAnswer(files[QStringLiteral("VX-PND")]);
+                Press(further, 1);
+                platform::SetMessageBoxAnswerer(recording);
+                EXPECT_EQ(shown.toStdString(),
+                          refusal(files[QStringLiteral("VX-PND")], QStringLiteral("VX-PND"), windowKind).toStdString());
+                EXPECT_EQ(doc->GetName(), furtherFile);
             }
 
             // A file of its own type still opens, after the question about the work.
