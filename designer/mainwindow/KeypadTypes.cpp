@@ -1,5 +1,7 @@
 #include "designer/mainwindow/KeypadTypes.h"
 
+#include "panelkit/TouchPanel.h"
+
 #include <array>
 
 namespace zdm {
@@ -77,6 +79,16 @@ TKeypadDeviceClass FindKeypadClass(const QString& className) {
     for (TZDMObjectClass c : *classes)
         if (c->GetClassName() == className && c->InheritsFrom(&TKeypadDevice::staticMetaObject)) return c;
     return nullptr;
+}
+
+QString KeypadKindName(TKeypadDeviceClass keypadClass) {
+    if (!keypadClass) return {};
+    // The panel classes name their device themselves; the button keypad's
+    // document is no panel.
+    const QString device = TTouchPanel::GetDeviceName(keypadClass);
+    if (!device.isEmpty()) return device;
+    if (keypadClass->GetClassName() == QLatin1String(ButtonKeypadClassName)) return QStringLiteral("VX-PNB");
+    return keypadClass->GetClassName();
 }
 
 TKeypadTypeActions KeypadTypeActionsOf(TKeypadDeviceClass keypadClass) {

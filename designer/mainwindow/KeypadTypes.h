@@ -33,6 +33,10 @@ QString ConnectedKeypadClassName(TCommsDeviceType device, bool currentIsDigitalA
 // The registered class of that exact name; nil when none is registered.
 TKeypadDeviceClass FindKeypadClass(const QString& className);
 
+// What the user calls a configuration of the class ("VX-PND", as the New
+// actions name the types); the class name for a class outside the table.
+QString KeypadKindName(TKeypadDeviceClass keypadClass);
+
 // The three actions a configuration type sets.
 struct TKeypadTypeActions {
     bool tavexSettingsVisible = false;

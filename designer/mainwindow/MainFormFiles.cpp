@@ -1,7 +1,9 @@
 // Files: new configurations, opening by extension, loading a configuration,
 // saving, the command libraries the user opens and closes, the recent-file
 // list, the autosave copy and the automatic saving of libraries and
-// galleries; also the files handed over by later starts.
+// galleries; also the files handed over by later starts. A further designer
+// window keeps its type: a configuration of another type never goes into its
+// document, whichever way the file comes (the main designer switches type).
 #include "designer/mainwindow/GivenUpChanges.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "designer/mainwindow/LibraryTree.h"
@@ -56,6 +58,30 @@ private:
     QString mText;
     QString mPrevious;
 };
+
+// The configuration class a file's `keypad_type` selects; nil when the file
+// cannot be read or its type is not supported (the load then says why).
+TKeypadDeviceClass ConfigurationClassOfFile(const QString& FileName, bool EnableDigitalAmpGUI) {
+    pugi::xml_document document;
+    if (!LoadXMLDocument(document, FileName).Ok) return nullptr;
+    const QString type = GetXMLDOMNodeText(document.document_element(), QStringLiteral("keypad_type"), false);
+    return FindKeypadClass(KeypadClassNameOfFileType(type, EnableDigitalAmpGUI));
+}
+
+// A further designer window keeps its type, so its document takes files of
+// that type only: true, after a box that names the file, both types and
+// where the file opens, when FileClass is another type than Target's.
+bool RefuseOtherType(const QString& FileName, const TKeypadDevice* Target, TKeypadDeviceClass FileClass) {
+    if (!Target || !FileClass || FileClass->GetClassName() == Target->GetClass()->GetClassName()) return false;
+    platform::ShowMessageBox(
+        QDir::toNativeSeparators(FileName) + QStringLiteral("\r\n\r\nThis file is a configuration of type ") +
+            KeypadKindName(FileClass) + QStringLiteral(". This designer window keeps its type, ") +
+            KeypadKindName(Target->GetClass()) +
+            QStringLiteral(", and opens only configurations of that type.\r\n\r\nOpen the file in the main "
+                           "designer window: its File > Open switches to the file's type."),
+        QStringLiteral("Open"), platform::MsgIcon::Warning);
+    return true;
+}
 
 } // namespace
 
@@ -157,6 +183,10 @@ void TfrmMain::OpenDatabase(const QString& FileName) {
 TKeypadDevice* TfrmMain::AskAndLoadConfiguration(const QString& FileName, TKeypadDevice* Target) {
     // The question may take a while: a window closed meanwhile takes its document along.
     const QPointer<TKeypadDevice> target(Target);
+    // A file a further designer cannot take asks nothing first.
+    if (Target && Target != GetCurrentKeypad() &&
+        RefuseOtherType(FileName, Target, ConfigurationClassOfFile(FileName, mEnableVX620MVGUI)))
+        return nullptr;
     TGivenUpChanges asked;
     if (!asked.Ask(Target) || (Target && !target)) return nullptr;
     TKeypadDevice* loaded = LoadKeypadConfiguration(FileName, target);
@@ -191,15 +221,17 @@ TKeypadDevice* TfrmMain::LoadKeypadConfiguration(const QString& FileName, TKeypa
     TKeypadDevice* target = nullptr;
     bool docked = true;
     TGivenUpChanges asked;
-    if (className == QLatin1String(ButtonKeypadClassName)) {
-        // A button keypad always replaces the docked document: when the user
-        // works in another window, the docked one is asked as well.
-        TKeypadDevice* current = GetCurrentKeypad();
-        if (current != active && !asked.Ask(current)) return nullptr;
-    } else if (active && active != GetCurrentKeypad()) {
-        // A floating designer window keeps its type.
+    if (active && active != GetCurrentKeypad()) {
+        // A further designer window keeps its type: only a file of that type
+        // goes into its document.
+        if (RefuseOtherType(FileName, active, keypadClass)) return nullptr;
         target = active;
         docked = false;
+    } else if (className == QLatin1String(ButtonKeypadClassName)) {
+        // A button keypad always replaces the docked document; a command
+        // given without any document asks that one here.
+        TKeypadDevice* current = GetCurrentKeypad();
+        if (current != active && !asked.Ask(current)) return nullptr;
     }
     if (docked && keypadClass != mKeypadDeviceClass) {
         // A file of another type is read into the document of a new designer

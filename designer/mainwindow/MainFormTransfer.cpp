@@ -45,6 +45,11 @@ const TRequiredDevice* RequiredDeviceOf(TKeypadDeviceClass keypadClass) {
         {AmpWebAppClassName,
          {TavexAmp_620MV, TavexAmp_310M},
          "A VX-620MV or VX-310M must be connected for this type of configuration."},
+        // The amplifier's display: the 740M-DA, and a 620MV, which keeps this
+        // type when it connects to such a document.
+        {DigitalAmpGUIClassName,
+         {VantageAmp_740M_DA, TavexAmp_620MV},
+         "A 740M-DA or VX-620MV must be connected for this type of configuration."},
     };
     if (!keypadClass) return nullptr;
     for (const TRequiredDevice& row : table)

@@ -320,7 +320,10 @@ TEST_F(ZdmFiles, FloatingWindowIsFilledWithoutTypeSwitch) {
     delete floating;
 }
 
-TEST_F(ZdmFiles, ButtonKeypadFileAsksTheDockedDocumentWhenAnotherWindowIsActive) {
+// Another designer window keeps its type: a button-keypad file opened while
+// it is active goes neither into its document nor, behind its back, into the
+// docked one. The box says so before any question; nothing changes.
+TEST_F(ZdmFiles, AButtonKeypadFileIsRefusedInAnotherDesignerWindowBeforeAnyQuestion) {
     docked->Doc()->SetNameField(Path("docked.keycfg"));
     docked->Doc()->SetContent(QStringLiteral("unsaved work"));
     ASSERT_TRUE(docked->Doc()->NeedsSaving());
@@ -329,21 +332,25 @@ TEST_F(ZdmFiles, ButtonKeypadFileAsksTheDockedDocumentWhenAnotherWindowIsActive)
     floating->show();
     floating->activateWindow();
     ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == floating; }));
+    floating->GetKeypad()->SetNeedsSaving(true);
     const QString file = WriteConfig(QStringLiteral("keys.keycfg"), "pnd-pnb", QStringLiteral("from file"));
 
-    // Cancel keeps the docked work; No lets the file replace it.
-    scope.answers.QueueAnswer(platform::MB_CANCEL);
     main->OpenFile(file);
     ASSERT_EQ(scope.answers.Boxes().size(), 1u);
-    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Save configuration?\r\n\r\ndocked.keycfg"));
+    EXPECT_EQ(scope.answers.Boxes()[0].text.toStdString(),
+              (QDir::toNativeSeparators(file) +
+                  QStringLiteral("\r\n\r\nThis file is a configuration of type VX-PNB. This designer window keeps "
+                                 "its type, VX-PND, and opens only configurations of that type.\r\n\r\nOpen the "
+                                 "file in the main designer window: its File > Open switches to the file's type."))
+                  .toStdString());
+    EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Open"));
     EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("unsaved work"));
+    EXPECT_TRUE(docked->Doc()->NeedsSaving());
     EXPECT_TRUE(floating->GetKeypad()->GetName().isEmpty());
-
-    scope.answers.QueueAnswer(platform::MB_NO);
-    main->OpenFile(file);
-    EXPECT_EQ(scope.answers.Boxes().size(), 2u);
-    EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("from file"));
-    EXPECT_TRUE(floating->GetKeypad()->GetName().isEmpty());
+    EXPECT_TRUE(floating->GetKeypad()->NeedsSaving());
+    EXPECT_EQ(main->GetKeypadDeviceClass(), tPNB::StaticClass());
+    EXPECT_EQ(ReadAll(file), ConfigText("pnd-pnb", QStringLiteral("from file")));
+    floating->GetKeypad()->SetNeedsSaving(false);
     delete floating;
 }
 

@@ -4,7 +4,9 @@
 // and Save act on its own document wherever its dock is, as the main
 // window's commands do for the document the user was in when giving them,
 // unnamed documents of one kind are told apart, and a failed Save As keeps
-// the real name.
+// the real name. Documents keep their kind: a further designer refuses a
+// file of another kind whichever way it comes, and an amplifier display's
+// transfers are refused on a keypad of another kind.
 #include "designer/displaykeypad/PNDDesigner.h"
 #include "designer/mainwindow/DockRules.h"
 #include "designer/mainwindow/ShellFiles.h"
@@ -29,7 +31,10 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -626,4 +631,310 @@ TEST_F(ZdmNaming, TheClipboardsConfigurationIsNoOpenDocument) {
     DocOf(further)->SetNeedsSaving(false);
     Docked()->SetNeedsSaving(false);
     delete further;
+}
+
+namespace {
+
+// The naming fixture with the amplifier display's type switched on, so that
+// every configuration type has its files and its further designers.
+class ZdmDocumentKind : public ZdmNaming {
+protected:
+    void SetUp() override {
+        scope.WriteUser(QStringLiteral("EnableVX620MVGUI"), true);
+        ZdmNaming::SetUp();
+    }
+};
+
+struct TFileKind {
+    TZDMObjectClass cls; // nil: the button keypad, whose file the test writes itself
+    const char* name;    // as the user calls the type
+    const char* file;
+};
+
+} // namespace
+
+// A further designer window keeps its type, and a file of another type never
+// goes into its document: File > Open with Ctrl+O (the dialog answered as on
+// a desktop), the window's own Open button, a recent file and a file handed
+// over by a later start, with the focus in a further designer floating or
+// docked beside, each refuse before any question with a box that names the
+// file, its type and the window's type and says where the file opens. The
+// further document keeps its file, its work and its type, the docked one
+// stays, and no file is written; a file of the window's own type still opens.
+TEST_F(ZdmDocumentKind, AFileOfAnotherTypeIsRefusedBeforeAnyQuestionWhicheverWayItComes) {
+    const TFileKind kinds[] = {{nullptr, "VX-PNB", "Button keypad.keycfg"},
+                               {TPNC_2_8::StaticClass(), "VX-PNC 2.8", "Colour keypad.keycfg"},
+                               {TPND::StaticClass(), "VX-PND", "Display keypad.keycfg"},
+                               {TVX_620MV_GUI::StaticClass(), "VX-620MV GUI", "Amplifier display.keycfg"},
+                               {TAmpWebApp::StaticClass(), "Amplifier web app", "Web app.keycfg"}};
+    QMap<QString, QString> files; // by type name
+    for (const TFileKind& kind : kinds) {
+        if (kind.cls) {
+            files[QString::fromLatin1(kind.name)] = WriteConfig(QString::fromLatin1(kind.file), kind.cls);
+            continue;
+        }
+        const QString path = Path(QString::fromLatin1(kind.file));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<keypad_configuration>\n"
+                "  <keypad_type>pnd-pnb</keypad_type>\n</keypad_configuration>\n");
+        f.close();
+        files[QString::fromLatin1(kind.name)] = path;
+    }
+    QMap<QString, QByteArray> bytes;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) bytes[it.key()] = ReadAll(it.value());
+    const auto refusal = [](const QString& file, const QString& fileKind, const QString& windowKind) {
+        return QDir::toNativeSeparators(file) + QStringLiteral("\r\n\r\nThis file is a configuration of type ") +
+               fileKind + QStringLiteral(". This designer window keeps its type, ") + windowKind +
+               QStringLiteral(", and opens only configurations of that type.\r\n\r\nOpen the file in the main "
+                              "designer window: its File > Open switches to the file's type.");
+    };
+
+    // The docked designer holds a colour keypad with unsaved work.
+    const QString dockedFile = WriteConfig(QStringLiteral("docked.keycfg"), TPNC_2_8::StaticClass());
+
+    enum class Way { CtrlO, OwnOpenButton, RecentFile, HandOver };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {{"Ctrl+O", Way::CtrlO},
+                {"its own Open button", Way::OwnOpenButton},
+                {"File > 1 (a recent file)", Way::RecentFile},
+                {"a file handed over by a later start", Way::HandOver}};
+    int n = 0;
+    for (const TFileKind& window : kinds) {
+        if (!window.cls) continue; // a button keypad has no further designer
+        const QString windowKind = QString::fromLatin1(window.name);
+        for (const bool floating : {true, false}) {
+            SCOPED_TRACE(std::string("a further ") + window.name + (floating ? " designer, floating" : " designer, docked beside"));
+            ++n;
+            main->SetKeypadDeviceClass(window.cls);
+            QPointer<QWidget> further = NewDesignerIn(floating);
+            ASSERT_TRUE(further);
+            QDockWidget* dock = main->DockOf(further);
+            TTouchPanel* doc = DocOf(further);
+            ASSERT_EQ(doc->GetClass(), window.cls);
+            // The further document: a file of its own and unsaved work, which
+            // would be asked about if anything were to replace it.
+            const QString furtherFile = Path(QStringLiteral("further %1.keycfg").arg(n));
+            doc->SetFileName(furtherFile);
+            ASSERT_TRUE(doc->FileSave());
+            doc->AddNewMacro();
+            const int furtherMacros = doc->GetMacroCount();
+            const QByteArray furtherBytes = ReadAll(furtherFile);
+            // The docked document (loaded into it, wherever the focus is).
+            Docked()->SetNeedsSaving(false);
+            main->SetKeypadDeviceClass(TPNC_2_8::StaticClass());
+            ASSERT_TRUE(main->LoadKeypadConfiguration(dockedFile, main->GetCurrentKeypad()));
+            ASSERT_EQ(Docked()->GetName(), dockedFile);
+            Docked()->AddNewMacro();
+            TTouchPanel* docked = Docked();
+            const int dockedMacros = docked->GetMacroCount();
+            const QByteArray dockedBytes = ReadAll(dockedFile);
+            ASSERT_TRUE(further) << "the further designer stays when the docked one changes type";
+
+            const auto focusFurther = [&] {
+                QWidget* active = floating ? static_cast<QWidget*>(dock) : main;
+                active->activateWindow();
+                ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == active; }));
+                further->setFocus();
+                ASSERT_TRUE(testsupport::WaitFor([&] {
+                    return QApplication::focusWidget() == further || further->isAncestorOf(QApplication::focusWidget());
+                }));
+            };
+
+            for (const TFileKind& kind : kinds) {
+                if (kind.cls == window.cls) continue;
+                const QString fileKind = QString::fromLatin1(kind.name);
+                const QString file = files[fileKind];
+                for (const auto& way : ways) {
+                    // The main window takes the activation for a hand-over: only
+                    // a further designer docked beside still holds the focus.
+                    if (way.way == Way::HandOver && floating) continue;
+                    SCOPED_TRACE(std::string("a ") + kind.name + " file by " + way.name);
+                    focusFurther();
+                    scope.answers.Clear();
+                    dialogs.Clear();
+                    {
+                        zdmtest::WindowSystemDialogs desktop(main, zdmtest::WindowSystemDialogs::GiveBack::ToMain);
+                        switch (way.way) {
+                        case Way::CtrlO:
+                            dialogs.QueueAnswer(file);
+                            zdmtest::PressShortcut(main, "ActionFileOpen");
+                            break;
+                        case Way::OwnOpenButton:
+                            dialogs.QueueAnswer(file);
+                            Press(further, 1);
+                            break;
+                        case Way::RecentFile: {
+                            platform::TRegistryKey key(platform::RegistryScope::CurrentUser,
+                                                       QString::fromLatin1(zdm::ZDMRecentKeyPath));
+                            key.Write(QStringLiteral("1"), file);
+                            key.Flush();
+                            main->UpdateRecentList(QString());
+                            ASSERT_TRUE(main->mnuFileRecent(1)->text().endsWith(QFileInfo(file).fileName()));
+                            main->mnuFileRecent(1)->trigger();
+                            break;
+                        }
+                        case Way::HandOver:
+                            main->HandOverReceived(file);
+                            ASSERT_TRUE(testsupport::WaitFor([&] { return !scope.answers.Boxes().empty(); }));
+                            break;
+                        }
+                    }
+                    ASSERT_TRUE(further);
+                    ASSERT_EQ(scope.answers.Boxes().size(), 1u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+                    const platform::MessageBoxRequest& box = scope.answers.Boxes()[0];
+                    EXPECT_EQ(box.text.toStdString(), refusal(file, fileKind, windowKind).toStdString());
+                    EXPECT_EQ(box.caption, QStringLiteral("Open"));
+                    EXPECT_EQ(box.icon, platform::MsgIcon::Warning);
+                    EXPECT_EQ(DocOf(further), doc);
+                    EXPECT_EQ(doc->GetClass(), window.cls);
+                    EXPECT_EQ(doc->GetName(), furtherFile);
+                    EXPECT_EQ(doc->GetMacroCount(), furtherMacros);
+                    EXPECT_TRUE(doc->NeedsSaving());
+                    EXPECT_EQ(main->GetCurrentKeypad(), docked);
+                    EXPECT_EQ(main->GetKeypadDeviceClass(), TPNC_2_8::StaticClass());
+                    EXPECT_EQ(docked->GetMacroCount(), dockedMacros);
+                    EXPECT_TRUE(docked->NeedsSaving());
+                    EXPECT_TRUE(ReadAll(file) == bytes[fileKind]) << "the opened file was written";
+                    EXPECT_TRUE(ReadAll(furtherFile) == furtherBytes) << "the further document's file was written";
+                    EXPECT_TRUE(ReadAll(dockedFile) == dockedBytes) << "the docked document's file was written";
+                }
+            }
+
+            if (n == 1) {
+                // The refusal as the user sees it: the real box, no answerer.
+                const platform::MessageBoxAnswerer recording = platform::GetMessageBoxAnswerer();
+                platform::SetMessageBoxAnswerer({});
+                QString shown;
+                testsupport::OnModal<QMessageBox>([&](QMessageBox* box) {
+                    shown = box->text();
+                    testsupport::SaveScreenshot(box, QStringLiteral("zdm_further_designer_refuses_another_type"));
+                    box->done(QMessageBox::Ok);
+                });
+                focusFurther();
+                dialogs.QueueAnswer(files[QStringLiteral("VX-PND")]);
+                Press(further, 1);
+                platform::SetMessageBoxAnswerer(recording);
+                EXPECT_EQ(shown.toStdString(),
+                          refusal(files[QStringLiteral("VX-PND")], QStringLiteral("VX-PND"), windowKind).toStdString());
+                EXPECT_EQ(doc->GetName(), furtherFile);
+            }
+
+            // A file of its own type still opens, after the question about the work.
+            SCOPED_TRACE("a file of the window's own type by Ctrl+O");
+            focusFurther();
+            const QString own = WriteConfig(QStringLiteral("own %1.keycfg").arg(n), window.cls);
+            scope.answers.Clear();
+            {
+                zdmtest::WindowSystemDialogs desktop(main, zdmtest::WindowSystemDialogs::GiveBack::ToMain);
+                dialogs.QueueAnswer(own);
+                scope.answers.QueueAnswer(platform::MB_NO); // "Save configuration?"
+                zdmtest::PressShortcut(main, "ActionFileOpen");
+            }
+            ASSERT_EQ(scope.answers.Boxes().size(), 1u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(BoxTexts()[0].startsWith(QStringLiteral("Save configuration?"))) << BoxTexts()[0].toStdString();
+            EXPECT_EQ(DocOf(further), doc);
+            EXPECT_EQ(doc->GetName(), own);
+            EXPECT_FALSE(doc->NeedsSaving());
+            EXPECT_TRUE(ReadAll(furtherFile) == furtherBytes);
+            EXPECT_EQ(main->GetCurrentKeypad(), docked);
+
+            docked->SetNeedsSaving(false);
+            delete further;
+        }
+    }
+}
+
+// An amplifier display configuration opened with File > Open while a colour
+// keypad is connected: Upload and Verify of the docked document, and Upload,
+// Verify and Download of a further designer's (floating and docked beside),
+// are refused naming the device the configuration needs; nothing reaches the
+// colour keypad and no transfer runs.
+TEST_F(ZdmDocumentKind, AnAmplifierDisplayTransferIsRefusedOnAColourKeypad) {
+    platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
+    const auto restoreDelay = qScopeGuard([] { platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000); });
+    device = peers::MakeWinUsbDevice(TavexPNC);
+    panel = std::make_unique<peers::SimPanel>(device, peers::SimPanel::Kind::ColourKeypad);
+    scope.bus.Plug(device);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
+    const QString display = WriteConfig(QStringLiteral("Amplifier display.keycfg"), TVX_620MV_GUI::StaticClass());
+    {
+        zdmtest::WindowSystemDialogs desktop(main, zdmtest::WindowSystemDialogs::GiveBack::ToMain);
+        dialogs.QueueAnswer(display);
+        Action("ActionFileOpen")->trigger();
+    }
+    ASSERT_EQ(main->GetKeypadDeviceClass(), TVX_620MV_GUI::StaticClass());
+    ASSERT_EQ(Docked()->GetName(), display);
+    zdmtest::Settle();
+    const QList<uint8_t> requests = panel->Requests();
+    const QList<uint16_t> held = panel->IDs();
+    const QString needed = QStringLiteral("A 740M-DA or VX-620MV must be connected for this type of configuration.");
+
+    enum class Place { Docked, Floating, Beside };
+    const struct {
+        const char* name;
+        Place place;
+        const char* action;
+        const char* caption;
+    } rows[] = {{"Upload of the docked document", Place::Docked, "ActionUpload", "Upload"},
+                {"Verify of the docked document", Place::Docked, "ActionVerify", "Verify"},
+                {"Upload in a floating further designer", Place::Floating, "ActionUpload", "Upload"},
+                {"Verify in a floating further designer", Place::Floating, "ActionVerify", "Verify"},
+                {"Download in a floating further designer", Place::Floating, "ActionDownload", "Download"},
+                {"Upload in a further designer docked beside", Place::Beside, "ActionUpload", "Upload"},
+                {"Verify in a further designer docked beside", Place::Beside, "ActionVerify", "Verify"},
+                {"Download in a further designer docked beside", Place::Beside, "ActionDownload", "Download"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QPointer<QWidget> further;
+        TTouchPanel* doc = Docked();
+        if (row.place == Place::Docked) {
+            main->activateWindow();
+            ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+            main->CurrentDesigner()->GetForm()->setFocus();
+        } else {
+            const bool floating = row.place == Place::Floating;
+            further = NewDesignerIn(floating);
+            ASSERT_TRUE(further);
+            doc = DocOf(further);
+            ASSERT_EQ(doc->GetClass(), TVX_620MV_GUI::StaticClass());
+            QWidget* window = floating ? static_cast<QWidget*>(main->DockOf(further)) : main;
+            window->activateWindow();
+            ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == window; }));
+            further->setFocus();
+            ASSERT_TRUE(testsupport::WaitFor([&] {
+                return QApplication::focusWidget() == further || further->isAncestorOf(QApplication::focusWidget());
+            }));
+        }
+        const int pages = doc->GetPageCount();
+        const QString status = zdmtest::StatusText(main);
+        scope.answers.Clear();
+        const bool download = QByteArray(row.action) == "ActionDownload";
+        if (download) scope.answers.QueueAnswer(platform::MB_YES); // the download's warning
+        {
+            zdmtest::WindowSystemDialogs desktop(main, zdmtest::WindowSystemDialogs::GiveBack::ToMain);
+            // The main tool bar's button, else the menu item.
+            if (QWidget* button = main->ctrlToolBar->widgetForAction(Action(row.action)))
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                Action(row.action)->trigger();
+        }
+        ASSERT_EQ(scope.answers.Boxes().size(), download ? 2u : 1u)
+            << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+        const platform::MessageBoxRequest& box = scope.answers.Boxes().back();
+        EXPECT_EQ(box.text.toStdString(), needed.toStdString());
+        EXPECT_EQ(box.caption, QString::fromLatin1(row.caption));
+        EXPECT_EQ(box.icon, platform::MsgIcon::Warning);
+        EXPECT_EQ(zdmtest::StatusText(main).toStdString(), status.toStdString()) << "no transfer ran";
+        EXPECT_EQ(main->GetKeypadDeviceClass(), TVX_620MV_GUI::StaticClass());
+        EXPECT_EQ(doc->GetPageCount(), pages);
+        EXPECT_EQ(panel->Requests(), requests) << "a request reached the colour keypad";
+        EXPECT_EQ(panel->IDs(), held);
+        if (further) {
+            doc->SetNeedsSaving(false);
+            delete further;
+        }
+    }
 }

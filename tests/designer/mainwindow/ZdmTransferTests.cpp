@@ -165,6 +165,7 @@ TEST_F(ZdmTransfer, WrongDeviceIsRefusedWithTheTypesOwnText) {
         {"TPNC_2_8", TavexPND, "A VX-PNC must be connected for this type of configuration."},
         {"TPND", TavexPNC, "A VX-PND must be connected for this type of configuration."},
         {"TAmpWebApp", TavexPND, "A VX-620MV or VX-310M must be connected for this type of configuration."},
+        {"TVX_620MV_GUI", TavexPNC, "A 740M-DA or VX-620MV must be connected for this type of configuration."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
@@ -183,8 +184,17 @@ TEST_F(ZdmTransfer, WrongDeviceIsRefusedWithTheTypesOwnText) {
         EXPECT_EQ(gSpy.uploads + gSpy.verifies, 0);
         Unplug(device);
     }
-    // The digital-amp GUI needs no device.
+    // Without any device every type is refused; a 620MV, which keeps the
+    // amplifier display's type, takes that type's upload.
     ASSERT_FALSE(main->GetConnected());
+    main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
+    scope.answers.Clear();
+    main->Upload();
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].text,
+              QStringLiteral("A 740M-DA or VX-620MV must be connected for this type of configuration."));
+    EXPECT_EQ(gSpy.uploads, 0);
+    auto amplifier = Plug(TavexAmp_620MV);
     main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
     scope.answers.Clear();
     main->Upload();
@@ -243,6 +253,7 @@ TEST_F(ZdmTransfer, OnAKeypadBusOnlyAButtonKeypadTakesAConfiguration) {
 
 TEST_F(ZdmTransfer, FirmwareQuestionsDecideBetweenUploadAndUpdate) {
     StartWithSpies();
+    auto device = Plug(TavexAmp_620MV);
     main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
     QList<platform::FileDialogRequest> dialogs;
     platform::SetFileDialogAnswerer([&](const platform::FileDialogRequest& r) {
@@ -326,6 +337,7 @@ TEST_F(ZdmTransfer, FirmwareActionAsksTheDocumentBeforeSwitchingToTheKeypadsType
 
 TEST_F(ZdmTransfer, ResultsAndRaisedErrorsLeaveTheWindowUnlocked) {
     StartWithSpies();
+    auto device = Plug(TavexAmp_620MV);
     main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
     const QList<QObject*> enabled = EnabledControls(main);
     bool lockedMeanwhile = false;
@@ -423,17 +435,19 @@ TEST_F(ZdmTransfer, DownloadFromADeviceWithoutAConfigurationClassChangesNothing)
 
 TEST_F(ZdmTransfer, RecheckDuringATransferRunsAfterTheUnlockAndClosingIsRefused) {
     StartWithSpies();
+    auto amplifier = Plug(TavexAmp_620MV);
     main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
     QWidget* designer = main->CurrentDesigner()->GetForm();
     auto* floating = new QWidget(main, Qt::Window);
     floating->show();
     bool mainClosed = true, floatingClosed = true;
     int rechecksDuring = -1;
-    // A display keypad plugged in during the upload would switch the type
-    // of the (empty) document being uploaded.
+    // The amplifier pulled and a display keypad plugged in during the upload
+    // would switch the type of the (empty) document being uploaded.
     auto device = peers::MakeWinUsbDevice(TavexPND);
     gSpy.during = [&] {
         main->rechecks = 0;
+        scope.bus.Unplug(amplifier);
         scope.bus.Plug(device);
         testsupport::WaitFor([&] { return main->rechecks >= 1; }, 5000); // the monitor's notice may take a while
         rechecksDuring = main->rechecks;
