@@ -81,6 +81,10 @@ private:
     void WMListObjects();
     void PageControlChange(int index);
     void SetRequestButtonsEnabled(bool enabled);
+    // The link is up to a router.
+    bool RouterConnected() const;
+    // True with a router; otherwise shows "No connection" and is false.
+    bool RequireConnection();
     void AbortDownload();
 
     void btnClearClick();
