@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -130,5 +131,10 @@ int main(int argc, char** argv) {
                   .arg(router.DevicePath()));
     PrintLine(QStringLiteral("put it in ~/.config/Tavex/USB.conf:\n[SerialPorts]\n1781:07E0=%1")
                   .arg(router.DevicePath()));
+    // The peer records every request for the tests; a program left running
+    // for hours forgets them (the log polls alone come several a second).
+    QTimer forget;
+    QObject::connect(&forget, &QTimer::timeout, [&router] { router.ClearRequests(); });
+    forget.start(60000);
     return app.exec();
 }

@@ -221,6 +221,10 @@ TEST_F(Q9ManagerTest, AThrowingHandlerShowsItsTextAndTheWindowGoesOn) {
 
 TEST_F(Q9ManagerTest, DeviceChangesCoalesceIntoOneRecheck) {
     Open();
+    // Only the notifications below count: the monitor's own signals (the
+    // second one of an arrival comes a second later, maybe from a case
+    // before) would be re-checks of their own.
+    QObject::disconnect(platform::DeviceMonitor::Instance(), nullptr, win.get(), nullptr);
     int searches = 0;
     std::function<void()> during;
     TTavexBusComms::SetUSBDeviceSearch([&](const TCommsDeviceTypes& types) {
