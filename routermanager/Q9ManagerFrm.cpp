@@ -36,6 +36,7 @@ const QString kRegistryKey = QStringLiteral("\\SOFTWARE\\Tavex\\Q9");
 const QString kFirmwareFilter = QStringLiteral("Firmware|*.fw|All files|*.*");
 const QString kLGAFirmwareFilter = QStringLiteral("LGA Firmware|*.rbf|All files|*.*");
 const QString kSelectFirmwareTitle = QStringLiteral("Select firmware file");
+const QString kNoConnection = QStringLiteral("No connection");
 
 constexpr int kLogPollMinMs = 50;
 constexpr int kLogPollMaxMs = 500;
@@ -179,10 +180,12 @@ void TfrmQ9Manager::WMUSBConnect() {
     }
 }
 
+bool TfrmQ9Manager::RouterConnected() const {
+    return mBusComms && mBusComms->GetConnected() && mBusComms->GetConnectedUSBDeviceType() == RouterDevice;
+}
+
 void TfrmQ9Manager::UpdateConnectionState() {
-    const bool connected =
-        mBusComms && mBusComms->GetConnected() && mBusComms->GetConnectedUSBDeviceType() == RouterDevice;
-    if (connected) {
+    if (RouterConnected()) {
         ShowStatus(QStringLiteral("Q9 connected."));
         mBusComms->SendRaw(QByteArray(kConnectToken, kConnectTokenLength));
         SetRequestButtonsEnabled(true);
@@ -193,7 +196,7 @@ void TfrmQ9Manager::UpdateConnectionState() {
             mChangingPage = false;
         }
     } else {
-        ShowStatus(QStringLiteral("No connection"));
+        ShowStatus(kNoConnection);
         LogPollTimer->stop();
         SetRequestButtonsEnabled(false);
         mDecoder.SetCommsCommand(q9::NoCommsCommand);
@@ -204,12 +207,21 @@ void TfrmQ9Manager::UpdateConnectionState() {
     mDecoder.ResetDeviceInfo();
 }
 
+// Every button whose handling needs the router: without one they are greyed
+// out beside the status "No connection", never clicks that do nothing.
 void TfrmQ9Manager::SetRequestButtonsEnabled(bool enabled) {
     ui->btnUpdate->setEnabled(enabled &&
                               (ui->optUpdateFirmware->isChecked() || ui->optUpdateLGAFirmware->isChecked()));
     for (QPushButton* b :
-         {ui->btnListObjects, ui->btnListFragments, ui->btnDelete, ui->btnBulkErase, ui->btnMemTest})
+         {ui->btnListObjects, ui->btnListFragments, ui->btnDelete, ui->btnBulkErase, ui->btnMemTest,
+          ui->btnMemUsage, ui->btnLoggingOptions, ui->btnDownload, ui->btnUpload, ui->btnSettingsUpdate})
         b->setEnabled(enabled);
+}
+
+bool TfrmQ9Manager::RequireConnection() {
+    if (RouterConnected()) return true;
+    ShowStatus(kNoConnection);
+    return false;
 }
 
 void TfrmQ9Manager::CommsError(const QString& text, bool& handled) {
@@ -229,7 +241,9 @@ QString TfrmQ9Manager::ShowStatus(const QString& status) {
 // Requests and waits
 
 void TfrmQ9Manager::SendRaw(const QByteArray& bytes) {
-    if (!mBusComms) return;
+    // A request that finds no router (a menu left open while the link went)
+    // says so instead of vanishing.
+    if (!RequireConnection()) return;
     const uint32_t start = platform::GetTickCount();
     while (mBusComms->Sending() && platform::TicksSince(start, platform::GetTickCount()) < 500)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -275,6 +289,7 @@ void TfrmQ9Manager::UploadObject(uint16_t id, uint8_t objectType, const QByteArr
     // Only the router's status makes the upload a success; a wait that ends
     // otherwise (lost connection) leaves it failed.
     mDecoder.SetCommsStatus(Comm_Failure);
+    if (!RequireConnection()) return; // no wait for an answer that cannot come
     mDecoder.SetCommsCommand(q9::UploadingObject);
     SetBusyCursor(true);
     SendRaw(BuildUploadHeader(id, objectType, data));
@@ -284,6 +299,7 @@ void TfrmQ9Manager::UploadObject(uint16_t id, uint8_t objectType, const QByteArr
 
 bool TfrmQ9Manager::FetchDeviceInfo() {
     mDecoder.SetCommsStatus(Comm_Failure);
+    if (!RequireConnection()) return false;
     mDecoder.SetCommsCommand(q9::FetchingDeviceInfo);
     SendRaw(BuildRequest(usb_fetch_system_info));
     WaitForResponse(1000);
@@ -399,6 +415,7 @@ void TfrmQ9Manager::btnMemUsageClick() {
 }
 
 void TfrmQ9Manager::btnLoggingOptionsClick() {
+    if (!RequireConnection()) return;
     mPopupMenuLoggingOptions->popup(QCursor::pos());
 }
 
@@ -411,6 +428,7 @@ void TfrmQ9Manager::btnListObjectsClick() {
 }
 
 void TfrmQ9Manager::WMListObjects() {
+    if (!RequireConnection()) return;
     ui->lstObjects->clear();
     mDecoder.SetCommsCommand(q9::EnumeratingObjects);
     SetBusyCursor(true);
@@ -418,6 +436,7 @@ void TfrmQ9Manager::WMListObjects() {
 }
 
 void TfrmQ9Manager::btnDownloadClick() {
+    if (!RequireConnection()) return;
     QTreeWidgetItem* item = ui->lstObjects->currentItem();
     if (!item || !item->isSelected()) {
         ShowStatus(QStringLiteral("Select an object to download first."));
@@ -446,6 +465,7 @@ void TfrmQ9Manager::btnDownloadClick() {
 }
 
 void TfrmQ9Manager::btnUploadClick() {
+    if (!RequireConnection()) return;
     const QString path = platform::GetOpenFileName(kSelectFirmwareTitle, kFirmwareFilter);
     if (path.isEmpty()) return;
     QByteArray data;
@@ -483,6 +503,7 @@ void TfrmQ9Manager::btnUploadClick() {
 }
 
 void TfrmQ9Manager::btnDeleteClick() {
+    if (!RequireConnection()) return;
     QTreeWidgetItem* item = ui->lstObjects->currentItem();
     if (!item || !item->isSelected()) {
         ShowStatus(QStringLiteral("Select an object to delete first."));
@@ -496,6 +517,7 @@ void TfrmQ9Manager::btnDeleteClick() {
 }
 
 void TfrmQ9Manager::btnListFragmentsClick() {
+    if (!RequireConnection()) return;
     mClipboardText.clear();
     QApplication::clipboard()->clear();
     mDecoder.SetCommsCommand(q9::EnumeratingFragments);
@@ -504,6 +526,7 @@ void TfrmQ9Manager::btnListFragmentsClick() {
 }
 
 void TfrmQ9Manager::btnBulkEraseClick() {
+    if (!RequireConnection()) return;
     mDecoder.SetCommsCommand(q9::ErasingAll);
     SetBusyCursor(true);
     ui->ProgressBar->setRange(0, 100);
@@ -511,6 +534,7 @@ void TfrmQ9Manager::btnBulkEraseClick() {
 }
 
 void TfrmQ9Manager::btnMemTestClick() {
+    if (!RequireConnection()) return;
     mDecoder.SetCommsCommand(q9::MemoryTest);
     SetBusyCursor(true);
     ui->ProgressBar->setRange(0, 100);
@@ -538,6 +562,7 @@ void TfrmQ9Manager::optUpdateFirmwareClick() {
 }
 
 void TfrmQ9Manager::btnUpdateClick() {
+    if (!RequireConnection()) return;
     const QString firmwareFile = ui->txtFirmwareFile->text();
     const QString lgaFile = ui->txtLGAFirmwareFile->text();
     const bool updateFirmware = ui->optUpdateFirmware->isChecked();
@@ -706,6 +731,7 @@ void TfrmQ9Manager::btnEthernet232RoutingClick() {
 }
 
 void TfrmQ9Manager::btnSettingsUpdateClick() {
+    if (!RequireConnection()) return;
     TQ9Settings s;
     s.TimeServer = ui->optGetInternetTime->isChecked() ? ui->txtSNTPServer->text() : QString();
     // The router holds the name in one byte per character: a character the

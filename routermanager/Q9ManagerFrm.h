@@ -1,7 +1,8 @@
 #pragma once
 // Main window of the router manager: a bus form that owns its link to the
 // router and runs the router's request protocol. Pages: Log, Firmware update,
-// Memory management, Settings.
+// Memory management, Settings. Without a router the status bar says "No
+// connection" and every button that needs one is greyed out.
 #include "devlink/TavexBusForm.h"
 #include "routermanager/Q9Protocol.h"
 #include "routermanager/Q9Settings.h"
@@ -81,6 +82,10 @@ private:
     void WMListObjects();
     void PageControlChange(int index);
     void SetRequestButtonsEnabled(bool enabled);
+    // The link is up to a router.
+    bool RouterConnected() const;
+    // True with a router; otherwise shows "No connection" and is false.
+    bool RequireConnection();
     void AbortDownload();
 
     void btnClearClick();

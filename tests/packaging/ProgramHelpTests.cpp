@@ -49,6 +49,8 @@ TEST(ProgramHelp, EveryProgramPrintsItsUsageAndEnds) {
          "--help",
          {QStringLiteral("--socket"), QStringLiteral("--colour-only"), QStringLiteral("--display-only"),
           QStringLiteral("TAVEX_USB_SOCKET")}},
+        {TAVEX_SIM_ROUTER, "--help", {QStringLiteral("Q9Manager"), QStringLiteral("1781:07E0")}},
+        {TAVEX_SIM_ROUTER, "-h", {QStringLiteral("USB.conf")}},
     };
     for (const Case& c : cases) {
         const QString program = QString::fromLocal8Bit(c.path);
@@ -95,6 +97,7 @@ TEST(ProgramHelp, SimulatorsRefuseWrongOptionsWithTheirUsage) {
         {TAVEX_SIM_KEYPAD, {QStringLiteral("--display-serial"), QStringLiteral("4097")}},
         {TAVEX_SIM_PANEL, {QStringLiteral("--colour-only"), QStringLiteral("--display-only")}},
         {TAVEX_SIM_PANEL, {QStringLiteral("--socket")}},
+        {TAVEX_SIM_ROUTER, {QStringLiteral("--no-such-option")}},
     };
     for (const Case& c : cases) {
         const QString program = QString::fromLocal8Bit(c.path);

@@ -107,7 +107,13 @@ void RouterPeer::Disconnected() {
 }
 
 void RouterPeer::OnBytes(const QByteArray& bytes) {
-    std::vector<std::pair<QByteArray, bool>> answers; // answer, restart after it
+    struct Answered {
+        QByteArray bytes;
+        bool restart = false;
+        std::optional<RouterObject> stored; // the object an upload stored
+    };
+    std::vector<Answered> answers;
+    StoredHandler onStored;
     {
         std::lock_guard lock(mMutex);
         mReceived += bytes;
@@ -156,8 +162,9 @@ void RouterPeer::OnBytes(const QByteArray& bytes) {
                 continue;
             }
             bool restart = false;
-            QByteArray answer = Answer(command, frame.mid(3), restart);
-            answers.emplace_back(answer, restart);
+            std::optional<RouterObject> stored;
+            QByteArray answer = Answer(command, frame.mid(3), restart, stored);
+            answers.push_back({answer, restart, std::move(stored)});
             if (restart) {
                 // The router restarts: everything after this is lost and a new
                 // session needs the token again.
@@ -167,12 +174,16 @@ void RouterPeer::OnBytes(const QByteArray& bytes) {
                 break;
             }
         }
+        onStored = mOnStored;
     }
-    for (const auto& [answer, restart] : answers)
-        Send(answer);
+    for (const Answered& a : answers) {
+        Send(a.bytes);
+        if (a.stored && onStored) onStored(*a.stored, a.restart);
+    }
 }
 
-QByteArray RouterPeer::Answer(uint8_t command, const QByteArray& args, bool& restart) {
+QByteArray RouterPeer::Answer(uint8_t command, const QByteArray& args, bool& restart,
+                              std::optional<RouterObject>& stored) {
     if (auto it = mNextAnswer.find(command); it != mNextAnswer.end()) {
         QByteArray raw = it->second;
         mNextAnswer.erase(it);
@@ -197,6 +208,7 @@ QByteArray RouterPeer::Answer(uint8_t command, const QByteArray& args, bool& res
         out += Progress({50, 100});
         out.append(char(0));
         mObjects[id] = RouterObject{id, type, data, true};
+        stored = mObjects[id];
         restart = id == 0xFFF5 || (id == 0xFF00 && mFwMajor >= 2);
         return out;
     }
@@ -377,6 +389,11 @@ std::vector<RouterObject> RouterPeer::Objects() const {
     for (const auto& [id, o] : mObjects)
         out.push_back(o);
     return out;
+}
+
+void RouterPeer::SetOnStored(StoredHandler handler) {
+    std::lock_guard lock(mMutex);
+    mOnStored = std::move(handler);
 }
 
 void RouterPeer::AppendLog(const QByteArray& text) {

@@ -5,12 +5,14 @@
 // keeps an object store (the settings object included) and a log text, and it
 // restarts after taking new firmware or, on firmware 2 and later, new settings.
 // Faults: silence, an error status or a raw answer for the next request of a
-// command, answers split into small pieces.
+// command, answers split into small pieces. The sim-router program serves it
+// to a user and tells what it took through the stored-object event.
 #include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -51,6 +53,12 @@ public:
     std::optional<RouterObject> Object(uint16_t id) const;
     std::vector<RouterObject> Objects() const;
 
+    // Called on the peer's thread after the answer to an upload it took has
+    // been written; `restarting` when the router restarts on it. Set it
+    // before the program connects.
+    using StoredHandler = std::function<void(const RouterObject& object, bool restarting)>;
+    void SetOnStored(StoredHandler handler);
+
     // Text the router reports on the next log reads.
     void AppendLog(const QByteArray& text);
 
@@ -81,7 +89,8 @@ private:
     void Run();
     void OnBytes(const QByteArray& bytes);
     void HandleRequest(uint8_t command, const QByteArray& frame);
-    QByteArray Answer(uint8_t command, const QByteArray& args, bool& restart);
+    QByteArray Answer(uint8_t command, const QByteArray& args, bool& restart,
+                      std::optional<RouterObject>& stored);
     QByteArray ListObjects() const;
     QByteArray ListFragments() const;
     QByteArray DeviceInfo() const;
@@ -113,6 +122,7 @@ private:
     std::vector<RouterRequest> mRequests;
     QByteArray mReceived;
     QByteArray mInput; // bytes not yet parsed
+    StoredHandler mOnStored;
 };
 
 } // namespace peers

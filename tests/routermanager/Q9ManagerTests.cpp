@@ -33,6 +33,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -46,6 +47,11 @@ namespace q9 {
 namespace {
 
 const QString kRouterHardwareId = QStringLiteral("USB\\VID_1781&PID_07E0");
+
+// Every button whose handling talks to the router.
+const char* const kRouterButtons[] = {
+    "btnMemUsage", "btnLoggingOptions", "btnUpdate",    "btnListObjects", "btnDownload",      "btnUpload",
+    "btnDelete",   "btnListFragments",  "btnBulkErase", "btnMemTest",     "btnSettingsUpdate"};
 
 QByteArray Hex(const char* hex) {
     return QByteArray::fromHex(hex);
@@ -129,8 +135,7 @@ TEST_F(Q9ManagerTest, ConnectsSendsTokenAndFollowsPlugging) {
     EXPECT_EQ(Status(), "Q9 connected.");
     // The token comes first, as its 32 ASCII bytes.
     EXPECT_EQ(peer.ReceivedBytes().left(kConnectTokenLength), QByteArray(kConnectToken, kConnectTokenLength));
-    for (const char* b :
-         {"btnUpdate", "btnListObjects", "btnListFragments", "btnDelete", "btnBulkErase", "btnMemTest"})
+    for (const char* b : kRouterButtons)
         EXPECT_TRUE(W<QPushButton>(b)->isEnabled()) << b;
     peer.PutObject(0xFF01, 10, QByteArray(16, 'f'));
     ListObjects();
@@ -140,8 +145,7 @@ TEST_F(Q9ManagerTest, ConnectsSendsTokenAndFollowsPlugging) {
     platform::RemoveSimulatedSerialDevice(peer.DevicePath());
     ASSERT_TRUE(testsupport::WaitFor([&] { return Status() == "No connection"; }));
     EXPECT_EQ(W<QTreeWidget>("lstObjects")->topLevelItemCount(), 0);
-    for (const char* b :
-         {"btnUpdate", "btnListObjects", "btnListFragments", "btnDelete", "btnBulkErase", "btnMemTest"})
+    for (const char* b : kRouterButtons)
         EXPECT_FALSE(W<QPushButton>(b)->isEnabled()) << b;
     EXPECT_FALSE(W<QTimer>("LogPollTimer")->isActive());
 
@@ -149,6 +153,54 @@ TEST_F(Q9ManagerTest, ConnectsSendsTokenAndFollowsPlugging) {
     platform::AddSimulatedSerialDevice(peer.DevicePath(), kRouterHardwareId);
     ASSERT_TRUE(testsupport::WaitFor([&] { return Status() == "Q9 connected." && peer.TokensSeen() >= 2; }));
     EXPECT_TRUE(W<QTimer>("LogPollTimer")->isActive());
+}
+
+// Without a router every button that needs one is greyed out beside "No
+// connection", on every page; a request that still comes (the logging menu
+// left open while the link went) says "No connection" instead of vanishing.
+TEST_F(Q9ManagerTest, WithoutARouterItsButtonsAreGreyedAndRequestsSayNoConnection) {
+    platform::RemoveSimulatedSerialDevice(peer.DevicePath());
+    win = std::make_unique<TfrmQ9Manager>();
+    win->show();
+    EXPECT_EQ(Status().toStdString(), "No connection");
+    W<QCheckBox>("optUpdateFirmware")->click(); // a firmware chosen does not enable the update
+    struct Row {
+        const char* page;
+        const char* button;
+    };
+    const Row rows[] = {
+        {"tabLog", "btnMemUsage"},
+        {"tabLog", "btnLoggingOptions"},
+        {"tabFirmwareUpdate", "btnUpdate"},
+        {"tabObjectManager", "btnListObjects"},
+        {"tabObjectManager", "btnDownload"},
+        {"tabObjectManager", "btnUpload"},
+        {"tabObjectManager", "btnDelete"},
+        {"tabObjectManager", "btnListFragments"},
+        {"tabObjectManager", "btnBulkErase"},
+        {"tabObjectManager", "btnMemTest"},
+        {"tabSettings", "btnSettingsUpdate"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.button);
+        ShowPage(row.page);
+        auto* button = W<QPushButton>(row.button);
+        EXPECT_FALSE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(Status().toStdString(), "No connection");
+        EXPECT_EQ(State(), NoCommsCommand);
+    }
+    ShowPage("tabLog");
+    testsupport::SaveScreenshot(win.get(), QStringLiteral("q9manager-no-connection"));
+    for (QAction* option : win->PopupMenuLoggingOptions()->actions()) {
+        SCOPED_TRACE(option->text().toStdString());
+        win->ShowStatus(QStringLiteral("Cannot open port x"));
+        option->trigger();
+        EXPECT_EQ(Status().toStdString(), "No connection");
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(files.Requests().empty());
+    EXPECT_EQ(peer.TokensSeen(), 0);
 }
 
 TEST_F(Q9ManagerTest, AThrowingHandlerShowsItsTextAndTheWindowGoesOn) {
@@ -169,6 +221,10 @@ TEST_F(Q9ManagerTest, AThrowingHandlerShowsItsTextAndTheWindowGoesOn) {
 
 TEST_F(Q9ManagerTest, DeviceChangesCoalesceIntoOneRecheck) {
     Open();
+    // Only the notifications below count: the monitor's own signals (the
+    // second one of an arrival comes a second later, maybe from a case
+    // before) would be re-checks of their own.
+    QObject::disconnect(platform::DeviceMonitor::Instance(), nullptr, win.get(), nullptr);
     int searches = 0;
     std::function<void()> during;
     TTavexBusComms::SetUSBDeviceSearch([&](const TCommsDeviceTypes& types) {
