@@ -309,8 +309,8 @@ TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
     if (!stored || !GetChildList(stored)) return nullptr;
     const QUuid guid = GUIDForCopyOf(stored);
     // A copy beside one of the source's class is an object of its own.
-    const bool standsForSource =
-        guid == stored->GetGUID() || HeldUnder(stored->GetGUID(), stored) == TTouchPanelObject::THeldUnder::OtherClass;
+    const bool standsForSource = guid == stored->GetGUID() || HeldUnder(stored->GetGUID(), stored) ==
+                                                                  TTouchPanelObject::THeldUnder::OtherClass;
     std::unique_ptr<TZDMObject> made(stored->GetClass()->Create(this));
     auto* copy = qobject_cast<TTouchPanelStoredObject*>(made.get());
     if (!copy) throw EConvertError(QStringLiteral("Cannot copy a %1").arg(stored->GetClassName()));
@@ -336,7 +336,8 @@ TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
     return copy;
 }
 
-TTouchPanelObject::THeldUnder TTouchPanel::HeldUnder(const QUuid& GUID, const TTouchPanelObject* Object) const {
+TTouchPanelObject::THeldUnder TTouchPanel::HeldUnder(const QUuid& GUID,
+                                                     const TTouchPanelObject* Object) const {
     TTouchPanelObject* found = FindByGUID(GUID);
     if (!found) return TTouchPanelObject::THeldUnder::Nothing;
     if (found->SameClassAs(Object)) return TTouchPanelObject::THeldUnder::SameClass;
@@ -357,8 +358,10 @@ QUuid TTouchPanel::GUIDForCopyOf(const TTouchPanelStoredObject* Source) const {
     case TTouchPanelObject::THeldUnder::OtherClass:
         break;
     }
-    if (Source->GetContainer() == static_cast<const ITouchPanelObjectContainer*>(this)) return QUuid::createUuid();
-    return TTouchPanelObject::GUIDApartFrom(Source, [&](const QUuid& GUID) { return HeldUnder(GUID, Source); });
+    if (Source->GetContainer() == static_cast<const ITouchPanelObjectContainer*>(this))
+        return QUuid::createUuid();
+    return TTouchPanelObject::GUIDApartFrom(Source,
+                                            [&](const QUuid& GUID) { return HeldUnder(GUID, Source); });
 }
 
 QList<TTouchPanelObject*> TTouchPanel::CopyObjects(const QList<TTouchPanelObject*>& Sources) {

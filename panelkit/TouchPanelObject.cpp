@@ -188,7 +188,8 @@ void TTouchPanelObject::TakeNewerContent(const TTouchPanelObject* Source,
     const bool apart = own != Source->GetGUID() && IsCopyOf(Source);
     Assign(Source);
     // Read again, a file with two objects under one GUID links the referrers of both to the first.
-    if ((HolderOfGUID && HolderOfGUID != this && own != Source->GetGUID()) || apart) SetIdentity(own, Revision());
+    if ((HolderOfGUID && HolderOfGUID != this && own != Source->GetGUID()) || apart)
+        SetIdentity(own, Revision());
 }
 
 bool TTouchPanelObject::SameClassAs(const TTouchPanelObject* Other) const {

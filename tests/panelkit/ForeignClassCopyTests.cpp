@@ -651,7 +651,8 @@ protected:
         }
         TTouchPanelObject* Find(const QUuid& GUID, const QMetaObject* Class) {
             for (TZDMObject* o : Objects())
-                if (o->GetGUID() == GUID && o->metaObject() == Class) return qobject_cast<TTouchPanelObject*>(o);
+                if (o->GetGUID() == GUID && o->metaObject() == Class)
+                    return qobject_cast<TTouchPanelObject*>(o);
             return nullptr;
         }
     };
@@ -710,7 +711,8 @@ TEST_F(CopyRoads, EveryRoadEndsWithTheDocumentsThatTheSameStepsMakeWithoutTheCla
         {"picture", [](TTouchPanel& s) { return s.GetImage(0); }, QStringLiteral("sound"), true},
         {"sound", [](TTouchPanel& s) { return s.GetSound(0); }, QStringLiteral("picture"), true},
         {"macro", [](TTouchPanel& s) { return s.GetMacro(1); }, QStringLiteral("picture"), false},
-        {"page", [](TTouchPanel& s) { return s.GetPage(s.GetPageCount() - 1); }, QStringLiteral("sound"), false},
+        {"page", [](TTouchPanel& s) { return s.GetPage(s.GetPageCount() - 1); }, QStringLiteral("sound"),
+         false},
     };
     const struct {
         const char* Name;
@@ -799,12 +801,11 @@ TEST_F(CopyRoads, EveryRoadEndsWithTheDocumentsThatTheSameStepsMakeWithoutTheCla
                         EXPECT_EQ(held[road.Target], found) << "the last paste did not link the copy held";
                         EXPECT_EQ(target.CopiesOf(found).size(), 1) << "copies of the object in the target";
                         CheckGUIDsApart(target.Objects());
-                        if (target.Panel)
-                            for (TZDMObject* o : target.Objects())
-                                if (o->GetName() == OwnName(0)) {
-                                    EXPECT_EQ(target.Panel->GetReferenceCount(qobject_cast<TTouchPanelObject*>(o)), 0)
-                                        << "something links to the object of another class";
-                                }
+                        for (TZDMObject* o : target.Objects())
+                            if (auto* own = qobject_cast<TTouchPanelObject*>(o);
+                                own && own->GetName() == OwnName(0) && target.Panel)
+                                EXPECT_EQ(target.Panel->GetReferenceCount(own), 0)
+                                    << "something links to the object of another class";
                         counts[clash] = target.Counts();
                         ReleaseClipboardObject();
                         Undo->Empty();
