@@ -307,7 +307,10 @@ TTouchPanelPageItemExtender* TTouchPanel::AddNewPageItemExtender(TTouchPanelPage
 TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
     auto* stored = qobject_cast<TTouchPanelStoredObject*>(Source);
     if (!stored || !GetChildList(stored)) return nullptr;
-    const QUuid guid = FindByGUID(stored->GetGUID()) ? QUuid::createUuid() : stored->GetGUID();
+    const QUuid guid = GUIDForCopyOf(stored);
+    // A copy beside one of the source's class is an object of its own.
+    const bool standsForSource = guid == stored->GetGUID() || HeldUnder(stored->GetGUID(), stored) ==
+                                                                  TTouchPanelObject::THeldUnder::OtherClass;
     std::unique_ptr<TZDMObject> made(stored->GetClass()->Create(this));
     auto* copy = qobject_cast<TTouchPanelStoredObject*>(made.get());
     if (!copy) throw EConvertError(QStringLiteral("Cannot copy a %1").arg(stored->GetClassName()));
@@ -326,10 +329,39 @@ TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
     TInsertionContent content;
     copy->Assign(stored);
     copy->SetIdentity(guid, stored->Revision());
-    // A copy from another document under a GUID of its own: later imports
-    // of the source find it by the source's GUID all the same.
-    copy->RememberCopyOf(stored, this);
+    // A copy from another document stands for the source (and what the
+    // source stands for): later imports of them find it whatever GUID it
+    // had to take.
+    if (standsForSource) copy->RememberCopyOf(stored, this);
     return copy;
+}
+
+TTouchPanelObject::THeldUnder TTouchPanel::HeldUnder(const QUuid& GUID,
+                                                     const TTouchPanelObject* Object) const {
+    TTouchPanelObject* found = FindByGUID(GUID);
+    if (!found) return TTouchPanelObject::THeldUnder::Nothing;
+    if (found->SameClassAs(Object)) return TTouchPanelObject::THeldUnder::SameClass;
+    // A file with a GUID twice may hold Object's class under it as well.
+    bool sameClass = false;
+    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
+        sameClass = sameClass || (o->GetGUID() == GUID && o->SameClassAs(Object));
+    });
+    return sameClass ? TTouchPanelObject::THeldUnder::SameClass : TTouchPanelObject::THeldUnder::OtherClass;
+}
+
+QUuid TTouchPanel::GUIDForCopyOf(const TTouchPanelStoredObject* Source) const {
+    switch (HeldUnder(Source->GetGUID(), Source)) {
+    case TTouchPanelObject::THeldUnder::Nothing:
+        return Source->GetGUID();
+    case TTouchPanelObject::THeldUnder::SameClass:
+        return QUuid::createUuid();
+    case TTouchPanelObject::THeldUnder::OtherClass:
+        break;
+    }
+    if (Source->GetContainer() == static_cast<const ITouchPanelObjectContainer*>(this))
+        return QUuid::createUuid();
+    return TTouchPanelObject::GUIDApartFrom(Source,
+                                            [&](const QUuid& GUID) { return HeldUnder(GUID, Source); });
 }
 
 QList<TTouchPanelObject*> TTouchPanel::CopyObjects(const QList<TTouchPanelObject*>& Sources) {

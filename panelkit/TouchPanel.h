@@ -95,8 +95,9 @@ public:
                                                                 bool Flag = false);
     // A copy of any stored object in this document (in the list for its
     // class); it keeps GUID and revision unless the document already holds
-    // that GUID (a copy from another document then remembers the source's:
-    // RememberCopyOf). None for objects the document keeps no list for.
+    // that GUID (GUIDForCopyOf); a copy from another document stands for
+    // the source (RememberCopyOf). None for objects the document keeps no
+    // list for.
     virtual TTouchPanelObject* CopyObject(TTouchPanelObject* Source);
     // Copies of several objects; links among them lead to the copies.
     QList<TTouchPanelObject*> CopyObjects(const QList<TTouchPanelObject*>& Sources);
@@ -323,10 +324,16 @@ private:
     void SaveResources(pugi::xml_node Root);
     void FinishResourceLoad();
     // The document's copy of Object from elsewhere: the object of Object's
-    // class under its GUID or copied from it under a GUID of its own
-    // (IsCopyOf), or a font that matches it (unless the document keeps
+    // class under its GUID or one that stands for it under a GUID of its
+    // own (IsCopyOf), or a font that matches it (unless the document keeps
     // copies apart); none when the document holds none.
     TTouchPanelObject* FindOwnCopy(const TTouchPanelObject* Object) const;
+    // What the document holds under GUID, told against Object's class.
+    TTouchPanelObject::THeldUnder HeldUnder(const QUuid& GUID, const TTouchPanelObject* Object) const;
+    // The GUID of a copy of Source: Source's where the document holds
+    // nothing under it; one derived from it (GUIDApartFrom) where it holds
+    // another class there and Source comes from elsewhere; else a new one.
+    QUuid GUIDForCopyOf(const TTouchPanelStoredObject* Source) const;
     // Notes a reference of Referrer that led to no object of the document.
     void NoteDroppedReference(const TTouchPanelObject* Referrer, const QString& What = QString());
     void ClearResourceLists();

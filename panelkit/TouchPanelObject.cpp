@@ -183,9 +183,13 @@ bool TTouchPanelObject::Match(const TTouchPanelObject* Other) const {
 void TTouchPanelObject::TakeNewerContent(const TTouchPanelObject* Source,
                                          const TTouchPanelObject* HolderOfGUID) {
     const QUuid own = GetGUID();
+    // A copy that stands for Source under a GUID of its own keeps it: the
+    // objects it stands for are known by it.
+    const bool apart = own != Source->GetGUID() && IsCopyOf(Source);
     Assign(Source);
     // Read again, a file with two objects under one GUID links the referrers of both to the first.
-    if (HolderOfGUID && HolderOfGUID != this && own != Source->GetGUID()) SetIdentity(own, Revision());
+    if ((HolderOfGUID && HolderOfGUID != this && own != Source->GetGUID()) || apart)
+        SetIdentity(own, Revision());
 }
 
 bool TTouchPanelObject::SameClassAs(const TTouchPanelObject* Other) const {
@@ -193,13 +197,73 @@ bool TTouchPanelObject::SameClassAs(const TTouchPanelObject* Other) const {
 }
 
 void TTouchPanelObject::RememberCopyOf(const TTouchPanelObject* Source, const ITouchPanelObjectContainer* Container) {
-    if (GetGUID() != Source->GetGUID() && Source->GetContainer() != Container) mCopiedFrom = Source->GetGUID();
+    // A copy inside one container is an object of its own.
+    if (Source == this || Source->GetContainer() == Container) return;
+    mCopiedFrom = Source->mCopiedFrom;
+    mCopiedFrom.insert(Source->GetGUID());
+    mCopiedFrom.remove(GetGUID());
+}
+
+namespace {
+
+// The name space of the GUIDs derived for copies that take a GUID of their own.
+const QUuid DerivedGUIDSpace(0x5c0f3a52, 0x8e1d, 0x4b67, 0x9a, 0x2e, 0x71, 0xd4, 0x0b, 0x93, 0xc6, 0x18);
+// Derived GUIDs looked for: a GUID held by another class again and again
+// along one road is as unlikely as a hand-edited file can make it.
+constexpr int DerivedGUIDCount = 4;
+
+} // namespace
+
+QList<QUuid> TTouchPanelObject::DerivedGUIDs(const QUuid& GUID) {
+    QList<QUuid> derived;
+    QUuid guid = GUID;
+    for (int i = 0; i < DerivedGUIDCount; ++i) {
+        guid = QUuid::createUuidV5(DerivedGUIDSpace, guid.toRfc4122());
+        derived << guid;
+    }
+    return derived;
+}
+
+QUuid TTouchPanelObject::GUIDApartFrom(const TTouchPanelObject* Source,
+                                       const std::function<THeldUnder(const QUuid&)>& Held) {
+    for (const QUuid& guid : DerivedGUIDs(Source->GetGUID())) {
+        const THeldUnder held = Held(guid);
+        if (held == THeldUnder::Nothing) return guid;
+        // Source's copy is there already: this one is a copy beside it.
+        if (held == THeldUnder::SameClass) break;
+    }
+    return QUuid::createUuid();
 }
 
 bool TTouchPanelObject::IsCopyOf(const TTouchPanelObject* Object) const {
     if (!SameClassAs(Object)) return false;
-    const QUuid guid = Object->GetGUID();
-    return GetGUID() == guid || (!mCopiedFrom.isNull() && mCopiedFrom == guid);
+    if (GetGUID() == Object->GetGUID()) return true;
+    QSet<QUuid> own = mCopiedFrom;
+    own.insert(GetGUID());
+    QSet<QUuid> other = Object->mCopiedFrom;
+    other.insert(Object->GetGUID());
+    if (own.intersects(other)) return true;
+    // Either one under a GUID derived from one the other stands for.
+    const auto derivedFrom = [](const TTouchPanelObject* From, const QSet<QUuid>& FromGUIDs,
+                                const QSet<QUuid>& Derived) {
+        for (const QUuid& guid : From->DerivedFromOwnGUID())
+            if (Derived.contains(guid)) return true;
+        for (const QUuid& guid : FromGUIDs)
+            if (guid != From->GetGUID())
+                for (const QUuid& derived : DerivedGUIDs(guid))
+                    if (Derived.contains(derived)) return true;
+        return false;
+    };
+    return derivedFrom(this, own, other) || derivedFrom(Object, other, own);
+}
+
+const QList<QUuid>& TTouchPanelObject::DerivedFromOwnGUID() const {
+    // Kept for the GUID it was derived from: lookups compare every object of a class.
+    if (mDerivedFrom != GetGUID() || mDerived.isEmpty()) {
+        mDerivedFrom = GetGUID();
+        mDerived = DerivedGUIDs(mDerivedFrom);
+    }
+    return mDerived;
 }
 
 ITouchPanelObjectContainer* TTouchPanelObject::GetContainer() const {

@@ -13,6 +13,8 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QUuid>
+#include <functional>
 #include <pugixml.hpp>
 
 class TTouchPanelObject;
@@ -178,21 +180,42 @@ public:
     virtual bool Match(const TTouchPanelObject* Other) const;
     // A container's copy takes the content of a newer Source (Assign). A
     // copy found by Match under a GUID of its own keeps it where HolderOfGUID
-    // (the container's object under Source's GUID, if any) is another object.
+    // (the container's object under Source's GUID, if any) is another object;
+    // one that stands for Source under a GUID of its own (IsCopyOf) keeps it.
     void TakeNewerContent(const TTouchPanelObject* Source, const TTouchPanelObject* HolderOfGUID);
     // Other is of this object's own class (a placeholder: of the same
     // missing class). A container's object under the GUID of an object of
     // another class is no copy of it (a hand-edited or foreign file).
     virtual bool SameClassAs(const TTouchPanelObject* Other) const;
-    // A copy that its container made of an object of another container but
-    // under a GUID of its own (the container held another class under the
-    // source's) remembers the source's GUID, so that later imports of the
-    // source find it. Kept in memory only: the file has no place for it.
-    // Called on the copy Container made of Source once it has its GUID.
+    // A copy that its container made of an object of another container
+    // stands for that object, and for every object that one stands for, all
+    // along the road (configurations, galleries, the clipboard's private
+    // configuration): a copy that had to take a GUID of its own (the
+    // container held another class under the source's) remembers the GUIDs
+    // it stands for, and a copy under the source's GUID takes on what the
+    // source remembers. Kept in memory only: the file has no place for it.
+    // Called on the copy Container made of Source once it has its GUID, for
+    // a copy that stands for Source (not for a copy made beside one of its
+    // class, an object of its own).
     void RememberCopyOf(const TTouchPanelObject* Source, const ITouchPanelObjectContainer* Container);
-    // This object is its container's copy of Object: of Object's class, and
-    // under Object's GUID or copied from it under a GUID of its own.
+    // This object and Object stand for the same object: of one class, and
+    // under one GUID, or one copied from the other or both from a third
+    // (RememberCopyOf, either way), or one under a GUID derived from the
+    // other's (GUIDApartFrom: so after a save and reload too).
     bool IsCopyOf(const TTouchPanelObject* Object) const;
+    // What a container holds under a GUID, for the GUID a copy takes.
+    enum class THeldUnder { Nothing, SameClass, OtherClass };
+    // The GUID of a container's copy of Source from another container that
+    // holds another class under Source's GUID (a hand-edited or foreign
+    // file): the first GUID derived from Source's (DerivedGUIDs) under which
+    // it holds nothing, so that the copy is known as Source's copy after the
+    // container was saved and read again, with no change to the file; a new
+    // one where it holds Source's class under one of them or something under
+    // each.
+    static QUuid GUIDApartFrom(const TTouchPanelObject* Source,
+                               const std::function<THeldUnder(const QUuid&)>& Held);
+    // The GUIDs derived from GUID, each from the one before (a few).
+    static QList<QUuid> DerivedGUIDs(const QUuid& GUID);
     virtual TLocalCopyBehaviour LocalCopyBehaviour() const { return lcbImport; }
     // The copy of Object that this object's container holds (imported when
     // needed); Object itself when it is already there, when it should be
@@ -257,7 +280,12 @@ protected:
 
 private:
     QImage mThumbnail;
-    QUuid mCopiedFrom;
+    // The GUIDs of the objects this copy stands for (RememberCopyOf).
+    QSet<QUuid> mCopiedFrom;
+    // DerivedGUIDs of mDerivedFrom, the object's GUID when last asked.
+    const QList<QUuid>& DerivedFromOwnGUID() const;
+    mutable QUuid mDerivedFrom;
+    mutable QList<QUuid> mDerived;
 };
 
 class TTouchPanelObjectHardwareLoader;

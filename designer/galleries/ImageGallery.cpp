@@ -426,23 +426,29 @@ TTouchPanelObject* TGallery::FindByGUID(const QUuid& GUID, const TTouchPanelObje
 }
 
 QUuid TGallery::GUIDForCopyOf(const TTouchPanelObject* Source) {
-    const QUuid guid = Source->GetGUID();
-    bool otherClass = false;
-    ForEachChildList([&](TZDMObjectList* List) {
-        for (TZDMObject* o : *List)
-            if (!otherClass && o->GetGUID() == guid) {
-                auto* held = qobject_cast<TTouchPanelObject*>(o);
-                otherClass = !held || !held->SameClassAs(Source);
-            }
-    });
-    return otherClass ? QUuid::createUuid() : guid;
+    const auto held = [this, Source](const QUuid& GUID) {
+        auto found = TTouchPanelObject::THeldUnder::Nothing;
+        ForEachChildList([&](TZDMObjectList* List) {
+            for (TZDMObject* o : *List)
+                if (found != TTouchPanelObject::THeldUnder::SameClass && o->GetGUID() == GUID) {
+                    auto* held = qobject_cast<TTouchPanelObject*>(o);
+                    found = held && held->SameClassAs(Source) ? TTouchPanelObject::THeldUnder::SameClass
+                                                              : TTouchPanelObject::THeldUnder::OtherClass;
+                }
+        });
+        return found;
+    };
+    if (held(Source->GetGUID()) != TTouchPanelObject::THeldUnder::OtherClass) return Source->GetGUID();
+    if (Source->GetContainer() == static_cast<ITouchPanelObjectContainer*>(this)) return QUuid::createUuid();
+    return TTouchPanelObject::GUIDApartFrom(Source, held);
 }
 
 void TGallery::KeepGUIDApart(TTouchPanelObject* Copy, const TTouchPanelObject* Source) {
     const QUuid guid = GUIDForCopyOf(Source);
-    if (guid == Copy->GetGUID()) return;
-    TUndoSuspension identity; // part of the new copy's content
-    Copy->SetIdentity(guid, Source->Revision());
+    if (guid != Copy->GetGUID()) {
+        TUndoSuspension identity; // part of the new copy's content
+        Copy->SetIdentity(guid, Source->Revision());
+    }
     Copy->RememberCopyOf(Source, this);
 }
 
@@ -456,9 +462,10 @@ TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
         }
         return nullptr;
     }
-    // Also a copy that had to take a GUID of its own (only what the lists
-    // hold: a copy undone is none).
-    TTouchPanelObject* found = nullptr;
+    // Also a copy that stands for Object under a GUID of its own (only what
+    // the lists hold: a copy undone is none).
+    TTouchPanelObject* found = FindByGUID(Object->GetGUID(), Object);
+    if (found) return found;
     ForEachChildList([&](TZDMObjectList* List) {
         for (TZDMObject* o : *List)
             if (auto* held = qobject_cast<TTouchPanelObject*>(o); !found && held && held->IsCopyOf(Object))

@@ -125,8 +125,8 @@ public:
     // with OfClassOf, the first of that object's class.
     TTouchPanelObject* FindByGUID(const QUuid& GUID, const TTouchPanelObject* OfClassOf = nullptr);
     // The gallery's counterpart of Object (fonts by Match, else the object
-    // of Object's class under its GUID or copied from it under a GUID of
-    // its own: another class there is none).
+    // of Object's class under its GUID, else one that stands for it under a
+    // GUID of its own, IsCopyOf: another class there is none).
     TTouchPanelObject* FindObject(const TTouchPanelObject* Object);
 
     // Themes of Panel: the pictures that suit it as background.
@@ -204,9 +204,11 @@ private:
     };
     // Source's GUID for a copy of it, unless the gallery holds that GUID
     // under an object of another class (a hand-edited file): then one of
-    // the copy's own, so that no two objects of the gallery share a GUID.
+    // the copy's own, so that no two objects of the gallery share a GUID,
+    // derived from Source's for a copy from elsewhere (GUIDApartFrom).
     QUuid GUIDForCopyOf(const TTouchPanelObject* Source);
-    // Copy (made from Source, in no list yet) takes that GUID, with Source's revision.
+    // Copy (made from Source, in no list yet) takes that GUID, with
+    // Source's revision, and stands for Source (RememberCopyOf).
     void KeepGUIDApart(TTouchPanelObject* Copy, const TTouchPanelObject* Source);
     // Runs on the GUI thread from the event loop.
     static void ShowLoadMessages(const QString& FileName, const TLoadMessages& Messages);

@@ -4,12 +4,14 @@
 // The copy takes a GUID of its own, nothing links across classes, the
 // target's object keeps its name and revision, no copy is left half made,
 // the target's file reads back with every link and no GUID twice, and later
-// copies of the same object find that copy again.
+// copies of the same object, by whatever road they come, find that copy
+// again.
 #include "tests/panelkit/PanelFixture.h"
 
 #include "designer/galleries/ImageGallery.h"
 #include "plugins/core/SlideshowApplet.h"
 
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <functional>
@@ -589,6 +591,230 @@ TEST_F(ForeignClassCopy, CopiesOfSeveralObjectsLinkTheReturnedCopyThatTookAGUIDO
         ASSERT_TRUE(array);
         EXPECT_EQ(array->GetImage(0), pictureCopy);
         CheckGUIDsApart(StoredObjects(*target));
+    }
+    EXPECT_TRUE(mBoxes->Boxes().empty());
+}
+
+// One object (a picture, a macro, a page or a sound) travels between
+// configurations of one kind and a gallery through the clipboard, the
+// paste importing it as a drop or a paste onto an item does. Some of them,
+// read from hand-edited files, hold another class under its GUID, so the
+// copies made there take GUIDs of their own; every road then ends with the
+// same documents (counted class by class) as where nothing clashes: the
+// last paste finds the copy the target holds, along the whole road and
+// both ways, and links that one. So too after every document was saved
+// and read again before the last paste (the files unchanged in form).
+class CopyRoads : public ForeignClassCopy {
+protected:
+    enum { A, B, C, G }; // three configurations and a gallery
+
+    // A configuration or the gallery of one road.
+    struct TDocument {
+        std::unique_ptr<TTouchPanel> Panel;
+        std::unique_ptr<TGallery> Gallery;
+        QString GalleryPath;
+        TTouchPanelObject* Import(TTouchPanelObject* Object) {
+            return Panel ? Panel->ImportObject(Object) : Gallery->ImportObject(Object);
+        }
+        QList<TZDMObject*> Objects() { return Panel ? StoredObjects(*Panel) : GalleryObjects(*Gallery); }
+        // How many objects of each class the document holds.
+        std::string Counts() {
+            QMap<QString, int> counts;
+            for (TZDMObject* o : Objects())
+                ++counts[QString::fromLatin1(o->metaObject()->className())];
+            QStringList text;
+            for (auto i = counts.cbegin(); i != counts.cend(); ++i)
+                text << QStringLiteral("%1 %2").arg(i.value()).arg(i.key());
+            return text.join(QStringLiteral(", ")).toStdString();
+        }
+        // Its objects of Object's class and name.
+        QList<TTouchPanelObject*> CopiesOf(const TTouchPanelObject* Object) {
+            QList<TTouchPanelObject*> copies;
+            for (TZDMObject* o : Objects())
+                if (auto* held = qobject_cast<TTouchPanelObject*>(o);
+                    held && held->SameClassAs(Object) && held->GetName() == Object->GetName())
+                    copies << held;
+            return copies;
+        }
+        // Saved and read again; the file reads back as it was written.
+        void Reload() {
+            if (Gallery) {
+                Gallery->Save();
+                Gallery = std::make_unique<TGallery>(GalleryPath);
+                Gallery->CheckLoaded();
+                return;
+            }
+            const QByteArray bytes = SaveBytes(*Panel);
+            Panel.reset(qobject_cast<TTouchPanel*>(Panel->GetClass()->Create(nullptr)));
+            LoadBytes(*Panel, bytes);
+            EXPECT_EQ(SaveBytes(*Panel), bytes);
+        }
+        TTouchPanelObject* Find(const QUuid& GUID, const QMetaObject* Class) {
+            for (TZDMObject* o : Objects())
+                if (o->GetGUID() == GUID && o->metaObject() == Class)
+                    return qobject_cast<TTouchPanelObject*>(o);
+            return nullptr;
+        }
+    };
+
+    struct TKind {
+        const char* Name;
+        std::function<TTouchPanel*()> Make;
+    };
+    static std::unique_ptr<TTouchPanel> Empty(const TKind& Kind) {
+        std::unique_ptr<TTouchPanel> panel(Kind.Make());
+        TUndoSuspension suspension;
+        panel->Init();
+        return panel;
+    }
+    // The resources, and a page of its own.
+    static std::unique_ptr<TTouchPanel> Source(const TKind& Kind) {
+        auto panel = Empty(Kind);
+        AddResources(*panel);
+        {
+            TUndoSuspension suspension;
+            panel->AddNewPage()->SetNameField(QStringLiteral("Lounge"));
+        }
+        FixIdentities(*panel, 100);
+        return panel;
+    }
+    // A configuration of Kind read from a file that holds an object of
+    // OwnKind under GUID.
+    static std::unique_ptr<TTouchPanel> Edited(const TKind& Kind, const QString& OwnKind, const QUuid& GUID) {
+        QByteArray file;
+        {
+            auto edited = Empty(Kind);
+            TUndoSuspension suspension;
+            TTouchPanelStoredObject* own = MakeOwn(*edited, OwnKind);
+            own->SetNameField(OwnName(0));
+            own->SetIdentity(GUID, OwnRevision);
+            file = SaveBytes(*edited);
+        }
+        std::unique_ptr<TTouchPanel> panel(Kind.Make());
+        LoadBytes(*panel, file);
+        return panel;
+    }
+};
+
+TEST_F(CopyRoads, EveryRoadEndsWithTheDocumentsThatTheSameStepsMakeWithoutTheClash) {
+    const TKind kinds[] = {
+        {"colour keypad", [] { return new TPNC_2_8; }},
+        {"amplifier display", [] { return new TVX_620MV_GUI; }},
+        {"display keypad", [] { return new TPND; }},
+    };
+    const struct {
+        const char* Name;
+        std::function<TTouchPanelObject*(TTouchPanel& Source)> Travelling;
+        QString OwnKind; // of the object under its GUID
+        bool InGallery;  // galleries hold pictures and sounds
+    } objects[] = {
+        {"picture", [](TTouchPanel& s) { return s.GetImage(0); }, QStringLiteral("sound"), true},
+        {"sound", [](TTouchPanel& s) { return s.GetSound(0); }, QStringLiteral("picture"), true},
+        {"macro", [](TTouchPanel& s) { return s.GetMacro(1); }, QStringLiteral("picture"), false},
+        {"page", [](TTouchPanel& s) { return s.GetPage(s.GetPageCount() - 1); }, QStringLiteral("sound"),
+         false},
+    };
+    const struct {
+        const char* Name;
+        QList<int> Clashing; // the documents that hold another class under the object's GUID
+        QList<std::pair<int, int>> Steps;
+        int Target;
+        bool ViaGallery;
+    } roads[] = {
+        {"round trip A-B-A", {B}, {{A, B}, {B, A}}, A, false},
+        {"chain A-B-C, then A-C", {B}, {{A, B}, {B, C}, {A, C}}, C, false},
+        {"siblings A-B and A-C, then C-B", {C}, {{A, B}, {A, C}, {C, B}}, B, false},
+        {"siblings A-B and A-C, then C-B, both clashing", {B, C}, {{A, B}, {A, C}, {C, B}}, B, false},
+        {"gallery between A and B", {G}, {{A, G}, {G, B}, {A, B}}, B, true},
+    };
+    for (const TKind& kind : kinds) {
+        SCOPED_TRACE(kind.Name);
+        for (const auto& object : objects) {
+            SCOPED_TRACE(object.Name);
+            for (const auto& road : roads) {
+                if (road.ViaGallery && !object.InGallery) continue;
+                SCOPED_TRACE(road.Name);
+                for (const bool reload : {false, true}) {
+                    SCOPED_TRACE(reload ? "all saved and read again before the last paste" : "all open");
+                    std::string counts[2];
+                    for (const bool clash : {false, true}) {
+                        SCOPED_TRACE(clash ? "with the clash" : "without the clash");
+                        QTemporaryDir folder;
+                        TDocument docs[4];
+                        docs[A].Panel = Source(kind);
+                        TTouchPanelObject* travelling = object.Travelling(*docs[A].Panel);
+                        ASSERT_TRUE(travelling);
+                        const QUuid guid = travelling->GetGUID();
+                        const QMetaObject* travellingClass = travelling->metaObject();
+                        // Without the clash the other object is there all the same, under a GUID of its own.
+                        const auto ownGUID = [&](int Doc) {
+                            return clash && road.Clashing.contains(Doc) ? guid : QUuid::createUuid();
+                        };
+                        for (int doc : {B, C})
+                            docs[doc].Panel = Edited(kind, object.OwnKind, ownGUID(doc));
+                        if (road.ViaGallery) {
+                            docs[G].GalleryPath = folder.filePath(QStringLiteral("Edited.gallery"));
+                            {
+                                TGallery edited(docs[G].GalleryPath);
+                                TUndoSuspension suspension;
+                                TTouchPanelStoredObject* own = MakeOwn(edited, object.OwnKind);
+                                own->SetNameField(OwnName(0));
+                                own->SetIdentity(ownGUID(G), OwnRevision);
+                                edited.Save();
+                            }
+                            docs[G].Gallery = std::make_unique<TGallery>(docs[G].GalleryPath);
+                        }
+                        Undo->Empty();
+                        Redo->Empty();
+
+                        // Each document's copy of the travelling object, by GUID once read again.
+                        TTouchPanelObject* held[4] = {travelling, nullptr, nullptr, nullptr};
+                        TTouchPanelObject* found = nullptr;
+                        for (int step = 0; step < road.Steps.size(); ++step) {
+                            const auto [from, to] = road.Steps[step];
+                            const bool last = step == road.Steps.size() - 1;
+                            if (last && reload) {
+                                QUuid guids[4];
+                                for (int d = A; d <= G; ++d)
+                                    if (held[d]) guids[d] = held[d]->GetGUID();
+                                for (TDocument& doc : docs)
+                                    if (doc.Panel || doc.Gallery) doc.Reload();
+                                for (int d = A; d <= G; ++d)
+                                    if (held[d]) {
+                                        held[d] = docs[d].Find(guids[d], travellingClass);
+                                        ASSERT_TRUE(held[d]) << "document " << d << " lost its copy";
+                                    }
+                            }
+                            ASSERT_TRUE(held[from]) << "step " << step;
+                            found = held[to];
+                            held[from]->CopyToClipboard();
+                            auto* clip = qobject_cast<TTouchPanelObject*>(GetClipboardObject());
+                            ASSERT_TRUE(clip);
+                            TTouchPanelObject* made = nullptr;
+                            ASSERT_NO_THROW(made = docs[to].Import(clip));
+                            MaintainUndo();
+                            ASSERT_TRUE(made) << "step " << step;
+                            held[to] = made;
+                        }
+                        TDocument& target = docs[road.Target];
+                        ASSERT_TRUE(found) << "the road's target held no copy before the last paste";
+                        EXPECT_EQ(held[road.Target], found) << "the last paste did not link the copy held";
+                        EXPECT_EQ(target.CopiesOf(found).size(), 1) << "copies of the object in the target";
+                        CheckGUIDsApart(target.Objects());
+                        for (TZDMObject* o : target.Objects())
+                            if (auto* own = qobject_cast<TTouchPanelObject*>(o);
+                                own && own->GetName() == OwnName(0) && target.Panel)
+                                EXPECT_EQ(target.Panel->GetReferenceCount(own), 0)
+                                    << "something links to the object of another class";
+                        counts[clash] = target.Counts();
+                        ReleaseClipboardObject();
+                        Undo->Empty();
+                        Redo->Empty();
+                    }
+                    EXPECT_EQ(counts[true], counts[false]) << "the target's objects by class";
+                }
+            }
+        }
     }
     EXPECT_TRUE(mBoxes->Boxes().empty());
 }
