@@ -4,7 +4,8 @@
 // and Save act on its own document wherever its dock is, as the main
 // window's commands do for the document the user was in when giving them,
 // unnamed documents of one kind are told apart, and a failed Save As keeps
-// the real name.
+// the real name. Ctrl+Shift+S is Save As, as a desktop user types it by
+// habit.
 #include "designer/displaykeypad/PNDDesigner.h"
 #include "designer/mainwindow/DockRules.h"
 #include "designer/mainwindow/ShellFiles.h"
@@ -627,3 +628,54 @@ TEST_F(ZdmNaming, TheClipboardsConfigurationIsNoOpenDocument) {
     Docked()->SetNeedsSaving(false);
     delete further;
 }
+
+// Ctrl+Shift+S is Save As on every desktop, also where the platform's key
+// scheme has no key for it: typed in the docked designer or in a floating
+// further designer, the file dialog asks (as the window system shows it),
+// and the answer names the document of the window typed in and writes it.
+TEST_F(ZdmNaming, CtrlShiftSIsSaveAs) {
+    using GiveBack = zdmtest::WindowSystemDialogs::GiveBack;
+    const QString dockedFile = WriteConfig(QStringLiteral("docked.keycfg"), TPNC_2_8::StaticClass());
+    main->OpenFile(dockedFile);
+    ASSERT_EQ(Docked()->GetName(), dockedFile);
+    EXPECT_TRUE(Action("ActionFileSaveAs")->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Shift+S"))));
+    for (const bool further : {false, true}) {
+        SCOPED_TRACE(further ? "a floating further designer" : "the docked designer");
+        QPointer<QWidget> window = further ? NewDesignerIn(true) : main->CurrentDesigner()->GetForm();
+        ASSERT_TRUE(window);
+        QWidget* top = further ? static_cast<QWidget*>(main->DockOf(window)) : main;
+        top->activateWindow();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == top; }));
+        QWidget* list = qobject_cast<zdm::TfrmTouchPanel*>(window)->ListViewResources;
+        list->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return list->hasFocus(); }));
+        TTouchPanel* doc = DocOf(window);
+        doc->AddNewMacro();
+        const int macros = doc->GetMacroCount();
+        const QString chosen = Path(further ? QStringLiteral("further copy") : QStringLiteral("docked copy"));
+        dialogs.Clear();
+        dialogs.QueueAnswer(chosen);
+        {
+            zdmtest::WindowSystemDialogs desktop(main, GiveBack::ToMain);
+            QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(desktop.Shown(), 1);
+        }
+        ASSERT_EQ(dialogs.Requests().size(), 1u) << "no file dialog for Ctrl+Shift+S";
+        EXPECT_EQ(dialogs.Requests()[0].title, QStringLiteral("Save As"));
+        const QString named = chosen + QStringLiteral(".keycfg");
+        EXPECT_EQ(doc->GetName(), named);
+        EXPECT_FALSE(doc->NeedsSaving());
+        std::unique_ptr<TZDMObject> reread(TPNC_2_8::StaticClass()->Create(nullptr));
+        pugi::xml_document xml;
+        ASSERT_TRUE(LoadXMLDocument(xml, named).Ok) << "nothing written";
+        qobject_cast<TKeypadDevice*>(reread.get())->FileLoad(xml, named);
+        EXPECT_EQ(qobject_cast<TTouchPanel*>(reread.get())->GetMacroCount(), macros);
+        if (further) {
+            testsupport::SaveScreenshot(top, QStringLiteral("zdm_ctrl_shift_s_floating"));
+            delete window;
+        }
+    }
+    EXPECT_EQ(Docked()->GetName(), Path(QStringLiteral("docked copy.keycfg")));
+    EXPECT_TRUE(scope.answers.Boxes().empty()) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+}
+
