@@ -4,10 +4,12 @@
 // and Save act on its own document wherever its dock is, as the main
 // window's commands do for the document the user was in when giving them,
 // unnamed documents of one kind are told apart, and a failed Save As keeps
-// the real name. Ctrl+Shift+S is Save As, as a desktop user types it by
-// habit.
+// the real name. The keys a desktop user types by habit: Ctrl+Shift+S for
+// Save As, and Alt+T opening one Tools menu, the one of the window it is
+// typed in.
 #include "designer/displaykeypad/PNDDesigner.h"
 #include "designer/mainwindow/DockRules.h"
+#include "designer/mainwindow/LibraryTree.h"
 #include "designer/mainwindow/ShellFiles.h"
 #include "designer/seams/DesignerWindows.h"
 #include "designer/touchpanel/PNCFrm.h"
@@ -30,6 +32,8 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QToolBar>
@@ -679,3 +683,65 @@ TEST_F(ZdmNaming, CtrlShiftSIsSaveAs) {
     EXPECT_TRUE(scope.answers.Boxes().empty()) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
 }
 
+// Alt+T opens one Tools menu, that of the window (or the further designer
+// docked beside) it is typed in, every time: a further designer has a
+// "&Tools" of its own beside the main window's, whose keys a floating
+// designer keeps working.
+TEST_F(ZdmNaming, AltTOpensTheToolsMenuOfTheWindowTypedIn) {
+    QMenu* mainTools = nullptr;
+    for (QAction* a : main->menuBar()->actions())
+        if (a->menu() && a->text() == QStringLiteral("&Tools")) mainTools = a->menu();
+    ASSERT_NE(mainTools, nullptr);
+    const struct {
+        const char* Name;
+        bool Floating;
+        bool InFurther; // typed in the further designer, else in the library tree
+    } rows[] = {
+        {"typed in a floating further designer", true, true},
+        {"typed in the main window beside a floating further designer", true, false},
+        {"typed in a further designer docked beside", false, true},
+        {"typed in the main window beside a further designer docked beside", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QPointer<QWidget> further = NewDesignerIn(row.Floating);
+        ASSERT_TRUE(further);
+        QMenu* ownTools = further->findChild<QMenu*>(QStringLiteral("mnuTools"));
+        ASSERT_NE(ownTools, nullptr);
+        ASSERT_NE(ownTools, mainTools);
+        QWidget* top = row.Floating && row.InFurther ? static_cast<QWidget*>(main->DockOf(further)) : main;
+        QWidget* field = main->ctrlDBTree;
+        if (row.InFurther) field = qobject_cast<zdm::TfrmTouchPanel*>(further)->ListViewResources;
+        QMenu* expected = row.InFurther ? ownTools : mainTools;
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time == 1 ? "first Alt+T" : "second Alt+T");
+            top->activateWindow();
+            ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == top; }));
+            field->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(testsupport::WaitFor([&] { return field->hasFocus(); }));
+            QTest::keyClick(field, Qt::Key_T, Qt::AltModifier);
+            ASSERT_TRUE(testsupport::WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+                << "no menu opened";
+            const auto opened = [&] {
+                QStringList names;
+                if (ownTools->isVisible()) names << QStringLiteral("the further designer's Tools");
+                if (mainTools->isVisible()) names << QStringLiteral("the main window's Tools");
+                return names.join(QStringLiteral(", ")).toStdString();
+            };
+            EXPECT_EQ(QApplication::activePopupWidget(), expected) << "opened: " << opened();
+            EXPECT_EQ(ownTools->isVisible(), expected == ownTools) << "opened: " << opened();
+            EXPECT_EQ(mainTools->isVisible(), expected == mainTools) << "opened: " << opened();
+            EXPECT_NE(expected->activeAction(), nullptr) << "its first entry current";
+            if (time == 1 && row.InFurther)
+                testsupport::SaveScreenshot(expected, row.Floating ? QStringLiteral("zdm_alt_t_floating_designer")
+                                                                   : QStringLiteral("zdm_alt_t_docked_beside"));
+            // Escape closes the menu; a second one leaves its menu bar.
+            while (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+            if (auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget())) QTest::keyClick(bar, Qt::Key_Escape);
+            ASSERT_TRUE(testsupport::WaitFor([&] { return field->hasFocus(); }));
+        }
+        DocOf(further)->SetNeedsSaving(false);
+        delete further;
+        ASSERT_TRUE(testsupport::WaitFor([&] { return further.isNull(); }));
+    }
+}
