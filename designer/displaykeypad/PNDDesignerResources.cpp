@@ -10,6 +10,7 @@
 #include "designer/mainwindow/MainForm.h"
 #include "model/IRDatabase.h"
 #include "model/ZDMUndo.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelMacros.h"
@@ -407,11 +408,11 @@ void TfrmPNDDesigner::mnuPopupSortResourcesClick() {
 // --- edit actions ----------------------------------------------------------------------------
 
 bool TfrmPNDDesigner::ListHasFocus() const {
-    return ListViewResources->hasFocus();
+    return HasWorkFocus(ListViewResources);
 }
 
 bool TfrmPNDDesigner::TreeHasFocus() const {
-    return mPropertiesPanel == PageDesigner && TreeViewPageItems->hasFocus();
+    return mPropertiesPanel == PageDesigner && HasWorkFocus(TreeViewPageItems);
 }
 
 TPNDSettings* TfrmPNDDesigner::BackgroundSettings() const {

@@ -7,6 +7,7 @@
 #include "designer/mainwindow/ShellFiles.h"
 #include "designer/galleries/SoundGalleryPane.h"
 #include "model/Exceptions.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelPageItems.h"
@@ -861,7 +862,7 @@ void TImageGalleryPane::PasteIntoFocusedList() {
         mSounds->PasteIntoList();
         return;
     }
-    if (QApplication::focusWidget() != ctrlImageGallery) return;
+    if (WorkFocusWidget() != ctrlImageGallery) return;
     TZDMObject* clipboard = GetClipboardObject();
     if (!clipboard) return;
     TZDMObject* added = nullptr;

@@ -5,6 +5,7 @@
 #include "designer/mainwindow/MainForm.h"
 #include "designer/mainwindow/ShellFiles.h"
 #include "model/Exceptions.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/PanelSound.h"
 #include "platform/DebugOutput.h"
@@ -588,7 +589,7 @@ void TSoundGalleryPane::FreeGalleries() {
 }
 
 bool TSoundGalleryPane::ListFocused() const {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = WorkFocusWidget();
     return focus && (focus == ctrlSoundGallery || ctrlSoundGallery->isAncestorOf(focus));
 }
 

@@ -1,6 +1,7 @@
 #include "designer/macroeditor/MacroEditor.h"
 
 #include "model/KeypadDevice.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/CommandWrappers.h"
@@ -480,11 +481,11 @@ void TFrameMacroEditor::AfterUndock() {
 // ---- edit actions
 
 bool TFrameMacroEditor::CanProcessEditAction() {
-    return ctrlMacroList->hasFocus() && mModel->SelectedNode();
+    return HasWorkFocus(ctrlMacroList) && mModel->SelectedNode();
 }
 
 bool TFrameMacroEditor::CanProcessPasteAction() {
-    return ctrlMacroList->hasFocus() && mModel->CanInsert(GetClipboardObject(), mModel->SelectedNode());
+    return HasWorkFocus(ctrlMacroList) && mModel->CanInsert(GetClipboardObject(), mModel->SelectedNode());
 }
 
 bool TFrameMacroEditor::ProcessDeleteAction() {

@@ -6,6 +6,7 @@
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"
 #include "model/widgets/CaptionedDock.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/CommandWrappers.h"
@@ -508,7 +509,7 @@ void TFrameDeviceProperties::lstCommandsEdited(QListWidgetItem* Item) {
 }
 
 bool TFrameDeviceProperties::CanProcessEditAction() {
-    return lstCommands->hasFocus() && GetSelectedCommand() != nullptr;
+    return HasWorkFocus(lstCommands) && GetSelectedCommand() != nullptr;
 }
 
 bool TFrameDeviceProperties::CanProcessPasteAction() {

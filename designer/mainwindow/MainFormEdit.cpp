@@ -2,7 +2,9 @@
 // window or frame (IEditActionForm), else to the library tree or a list;
 // the delete questions; the shortcuts parked while text is edited; the exit
 // handlers of edit fields run before every action; Format background and
-// Tools > Simulate.
+// Tools > Simulate. Focus here is the work focus (MenuBarKeys.h): while a
+// menu bar holds the keyboard, the commands and their availability follow
+// the widget the user worked in before, as the menu opened by the mouse does.
 #include "designer/mainwindow/ActionStates.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "designer/mainwindow/LibraryTree.h"
@@ -12,6 +14,7 @@
 #include "model/IRHexCode.h"
 #include "model/RS232Commands.h"
 #include "model/ZDMUndo.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/CommandWrappers.h"
 #include "panelkit/PanelGraphics.h"
@@ -156,6 +159,7 @@ void TfrmMain::ConnectEditActions() {
             platform::Guard(this, &TfrmMain::ActionFormatBackgroundExecute));
     connect(ActionSimulate, &QAction::triggered, this, platform::Guard(this, &TfrmMain::ActionSimulateExecute));
     qApp->installEventFilter(new TActionListWatcher(this));
+    InstallMenuBarKeys();
 }
 
 QAction* TfrmMain::FindAction(const char* Name) const {
@@ -163,7 +167,7 @@ QAction* TfrmMain::FindAction(const char* Name) const {
 }
 
 QWidget* TfrmMain::GetActiveEditForm() const {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    for (QWidget* w = WorkFocusWidget(); w; w = w->parentWidget())
         if (qobject_cast<IEditActionForm*>(w)) return w;
     return nullptr;
 }
@@ -173,7 +177,7 @@ IEditActionForm* TfrmMain::GetActiveEditActionForm() const {
 }
 
 TZDMObject* TfrmMain::GetActiveSelection() const {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = WorkFocusWidget();
     if (auto* tree = qobject_cast<QTreeWidget*>(focus)) return TreeNodeObject(tree->currentItem());
     if (auto* list = qobject_cast<QListWidget*>(focus)) {
         const QList<QListWidgetItem*> selected = list->selectedItems();
@@ -184,7 +188,7 @@ TZDMObject* TfrmMain::GetActiveSelection() const {
 
 QList<TZDMObject*> TfrmMain::GetActiveSelectionList() const {
     QList<TZDMObject*> result;
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = WorkFocusWidget();
     if (auto* tree = qobject_cast<QTreeWidget*>(focus)) {
         for (QTreeWidgetItem* node : tree->selectedItems())
             if (TZDMObject* object = TreeNodeObject(node)) result << object;
@@ -196,7 +200,7 @@ QList<TZDMObject*> TfrmMain::GetActiveSelectionList() const {
 }
 
 bool TfrmMain::IsEditingText() const {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = WorkFocusWidget();
     if (!focus) return false;
     // A label edited in place has its line edit focused.
     return IsEditBox(focus);
@@ -214,7 +218,7 @@ void TfrmMain::EnableActionShortcut(QAction* Action, bool Enable) {
 }
 
 void TfrmMain::ActionListExecute() {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = WorkFocusWidget();
     if (!focus || !IsEditBox(focus)) return;
     if (TExitHandler* handler = ExitHandlerOf(focus)) handler->Call();
 }
@@ -242,7 +246,7 @@ void TfrmMain::ActionRedoExecute() {
 }
 
 void TfrmMain::ActionEditRenameExecute() {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = WorkFocusWidget();
     if (auto* tree = qobject_cast<QTreeWidget*>(focus)) {
         if (QTreeWidgetItem* node = tree->currentItem()) tree->editItem(node, 0);
     } else if (auto* list = qobject_cast<QListWidget*>(focus)) {
@@ -252,7 +256,7 @@ void TfrmMain::ActionEditRenameExecute() {
 
 void TfrmMain::ActionEditPasteExecute() {
     if (IEditActionForm* form = GetActiveEditActionForm(); form && form->ProcessPasteAction()) return;
-    if (QApplication::focusWidget() != ctrlDBTree) {
+    if (WorkFocusWidget() != ctrlDBTree) {
         // The gallery lists paste through the gallery unit.
         if (IShellGalleries* galleries = Galleries()) galleries->PasteIntoFocusedList();
         return;
@@ -323,7 +327,7 @@ QString TfrmMain::DeleteQuestion(const QStringList& Names) {
 
 void TfrmMain::ActionEditDeleteExecute() {
     if (IEditActionForm* form = GetActiveEditActionForm(); form && form->ProcessDeleteAction()) return;
-    if (QApplication::focusWidget() == ctrlDBTree && ctrlDBTree->selectedItems().size() > 1) {
+    if (WorkFocusWidget() == ctrlDBTree && ctrlDBTree->selectedItems().size() > 1) {
         DeleteSelectedTreeNodes();
         return;
     }
@@ -411,7 +415,7 @@ void TfrmMain::ActionSimulateExecute() {
 
 TActionSnapshot TfrmMain::TakeActionSnapshot() const {
     TActionSnapshot s;
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = WorkFocusWidget();
     s.TreeFocused = focus && focus == ctrlDBTree;
     // The image list is a list widget, the sound list a report (tree) view.
     auto inPage = [focus](QWidget* page) {

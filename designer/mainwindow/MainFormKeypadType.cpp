@@ -5,6 +5,7 @@
 #include "designer/seams/DesignerWindows.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "model/IRDatabase.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "panelkit/PanelSound.h"
 #include "panelkit/TouchPanel.h"
 #include "platform/EventPump.h"
@@ -103,8 +104,9 @@ QWidget* TfrmMain::ActiveDesignerForm() {
         if (!mCurrentDesigner || designer->GetForm() != mCurrentDesigner->GetForm()) return designer->GetForm();
     } else if (active == this || (active && active->parentWidget() == KeyDeviceDockSite)) {
         // The designer window that holds the focus: the docked one, or a
-        // further one in its dock (beside the docked one or floating).
-        if (IKeypadDesigner* designer = DesignerOf(QApplication::focusWidget()))
+        // further one in its dock (beside the docked one or floating); the
+        // one worked in before a menu bar took the keyboard.
+        if (IKeypadDesigner* designer = DesignerOf(WorkFocusWidget()))
             if (designer->GetKeypad()) result = designer->GetForm();
     }
     return result;

@@ -234,13 +234,18 @@ void TfrmMain::BuildMenus() {
     for (int i = 0; i < fileNew->actions().size(); ++i)
         fileNew->actions()[i]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
     // The desktop's keys for Open, Save, Save As and Exit: no command of
-    // the designer or its designer windows uses them otherwise.
+    // the designer or its designer windows uses them otherwise. Save As
+    // also has Ctrl+Shift+S, as desktop programs do, which the key scheme
+    // of a plain X desktop would leave it without.
     QAction* open = action("ActionFileOpen", QStringLiteral("&Open..."), 1);
     open->setShortcuts(QKeySequence::Open);
     QAction* save = action("ActionSave", QStringLiteral("&Save"), 2);
     save->setShortcuts(QKeySequence::Save);
     QAction* saveAs = action("ActionFileSaveAs", QStringLiteral("Save &As..."));
-    saveAs->setShortcuts(QKeySequence::SaveAs);
+    QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    if (!saveAsKeys.contains(ctrlShiftS)) saveAsKeys.prepend(ctrlShiftS);
+    saveAs->setShortcuts(saveAsKeys);
     file->addAction(open);
     file->addAction(save);
     file->addAction(saveAs);

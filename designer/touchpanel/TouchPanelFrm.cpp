@@ -13,6 +13,7 @@
 #include "model/CommandObjects.h"
 #include "model/Exceptions.h"
 #include "model/RS232Commands.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "model/widgets/MenuMerge.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/CommandWrappers.h"
@@ -489,14 +490,14 @@ void TfrmTouchPanel::AfterUndock() {
 
 bool TfrmTouchPanel::CanProcessEditAction() {
     // The resources list: a selected object the user may change (not the settings).
-    if (ListViewResources->hasFocus()) {
+    if (HasWorkFocus(ListViewResources)) {
         QListWidgetItem* entry = ListViewResources->currentItem();
         const TZDMObject* object = GetZDMObjectFromListItem(entry);
         return object && entry->isSelected() && !object->IsReadOnly() &&
                !qobject_cast<const TTouchPanelSettings*>(object);
     }
     // The page designer: a focused or selected item while the page box has the focus.
-    if (mPropertiesPanel == PageDesigner && PageBox->hasFocus())
+    if (mPropertiesPanel == PageDesigner && HasWorkFocus(PageBox))
         return GetFocusedItem() != nullptr || !SelectedItems().isEmpty();
     return false;
 }

@@ -8,6 +8,7 @@
 
 #include "model/Exceptions.h"
 #include "model/ZDMUndo.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "model/widgets/ZDMDrag.h"
 #include "panelkit/TouchPanelPage.h"
 #include "platform/DebugOutput.h"
@@ -387,7 +388,7 @@ void TfrmTouchPanel::CreateObject(TTouchPanelObject* Object) {
 // --- edit actions --------------------------------------------------------------------------------
 
 bool TfrmTouchPanel::ProcessDeleteAction() {
-    if (!CanProcessEditAction() || ListViewResources->hasFocus() || mPropertiesPanel != PageDesigner) return false;
+    if (!CanProcessEditAction() || HasWorkFocus(ListViewResources) || mPropertiesPanel != PageDesigner) return false;
     DeletePageItems();
     return true;
 }
@@ -405,7 +406,7 @@ void TfrmTouchPanel::DeletePageItems() {
 }
 
 bool TfrmTouchPanel::ProcessCopyAction() {
-    if (!CanProcessEditAction() || ListViewResources->hasFocus() || mPropertiesPanel != PageDesigner) return false;
+    if (!CanProcessEditAction() || HasWorkFocus(ListViewResources) || mPropertiesPanel != PageDesigner) return false;
     const QList<TTouchPanelPageItem*> items = SelectedItems();
     if (items.size() > 1) {
         // The items stay on the page: the carrier only refers to them.
@@ -421,7 +422,7 @@ bool TfrmTouchPanel::ProcessCopyAction() {
 }
 
 bool TfrmTouchPanel::ProcessCutAction() {
-    if (!CanProcessEditAction() || ListViewResources->hasFocus() || mPropertiesPanel != PageDesigner) return false;
+    if (!CanProcessEditAction() || HasWorkFocus(ListViewResources) || mPropertiesPanel != PageDesigner) return false;
     const QList<TTouchPanelPageItem*> items = SelectedItems();
     if (items.size() > 1) {
         // The items leave the page under undo, whose entries keep them; the

@@ -7,6 +7,7 @@
 #include "designer/touchpanel/TouchPanelFrm.h"
 #include "model/CommandObjects.h"
 #include "model/IRHexCode.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "panelkit/CommandWrappers.h"
 #include "panelkit/PanelGraphics.h"
 #include "panelkit/PanelMacros.h"
@@ -39,7 +40,7 @@ bool TfrmTouchPanel::ProcessPasteAction() {
     TZDMObject* clip = GetClipboardObject();
 
     // A page or a macro pasted in the resources list: a copy, selected and renamed.
-    if (ListViewResources->hasFocus()) {
+    if (HasWorkFocus(ListViewResources)) {
         auto* sourcePage = qobject_cast<TTouchPanelPage*>(clip);
         auto* sourceMacro = qobject_cast<TTouchPanelMacro*>(clip);
         if (sourcePage || sourceMacro) {

@@ -13,6 +13,7 @@
 #include "model/Exceptions.h"
 #include "model/IRStream.h"
 #include "model/RS232Commands.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "platform/MessageBox.h"
@@ -394,7 +395,7 @@ void TfrmAmpWebAppDesigner::AfterUndock() {
 }
 
 bool TfrmAmpWebAppDesigner::CanProcessEditAction() {
-    if (ListViewResources->hasFocus()) {
+    if (HasWorkFocus(ListViewResources)) {
         const TZDMObject* object = GetZDMObjectFromListItem(ListViewResources->currentItem());
         return object && ListViewResources->currentItem()->isSelected() && !object->IsReadOnly();
     }
@@ -406,12 +407,12 @@ bool TfrmAmpWebAppDesigner::CanProcessEditAction() {
 }
 
 bool TfrmAmpWebAppDesigner::CanProcessPasteAction() {
-    if (ListViewResources->hasFocus()) return IsResource(GetClipboardObject());
+    if (HasWorkFocus(ListViewResources)) return IsResource(GetClipboardObject());
     return PageEditorCanPaste();
 }
 
 bool TfrmAmpWebAppDesigner::ProcessCopyAction() {
-    if (ListViewResources->hasFocus()) return false;
+    if (HasWorkFocus(ListViewResources)) return false;
     if (mPropertiesPanel == PageDesigner && ctrlCommandList->HasFocus() && CanProcessEditAction()) {
         GetSelectedPageItem()->CopyToClipboard();
         return true;
@@ -421,7 +422,7 @@ bool TfrmAmpWebAppDesigner::ProcessCopyAction() {
 
 bool TfrmAmpWebAppDesigner::ProcessPasteAction() {
     if (!CanProcessPasteAction()) return false;
-    if (ListViewResources->hasFocus()) {
+    if (HasWorkFocus(ListViewResources)) {
         if (auto* stored = qobject_cast<TTouchPanelStoredObject*>(GetClipboardObject()))
             mAmpWebApp->CopyObject(stored);
     } else {

@@ -995,8 +995,8 @@ QChar MenuLetter(const QString& Caption) {
 }
 
 // Every entry of the File menu with a letter has one of its own; Open, Save,
-// Save As and Exit take the desktop's keys, which no other action of the
-// window uses; Ctrl+O and Ctrl+S run their commands, and the dialogs of Open
+// Save As (and Ctrl+Shift+S) and Exit take the desktop's keys, which no other
+// action of the window uses; Ctrl+O and Ctrl+S run their commands, and the dialogs of Open
 // and Save As offer the installed examples and the starter galleries in
 // their side bar.
 TEST_F(OutsideFaults, FileMenuLettersAreItsOwnAndItsCommandsHaveTheDesktopsKeys) {
@@ -1024,7 +1024,11 @@ TEST_F(OutsideFaults, FileMenuLettersAreItsOwnAndItsCommandsHaveTheDesktopsKeys)
         SCOPED_TRACE(k.Name);
         QAction* action = Action(k.Name);
         ASSERT_NE(action, nullptr);
-        EXPECT_EQ(action->shortcuts(), QKeySequence::keyBindings(k.Key));
+        // Save As has Ctrl+Shift+S as well, where the platform gives it no key too.
+        QList<QKeySequence> expected = QKeySequence::keyBindings(k.Key);
+        const QKeySequence ctrlShiftS(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+        if (k.Key == QKeySequence::SaveAs && !expected.contains(ctrlShiftS)) expected.prepend(ctrlShiftS);
+        EXPECT_EQ(action->shortcuts(), expected);
         for (QAction* other : main->findChildren<QAction*>()) {
             if (other == action) continue;
             for (const QKeySequence& key : other->shortcuts())

@@ -6,9 +6,12 @@
 // unnamed documents of one kind are told apart, and a failed Save As keeps
 // the real name. Documents keep their kind: a further designer refuses a
 // file of another kind whichever way it comes, and an amplifier display's
-// transfers are refused on a keypad of another kind.
+// transfers are refused on a keypad of another kind. The keys a desktop
+// user types by habit: Ctrl+Shift+S for Save As, and Alt+T opening one
+// Tools menu, the one of the window it is typed in.
 #include "designer/displaykeypad/PNDDesigner.h"
 #include "designer/mainwindow/DockRules.h"
+#include "designer/mainwindow/LibraryTree.h"
 #include "designer/mainwindow/ShellFiles.h"
 #include "designer/seams/DesignerWindows.h"
 #include "designer/touchpanel/PNCFrm.h"
@@ -33,6 +36,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMessageBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
@@ -936,5 +941,118 @@ TEST_F(ZdmDocumentKind, AnAmplifierDisplayTransferIsRefusedOnAColourKeypad) {
             doc->SetNeedsSaving(false);
             delete further;
         }
+    }
+}
+
+// Ctrl+Shift+S is Save As on every desktop, also where the platform's key
+// scheme has no key for it: typed in the docked designer or in a floating
+// further designer, the file dialog asks (as the window system shows it),
+// and the answer names the document of the window typed in and writes it.
+TEST_F(ZdmNaming, CtrlShiftSIsSaveAs) {
+    using GiveBack = zdmtest::WindowSystemDialogs::GiveBack;
+    const QString dockedFile = WriteConfig(QStringLiteral("docked.keycfg"), TPNC_2_8::StaticClass());
+    main->OpenFile(dockedFile);
+    ASSERT_EQ(Docked()->GetName(), dockedFile);
+    EXPECT_TRUE(Action("ActionFileSaveAs")->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Shift+S"))));
+    for (const bool further : {false, true}) {
+        SCOPED_TRACE(further ? "a floating further designer" : "the docked designer");
+        QPointer<QWidget> window = further ? NewDesignerIn(true) : main->CurrentDesigner()->GetForm();
+        ASSERT_TRUE(window);
+        QWidget* top = further ? static_cast<QWidget*>(main->DockOf(window)) : main;
+        top->activateWindow();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == top; }));
+        QWidget* list = qobject_cast<zdm::TfrmTouchPanel*>(window)->ListViewResources;
+        list->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return list->hasFocus(); }));
+        TTouchPanel* doc = DocOf(window);
+        doc->AddNewMacro();
+        const int macros = doc->GetMacroCount();
+        const QString chosen = Path(further ? QStringLiteral("further copy") : QStringLiteral("docked copy"));
+        dialogs.Clear();
+        dialogs.QueueAnswer(chosen);
+        {
+            zdmtest::WindowSystemDialogs desktop(main, GiveBack::ToMain);
+            QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(desktop.Shown(), 1);
+        }
+        ASSERT_EQ(dialogs.Requests().size(), 1u) << "no file dialog for Ctrl+Shift+S";
+        EXPECT_EQ(dialogs.Requests()[0].title, QStringLiteral("Save As"));
+        const QString named = chosen + QStringLiteral(".keycfg");
+        EXPECT_EQ(doc->GetName(), named);
+        EXPECT_FALSE(doc->NeedsSaving());
+        std::unique_ptr<TZDMObject> reread(TPNC_2_8::StaticClass()->Create(nullptr));
+        pugi::xml_document xml;
+        ASSERT_TRUE(LoadXMLDocument(xml, named).Ok) << "nothing written";
+        qobject_cast<TKeypadDevice*>(reread.get())->FileLoad(xml, named);
+        EXPECT_EQ(qobject_cast<TTouchPanel*>(reread.get())->GetMacroCount(), macros);
+        if (further) {
+            testsupport::SaveScreenshot(top, QStringLiteral("zdm_ctrl_shift_s_floating"));
+            delete window;
+        }
+    }
+    EXPECT_EQ(Docked()->GetName(), Path(QStringLiteral("docked copy.keycfg")));
+    EXPECT_TRUE(scope.answers.Boxes().empty()) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+}
+
+// Alt+T opens one Tools menu, that of the window (or the further designer
+// docked beside) it is typed in, every time: a further designer has a
+// "&Tools" of its own beside the main window's, whose keys a floating
+// designer keeps working.
+TEST_F(ZdmNaming, AltTOpensTheToolsMenuOfTheWindowTypedIn) {
+    QMenu* mainTools = nullptr;
+    for (QAction* a : main->menuBar()->actions())
+        if (a->menu() && a->text() == QStringLiteral("&Tools")) mainTools = a->menu();
+    ASSERT_NE(mainTools, nullptr);
+    const struct {
+        const char* Name;
+        bool Floating;
+        bool InFurther; // typed in the further designer, else in the library tree
+    } rows[] = {
+        {"typed in a floating further designer", true, true},
+        {"typed in the main window beside a floating further designer", true, false},
+        {"typed in a further designer docked beside", false, true},
+        {"typed in the main window beside a further designer docked beside", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QPointer<QWidget> further = NewDesignerIn(row.Floating);
+        ASSERT_TRUE(further);
+        QMenu* ownTools = further->findChild<QMenu*>(QStringLiteral("mnuTools"));
+        ASSERT_NE(ownTools, nullptr);
+        ASSERT_NE(ownTools, mainTools);
+        QWidget* top = row.Floating && row.InFurther ? static_cast<QWidget*>(main->DockOf(further)) : main;
+        QWidget* field = main->ctrlDBTree;
+        if (row.InFurther) field = qobject_cast<zdm::TfrmTouchPanel*>(further)->ListViewResources;
+        QMenu* expected = row.InFurther ? ownTools : mainTools;
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time == 1 ? "first Alt+T" : "second Alt+T");
+            top->activateWindow();
+            ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == top; }));
+            field->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(testsupport::WaitFor([&] { return field->hasFocus(); }));
+            QTest::keyClick(field, Qt::Key_T, Qt::AltModifier);
+            ASSERT_TRUE(testsupport::WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+                << "no menu opened";
+            const auto opened = [&] {
+                QStringList names;
+                if (ownTools->isVisible()) names << QStringLiteral("the further designer's Tools");
+                if (mainTools->isVisible()) names << QStringLiteral("the main window's Tools");
+                return names.join(QStringLiteral(", ")).toStdString();
+            };
+            EXPECT_EQ(QApplication::activePopupWidget(), expected) << "opened: " << opened();
+            EXPECT_EQ(ownTools->isVisible(), expected == ownTools) << "opened: " << opened();
+            EXPECT_EQ(mainTools->isVisible(), expected == mainTools) << "opened: " << opened();
+            EXPECT_NE(expected->activeAction(), nullptr) << "its first entry current";
+            if (time == 1 && row.InFurther)
+                testsupport::SaveScreenshot(expected, row.Floating ? QStringLiteral("zdm_alt_t_floating_designer")
+                                                                   : QStringLiteral("zdm_alt_t_docked_beside"));
+            // Escape closes the menu; a second one leaves its menu bar.
+            while (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+            if (auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget())) QTest::keyClick(bar, Qt::Key_Escape);
+            ASSERT_TRUE(testsupport::WaitFor([&] { return field->hasFocus(); }));
+        }
+        DocOf(further)->SetNeedsSaving(false);
+        delete further;
+        ASSERT_TRUE(testsupport::WaitFor([&] { return further.isNull(); }));
     }
 }

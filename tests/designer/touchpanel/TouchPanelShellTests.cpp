@@ -5,7 +5,8 @@
 // Delete takes the page's items only; undoing a new page shows the page
 // shown before; a page taken from the page designer leaves the home page or
 // the first on show, and undo shows it again; a button copied before another
-// file is opened over its document pastes into that file whole.
+// file is opened over its document pastes into that file whole; the Edit
+// keys act on the page's selection after the Edit menu was opened and closed.
 #include "designer/seams/DesignerWindows.h"
 #include "designer/touchpanel/PNCFrm.h"
 #include "model/ButtonClasses.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTest>
@@ -508,4 +510,76 @@ TEST_F(TouchPanelWindowShell, AButtonCopiedBeforeAnotherFileIsOpenedOverItsDocum
     Undo->Revert();
     MaintainUndo();
     EXPECT_EQ(bytes(doc), opened) << "one undo gives the file as it was opened";
+}
+
+// An Edit key acts on what the user sees selected, whatever menu was opened
+// and closed before it. A button selected on the page, the Edit menu opened
+// by Alt+E or by a click on the menu bar and closed by Escape, which leaves
+// the menu bar holding the keyboard: Ctrl+C puts the button in the
+// clipboard, Ctrl+X takes it from the page into the clipboard (the older
+// clipboard content never stays). Opened by keys, the menu offers Cut, Copy,
+// Delete and Rename for the button as it does opened by the mouse.
+TEST_F(TouchPanelWindowShell, EditKeysActOnTheSelectedButtonAfterTheEditMenuWasOpenedAndClosed) {
+    auto* w = qobject_cast<TfrmTouchPanel*>(main->CurrentDesigner()->GetForm());
+    ASSERT_NE(w, nullptr);
+    TTouchPanel* doc = w->TouchPanel();
+    auto* page = qobject_cast<TTouchPanelPage*>(doc->GetHomePage());
+    ASSERT_NE(page, nullptr);
+    TTouchPanelMacro* older = doc->AddNewMacro(); // what the clipboard held before
+    QMenuBar* bar = main->menuBar();
+    auto* edit = bar->findChild<QMenu*>(QStringLiteral("mnuEdit"));
+    ASSERT_NE(edit, nullptr);
+    const auto entry = [&](const char* Name) { return testsupport::FindControl<QAction>(main, Name); };
+
+    struct TRow {
+        const char* Name;
+        bool ByKeys; // Alt+E, else a click on the menu bar
+        Qt::Key Key;
+    };
+    const TRow rows[] = {
+        {"Alt+E, Escape, Ctrl+C", true, Qt::Key_C},
+        {"a click on Edit, Escape, Ctrl+C", false, Qt::Key_C},
+        {"Alt+E, Escape, Ctrl+X", true, Qt::Key_X},
+        {"a click on Edit, Escape, Ctrl+X", false, Qt::Key_X},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TTouchPanelButton* button = page->AddNewButton();
+        button->SetBounds(QRect(40, 40, 60, 40));
+        w->SelectObject(page);
+        w->TimerUpdate->stop();
+        w->TimerUpdateTimer();
+        main->activateWindow();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+        w->PageBox->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return w->PageBox->hasFocus(); }));
+        w->FocusDesignerControl(w->GetDesignerControl(button));
+        ASSERT_EQ(w->GetFocusedItem(), button);
+        older->CopyToClipboard();
+        ASSERT_TRUE(qobject_cast<TTouchPanelMacro*>(GetClipboardObject()));
+        const int items = page->GetItemCount();
+
+        if (row.ByKeys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        else
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(edit->menuAction()).center());
+        ASSERT_TRUE(testsupport::WaitFor([&] { return edit->isVisible(); }));
+        main->ActionListUpdate(); // the idle step, with the menu open
+        for (const char* name : {"ActionEditCut", "ActionEditCopy", "ActionEditDelete", "ActionEditRename"})
+            EXPECT_TRUE(entry(name)->isEnabled()) << name << " greyed";
+        if (row.ByKeys && row.Key == Qt::Key_C) testsupport::SaveScreenshot(edit, QStringLiteral("edit_menu_by_keys"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !edit->isVisible(); }));
+        ASSERT_EQ(QApplication::focusWidget(), bar) << "the menu bar holds the keyboard";
+
+        QTest::keyClick(bar, row.Key, Qt::ControlModifier);
+        TZDMObject* clip = GetClipboardObject();
+        EXPECT_TRUE(qobject_cast<TTouchPanelButton*>(clip))
+            << "the clipboard holds " << (clip ? clip->metaObject()->className() : "nothing");
+        EXPECT_EQ(page->GetItemCount(), row.Key == Qt::Key_X ? items - 1 : items);
+
+        // Escape on the menu bar gives the page the keyboard back.
+        if (QApplication::focusWidget() == bar) QTest::keyClick(bar, Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() != bar; }));
+    }
 }
