@@ -48,7 +48,7 @@ TEST(ProgramHelp, EveryProgramPrintsItsUsageAndEnds) {
         {TAVEX_SIM_PANEL,
          "--help",
          {QStringLiteral("--socket"), QStringLiteral("--colour-only"), QStringLiteral("--display-only"),
-          QStringLiteral("TAVEX_USB_SOCKET")}},
+          QStringLiteral("--firmware"), QStringLiteral("TAVEX_USB_SOCKET")}},
     };
     for (const Case& c : cases) {
         const QString program = QString::fromLocal8Bit(c.path);
@@ -95,6 +95,9 @@ TEST(ProgramHelp, SimulatorsRefuseWrongOptionsWithTheirUsage) {
         {TAVEX_SIM_KEYPAD, {QStringLiteral("--display-serial"), QStringLiteral("4097")}},
         {TAVEX_SIM_PANEL, {QStringLiteral("--colour-only"), QStringLiteral("--display-only")}},
         {TAVEX_SIM_PANEL, {QStringLiteral("--socket")}},
+        {TAVEX_SIM_PANEL, {QStringLiteral("--firmware"), QStringLiteral("four")}},
+        {TAVEX_SIM_PANEL, {QStringLiteral("--firmware"), QStringLiteral("3.256")}},
+        {TAVEX_SIM_PANEL, {QStringLiteral("--firmware")}},
     };
     for (const Case& c : cases) {
         const QString program = QString::fromLocal8Bit(c.path);
