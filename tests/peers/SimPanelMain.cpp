@@ -155,14 +155,12 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Keypad>> keypads;
     if (colour)
         keypads.push_back(
-            std::make_unique<Keypad>(Keypad{bus, TavexPNC, peers::SimPanel::Kind::ColourKeypad, nullptr}));
+            std::make_unique<Keypad>(Keypad{bus, TavexPNC, peers::SimPanel::Kind::ColourKeypad, nullptr, 0, firmware}));
     if (display)
         keypads.push_back(
-            std::make_unique<Keypad>(Keypad{bus, TavexPND, peers::SimPanel::Kind::DisplayKeypad, nullptr}));
-    for (auto& k : keypads) {
-        k->firmware = firmware;
+            std::make_unique<Keypad>(Keypad{bus, TavexPND, peers::SimPanel::Kind::DisplayKeypad, nullptr, 0, firmware}));
+    for (auto& k : keypads)
         k->Plug();
-    }
 
     peers::SimUsbSocketServer server(bus);
     if (!server.Listen(path)) {

@@ -4,7 +4,9 @@
 // application data folder) at the firmware the keypad reports; a keypad with
 // an older firmware gets the question first, No tells why nothing went, and
 // the update with the build's firmware file lets the upload through.
+#include "designer/displaykeypad/PNDDesigner.h"
 #include "designer/mainwindow/MainSettings.h"
+#include "designer/touchpanel/PNCFrm.h"
 #include "model/Utils.h"
 #include "panelkit/TouchPanel.h"
 #include "panelkit/TouchPanelApplet.h"
@@ -18,6 +20,7 @@
 #include "tests/peers/SimUsbDevices.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QSettings>
@@ -58,7 +61,7 @@ protected:
             scope.WriteMachine(QString::fromLatin1(zdm::ZDMPackagesKeyPath), name, built.value(name));
     }
     void TearDown() override {
-        delete main;
+        zdmtest::FreeMainAndPanelDesigners(main);
         main = nullptr;
         panel.reset();
         platform::SetFileDialogAnswerer({});
@@ -76,16 +79,32 @@ protected:
             panel->Put(o.first, o.second.type, o.second.data, o.second.valid);
         scope.bus.Plug(device);
     }
+    // The window with the keypads' own designers, whose menus offer the applets.
+    void StartWindow() {
+        zdm::RegisterTouchPanelDesigners();
+        zdm::RegisterPNDDesigner();
+        main = StartMain<TLinkMain>();
+    }
     void StartOn(TCommsDeviceType Type, peers::SimPanel::Kind Kind) {
         PlugKeypad(Type, Kind);
-        main = StartMain<TLinkMain>();
+        StartWindow();
         ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
     }
     TTouchPanel* Document() const { return qobject_cast<TTouchPanel*>(main->GetCurrentKeypad()); }
 
+    // The designer's menu of that name.
+    QMenu* DesignerMenu(const char* MenuName) const {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top == main || main->isAncestorOf(top) || top->objectName() == QString::fromLatin1(MenuName))
+                if (auto* menu = top->objectName() == QString::fromLatin1(MenuName)
+                                     ? qobject_cast<QMenu*>(top)
+                                     : top->findChild<QMenu*>(QString::fromLatin1(MenuName)))
+                    return menu;
+        return nullptr;
+    }
     // Every entry of the designer's "add new applet" menu, chosen as a user chooses it.
     QStringList AddEveryOfferedApplet(const char* MenuName) {
-        auto* menu = main->CurrentDesigner()->GetForm()->findChild<QMenu*>(QString::fromLatin1(MenuName));
+        QMenu* menu = DesignerMenu(MenuName);
         EXPECT_NE(menu, nullptr) << MenuName;
         QStringList offered;
         if (!menu) return offered;
@@ -173,8 +192,7 @@ TEST_F(ZdmAppletUpload, EveryOfferedAppletUploadsWithItsProgramAndVerifiesAtTheC
         EXPECT_EQ(StatusText(main), QStringLiteral("Verify complete"));
         if (c.type == TavexPNC) testsupport::SaveScreenshot(main, QStringLiteral("zdm_applets_uploaded"));
 
-        doc->SetNeedsSaving(false);
-        delete main;
+        zdmtest::FreeMainAndPanelDesigners(main);
         main = nullptr;
         scope.bus.Unplug(device);
         panel.reset();
@@ -190,9 +208,9 @@ TEST_F(ZdmAppletUpload, EveryOfferedAppletUploadsWithItsProgramAndVerifiesAtTheC
 TEST_F(ZdmAppletUpload, AnOlderFirmwareAsksFirstAndTheUpdateLetsTheUploadThrough) {
     PlugKeypad(TavexPNC, peers::SimPanel::Kind::ColourKeypad);
     panel->SetFirmware(3, 0, panelkit::kFirmwareTypeColourKeypad);
-    main = StartMain<TLinkMain>();
+    StartWindow();
     ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
-    auto* menu = main->CurrentDesigner()->GetForm()->findChild<QMenu*>(QStringLiteral("mnuAddNewApplet"));
+    QMenu* menu = DesignerMenu("mnuAddNewApplet");
     ASSERT_NE(menu, nullptr);
     QAction* player = nullptr;
     for (QAction* entry : menu->actions())
@@ -247,7 +265,6 @@ TEST_F(ZdmAppletUpload, AnOlderFirmwareAsksFirstAndTheUpdateLetsTheUploadThrough
     EXPECT_EQ(ProgramsOnTheKeypad(), QList<QByteArray>{FileBytes(ContentDir + QStringLiteral("/Applets/vx_play_ctrl.tpx"))});
     main->Verify();
     EXPECT_EQ(StatusText(main), QStringLiteral("Verify complete"));
-    Document()->SetNeedsSaving(false);
 }
 
 } // namespace
