@@ -11,7 +11,8 @@
 namespace panelkit {
 
 // Model code: the first byte of a firmware file (*.fw) for the panel type.
-// The file goes on with the signature below.
+// The file goes on with the signature below. The build makes one such file
+// per panel type (packaging/content), which the simulated panels take.
 constexpr uint8_t kModelCodeColourKeypad = 0x28;
 constexpr uint8_t kModelCodeDisplayKeypad = 0x3D;
 constexpr uint8_t kFirmwareSignature[3] = {0x96, 0x5A, 0xA5};
@@ -29,9 +30,11 @@ struct TFirmwareVersion {
 };
 
 // Below the minimum a configuration cannot be uploaded; below the current
-// version the designer offers an update.
+// version the designer offers an update. The current version runs every
+// applet the designer offers for the panel type (the applets' firmware tests
+// ask for at most 4.0 on the colour keypad, 1.1 on the display keypad).
 constexpr TFirmwareVersion kMinimumFirmwareColourKeypad{2, 0};
-constexpr TFirmwareVersion kCurrentFirmwareColourKeypad{2, 8};
+constexpr TFirmwareVersion kCurrentFirmwareColourKeypad{4, 0};
 constexpr TFirmwareVersion kMinimumFirmwareDisplayKeypad{1, 2};
 constexpr TFirmwareVersion kCurrentFirmwareDisplayKeypad{1, 5};
 

@@ -74,6 +74,10 @@ for file in Standard.gallery Standard.sounds "Examples/Colour keypad.keycfg" "Ex
   [ -s "$content/$file" ] || problem "starter content $file missing from $DATADIR/Tavex"
 done
 grep -q '<gallery' "$content/Standard.gallery" 2>/dev/null || problem "Standard.gallery is no gallery"
+# The applet programs (one per program name of the applet classes) and the panels' firmware.
+for file in Applets/clock.tpx Applets/vx_play_ctrl.tpx Applets/clock_pnd.tpx Firmware/VX-PNC.fw Firmware/VX-PND.fw; do
+  [ -s "$content/$file" ] || problem "panel program $file missing from $DATADIR/Tavex"
+done
 for example in "$content"/Examples/*.keycfg; do
   grep -q '<keypad_configuration' "$example" 2>/dev/null || problem "$(basename "$example") is no configuration"
 done

@@ -280,6 +280,8 @@ void TfrmMain::Upload() {
         if (AskYes(QStringLiteral("The firmware must be updated before uploading. Would you like to do this now?"),
                    caption))
             ActionFirmwareUpdateExecute();
+        else
+            ShowStatus(QStringLiteral("Nothing uploaded: the keypad's firmware must be updated first"));
         return;
     }
     if (keypad->IsFirmwareOld()) {

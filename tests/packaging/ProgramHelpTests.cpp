@@ -48,7 +48,7 @@ TEST(ProgramHelp, EveryProgramPrintsItsUsageAndEnds) {
         {TAVEX_SIM_PANEL,
          "--help",
          {QStringLiteral("--socket"), QStringLiteral("--colour-only"), QStringLiteral("--display-only"),
-          QStringLiteral("TAVEX_USB_SOCKET")}},
+          QStringLiteral("--firmware"), QStringLiteral("TAVEX_USB_SOCKET")}},
         {TAVEX_SIM_ROUTER, "--help", {QStringLiteral("Q9Manager"), QStringLiteral("1781:07E0")}},
         {TAVEX_SIM_ROUTER, "-h", {QStringLiteral("USB.conf")}},
     };
@@ -98,6 +98,9 @@ TEST(ProgramHelp, SimulatorsRefuseWrongOptionsWithTheirUsage) {
         {TAVEX_SIM_PANEL, {QStringLiteral("--colour-only"), QStringLiteral("--display-only")}},
         {TAVEX_SIM_PANEL, {QStringLiteral("--socket")}},
         {TAVEX_SIM_ROUTER, {QStringLiteral("--no-such-option")}},
+        {TAVEX_SIM_PANEL, {QStringLiteral("--firmware"), QStringLiteral("four")}},
+        {TAVEX_SIM_PANEL, {QStringLiteral("--firmware"), QStringLiteral("3.256")}},
+        {TAVEX_SIM_PANEL, {QStringLiteral("--firmware")}},
     };
     for (const Case& c : cases) {
         const QString program = QString::fromLocal8Bit(c.path);

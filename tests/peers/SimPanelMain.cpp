@@ -1,11 +1,13 @@
 // sim-panel: a colour keypad and a display keypad on a simulated USB bus,
 // served on a local socket that the designer reaches when TAVEX_USB_SOCKET
 // names it, for trying the panel transfers without hardware.
-//   sim-panel [--socket PATH] [--colour-only | --display-only]
+//   sim-panel [--socket PATH] [--colour-only | --display-only] [--firmware X.Y]
 // The default socket is $XDG_RUNTIME_DIR/tavex-sim-usb (else
-// /tmp/tavex-sim-usb-<uid>). While a keypad learns IR codes it learns a
-// sample code every few seconds. After a firmware update a keypad restarts:
-// it leaves the bus and comes back with its objects.
+// /tmp/tavex-sim-usb-<uid>). The keypads report the current firmware of their
+// type, or the version --firmware gives until a firmware update. While a
+// keypad learns IR codes it learns a sample code every few seconds. After a
+// firmware update a keypad restarts: it leaves the bus and comes back with
+// its objects and the current firmware.
 #include "platform/CommandLine.h"
 #include "tests/peers/SimPanel.h"
 #include "tests/peers/SimProgramSignals.h"
@@ -15,8 +17,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +48,16 @@ QByteArray SampleLearntCode() {
     return b;
 }
 
+// "major.minor", each 0 to 255; none for anything else.
+std::optional<panelkit::TFirmwareVersion> ParseVersion(const QString& text) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})$")).match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const int major = m.captured(1).toInt(), minor = m.captured(2).toInt();
+    if (major > 255 || minor > 255) return std::nullopt;
+    return panelkit::TFirmwareVersion{uint8_t(major), uint8_t(minor)};
+}
+
 // One keypad on the bus; a restart puts a fresh device with the same objects in its place.
 struct Keypad {
     peers::SimUsbBus& bus;
@@ -51,9 +65,15 @@ struct Keypad {
     peers::SimPanel::Kind kind;
     std::unique_ptr<peers::SimPanel> panel;
     qint64 learnTicks = 0;
+    // The version reported until a firmware update; the current one without it.
+    std::optional<panelkit::TFirmwareVersion> firmware;
 
     void Plug(const QList<QPair<uint16_t, peers::SimFlashObject>>& objects = {}) {
         panel = std::make_unique<peers::SimPanel>(peers::MakeWinUsbDevice(type), kind);
+        if (firmware)
+            panel->SetFirmware(firmware->major, firmware->minor,
+                               kind == peers::SimPanel::Kind::ColourKeypad ? panelkit::kFirmwareTypeColourKeypad
+                                                                           : panelkit::kFirmwareTypeDisplayKeypad);
         for (const auto& o : objects)
             panel->Put(o.first, o.second.type, o.second.data, o.second.valid);
         bus.Plug(panel->Device());
@@ -65,6 +85,7 @@ struct Keypad {
             for (uint16_t id : panel->IDs())
                 objects.append({id, panel->Get(id)});
             bus.Unplug(panel->Device());
+            firmware.reset(); // the update installed the current firmware
             Plug(objects);
             std::printf("%s restarted after a firmware update\n", Name());
             std::fflush(stdout);
@@ -103,11 +124,28 @@ int main(int argc, char** argv) {
                                               QStringLiteral("Plug the colour keypad alone."));
     const QCommandLineOption displayOnlyOption(QStringLiteral("display-only"),
                                                QStringLiteral("Plug the display keypad alone."));
-    parser.addOptions({socketOption, colourOnlyOption, displayOnlyOption});
+    const QCommandLineOption firmwareOption(
+        QStringLiteral("firmware"),
+        QStringLiteral("The firmware version the keypads report until a firmware update (default: the current "
+                       "one, %1.%2 on the colour keypad, %3.%4 on the display keypad); an older one makes the "
+                       "designer ask for an update.")
+            .arg(panelkit::kCurrentFirmwareColourKeypad.major)
+            .arg(panelkit::kCurrentFirmwareColourKeypad.minor)
+            .arg(panelkit::kCurrentFirmwareDisplayKeypad.major)
+            .arg(panelkit::kCurrentFirmwareDisplayKeypad.minor),
+        QStringLiteral("major.minor"));
+    parser.addOptions({socketOption, colourOnlyOption, displayOnlyOption, firmwareOption});
     if (const auto rc = platform::ParseCommandLine(parser, QCoreApplication::arguments())) return *rc;
     if (parser.isSet(colourOnlyOption) && parser.isSet(displayOnlyOption))
         return platform::RefuseCommandLine(
             parser, QStringLiteral("--colour-only and --display-only exclude each other."));
+    std::optional<panelkit::TFirmwareVersion> firmware;
+    if (parser.isSet(firmwareOption)) {
+        firmware = ParseVersion(parser.value(firmwareOption));
+        if (!firmware)
+            return platform::RefuseCommandLine(
+                parser, QStringLiteral("--firmware takes a version such as 3.0 (major.minor, each 0 to 255)."));
+    }
     peers::QuitOnTerminationSignals(app);
     const QString path = parser.isSet(socketOption) ? parser.value(socketOption) : DefaultSocket();
     const bool colour = !parser.isSet(displayOnlyOption);
@@ -117,10 +155,10 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Keypad>> keypads;
     if (colour)
         keypads.push_back(
-            std::make_unique<Keypad>(Keypad{bus, TavexPNC, peers::SimPanel::Kind::ColourKeypad, nullptr}));
+            std::make_unique<Keypad>(Keypad{bus, TavexPNC, peers::SimPanel::Kind::ColourKeypad, nullptr, 0, firmware}));
     if (display)
         keypads.push_back(
-            std::make_unique<Keypad>(Keypad{bus, TavexPND, peers::SimPanel::Kind::DisplayKeypad, nullptr}));
+            std::make_unique<Keypad>(Keypad{bus, TavexPND, peers::SimPanel::Kind::DisplayKeypad, nullptr, 0, firmware}));
     for (auto& k : keypads)
         k->Plug();
 
@@ -134,6 +172,8 @@ int main(int argc, char** argv) {
                 : colour          ? "colour keypad"
                                   : "display keypad",
                 qPrintable(path));
+    if (firmware)
+        std::printf("firmware %d.%d until a firmware update\n", firmware->major, firmware->minor);
     std::printf("start the designer with TAVEX_USB_SOCKET=%s\n", qPrintable(path));
     std::fflush(stdout);
 

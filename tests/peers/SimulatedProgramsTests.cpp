@@ -1,8 +1,9 @@
 // The simulated devices as programs, in processes of their own, reached
 // through the USB layer's socket backend (TAVEX_USB_SOCKET) as a user trying
 // the programs without hardware reaches them. sim-panel: upload, verify,
-// download back and compare, IR learning, and a firmware update after which
-// the keypad restarts and is found again. sim-amplifier: its USB side, and
+// download back and compare, IR learning, a firmware update after which
+// the keypad restarts and is found again, and an older firmware reported on
+// request until the build's firmware file updates it. sim-amplifier: its USB side, and
 // two of them at once on ports and addresses of their own.
 #include "panelkit/TouchPanelDefs.h"
 #include "panelkit/TransferSession.h"
@@ -208,6 +209,57 @@ TEST_F(SimulatedDevicePrograms, SimPanelLearnsCodesAndRestartsAfterFirmware) {
         TTouchPanelStoredObject* r = copy->GetObjectByID(o->GetObjectID());
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->GetData().Bytes(), o->GetData().Bytes());
+    }
+}
+
+// sim-panel --firmware: the keypad reports that version, so the designer
+// offers an update; the build's firmware file for its type updates it, and
+// it comes back with the current firmware.
+TEST_F(SimulatedDevicePrograms, SimPanelReportsTheFirmwareItIsGivenUntilTheBuiltUpdate) {
+    struct Case {
+        const char* option;
+        const char* version;
+        panelkit::TFirmwareVersion given, current;
+        const char* firmwareFile;
+        std::function<std::unique_ptr<TTouchPanel>()> make;
+    };
+    const Case cases[] = {
+        {"--colour-only", "3.0", {3, 0}, panelkit::kCurrentFirmwareColourKeypad, "VX-PNC.fw",
+         [] { return std::unique_ptr<TTouchPanel>(std::make_unique<TPNC_2_8>()); }},
+        {"--display-only", "1.2", {1, 2}, panelkit::kCurrentFirmwareDisplayKeypad, "VX-PND.fw",
+         [] { return std::unique_ptr<TTouchPanel>(std::make_unique<TPND>()); }},
+    };
+    const auto firmwareOf = [](TTouchPanel& doc) {
+        doc.Connect();
+        panelkit::TPanelSystemInfo info;
+        EXPECT_TRUE(doc.GetFirmwareInfo(info));
+        return panelkit::TFirmwareVersion{info.major, info.minor}.Code();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        SimPanelProgram program(
+            {QString::fromLatin1(c.option), QStringLiteral("--firmware"), QString::fromLatin1(c.version)});
+        ASSERT_TRUE(program.WaitForOutput(QStringLiteral("TAVEX_USB_SOCKET="))) << program.Output().toStdString();
+        EXPECT_TRUE(program.Output().contains(QStringLiteral("firmware %1 until").arg(QLatin1String(c.version))))
+            << program.Output().toStdString();
+        Connect();
+        std::unique_ptr<TTouchPanel> doc = c.make();
+        Use(doc.get());
+        EXPECT_EQ(firmwareOf(*doc), c.given.Code());
+        EXPECT_TRUE(doc->IsFirmwareOld());
+
+        ASSERT_EQ(doc->FirmwareUpload(QStringLiteral(TAVEX_CONTENT_DIR "/Firmware/") + QLatin1String(c.firmwareFile)),
+                  USBCommand_Success);
+        ASSERT_TRUE(program.WaitForOutput(QStringLiteral("restarted after a firmware update")));
+        client.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Connect();
+        std::unique_ptr<TTouchPanel> updated = c.make();
+        Use(updated.get());
+        EXPECT_EQ(firmwareOf(*updated), c.current.Code());
+        EXPECT_FALSE(updated->IsFirmwareOld());
+        client.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -1,7 +1,8 @@
 // Every registered applet class, the run-time packages' included: block
 // size, block read back, configuration file round trip (of an applet read
-// from its block as well), unique GUIDs and each class's fixed identity. A
-// new applet adds its row to Identities.
+// from its block as well), unique GUIDs, each class's fixed identity and the
+// program file the build makes for it. A new applet adds its row to
+// Identities.
 #include "tests/plugins/AppletTestSupport.h"
 
 #include "designer/mainwindow/MainSettings.h"
@@ -9,6 +10,8 @@
 #include "platform/Package.h"
 #include "platform/Settings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaProperty>
 #include <QSettings>
 
@@ -178,6 +181,24 @@ TEST_F(AllAppletClasses, IdentitiesAreFixedAndGUIDsUnique) {
                           int(c->InheritsFrom(TVX620MVApplet::StaticClass()));
         EXPECT_EQ(bases, 1);
     }
+}
+
+// The build writes a program file for exactly the program names the
+// classes give, into the content an install holds (an upload of an applet
+// sends its program beside it).
+TEST_F(AllAppletClasses, TheBuildMakesTheProgramFileOfEveryClassThatNamesOne) {
+    const QDir programs(QStringLiteral(TAVEX_CONTENT_DIR "/Applets"));
+    QSet<QString> named;
+    for (TZDMObjectClass c : AppletClasses()) {
+        SCOPED_TRACE(c->MetaObject()->className());
+        std::unique_ptr<TZDMObject> object(c->Create(nullptr));
+        const QString file = qobject_cast<TTouchPanelApplet*>(object.get())->GetExecutableFilename();
+        if (file.isEmpty()) continue;
+        named.insert(file);
+        EXPECT_GT(QFileInfo(programs.filePath(file)).size(), 0) << file.toStdString() << " missing from the build";
+    }
+    const QStringList made = programs.entryList(QDir::Files);
+    EXPECT_EQ(QSet<QString>(made.begin(), made.end()), named) << "a program file no class names";
 }
 
 TEST_F(AllAppletClasses, BlocksHaveTheirSizeAndReadBack) {

@@ -266,20 +266,25 @@ TEST_F(ZdmTransfer, FirmwareQuestionsDecideBetweenUploadAndUpdate) {
         unsigned answer;
         const char* question;
         int uploads, dialogs;
+        bool toldNothingUploaded;
     } cases[] = {
-        {"old, No", true, false, platform::MB_NO, "The firmware should be updated. Would you like to do this now?", 1, 0},
-        {"old, Yes", true, false, platform::MB_YES, "The firmware should be updated. Would you like to do this now?", 0, 1},
+        {"old, No", true, false, platform::MB_NO, "The firmware should be updated. Would you like to do this now?", 1, 0,
+         false},
+        {"old, Yes", true, false, platform::MB_YES, "The firmware should be updated. Would you like to do this now?", 0, 1,
+         false},
         {"incompatible, No", false, true, platform::MB_NO,
-         "The firmware must be updated before uploading. Would you like to do this now?", 0, 0},
+         "The firmware must be updated before uploading. Would you like to do this now?", 0, 0, true},
         {"incompatible, Yes", false, true, platform::MB_YES,
-         "The firmware must be updated before uploading. Would you like to do this now?", 0, 1},
+         "The firmware must be updated before uploading. Would you like to do this now?", 0, 1, false},
     };
+    const QString nothingUploaded = QStringLiteral("Nothing uploaded: the keypad's firmware must be updated first");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gSpy.uploads = 0;
         gSpy.firmwareOld = c.old;
         gSpy.firmwareIncompatible = c.incompatible;
         dialogs.clear();
+        main->ShowStatus(QString());
         scope.answers.Clear();
         scope.answers.QueueAnswer(c.answer);
         main->Upload();
@@ -288,6 +293,8 @@ TEST_F(ZdmTransfer, FirmwareQuestionsDecideBetweenUploadAndUpdate) {
         EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Firmware Update"));
         EXPECT_EQ(scope.answers.Boxes()[0].buttons, unsigned(platform::MB_YESNO));
         EXPECT_EQ(gSpy.uploads, c.uploads);
+        // No to an update the upload needs says why nothing went.
+        EXPECT_EQ(StatusText(main) == nothingUploaded, c.toldNothingUploaded) << StatusText(main).toStdString();
         ASSERT_EQ(dialogs.size(), c.dialogs);
         if (c.dialogs) {
             EXPECT_EQ(dialogs[0].title, QStringLiteral("Select firmware file"));
