@@ -437,7 +437,7 @@ TEST_F(ZdmFiles, OpeningAFileThatIsNoConfigurationSaysSoBeforeTheParsersWords) {
     } rows[] = {
         {"picture.keycfg", png},
         {"truncated.keycfg", whole.left(whole.size() / 2)},
-        {"garbage.keycfg", QByteArray("\x01\x02 not a file of ours \xff\xfe", 26)},
+        {"garbage.keycfg", QByteArray("\x01\x02 not a file of ours \xff\xfe", 24)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
