@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListView>
@@ -95,6 +96,19 @@ unsigned ShowQtMessageBox(const MessageBoxRequest& r) {
     }
     QMessageBox box(qicon, r.caption, r.text, ToQt(r.buttons), DialogParent());
     if (r.defaultButton) box.setDefaultButton(QMessageBox::StandardButton(ToQt(r.defaultButton).toInt()));
+    // The box sizes itself to its text when it shows, and counts its title
+    // without the program's name the window system adds: a short text under
+    // "Save" came out narrower than "Save \u2014 <program>". The text's label
+    // takes what the whole title needs beside the margins and the icon.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); label && grid) {
+        const QMargins margins = grid->contentsMargins();
+        int beside = margins.left() + margins.right();
+        auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        if (icon && qicon != QMessageBox::NoIcon)
+            beside += icon->sizeHint().width() + std::max(0, grid->horizontalSpacing());
+        label->setMinimumWidth(std::max(0, TitleWidth(box, r.caption) - beside));
+    }
     return FromQt(box.exec());
 }
 

@@ -4,8 +4,8 @@
 // over QMessageBox, QInputDialog and QFileDialog (they answer as if cancelled,
 // or with the first button, in a process without a QApplication). A dialog
 // goes over the active window; while none is active (right after another
-// dialog closed) over the window the last dialog went over. An input box is
-// wide enough for its whole title.
+// dialog closed) over the window the last dialog went over. An input box and
+// a message box are wide enough for their whole title.
 #include "platform/RtlExport.h"
 
 namespace platform {

@@ -8,10 +8,14 @@
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+
+#include <climits>
+#include <unistd.h>
 
 namespace zdm {
 
@@ -20,6 +24,18 @@ bool PathExists(const QString& Path) {
     const QFileInfo info(Path);
     // A link that points nowhere still occupies the name.
     return info.exists() || info.isSymLink();
+}
+
+// The longest file name, in bytes, that the file system of Folder takes; a
+// folder not made yet is asked through its nearest existing parent.
+long MaxFileNameBytes(const QString& Folder) {
+    QString dir = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
+    for (;;) {
+        if (const long max = ::pathconf(QFile::encodeName(dir).constData(), _PC_NAME_MAX); max > 0) return max;
+        const QString up = QFileInfo(dir).path();
+        if (up == dir) return NAME_MAX;
+        dir = up;
+    }
 }
 } // namespace
 
@@ -35,6 +51,20 @@ QString GalleryNameRefusal(const QString& Name, const QString& Path, const QList
     if (Name.trimmed().isEmpty()) return QStringLiteral("A gallery name cannot be empty.");
     if (Name.contains(QLatin1Char('/'))) return QStringLiteral("A gallery name cannot contain \"/\".");
     if (Name.startsWith(QLatin1Char('.'))) return QStringLiteral("A gallery name cannot start with \".\".");
+    if (Name.contains(QChar(0))) return QStringLiteral("A gallery name cannot contain a null character.");
+    // Characters that do not survive the way to a file name and back (a lone
+    // half of a surrogate pair) would name another file than the one listed.
+    const QByteArray fileName = QFile::encodeName(QFileInfo(Path).fileName());
+    if (QFile::decodeName(fileName) != QFileInfo(Path).fileName())
+        return QStringLiteral("A gallery name cannot contain characters that a file name cannot hold.");
+    // The file system refuses a longer name only when the file is written:
+    // at the first save, long after the sounds or pictures went in.
+    if (const long max = MaxFileNameBytes(QFileInfo(Path).path()); fileName.size() > max)
+        return QStringLiteral("This gallery name is too long: the gallery's file name (the name with \"%1\") "
+                              "would have %2 bytes, and the file system takes at most %3.")
+            .arg(QLatin1Char('.') + QFileInfo(Path).suffix())
+            .arg(fileName.size())
+            .arg(max);
     const bool ownFile = Self && SameFile(Self->GetName(), Path);
     const QString taken = QStringLiteral("A gallery named \"%1\" exists already.").arg(Name);
     if (!ownFile && PathExists(Path)) return taken;

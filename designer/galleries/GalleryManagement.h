@@ -7,7 +7,9 @@
 // Gallery names become file names in the user's documents folder, so a name
 // that would leave that folder, hide the file, or land on a file that exists
 // or belongs to a listed gallery is refused: two galleries on one file would
-// overwrite each other's saves.
+// overwrite each other's saves. So is a name the file system cannot take (too
+// long for it, or holding a character no file name holds), when it is typed:
+// the file is written only at the first save, too late to ask again.
 #include "designer/seams/ShellInterfaces.h"
 
 #include <QList>
@@ -25,8 +27,12 @@ QString ReadOnlyGalleryText();
 // The file of a gallery named Name in the user's documents folder.
 QString GalleryFilePath(const QString& Name, IShellGalleries::TGalleryKind Kind);
 
-// Why Name cannot name the gallery of file Path: it is empty, holds a "/",
-// starts with ".", or the file exists or is the file of a gallery in Listed
+// Why Name cannot name the gallery of file Path: it is empty, holds a "/" or
+// a null character, starts with ".", holds a character that does not
+// survive encoding as a file name, makes a file name (extension counted)
+// longer in bytes than the file system of Path's folder takes (pathconf's
+// name limit; a folder not made yet is asked through its nearest parent),
+// or the file exists or is the file of a gallery in Listed
 // (Self, the gallery being renamed, is left out; its own file is no
 // obstacle). Empty when the name can be used.
 QString GalleryNameRefusal(const QString& Name, const QString& Path, const QList<TGallery*>& Listed,

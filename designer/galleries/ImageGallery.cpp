@@ -608,14 +608,19 @@ void TGallery::Save() {
             tag = TagSound;
         if (tag) qobject_cast<TTouchPanelObject*>(o)->Save(AddXMLDOMElement(root, tag));
     }
-    const QString suffix = QStringLiteral(" while saving ") + GetName();
+    // A file made read-only since it was read stays as it is, also for root.
+    if (FileIsReadOnly(GetName())) throw ETavexError(QStringLiteral("%1 is read-only.").arg(GetName()));
+    // The file is named once: some system reasons name it already.
+    const auto withFile = [this](const QString& Message) {
+        return Message.contains(GetName()) ? Message : Message + QStringLiteral(" while saving ") + GetName();
+    };
     try {
         SaveXMLDocument(document, GetName());
     } catch (ETavexError& e) {
-        e.SetMessage(e.Message() + suffix);
+        e.SetMessage(withFile(e.Message()));
         throw;
     } catch (const std::exception& e) {
-        throw ETavexError(QString::fromUtf8(e.what()) + suffix);
+        throw ETavexError(withFile(QString::fromUtf8(e.what())));
     }
     mNeedsSaving = false;
 }
@@ -808,7 +813,8 @@ void TGallery::Load(bool LoadDormant) {
         pugi::xml_document document;
         const TXMLParseResult parsed = LoadXMLDocument(document, name);
         if (!parsed.Ok) {
-            mLoadError = parsed.Line > 0 ? QStringLiteral("Error loading %1\r\n\r\n%2\r\nLine: %3, position: %4")
+            // Not XML at all (a picture renamed, say): that first, the parser's words after.
+            mLoadError = parsed.Line > 0 ? QStringLiteral("%1 is not a gallery file.\r\n\r\n%2\r\nLine: %3, position: %4")
                                                .arg(name, parsed.Reason)
                                                .arg(parsed.Line)
                                                .arg(parsed.Position)

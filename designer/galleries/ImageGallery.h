@@ -102,6 +102,9 @@ public:
     // loader's own thread.
     void WaitForLoader();
 
+    // Writes a changed gallery (nothing for a read-only one). Raises
+    // ETavexError naming the file once: when the file has become read-only
+    // since it was read (mode bits, also for root), or the write failed.
     void Save();
     // Empties every list, then reports the change.
     void Clear();

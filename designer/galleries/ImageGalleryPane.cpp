@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QStyleHints>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -469,8 +470,10 @@ void TImageGalleryPane::FillImageGalleryList(bool) {
 }
 
 void TImageGalleryPane::ImageGalleryUpdated(TZDMObject* Source) {
-    if ((Source && Source == GetCurrentImageGallery()) || qobject_cast<TTouchPanelImage*>(Source) ||
-        qobject_cast<TTouchPanelPageItem*>(Source))
+    if (mRenamingInPlace) {
+        // The renamed item stays and takes its text in ctrlGalleryEdited.
+    } else if ((Source && Source == GetCurrentImageGallery()) || qobject_cast<TTouchPanelImage*>(Source) ||
+               qobject_cast<TTouchPanelPageItem*>(Source))
         FillImageGalleryList(true);
     if (IKeypadDesigner* designer = mMain->CurrentDesigner(); designer && Source &&
         designer->GetSelectedObject() == Source)
@@ -557,8 +560,11 @@ void TImageGalleryPane::ctrlImageGalleryAdvancedCustomDrawItem(QPainter* Canvas,
 void TImageGalleryPane::ctrlGalleryEdited(QListWidgetItem* Item, const QString& Text) {
     TTouchPanelObject* object = GetPanelObjectFromListItem(Item);
     if (!object) return;
-    object->SetName(Text);
-    // The item may have been replaced by a refill that the rename caused.
+    {
+        const QScopedValueRollback renaming(mRenamingInPlace, true);
+        object->SetName(Text);
+    }
+    // The document keeps the name trimmed: the item shows what it kept.
     if (QListWidgetItem* item = FindGalleryListItem(object)) item->setText(object->GetName());
 }
 

@@ -132,7 +132,10 @@ public:
     // --- the list
     void FillImageGalleryList(bool FullRefresh) override;
     bool ImageGalleryListFilled() const override { return mFilledImageList; }
-    // Change event of the image galleries.
+    // Change event of the image galleries. The change that a rename in place
+    // makes refills nothing: the list is not rebuilt under the open editor
+    // (whose item would go before the editor closes); the renamed item
+    // takes its new text instead.
     void ImageGalleryUpdated(TZDMObject* Source);
     void ProjectImagesUpdate() override;
     // Scrolls Object's item fully into view and makes it the focused item.
@@ -212,6 +215,7 @@ private:
     TfrmMain* mMain;
     bool mFilledImageList = false;
     quint64 mFillGeneration = 0;
+    bool mRenamingInPlace = false;
     QPoint mListClickPos{-1, -1};
     bool mRightButtonDrag = false;
     std::unique_ptr<TSoundGalleryPane> mSounds;

@@ -201,8 +201,8 @@ TKeypadDevice* TfrmMain::LoadKeypadConfiguration(const QString& FileName, TKeypa
     TStatusScope status(this, QStringLiteral("Loading ") + FileName + QStringLiteral("..."));
     const TXMLParseResult parsed = LoadXMLDocument(document, FileName);
     if (!parsed.Ok) {
-        if (parsed.Line > 0)
-            platform::ShowError(QStringLiteral("Error loading ") + FileName + QStringLiteral("\r\n\r\n") +
+        if (parsed.Line > 0) // not XML at all (a picture renamed, say): that first, the parser's words after
+            platform::ShowError(FileName + QStringLiteral(" is not a configuration file.\r\n\r\n") +
                                 parsed.Reason + QStringLiteral("\r\nLine: ") + QString::number(parsed.Line) +
                                 QStringLiteral(", position: ") + QString::number(parsed.Position));
         else // the file could not be read at all: the system's reason follows

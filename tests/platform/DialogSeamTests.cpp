@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -151,5 +152,45 @@ TEST(MessageBox, ReturnChoosesTheDefaultButtonOfTheRealBox) {
         EXPECT_EQ(
             ShowMessageBox("Are you sure?", "Restore Defaults", MsgIcon::Question, MB_YESNO, c.defaultButton),
             c.expected);
+    }
+}
+
+// A message box is at least as wide as its whole title as the window system
+// shows it: the caption with the program's name appended, bold (a "Save"
+// question over a further designer came out as "Save \u2014 Tave... 4.2").
+// The real boxes, answered with Return; rows as the designer shows them.
+TEST(MessageBox, TheRealBoxIsWideEnoughForItsWholeTitle) {
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    const QString program = QStringLiteral("Tavex Vovure Vozozuz 4.2");
+    QGuiApplication::setApplicationDisplayName(program);
+    const auto restore = qScopeGuard([&] { QGuiApplication::setApplicationDisplayName(displayName); });
+    const struct {
+        const char* shot;
+        QString caption;
+        QString text;
+        MsgIcon icon;
+        unsigned buttons;
+    } rows[] = {
+        {"save_question_box", "Save", "Save configuration?\r\n\r\nkeys.keycfg", MsgIcon::Question, MB_YESNOCANCEL},
+        {"applet_information_box", "Clock applet information", "Set the time zone in the settings.",
+         MsgIcon::Information, MB_OK},
+        {"delete_question_box", "Delete", "Delete \"Page 1\"?", MsgIcon::Question, MB_YESNO},
+    };
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shot);
+        int width = 0;
+        QString title;
+        OnModal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            width = box->width();
+            EXPECT_TRUE(testsupport::SaveScreenshot(box, QString::fromLatin1(row.shot)));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        ShowMessageBox(row.text, row.caption, row.icon, row.buttons);
+        EXPECT_EQ(title, row.caption);
+        const int needed = QFontMetrics(bold).horizontalAdvance(row.caption + QStringLiteral(" \u2014 ") + program);
+        EXPECT_GE(width, needed);
     }
 }

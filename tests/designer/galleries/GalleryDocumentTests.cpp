@@ -516,7 +516,7 @@ TEST_F(GalleryDocument, ReadOnlyFilesAreNeverWritten) {
         if (c.WriteProtected) {
             EXPECT_TRUE(mBoxes->Boxes().empty());
         } else {
-            EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Error loading %1\r\n\r\n%2\r\nLine: %3, position: %4")
+            EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("%1 is not a gallery file.\r\n\r\n%2\r\nLine: %3, position: %4")
                                                   .arg(path, parse.Reason)
                                                   .arg(parse.Line)
                                                   .arg(parse.Position)});

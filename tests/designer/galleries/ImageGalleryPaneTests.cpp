@@ -18,6 +18,7 @@
 #include "platform/ModalDialog.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/panelkit/PanelFixture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/WidgetSupport.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@
 #include <QScopeGuard>
 #include <QMenu>
 #include <QStyleHints>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -739,3 +742,51 @@ TEST_F(ImageGalleryPane, NewGalleryBoxIsWideEnoughForItsTitle) {
 } // namespace
 
 #include "ImageGalleryPaneTests.moc"
+
+// A picture renamed in place as a user does it: F2 on the list, the name
+// typed, the edit ended with Enter or by the focus moving on. The rename
+// does not rebuild the list under the open editor, so the editor closes as
+// its own item's (Qt warns on the terminal of an editor closed that the
+// list no longer holds).
+TEST_F(ImageGalleryPane, RenamingInPlaceWithTheKeysLeavesNoWarningOnTheTerminal) {
+    const QString path = MyFile(QStringLiteral("Set.gallery"));
+    WriteGallery(path, 3);
+    Start();
+    Select(0);
+    TGallery* gallery = pane->GetCurrentImageGallery();
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+    const int items = list->count();
+    const struct {
+        const char* how;
+        bool enter;
+    } rows[] = {{"ended with Enter", true}, {"ended by the focus moving on", false}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        TTouchPanelImage* picture = gallery->Images(n);
+        const QString name = QStringLiteral("Renamed %1").arg(++n);
+        testsupport::TMessageCapture capture;
+        list->setFocus();
+        list->setCurrentItem(pane->FindGalleryListItem(picture));
+        QTest::keyClick(list, Qt::Key_F2);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
+        const QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("  ") + name);
+        if (row.enter)
+            QTest::keyClick(editor, Qt::Key_Return);
+        else
+            pane->cmbImageGallerySelection->setFocus();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !editor || !editor->isVisible(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(picture->GetName(), name);
+        ASSERT_NE(pane->FindGalleryListItem(picture), nullptr);
+        EXPECT_EQ(pane->FindGalleryListItem(picture)->text(), name);
+        EXPECT_EQ(list->count(), items);
+        EXPECT_TRUE(gallery->NeedsSaving());
+        EXPECT_TRUE(capture.Warnings().filter(QStringLiteral("closeEditor")).isEmpty())
+            << capture.Warnings().join(QStringLiteral(" | ")).toStdString();
+    }
+    EXPECT_TRUE(scope->answers.Boxes().empty());
+}

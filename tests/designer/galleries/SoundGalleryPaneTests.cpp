@@ -32,6 +32,9 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <functional>
+#include <unistd.h>
+
 using zdm::IShellGalleries;
 using zdm::TImageGalleryPane;
 using zdm::TSoundGalleryPane;
@@ -741,6 +744,98 @@ TEST_F(GalleryPanes, GalleryManagementRenameMovesTheFileOrKeepsTheOldName) {
     EXPECT_TRUE(QFile::exists(MyFile("Mine.gallery")));
     EXPECT_EQ(images->GetCurrentImageGallery()->GetName(), MyFile("Mine.gallery"));
     EXPECT_EQ(PictureNames(images->GetCurrentImageGallery()), (QStringList{"Picture 1"}));
+}
+
+// A name the file system cannot take is refused in the box that asks for it,
+// with the reason, for both kinds of gallery, at New and at Rename: nothing
+// is written and the list stays as it was (a 300-character name was taken,
+// sounds went in, and the gallery was dropped with them at the first save).
+// Names up to the file system's limit, extension counted in bytes, still go.
+TEST_F(GalleryPanes, GalleryManagementRefusesANameTheFileSystemCannotTakeWhereItIsTyped) {
+    WriteSounds(MyFile("Studio.sounds"), {{"one", 8000, 100}});
+    WritePictures(MyFile("Pics.gallery"), 1);
+    Start();
+    SelectSounds(0);
+    SelectImages(0);
+    const QString docs = GetMyDocumentsPath();
+    const long max = ::pathconf(QFile::encodeName(docs).constData(), _PC_NAME_MAX);
+    ASSERT_GT(max, 20);
+    const int soundRoom = int(max) - 7; // ".sounds"
+    const int imageRoom = int(max) - 8; // ".gallery"
+    const QStringList docsBefore = QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    platform::RecordingInputAnswerer input;
+
+    struct Kind {
+        const char* label;
+        QComboBox* combo;
+        QAbstractButton* create;
+        QAbstractButton* rename;
+        int room;
+        std::function<TGallery*()> current;
+    };
+    const Kind kinds[] = {
+        {"sound", pane->cmbSoundGallerySelection, pane->btnNewSoundGallery, pane->btnRenameSoundGallery, soundRoom,
+         [&] { return pane->GetCurrentSoundGallery(); }},
+        {"image", images->cmbImageGallerySelection, images->btnNewImageGallery, images->btnRenameImageGallery,
+         imageRoom, [&] { return images->GetCurrentImageGallery(); }},
+    };
+    struct Name {
+        QString text;
+        const char* reason;
+    };
+    for (const Kind& k : kinds) {
+        const Name names[] = {
+            {QString(300, QLatin1Char('x')), "too long"},
+            {QString(k.room + 1, QLatin1Char('x')), "too long"},
+            // Bytes count, not characters: two bytes each in UTF-8.
+            {QString(k.room / 2 + 1, QChar(0xE4)), "too long"},
+            {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "null character"},
+            {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), "cannot hold"},
+            {QStringLiteral("a/b"), "\"/\""},
+        };
+        for (QAbstractButton* button : {k.create, k.rename}) {
+            for (const Name& n : names) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3 characters").arg(QLatin1String(k.label), button->objectName())
+                                 .arg(n.text.size())
+                                 .toStdString());
+                const QStringList entries = Entries(k.combo);
+                const int index = k.combo->currentIndex();
+                const QString file = k.current()->GetName();
+                scope->answers.Clear();
+                input.QueueAnswer(n.text);
+                button->click();
+                ASSERT_EQ(scope->answers.Boxes().size(), 1u);
+                EXPECT_EQ(scope->answers.Boxes()[0].caption, input.Requests().back().caption);
+                EXPECT_EQ(scope->answers.Boxes()[0].icon, platform::MsgIcon::Warning);
+                EXPECT_TRUE(scope->answers.Boxes()[0].text.contains(QLatin1String(n.reason)))
+                    << scope->answers.Boxes()[0].text.toStdString();
+                EXPECT_EQ(Entries(k.combo), entries);
+                EXPECT_EQ(k.combo->currentIndex(), index);
+                EXPECT_EQ(k.current()->GetName(), file);
+            }
+        }
+    }
+    EXPECT_EQ(QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), docsBefore);
+    EXPECT_EQ(Entries(pane->cmbSoundGallerySelection), (QStringList{"Studio"}));
+    EXPECT_EQ(Entries(images->cmbImageGallerySelection), (QStringList{"Pics", "Project images"}));
+
+    // At the limit: taken, and the file is written under it.
+    scope->answers.Clear();
+    const QString longest = QString(soundRoom / 2, QChar(0xE4)) + QString(soundRoom % 2, QLatin1Char('s'));
+    input.QueueAnswer(longest);
+    pane->btnRenameSoundGallery->click();
+    EXPECT_TRUE(scope->answers.Boxes().empty()) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(Entries(pane->cmbSoundGallerySelection), (QStringList{longest}));
+    EXPECT_TRUE(ReadAll(MyFile(longest + ".sounds")).contains("one"));
+    const QString longestImages(imageRoom, QLatin1Char('i'));
+    input.QueueAnswer(longestImages);
+    images->btnNewImageGallery->click();
+    EXPECT_TRUE(scope->answers.Boxes().empty()) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(images->GetCurrentImageGallery()->GetName(), MyFile(longestImages + ".gallery"));
+    images->GetCurrentImageGallery()->AddNewImage(nullptr, false)->SetGraphic(SolidImage(4, 4, qRgb(1, 2, 3)));
+    main->Galleries()->SaveGalleries();
+    EXPECT_TRUE(QFile::exists(MyFile(longestImages + ".gallery")));
+    EXPECT_TRUE(scope->answers.Boxes().empty()) << BoxTexts().join('\n').toStdString();
 }
 
 TEST_F(GalleryPanes, GalleryManagementDeleteSendsTheFileToTheTrashAndSelectsTheNeighbour) {

@@ -25,6 +25,7 @@
 #include <QWindow>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 using zdm::TfrmMain;
 
@@ -521,6 +522,28 @@ TEST_F(CloseWithFailedSaveAtExit, ChangesGivenUpAreNeverWritten) {
     main = nullptr;
     EXPECT_EQ(scope.answers.Boxes().size(), 2u) << "no box while the window goes";
     EXPECT_EQ(testsupport::FolderState(documents), before);
+}
+
+// A gallery made read-only while the designer runs (a starter gallery
+// write-protected meanwhile) is not written at exit, also for root; the
+// exit question names its file once.
+TEST_F(CloseWithFailedSaveAtExit, AGalleryMadeReadOnlyMeanwhileIsNamedOnceInTheExitQuestion) {
+    library->ClearNeedsSaving();
+    ASSERT_EQ(::chmod(QFile::encodeName(galleryFile).constData(), 0444), 0);
+    const QByteArray file = ReadAll(galleryFile);
+    scope.answers.QueueAnswer(platform::MB_NO);
+    EXPECT_FALSE(main->close());
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].text.toStdString(),
+              (galleryFile + QStringLiteral(" is read-only.\r\n\r\nExit without the changes to Mine?")).toStdString());
+    EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Exit"));
+    EXPECT_EQ(ReadAll(galleryFile), file);
+    EXPECT_TRUE(main->isVisible());
+    // Given up, the exit goes on and the file stays as it was.
+    scope.answers.Clear();
+    scope.answers.QueueAnswer(platform::MB_YES);
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(ReadAll(galleryFile), file);
 }
 
 } // namespace

@@ -20,14 +20,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QListView>
 #include <QMap>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
@@ -366,7 +369,7 @@ TEST_F(ZdmFiles, LoadErrorsLeaveThePreviousDocument) {
     main->OpenFile(Path("broken.keycfg"));
     ASSERT_EQ(scope.answers.Boxes().size(), 1u);
     const QString text = scope.answers.Boxes()[0].text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Error loading ") + Path("broken.keycfg") + QStringLiteral("\r\n\r\n")))
+    EXPECT_TRUE(text.startsWith(Path("broken.keycfg") + QStringLiteral(" is not a configuration file.\r\n\r\n")))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nLine: 4, position: 14"))) << text.toStdString();
     EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
@@ -416,6 +419,50 @@ TEST_F(ZdmFiles, LoadErrorsLeaveThePreviousDocument) {
     EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
     EXPECT_EQ(docked->Doc()->GetName(), mine);
     EXPECT_NE(Recent(1), refused);
+}
+
+// A file that is no configuration at all, chosen in File > Open: the box
+// says so first, naming the file, and the parser's words follow; the open
+// document stays as it was (a picture renamed gave only "No document
+// element found, Line: 10, position: 734").
+TEST_F(ZdmFiles, OpeningAFileThatIsNoConfigurationSaysSoBeforeTheParsersWords) {
+    const QString mine = WriteConfig(QStringLiteral("mine.keycfg"), "pnd-pnb", QStringLiteral("mine"));
+    main->OpenFile(mine);
+    ASSERT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(qRgb(200, 40, 10));
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    const QByteArray whole = ReadAll(mine);
+    const struct {
+        const char* file;
+        QByteArray bytes;
+    } rows[] = {
+        {"picture.keycfg", png},
+        {"truncated.keycfg", whole.left(whole.size() / 2)},
+        {"garbage.keycfg", QByteArray("\x01\x02 not a file of ours \xff\xfe", 24)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString file = Path(QString::fromLatin1(row.file));
+        WriteAll(file, row.bytes);
+        scope.answers.Clear();
+        dialogs.QueueAnswer(file);
+        Action("ActionFileOpen")->trigger();
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        const QString text = scope.answers.Boxes()[0].text;
+        EXPECT_TRUE(text.startsWith(file + QStringLiteral(" is not a configuration file.\r\n\r\n"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\r\nLine: \\d+, position: \\d+$"))))
+            << text.toStdString();
+        EXPECT_EQ(docked->Doc()->GetContent(), QStringLiteral("mine"));
+        EXPECT_EQ(docked->Doc()->GetName(), mine);
+        EXPECT_FALSE(docked->Doc()->NeedsSaving());
+        EXPECT_NE(Recent(1), file);
+    }
 }
 
 // Only files that opened are listed: a refused one, through File > Open or

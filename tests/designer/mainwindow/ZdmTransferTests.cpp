@@ -16,6 +16,7 @@
 #include "tests/peers/SimKeypadBus.h"
 #include "tests/peers/SimPanel.h"
 #include "tests/peers/SimUsbDevices.h"
+#include "tests/support/MessageCapture.h"
 
 #include <QAction>
 #include <QLoggingCategory>
@@ -822,44 +823,6 @@ TEST_F(ZdmTwoPanelTransfer, OpeningAFileOfTheOtherKeypadsTypeNamesTheKeypadTheLi
     }
 }
 
-// What reaches Qt's message handler while it lives, from any thread.
-class TMessageCapture {
-public:
-    struct TMessage {
-        QtMsgType type;
-        QString category, text;
-    };
-    TMessageCapture() {
-        sCapture = this;
-        mPrevious = qInstallMessageHandler(&Handle);
-    }
-    ~TMessageCapture() {
-        qInstallMessageHandler(mPrevious);
-        sCapture = nullptr;
-    }
-    // The debug and info lines, as "category: text".
-    QStringList DebugAndInfo() const {
-        std::lock_guard lock(mMutex);
-        QStringList lines;
-        for (const TMessage& m : mMessages)
-            if (m.type == QtDebugMsg || m.type == QtInfoMsg)
-                lines << m.category + QStringLiteral(": ") + m.text;
-        return lines;
-    }
-
-private:
-    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        TMessageCapture* c = sCapture;
-        if (!c) return;
-        std::lock_guard lock(c->mMutex);
-        c->mMessages.push_back({type, QString::fromLatin1(context.category ? context.category : ""), text});
-    }
-    static inline TMessageCapture* sCapture = nullptr;
-    QtMessageHandler mPrevious = nullptr;
-    mutable std::mutex mMutex;
-    std::vector<TMessage> mMessages;
-};
-
 // A panel session as a user runs it from a terminal: the panel found, an
 // upload, a verify, a download and the window closed. By default not one
 // debug or info line reaches the console; the logging rule brings the
@@ -876,7 +839,7 @@ TEST_F(ZdmPanelTransfer, APanelSessionWritesDebugLinesOnlyWhenAskedFor) {
         QLoggingCategory::setFilterRules(QString::fromLatin1(c.rules));
         QStringList lines;
         {
-            TMessageCapture capture;
+            testsupport::TMessageCapture capture;
             StartWithPanel();
             main->Upload();
             EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
