@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QUrl>
 #include <algorithm>
@@ -98,16 +99,15 @@ unsigned ShowQtMessageBox(const MessageBoxRequest& r) {
     if (r.defaultButton) box.setDefaultButton(QMessageBox::StandardButton(ToQt(r.defaultButton).toInt()));
     // The box sizes itself to its text when it shows, and counts its title
     // without the program's name the window system adds: a short text under
-    // "Save" came out narrower than "Save \u2014 <program>". The text's label
-    // takes what the whole title needs beside the margins and the icon.
-    auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); label && grid) {
+    // "Save" came out narrower than "Save \u2014 <program>". A row of its
+    // own, empty, takes what the whole title needs beside the margins. Not a
+    // minimum width on the text's label: the box then keeps long lines
+    // unwrapped at that width and cuts them.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const QMargins margins = grid->contentsMargins();
-        int beside = margins.left() + margins.right();
-        auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
-        if (icon && qicon != QMessageBox::NoIcon)
-            beside += icon->sizeHint().width() + std::max(0, grid->horizontalSpacing());
-        label->setMinimumWidth(std::max(0, TitleWidth(box, r.caption) - beside));
+        const int width = std::max(0, TitleWidth(box, r.caption) - margins.left() - margins.right());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      std::max(1, grid->columnCount()));
     }
     return FromQt(box.exec());
 }

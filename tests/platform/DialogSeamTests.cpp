@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -175,6 +176,12 @@ TEST(MessageBox, TheRealBoxIsWideEnoughForItsWholeTitle) {
         {"applet_information_box", "Clock applet information", "Set the time zone in the settings.",
          MsgIcon::Information, MB_OK},
         {"delete_question_box", "Delete", "Delete \"Page 1\"?", MsgIcon::Question, MB_YESNO},
+        // A long text under a short title still wraps within the box.
+        {"long_text_box", "Open",
+         "/tmp/a folder of the user's/Display keypad example copy.keycfg\r\n\r\nThis file is a configuration "
+         "of type VX-PND. This designer window keeps its type, VX-PNC 2.8, and opens only configurations of that "
+         "type.\r\n\r\nOpen the file in the main designer window: its File > Open switches to the file's type.",
+         MsgIcon::Warning, MB_OK},
     };
     QFont bold = QApplication::font();
     bold.setBold(true);
@@ -182,9 +189,14 @@ TEST(MessageBox, TheRealBoxIsWideEnoughForItsWholeTitle) {
         SCOPED_TRACE(row.shot);
         int width = 0;
         QString title;
+        bool textWhole = false;
         OnModal<QMessageBox>([&](QMessageBox* box) {
             title = box->windowTitle();
             width = box->width();
+            // The text shows whole: wrapped to the label's width, or as wide as it.
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                textWhole = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                              : label->sizeHint().width() <= label->width();
             EXPECT_TRUE(testsupport::SaveScreenshot(box, QString::fromLatin1(row.shot)));
             QTest::keyClick(box, Qt::Key_Return);
         });
@@ -192,5 +204,6 @@ TEST(MessageBox, TheRealBoxIsWideEnoughForItsWholeTitle) {
         EXPECT_EQ(title, row.caption);
         const int needed = QFontMetrics(bold).horizontalAdvance(row.caption + QStringLiteral(" \u2014 ") + program);
         EXPECT_GE(width, needed);
+        EXPECT_TRUE(textWhole) << "the box cuts its text";
     }
 }
