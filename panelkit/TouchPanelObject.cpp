@@ -237,24 +237,25 @@ QUuid TTouchPanelObject::GUIDApartFrom(const TTouchPanelObject* Source,
 
 bool TTouchPanelObject::IsCopyOf(const TTouchPanelObject* Object) const {
     if (!SameClassAs(Object)) return false;
-    if (GetGUID() == Object->GetGUID()) return true;
-    QSet<QUuid> own = mCopiedFrom;
-    own.insert(GetGUID());
-    QSet<QUuid> other = Object->mCopiedFrom;
-    other.insert(Object->GetGUID());
-    if (own.intersects(other)) return true;
+    // Lookups ask this of every object of a class: nothing is copied here.
+    const auto standsFor = [](const TTouchPanelObject* O, const QUuid& GUID) {
+        return O->GetGUID() == GUID || O->mCopiedFrom.contains(GUID);
+    };
+    // One GUID that both stand for.
+    if (standsFor(this, Object->GetGUID())) return true;
+    for (const QUuid& guid : Object->mCopiedFrom)
+        if (standsFor(this, guid)) return true;
     // Either one under a GUID derived from one the other stands for.
-    const auto derivedFrom = [](const TTouchPanelObject* From, const QSet<QUuid>& FromGUIDs,
-                                const QSet<QUuid>& Derived) {
-        for (const QUuid& guid : From->DerivedFromOwnGUID())
-            if (Derived.contains(guid)) return true;
-        for (const QUuid& guid : FromGUIDs)
+    const auto derivedFrom = [&standsFor](const TTouchPanelObject* From, const TTouchPanelObject* Other) {
+        for (const QUuid& derived : From->DerivedFromOwnGUID())
+            if (standsFor(Other, derived)) return true;
+        for (const QUuid& guid : From->mCopiedFrom)
             if (guid != From->GetGUID())
                 for (const QUuid& derived : DerivedGUIDs(guid))
-                    if (Derived.contains(derived)) return true;
+                    if (standsFor(Other, derived)) return true;
         return false;
     };
-    return derivedFrom(this, own, other) || derivedFrom(Object, other, own);
+    return derivedFrom(this, Object) || derivedFrom(Object, this);
 }
 
 const QList<QUuid>& TTouchPanelObject::DerivedFromOwnGUID() const {
