@@ -29,10 +29,6 @@ int KeypadSerialOf(const TCommandPacket& Packet) {
     return byte(3) * 256 + byte(4);
 }
 
-TBusKeypadKind KeypadKindOf(const TCommandPacket& Packet) {
-    return Packet.Data.size() >= 3 && (Packet.Data[2] & 0x0F) == 2 ? BusDisplayKeypad : BusButtonKeypad;
-}
-
 bool ReadKeypadSetup(const TCommandPacket& Packet, TKeypadInfo& Info) {
     const auto byte = [&](size_t i) { return Packet.Data[i] & 0xFF; };
     if (Packet.Cmd != cmdKeypadSetup || Packet.Data.size() < 5 || byte(2) == 0xFF) return false;

@@ -1,6 +1,6 @@
 #pragma once
 // What the bus scan and the designer's link read from the keypads' replies:
-// the serial number and kind in a device-information reply and the zone in a
+// the serial number in a device-information reply and the zone in a
 // keypad-setup reply. Headless.
 #include "devlink/TavexGlobal.h"
 #include "model/KeypadDevice.h"
@@ -21,18 +21,11 @@ struct TKeypadInfo {
 // "Keypad #n", with ", Zone z (amp)", "(preamp)" or "(amp/preamp)" once a zone is known.
 QString KeypadInfoText(const TKeypadInfo& Info);
 
-// The serial number (0..65535) of a button keypad announcing itself in a
-// device-information reply; -1 for any other packet.
+// The serial number (0..65535) of a keypad announcing itself in a
+// device-information reply (kind byte 0x10..0x1F, whatever its low nibble:
+// every keypad on a bus takes the button keypad's configuration); -1 for any
+// other packet.
 int KeypadSerialOf(const TCommandPacket& Packet);
-
-// The kinds of keypad on a keypad bus. Every keypad there answers the
-// device-information request; the low nibble of the kind byte 0x1k of its
-// reply tells which it is: 2 a display keypad, any other a button keypad.
-// Only a button keypad takes a configuration over the bus.
-enum TBusKeypadKind : uint8_t { BusButtonKeypad, BusDisplayKeypad };
-
-// The kind of the keypad of a reply that KeypadSerialOf reads.
-TBusKeypadKind KeypadKindOf(const TCommandPacket& Packet);
 
 // Takes the zone and zone type of a keypad-setup reply into Info. A setup
 // shorter than its five bytes, or one without a zone (0xFF), carries nothing

@@ -435,9 +435,9 @@ public:
                     int MinLength) override;
     void ProcessCommand(const TCommandPacket& Packet) override;
     bool ProcessRawData(QByteArray& RawData) override;
-    // The keypad the link is connected to on a keypad bus is a button keypad
-    // (the only kind that takes a configuration over the bus).
-    bool ButtonKeypadConnected() const;
+    // The link is connected to a keypad that answered on the keypad bus it
+    // is on (a button-keypad configuration is addressed to that keypad).
+    bool BusKeypadConnected() const;
     const TReceivedQueue& ReceivedQueue() const { return mUnprocessedCommands; }
 
     // --- transfer road (MainFormTransfer.cpp)
@@ -690,9 +690,8 @@ private:
 
     // The link (MainFormConnection.cpp).
     int mSerialNumber = -1;
-    // The keypads heard on the bus the link is on (mBusKeypadsPath), by
-    // serial number: true a button keypad, false a keypad of another kind.
-    QHash<int, bool> mBusKeypadIsButton;
+    // The serial numbers of the keypads heard on the bus the link is on (mBusKeypadsPath).
+    QSet<int> mBusKeypads;
     QString mBusKeypadsPath;
     bool mCancel = false;
     bool mInWMUSBConnect = false;

@@ -312,18 +312,17 @@ void TfrmMain::ProcessCommand(const TCommandPacket& Packet) {
         }
         return;
     case ReplyCode(cmdDeviceInformation):
-        // Every keypad on the bus answers. A button-keypad configuration is
-        // addressed to the connected serial number, so a button keypad is
-        // kept over a keypad of another kind, whichever answers last.
+        // Every keypad on the bus answers; the link takes each in turn, so
+        // the last to answer is the one connected. The keypads heard are
+        // kept with the bus they answered on.
         if (const int serial = KeypadSerialOf(Packet); serial >= 0) {
             const QString path = mBusComms ? mBusComms->mDevicePath : QString();
             if (path != mBusKeypadsPath) {
-                mBusKeypadIsButton.clear();
+                mBusKeypads.clear();
                 mBusKeypadsPath = path;
             }
-            const bool button = KeypadKindOf(Packet) == BusButtonKeypad;
-            mBusKeypadIsButton.insert(serial, button);
-            if (button || !ButtonKeypadConnected()) SetConnectionState(serial);
+            mBusKeypads.insert(serial);
+            SetConnectionState(serial);
         }
         return;
     default:
@@ -332,9 +331,9 @@ void TfrmMain::ProcessCommand(const TCommandPacket& Packet) {
     }
 }
 
-bool TfrmMain::ButtonKeypadConnected() const {
+bool TfrmMain::BusKeypadConnected() const {
     return mBusComms && mSerialNumber >= 0 && mBusComms->mDevicePath == mBusKeypadsPath &&
-           mBusKeypadIsButton.value(mSerialNumber, false);
+           mBusKeypads.contains(mSerialNumber);
 }
 
 bool TfrmMain::FetchReceived(uint8_t Cmd, int Zone, TCommandData& Data, int MinLength) {

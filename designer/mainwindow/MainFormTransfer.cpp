@@ -232,10 +232,10 @@ bool TfrmMain::RefuseWrongDevice(const QString& Caption, TKeypadDeviceClass Clas
     if (!required) return false;
     const TCommsDeviceType connected =
         mBusComms && TTavexBusForm::GetConnected() ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice;
-    // A keypad bus also holds keypads of other kinds: a button-keypad
-    // configuration goes only to a button keypad.
-    const bool kindFits = QLatin1String(required->className) != ButtonKeypadClassName || ButtonKeypadConnected();
-    if (required->devices.Contains(connected) && kindFits) return false;
+    // A button-keypad configuration is addressed to a keypad on the bus: the
+    // interface alone, no keypad having answered, takes none.
+    const bool keypadThere = QLatin1String(required->className) != ButtonKeypadClassName || BusKeypadConnected();
+    if (required->devices.Contains(connected) && keypadThere) return false;
     platform::ShowMessageBox(QString::fromLatin1(required->refusal), Caption, platform::MsgIcon::Warning);
     return true;
 }
@@ -326,7 +326,7 @@ void TfrmMain::Download() {
     // and its document stay.
     const TKeypadDeviceClass connectedClass = GetConnectedKeypadClass();
     if (!connectedClass) return;
-    // Of the keypads on a keypad bus only a button keypad gives a button-keypad configuration.
+    // A button-keypad configuration comes from a keypad that answered on the bus.
     if (connectedClass->GetClassName() == QLatin1String(ButtonKeypadClassName) &&
         RefuseWrongDevice(QStringLiteral("Download"), connectedClass))
         return;

@@ -32,14 +32,9 @@
 
 namespace peers {
 
-// The low nibble of the kind byte 0x1k of a keypad's 0x94 reply tells its
-// kind: a display keypad answers 2; a button keypad any other (sim-keypad's 1).
-constexpr uint8_t ButtonKeypadKind = 1;
-constexpr uint8_t DisplayKeypadKind = 2;
-
 struct SimKeypad {
     uint16_t serial = 0;
-    uint8_t version = 0;     // low nibble of the kind byte 0x1v of the 0x94 reply (see above)
+    uint8_t version = 0;     // low nibble of the kind byte 0x1v of the 0x94 reply (any: each is a keypad)
     uint8_t zoneByte = 0xFF; // the setup's zone byte: 0xFF none, zone in the low five bits, 0x40 preamplifier
     uint8_t ledByte = 0;     // the setup's LED byte, as the keypad stores it
     uint8_t flags = 0;       // the setup's flags; bit 2: the keypad controls amplifier and preamplifier

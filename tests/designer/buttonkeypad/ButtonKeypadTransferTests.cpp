@@ -173,8 +173,8 @@ TIRStream* StreamOf(const tKey* key, TPressDurationType press, int index) {
 // on a link to it: one per case, so that no reply of one case reaches another.
 struct TRig {
     TRig() {
-        bus.AddKeypad({Serial, peers::ButtonKeypadKind});
-        bus.AddKeypad({1202, peers::ButtonKeypadKind}); // a second keypad that must not answer
+        bus.AddKeypad({Serial, 2});
+        bus.AddKeypad({1202, 2}); // a second keypad that must not answer
         if (bus.ListenTcp(0)) client = std::make_unique<TKeypadServices>(bus.TcpPort());
     }
     ~TRig() { client.reset(); }

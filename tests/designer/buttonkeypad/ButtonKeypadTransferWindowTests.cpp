@@ -149,7 +149,7 @@ protected:
     void SetUp() override {
         MainWindowBesideAKeypadBus::SetUp();
         if (HasFatalFailure()) return;
-        bus.AddKeypad({Serial, peers::ButtonKeypadKind});
+        bus.AddKeypad({Serial, 2});
         ASSERT_TRUE(bus.Plug());
         ASSERT_TRUE(testsupport::WaitFor(
             [&] { return StatusText(main) == QStringLiteral("Keypad #%1 connected.").arg(Serial); }));
@@ -300,26 +300,29 @@ TEST_F(ButtonKeypadTransferInMainWindow, KeypadErrorCancelAndPulledPlug) {
     EXPECT_FALSE(main->GetConnected());
 }
 
-// A button keypad and a display keypad on one bus, in either order of
-// answering, or the display keypad alone: the button-keypad configuration
-// reaches the button keypad and only it, or is refused naming the keypad it
-// needs; the display keypad's memory stays as it was, byte for byte.
-TEST_F(MainWindowBesideAKeypadBus, AButtonKeypadConfigurationReachesOnlyAButtonKeypad) {
-    constexpr uint16_t ButtonSerial = 4097, DisplaySerial = 4098;
-    const peers::SimKeypad button{ButtonSerial, peers::ButtonKeypadKind};
-    const peers::SimKeypad display{DisplaySerial, peers::DisplayKeypadKind};
+// Every keypad on a bus answers the link's question with a kind byte
+// 0x10..0x1F, whatever its low nibble (0x12 as in serial 300's [1, x, 0x12,
+// 0x01, 0x2C]), and takes the button keypad's configuration. One keypad or
+// two, in either order: the link takes the last to answer, the status names
+// it, and every packet of Upload, Verify and Download is addressed to it;
+// the other keypad's memory stays as it was, byte for byte.
+TEST_F(MainWindowBesideAKeypadBus, EveryKeypadOnTheBusTakesTheButtonKeypadConfiguration) {
+    const peers::SimKeypad example{300, 2};  // kind byte 0x12
+    const peers::SimKeypad plain{4097, 1};   // 0x11
+    const peers::SimKeypad highest{4098, 15}; // 0x1F
     struct Case {
         const char* name;
-        std::vector<peers::SimKeypad> keypads;
-        uint16_t connected;
-        bool refused;
+        std::vector<peers::SimKeypad> keypads; // in the order they answer
     } cases[] = {
-        {"the button keypad answers first", {button, display}, ButtonSerial, false},
-        {"the display keypad answers first", {display, button}, ButtonSerial, false},
-        {"only a display keypad", {display}, DisplaySerial, true},
+        {"0x11 alone", {plain}},
+        {"0x12 alone", {example}},
+        {"0x1F alone", {highest}},
+        {"0x11, then 0x12", {plain, example}},
+        {"0x12, then 0x11", {example, plain}},
+        {"0x1F, then 0x12", {highest, example}},
     };
-    // What the display keypad holds of its own.
-    const std::vector<QByteArray> displayImages = {
+    // What a keypad other than the connected one holds of its own.
+    const std::vector<QByteArray> ownImages = {
         peers::SimButtonKeypad::Image(0, 20, 0, 4, 316, 0, 1, {100, 200}, QByteArray("\x01\x0E", 2))};
     // File > New VX-PNB (Ctrl+1) before any keypad is there.
     testsupport::FindControl<QAction>(main, "ActionNewPNB")->trigger();
@@ -327,19 +330,23 @@ TEST_F(MainWindowBesideAKeypadBus, AButtonKeypadConfigurationReachesOnlyAButtonK
     ASSERT_NE(doc, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const uint16_t connected = c.keypads.back().serial;
         doc->Clear();
         Fill(*doc);
         const int streams = doc->CountIRStreams();
         answers.Clear();
         peers::SimKeypadBus line;
         peers::SimButtonKeypad memory{line};
-        for (const peers::SimKeypad& k : c.keypads)
+        for (const peers::SimKeypad& k : c.keypads) {
             line.AddKeypad(k);
-        memory.SetDefinitions(DisplaySerial, displayImages);
-        memory.SetSource(DisplaySerial, 3, 7);
+            if (k.serial != connected) {
+                memory.SetDefinitions(k.serial, ownImages);
+                memory.SetSource(k.serial, 3, 7);
+            }
+        }
         ASSERT_TRUE(line.Plug());
-        // Every keypad answers the link's question; the status names the one taken.
-        const QString status = QStringLiteral("Keypad #%1 connected.").arg(c.connected);
+        // Every keypad answers the link's question; the status names the last.
+        const QString status = QStringLiteral("Keypad #%1 connected.").arg(connected);
         ASSERT_TRUE(testsupport::WaitFor([&] {
             int answered = 0;
             for (const peers::SimLine& l : line.Lines())
@@ -349,49 +356,47 @@ TEST_F(MainWindowBesideAKeypadBus, AButtonKeypadConfigurationReachesOnlyAButtonK
         testsupport::WaitFor([&] { return StatusText(main) == status; }, 2000);
         testsupport::WaitFor([] { return false; }, 200); // every answer is in
         EXPECT_EQ(StatusText(main).toStdString(), status.toStdString());
-        EXPECT_EQ(main->GetSerialNumber(), c.connected);
+        EXPECT_EQ(main->GetSerialNumber(), connected);
 
-        main->Upload();
-        EXPECT_EQ(memory.Erasures(), c.refused ? 0 : 1);
-        if (c.refused) {
-            ASSERT_EQ(answers.Boxes().size(), 1u);
-            EXPECT_EQ(answers.Boxes()[0].caption, QStringLiteral("Upload"));
-            EXPECT_EQ(answers.Boxes()[0].text,
-                      QStringLiteral("A VX-PNB or PAD-6.2 must be connected for this type of configuration."));
-        } else {
-            EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
-            EXPECT_TRUE(answers.Boxes().empty()) << BoxTexts()[0];
-            EXPECT_EQ(memory.Definitions(ButtonSerial).size(), 5u);
-            EXPECT_TRUE(testsupport::WaitFor([&] { return memory.Source(ButtonSerial, 5) == S12; }));
-        }
+        testsupport::FindControl<QAction>(main, "ActionUpload")->trigger();
+        EXPECT_EQ(StatusText(main).toStdString(), "Upload complete");
+        EXPECT_TRUE(answers.Boxes().empty()) << BoxTexts()[0];
+        EXPECT_EQ(memory.Erasures(), 1);
+        EXPECT_EQ(memory.Definitions(connected).size(), 5u);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return memory.Source(connected, 5) == S12; }));
 
-        // A download into the cleared document: from the button keypad, or refused.
+        // Verify reaches the document, which has no verify of its own.
+        answers.Clear();
+        testsupport::FindControl<QAction>(main, "ActionVerify")->trigger();
+        EXPECT_EQ(StatusText(main).toStdString(), "Verify cancelled");
+        ASSERT_EQ(answers.Boxes().size(), 1u);
+        EXPECT_EQ(answers.Boxes()[0].caption.toStdString(), "PNB Verify");
+        EXPECT_EQ(BoxTexts()[0], "Unimplemented");
+
+        // A download into the cleared document (Yes to the download's question).
         answers.Clear();
         doc->Clear();
-        main->Download();
-        if (c.refused) {
-            ASSERT_EQ(answers.Boxes().size(), 1u);
-            EXPECT_EQ(answers.Boxes()[0].caption, QStringLiteral("Download"));
-            EXPECT_EQ(answers.Boxes()[0].text,
-                      QStringLiteral("A VX-PNB or PAD-6.2 must be connected for this type of configuration."));
-            EXPECT_TRUE(doc->Empty());
-        } else {
-            EXPECT_EQ(StatusText(main), QStringLiteral("Download complete"));
-            EXPECT_TRUE(answers.Boxes().empty()) << BoxTexts()[0];
-            EXPECT_EQ(doc->CountIRStreams(), streams);
-        }
+        answers.QueueAnswer(platform::MB_YES);
+        testsupport::FindControl<QAction>(main, "ActionDownload")->trigger();
+        EXPECT_EQ(StatusText(main).toStdString(), "Download complete");
+        EXPECT_EQ(answers.Boxes().size(), 1u) << BoxTexts().back(); // the question alone
+        EXPECT_EQ(doc->CountIRStreams(), streams);
+        if (c.keypads.size() == 2 && c.keypads.back().version == 2)
+            EXPECT_TRUE(testsupport::SaveScreenshot(main, QStringLiteral("keypad_bus_second_keypad_downloaded")));
 
-        // Nothing but the question reached the display keypad: every
-        // packet of a transfer named the button keypad, and the display
-        // keypad's memory is as it was.
+        // Every packet of the transfers named the connected keypad, and the
+        // other keypad's memory is as it was.
         std::set<int> addressed;
         for (const peers::SimLine& l : line.Lines())
             if (l.cmd != cmdDeviceInformation && l.data.size() >= 2)
                 addressed.insert(uint8_t(l.data[0]) * 256 + uint8_t(l.data[1]));
-        EXPECT_EQ(addressed, c.refused ? std::set<int>{} : std::set<int>{ButtonSerial});
-        EXPECT_EQ(memory.Definitions(DisplaySerial), displayImages);
-        for (int bank = 0; bank < 16; ++bank)
-            EXPECT_EQ(memory.Source(DisplaySerial, bank), bank == 3 ? 7 : 15) << bank;
+        EXPECT_EQ(addressed, std::set<int>{connected});
+        for (const peers::SimKeypad& k : c.keypads) {
+            if (k.serial == connected) continue;
+            EXPECT_EQ(memory.Definitions(k.serial), ownImages);
+            for (int bank = 0; bank < 16; ++bank)
+                EXPECT_EQ(memory.Source(k.serial, bank), bank == 3 ? 7 : 15) << bank;
+        }
 
         line.Unplug();
         ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == QStringLiteral("No connection"); }));

@@ -1,9 +1,9 @@
 // The simulated keypad bus as the program sim-keypad, in a process of its
-// own, reached as a user reaches it: its pseudo-terminal named in USB.conf as
-// the keypad interface, the designer's main window offscreen. The bus scan
-// lists both keypads; the button keypad takes a configuration and gives it
-// back, the display keypad beside it is left alone; a named port that does
-// not exist is one line of the device log.
+// own, started as a user starts it (its two button keypads by default) and
+// reached as a user reaches it: the lines it prints appended to USB.conf, the
+// designer's main window offscreen. The bus scan lists both keypads; the one
+// the status names takes a configuration and gives it back, the other is
+// left alone; a named port that does not exist is one line of the device log.
 #include "designer/buttonkeypad/ButtonKeypad.h"
 #include "designer/buttonkeypad/PNBFrm.h"
 #include "model/IRDatabase.h"
@@ -49,9 +49,10 @@ public:
         if (!mProcess.waitForFinished(20000)) mProcess.kill();
         mProcess.waitForFinished(5000);
     }
-    // The terminal it prints; empty when it did not start.
+    // The terminal it prints (once the lines for USB.conf are in too); empty
+    // when it did not start.
     QString PtyPath() {
-        static const QRegularExpression line(QStringLiteral("simulated keypad bus on (\\S+)"));
+        static const QRegularExpression line(QStringLiteral("simulated keypad bus on (\\S+)(?:.|\\n)*1781:07DB=\\S+\\n"));
         QRegularExpressionMatch m;
         testsupport::WaitFor([&] {
             mOutput += QString::fromLocal8Bit(mProcess.readAll());
@@ -111,27 +112,35 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
     platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
     platform::SetRealSerialPortsHidden(true);
     platform::ClearDeviceNotes();
-    SimKeypadProgram program({QStringLiteral("--button-serial"), QStringLiteral("1301"), QStringLiteral("--button-zone"),
-                              QStringLiteral("3"), QStringLiteral("--display-serial"), QStringLiteral("1302")});
+    SimKeypadProgram program({});
     const QString pty = program.PtyPath();
     ASSERT_FALSE(pty.isEmpty()) << program.Output().toStdString();
     {
-        platform::TRegistryKey key(platform::RegistryScope::CurrentUser, platform::SerialPortTableKey());
-        key.WriteString(QStringLiteral("1781:07DB"), pty + QStringLiteral(",/dev/tavex-no-such-port"));
+        // The lines it prints after the terminal's go into USB.conf, and a
+        // port of another id that is not there.
+        const QString printed = program.Output();
+        const int from = printed.indexOf(QStringLiteral("[SerialPorts]"));
+        ASSERT_GE(from, 0) << printed.toStdString();
+        EXPECT_EQ(printed.mid(from).trimmed(), QStringLiteral("[SerialPorts]\n1781:07DB=") + pty);
+        QDir().mkpath(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex"));
+        QFile conf(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex/USB.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::Append));
+        conf.write(printed.mid(from).toLocal8Bit());
+        conf.write("1781:07E0=/dev/tavex-no-such-port\n");
     }
     auto* main = new zdm::TfrmMain;
     main->show();
     ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
-    // Both keypads answer the main link's poll; it connects to the button
-    // keypad, the display keypad answering after it.
-    const QString connected = QStringLiteral("Keypad #1301 connected.");
+    // Both keypads answer the main link's poll; it connects to the one that
+    // answers last.
+    const QString connected = QStringLiteral("Keypad #4098 connected.");
     ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() >= 0; }));
     testsupport::WaitFor([&] { return StatusText(main) == connected; }, 2000);
     testsupport::WaitFor([] { return false; }, 200); // the arrival's second signal comes and goes
     EXPECT_EQ(StatusText(main).toStdString(), connected.toStdString());
-    EXPECT_EQ(main->GetSerialNumber(), 1301);
+    EXPECT_EQ(main->GetSerialNumber(), 4098);
 
-    // The bus scan finds both keypads behind the named port.
+    // The bus scan finds both keypads behind the named port, with their zones.
     zdm::CreateSharedForms(main);
     zdm::TfrmFindKeypads* scan = zdm::FindKeypadsWindow();
     ASSERT_NE(scan, nullptr);
@@ -141,22 +150,25 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
     for (QTreeWidgetItem* item : scan->ctrlKeypads->findItems(QStringLiteral("Keypad #"),
                                                              Qt::MatchStartsWith | Qt::MatchRecursive))
         found << item->text(0);
-    EXPECT_EQ(found.size(), 2) << found.join(u'|').toStdString();
-    EXPECT_TRUE(found.filter(QStringLiteral("#1301")).size() == 1 && found.filter(QStringLiteral("#1302")).size() == 1)
-        << found.join(u'|').toStdString();
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("Keypad #4097, Zone 1 (amp)"), QStringLiteral("Keypad #4098, Zone 2 (amp)")}));
     ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetConnected(); }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }))
+        << StatusText(main).toStdString();
 
     // Upload, then download into the cleared document: the same keys.
     auto* doc = qobject_cast<tPNB*>(main->GetCurrentKeypad());
     ASSERT_NE(doc, nullptr);
     Fill(*doc);
     main->Upload();
-    EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+    EXPECT_EQ(StatusText(main).toStdString(), "Upload complete");
+    main->Verify(); // the button keypad's document verifies nothing
+    EXPECT_EQ(StatusText(main).toStdString(), "Verify cancelled");
     tPNB reference;
     Fill(reference);
     doc->Clear();
     main->Download();
-    EXPECT_EQ(StatusText(main), QStringLiteral("Download complete"));
+    EXPECT_EQ(StatusText(main).toStdString(), "Download complete");
     for (int key = 0; key < PNBKeyIndexCount; ++key)
         for (int bank = 0; bank < PNBBankCount; ++bank) {
             const tKey* want = reference.GetKeyInBank(key, bank);
@@ -180,11 +192,11 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
         }
     EXPECT_EQ(doc->GetBankSourceAssignment(2), S8);
 
-    // The display keypad took nothing: asked for its macros, it has none.
-    main->SendCmd(BuildCommandPacket(cmdRequestAllFuncDefs, 0xFF, {1302 >> 8, 1302 & 0xFF}));
+    // The other keypad took nothing: asked for its macros, it has none.
+    main->SendCmd(BuildCommandPacket(cmdRequestAllFuncDefs, 0xFF, {4097 >> 8, 4097 & 0xFF}));
     TCommandData announced;
     ASSERT_EQ(main->Receive(ReplyCode(cmdRequestAllFuncDefs), 255, announced, QString(), 2000, 4), 0);
-    EXPECT_EQ(announced[0] * 256 + announced[1], 1302);
+    EXPECT_EQ(announced[0] * 256 + announced[1], 4097);
     EXPECT_EQ(announced[2] * 256 + announced[3], 0);
 
     // The named port that does not exist is one line of the device log.
@@ -201,5 +213,5 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
     QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
     qputenv("HOME", oldHome);
     for (const auto& b : answers.Boxes())
-        ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
+        if (b.text != QStringLiteral("Unimplemented")) ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
 }

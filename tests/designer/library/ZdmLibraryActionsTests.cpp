@@ -257,7 +257,7 @@ TEST_F(ZdmLibraryActions, TestWithoutDeviceOrWithAButtonKeypadNothingIsSent) {
     EXPECT_EQ(main->GetTransferKeypad(), before);
 
     peers::SimKeypadBus bus;
-    bus.AddKeypad({300, peers::ButtonKeypadKind});
+    bus.AddKeypad({300, 2});
     ASSERT_TRUE(bus.Plug());
     ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 300; }));
     zdmtest::Settle();

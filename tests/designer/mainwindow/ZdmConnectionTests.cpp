@@ -40,7 +40,7 @@ protected:
     }
     // Plugs the keypad bus in and waits until the window names the keypad.
     void PlugBus(uint16_t serial) {
-        bus.AddKeypad({serial, peers::ButtonKeypadKind});
+        bus.AddKeypad({serial, 2});
         ASSERT_TRUE(bus.Plug());
         ASSERT_TRUE(testsupport::WaitFor(
             [&] { return StatusText(main) == QStringLiteral("Keypad #%1 connected.").arg(serial); }));

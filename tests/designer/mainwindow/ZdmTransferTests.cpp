@@ -204,22 +204,22 @@ TEST_F(ZdmTransfer, WrongDeviceIsRefusedWithTheTypesOwnText) {
     EXPECT_TRUE(scope.answers.Boxes().empty());
 }
 
-// A keypad bus holds a button keypad and a display keypad: a display-keypad
-// configuration does not travel over it, and with the display keypad alone
-// neither does a button-keypad configuration.
-TEST_F(ZdmTransfer, OnAKeypadBusOnlyAButtonKeypadTakesAConfiguration) {
+// A keypad bus holds button keypads (whatever the low nibble of their kind
+// byte 0x1k): a display-keypad configuration does not travel over it, and a
+// button-keypad configuration needs a keypad that answered, not the
+// interface alone.
+TEST_F(ZdmTransfer, OnAKeypadBusOnlyAButtonKeypadConfigurationTravelsAndOnlyToAKeypad) {
     StartWithSpies();
-    const peers::SimKeypad button{4097, peers::ButtonKeypadKind};
-    const peers::SimKeypad display{4098, peers::DisplayKeypadKind};
+    const peers::SimKeypad example{300, 2}; // kind byte 0x12
+    const peers::SimKeypad other{4097, 1};  // 0x11
     struct Case {
         const char* className;
         std::vector<peers::SimKeypad> keypads;
-        int connected;
         const char* text;
     } cases[] = {
-        {"TPND", {display, button}, 4097, "A VX-PND must be connected for this type of configuration."},
-        {"TPND", {display}, 4098, "A VX-PND must be connected for this type of configuration."},
-        {"tPNB", {display}, 4098, "A VX-PNB or PAD-6.2 must be connected for this type of configuration."},
+        {"TPND", {example, other}, "A VX-PND must be connected for this type of configuration."},
+        {"TPND", {example}, "A VX-PND must be connected for this type of configuration."},
+        {"tPNB", {}, "A VX-PNB or PAD-6.2 must be connected for this type of configuration."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className + std::to_string(c.keypads.size()));
@@ -227,8 +227,11 @@ TEST_F(ZdmTransfer, OnAKeypadBusOnlyAButtonKeypadTakesAConfiguration) {
         for (const peers::SimKeypad& k : c.keypads)
             bus.AddKeypad(k);
         ASSERT_TRUE(bus.Plug());
-        ASSERT_TRUE(testsupport::WaitFor(
-            [&] { return StatusText(main) == QStringLiteral("Keypad #%1 connected.").arg(c.connected); }));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetConnected(); }));
+        if (!c.keypads.empty())
+            ASSERT_TRUE(testsupport::WaitFor([&] {
+                return StatusText(main) == QStringLiteral("Keypad #%1 connected.").arg(c.keypads.back().serial);
+            }));
         Settle();
         main->SetKeypadDeviceClass(ClassNamed(c.className));
         scope.answers.Clear();
