@@ -232,6 +232,13 @@ public:
     QString ShowStatus(const QString& sStatus) override;
     // The status text shown now.
     QString StatusText() const;
+    // The text of the connection state: the connected device's, or "No connection".
+    QString ConnectionText() const;
+    // Shows the result of a transfer. It stands for the document that
+    // transferred: a refused transfer, a file opened or a new document
+    // replace it with the connection text (DropTransferResult).
+    void ShowTransferResult(const QString& Text);
+    void DropTransferResult();
     void ShowMemoryUsage(int Percent) override;
     void ShowHintText(const QString& Text);
     static QString MemoryUsageText(int Percent);
@@ -690,6 +697,8 @@ private:
 
     // The link (MainFormConnection.cpp).
     int mSerialNumber = -1;
+    // The last transfer result shown (ShowTransferResult), until it is dropped.
+    QString mTransferResult;
     // The serial numbers of the keypads heard on the bus the link is on (mBusKeypadsPath).
     QSet<int> mBusKeypads;
     QString mBusKeypadsPath;

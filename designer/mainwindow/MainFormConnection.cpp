@@ -209,40 +209,46 @@ void TfrmMain::ConnectionChange() {
     }
 }
 
+namespace {
+
+// The connection text of a connected device and the configuration class it selects.
+struct TConnectedDevice {
+    QString text;
+    const char* className;
+};
+
+TConnectedDevice ConnectedDeviceOf(TCommsDeviceType Type, int SerialNumber) {
+    switch (Type) {
+    case TavexPNC_legacy:
+    case TavexPNC:
+        return {DeviceNameOfClass(ColourKeypadClassName) + QStringLiteral(" connected"), ColourKeypadClassName};
+    case TavexPND:
+        return {DeviceNameOfClass(DisplayKeypadClassName) + QStringLiteral(" connected."), DisplayKeypadClassName};
+    case TavexAmp_620MV:
+        return {QStringLiteral("VX-620MV connected."), AmpWebAppClassName};
+    case TavexAmp_310M:
+        return {QStringLiteral("VX-310M connected."), AmpWebAppClassName};
+    case VantageAmp_740M_DA:
+        return {QStringLiteral("740M-DA connected."), DigitalAmpGUIClassName};
+    default:
+        return {QStringLiteral("Keypad #%1 connected.").arg(SerialNumber), ButtonKeypadClassName};
+    }
+}
+
+} // namespace
+
+QString TfrmMain::ConnectionText() const {
+    if (mSerialNumber < 0) return QStringLiteral("No connection");
+    return ConnectedDeviceOf(mBusComms ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice, mSerialNumber).text;
+}
+
 void TfrmMain::SetConnectionState(int SerialNumber) {
     mSerialNumber = SerialNumber;
     const bool connected = SerialNumber >= 0;
     TKeypadDevice* current = GetCurrentKeypad();
     if (connected) {
         const TCommsDeviceType type = mBusComms ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice;
-        QString text;
-        const char* className = ButtonKeypadClassName;
-        switch (type) {
-        case TavexPNC_legacy:
-        case TavexPNC:
-            text = DeviceNameOfClass(ColourKeypadClassName) + QStringLiteral(" connected");
-            className = ColourKeypadClassName;
-            break;
-        case TavexPND:
-            text = DeviceNameOfClass(DisplayKeypadClassName) + QStringLiteral(" connected.");
-            className = DisplayKeypadClassName;
-            break;
-        case TavexAmp_620MV:
-            text = QStringLiteral("VX-620MV connected.");
-            className = AmpWebAppClassName;
-            break;
-        case TavexAmp_310M:
-            text = QStringLiteral("VX-310M connected.");
-            className = AmpWebAppClassName;
-            break;
-        case VantageAmp_740M_DA:
-            text = QStringLiteral("740M-DA connected.");
-            className = DigitalAmpGUIClassName;
-            break;
-        default:
-            text = QStringLiteral("Keypad #%1 connected.").arg(SerialNumber);
-            break;
-        }
+        const auto [text, className] = ConnectedDeviceOf(type, SerialNumber);
         ShowStatus(text);
         // An untouched document takes the device's type; the document of a
         // running transfer keeps its type.
@@ -255,7 +261,7 @@ void TfrmMain::SetConnectionState(int SerialNumber) {
             ShowMemoryUsage(current->GetMemoryUsage());
         }
     } else {
-        ShowStatus(QStringLiteral("No connection"));
+        ShowStatus(ConnectionText());
         if (current) current->Disconnect();
     }
     // A visible scan window follows the connection without reconnecting.
@@ -277,7 +283,10 @@ void TfrmMain::NewConfiguration(TKeypadDeviceClass Class) {
         SetKeypadDeviceClass(Class);
         keypad = GetCurrentKeypad();
     }
-    if (keypad) keypad->Clear();
+    if (keypad) {
+        keypad->Clear();
+        DropTransferResult();
+    }
 }
 
 void TfrmMain::PageControlLibraryBrowserChange() {

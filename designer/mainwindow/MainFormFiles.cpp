@@ -134,7 +134,10 @@ void TfrmMain::ActionNewAmpWebAppExecute() { NewOfType(this, AmpWebAppClassName)
 
 void TfrmMain::btnNewClick() {
     if (TKeypadDevice* keypad = GetCurrentKeypad())
-        if (keypad->CanClose(false)) keypad->Clear();
+        if (keypad->CanClose(false)) {
+            keypad->Clear();
+            DropTransferResult();
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -191,6 +194,7 @@ TKeypadDevice* TfrmMain::AskAndLoadConfiguration(const QString& FileName, TKeypa
     if (!asked.Ask(Target) || (Target && !target)) return nullptr;
     TKeypadDevice* loaded = LoadKeypadConfiguration(FileName, target);
     asked.Loaded(loaded);
+    if (loaded) DropTransferResult();
     return loaded;
 }
 

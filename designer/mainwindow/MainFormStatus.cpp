@@ -26,6 +26,18 @@ QString TfrmMain::ShowStatus(const QString& sStatus) {
 
 QString TfrmMain::StatusText() const { return mStatusPanels[2]->text(); }
 
+void TfrmMain::ShowTransferResult(const QString& Text) {
+    mTransferResult = Text;
+    ShowStatus(Text);
+}
+
+void TfrmMain::DropTransferResult() {
+    // Only while the status still shows it: a newer text (a link error, a
+    // state that changed) stays.
+    if (!mTransferResult.isEmpty() && StatusText() == mTransferResult) ShowStatus(ConnectionText());
+    mTransferResult.clear();
+}
+
 void TfrmMain::ShowMemoryUsage(int Percent) { mStatusPanels[1]->setText(MemoryUsageText(Percent)); }
 
 void TfrmMain::ShowHintText(const QString& Text) {

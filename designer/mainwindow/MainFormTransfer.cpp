@@ -237,6 +237,7 @@ bool TfrmMain::RefuseWrongDevice(const QString& Caption, TKeypadDeviceClass Clas
     const bool keypadThere = QLatin1String(required->className) != ButtonKeypadClassName || BusKeypadConnected();
     if (required->devices.Contains(connected) && keypadThere) return false;
     platform::ShowMessageBox(QString::fromLatin1(required->refusal), Caption, platform::MsgIcon::Warning);
+    DropTransferResult();
     return true;
 }
 
@@ -254,7 +255,7 @@ TUSBCommandResult TfrmMain::RunTransfer(TKeypadDevice* Keypad, TUSBCommandResult
         ~TUnlock() { self->UnlockUserInterface(); }
     } unlock{this};
     const TUSBCommandResult result = (Keypad->*Operation)();
-    ShowStatus(ResultText(Name, result));
+    ShowTransferResult(ResultText(Name, result));
     return result;
 }
 

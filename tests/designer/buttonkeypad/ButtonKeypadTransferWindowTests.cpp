@@ -7,8 +7,10 @@
 #include "designer/mainwindow/MainForm.h"
 #include "model/IRDatabase.h"
 #include "model/ZDMUndo.h"
+#include "panelkit/TouchPanel.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
 #include "tests/peers/SimButtonKeypad.h"
@@ -401,6 +403,49 @@ TEST_F(MainWindowBesideAKeypadBus, EveryKeypadOnTheBusTakesTheButtonKeypadConfig
         line.Unplug();
         ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == QStringLiteral("No connection"); }));
         testsupport::WaitFor([] { return false; }, 50);
+    }
+}
+
+// A display-keypad configuration refused on the keypad bus, after the
+// button keypad's configuration was uploaded to keypad 300 and the display
+// keypad's file opened (File > Open): the status names the keypad connected,
+// not the upload's result of the document before. Without an upload before,
+// the status text stays as it was.
+TEST_F(MainWindowBesideAKeypadBus, ADisplayKeypadRefusedOnTheBusShowsTheConnectionNotAResultBefore) {
+    bus.AddKeypad({300, 2});
+    ASSERT_TRUE(bus.Plug());
+    const QString connected = QStringLiteral("Keypad #300 connected.");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }));
+    testsupport::WaitFor([] { return false; }, 200); // the arrival's second signal comes and goes
+    QTemporaryDir dir;
+    const QString display = dir.filePath(QStringLiteral("display keypad.keycfg"));
+    {
+        TPND written;
+        written.AddNewMacro();
+        written.SetFileName(display);
+        ASSERT_TRUE(written.FileSave());
+    }
+    platform::RecordingFileDialogAnswerer files;
+    for (const bool uploadedBefore : {true, false}) {
+        SCOPED_TRACE(uploadedBefore ? "the button keypad's upload before" : "no transfer result before");
+        testsupport::FindControl<QAction>(main, "ActionNewPNB")->trigger();
+        ASSERT_NE(qobject_cast<tPNB*>(main->GetCurrentKeypad()), nullptr);
+        if (uploadedBefore) {
+            testsupport::FindControl<QAction>(main, "ActionUpload")->trigger();
+            ASSERT_EQ(StatusText(main).toStdString(), "Upload complete");
+        }
+        files.QueueAnswer(display);
+        testsupport::FindControl<QAction>(main, "ActionFileOpen")->trigger();
+        ASSERT_NE(qobject_cast<TPND*>(main->GetCurrentKeypad()), nullptr);
+        const QString before = StatusText(main);
+        answers.Clear();
+        testsupport::FindControl<QAction>(main, "ActionUpload")->trigger();
+        ASSERT_EQ(answers.Boxes().size(), 1u);
+        EXPECT_EQ(BoxTexts()[0], "A VX-PND must be connected for this type of configuration.");
+        EXPECT_EQ(StatusText(main).toStdString(), uploadedBefore ? connected.toStdString() : before.toStdString());
+        EXPECT_TRUE(testsupport::SaveScreenshot(
+            main, uploadedBefore ? QStringLiteral("transfer_result_refused_display_keypad_on_bus")
+                                 : QStringLiteral("transfer_result_refused_display_keypad_on_bus_control")));
     }
 }
 
