@@ -383,8 +383,10 @@ TEST_F(MainWindowBesideAKeypadBus, EveryKeypadOnTheBusTakesTheButtonKeypadConfig
         EXPECT_EQ(StatusText(main).toStdString(), "Download complete");
         EXPECT_EQ(answers.Boxes().size(), 1u) << BoxTexts().back(); // the question alone
         EXPECT_EQ(doc->CountIRStreams(), streams);
-        if (c.keypads.size() == 2 && c.keypads.back().version == 2)
+        if (c.keypads.size() == 2 && c.keypads.back().version == 2) {
+            testsupport::WaitFor([] { return false; }, 50); // the status bar lays its panels out again
             EXPECT_TRUE(testsupport::SaveScreenshot(main, QStringLiteral("keypad_bus_second_keypad_downloaded")));
+        }
 
         // Every packet of the transfers named the connected keypad, and the
         // other keypad's memory is as it was.
