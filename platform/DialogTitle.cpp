@@ -66,13 +66,17 @@ void FitTitle(QWidget& Window) {
 
 namespace {
 
-// Fits every dialog to its title as it shows, before QDialog centres it.
+// Fits every dialog to its title as it shows, before QDialog centres it,
+// and when its title changes while it is shown (the simulator names the
+// page it shows).
 class TTitleFitter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::Show && Watched->isWidgetType())
-            if (auto* dialog = qobject_cast<QDialog*>(Watched)) FitTitle(*dialog);
+        const QEvent::Type type = Event->type();
+        if ((type == QEvent::Show || type == QEvent::WindowTitleChange) && Watched->isWidgetType())
+            if (auto* dialog = qobject_cast<QDialog*>(Watched); dialog && (type == QEvent::Show || dialog->isVisible()))
+                FitTitle(*dialog);
         return false;
     }
 };

@@ -3,12 +3,13 @@
 // title in its title bar with the program's name after it, bold, beside the
 // bar's icon and buttons, and cuts what does not fit: a dialog sized to its
 // controls alone lost the middle of its title ("New Touch Panel Config...
-// 4.2"). Every dialog of a program grows to its title when it shows: the
-// widget part of the run-time installs an application-wide event filter on
-// the show of every QDialog when the application object is created, so it
-// reaches dialogs run modally (platform::RunModal, exec) and those shown
-// with show() alike. The message and input boxes keep the room in their own
-// layouts (their layouts would undo a resize), measured by the same helper.
+// 4.2"). Every dialog of a program grows to its title when it shows, and
+// when its title changes while shown: the widget part of the run-time
+// installs an application-wide event filter on those events of every QDialog
+// when the application object is created, so it reaches dialogs run modally
+// (platform::RunModal, exec) and those shown with show() alike. The message
+// and input boxes keep the room in their own layouts (their layouts would
+// undo a resize), measured by the same helper.
 #include "platform/RtlExport.h"
 
 class QString;

@@ -121,8 +121,8 @@ TEST(DialogTitle, EveryProgramsDialogIsAsWideAsItsWholeTitle) {
             needed = platform::TitleWidth(dialog, dialog.windowTitle());
             QFont bold = QApplication::font(&dialog);
             bold.setBold(true);
-            EXPECT_GT(needed, QFontMetrics(bold).horizontalAdvance(row.title + QStringLiteral(" \u2014 ") + row.program))
-                << "the measure counts the program's name";
+            const QString whole = row.title + QStringLiteral(" \u2014 ") + row.program;
+            EXPECT_GT(needed, QFontMetrics(bold).horizontalAdvance(whole)) << "the measure counts the program's name";
             EXPECT_TRUE(testsupport::SaveScreenshot(&dialog, QString::fromLatin1(row.shot)));
             dialog.close();
         });
@@ -142,7 +142,8 @@ TEST(DialogTitle, EveryProgramsDialogIsAsWideAsItsWholeTitle) {
 
 // Dialogs shown with show() grow as those run modally do (the audio upload
 // above is wide enough by its own): a dialog of a few controls under a long
-// title, shown modeless, and its control with a short title.
+// title, shown modeless, and its control with a short title; a title that
+// grows while the dialog is shown widens it too.
 TEST(DialogTitle, ADialogShownModelessGrowsToItsTitleAndOneWithAShortTitleKeepsItsWidth) {
     const QString displayName = QGuiApplication::applicationDisplayName();
     const auto restore = qScopeGuard([&] { QGuiApplication::setApplicationDisplayName(displayName); });
@@ -158,5 +159,7 @@ TEST(DialogTitle, ADialogShownModelessGrowsToItsTitleAndOneWithAShortTitleKeepsI
         EXPECT_GE(dialog.width(), needed);
         if (!longTitle) EXPECT_EQ(dialog.width(), 700);
         if (longTitle) EXPECT_TRUE(testsupport::SaveScreenshot(&dialog, QStringLiteral("dialog_title_modeless")));
+        dialog.setWindowTitle(QStringLiteral("Simulator - Living room lights and the curtains of the east side"));
+        EXPECT_GE(dialog.width(), platform::TitleWidth(dialog, dialog.windowTitle())) << "a new title while shown";
     }
 }

@@ -956,8 +956,8 @@ TEST_F(ZdmDocumentKind, AFileHandedOverOpensInTheMainDesignerWhicheverWindowIsAc
             zdmtest::WindowSystemDialogs desktop(main, zdmtest::WindowSystemDialogs::GiveBack::ToMain);
             scope.answers.QueueAnswer(platform::MB_NO); // "Save configuration?" of the main designer's work
             startAgain(row.file);
-            testsupport::WaitFor([&] { return !scope.answers.Boxes().empty() && Docked() && Docked()->GetName() == row.file; },
-                                 5000);
+            testsupport::WaitFor(
+                [&] { return !scope.answers.Boxes().empty() && Docked() && Docked()->GetName() == row.file; }, 5000);
         }
         keptActive = nullptr;
         ASSERT_EQ(scope.answers.Boxes().size(), 1u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
