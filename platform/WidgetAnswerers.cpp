@@ -1,5 +1,6 @@
 #include "platform/WidgetAnswerers.h"
 
+#include "platform/DialogTitle.h"
 #include "platform/FileDialog.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
@@ -14,7 +15,6 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
-#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QUrl>
@@ -41,23 +41,6 @@ QWidget* DialogParent() {
     if (!parent && LastDialogParent() && LastDialogParent()->isVisible()) parent = LastDialogParent();
     if (parent) LastDialogParent() = parent->window();
     return parent;
-}
-
-// The width a dialog needs to show its whole title as the window system
-// shows it: the caption with the application's name appended (as Qt appends
-// it), bold as title bars are, with room for the title bar's icon and
-// buttons; at most the available width of the screen.
-int TitleWidth(const QWidget& Dialog, const QString& Caption) {
-    const QString app = QGuiApplication::applicationDisplayName();
-    QString title = Caption;
-    if (!app.isEmpty() && !Caption.endsWith(app))
-        title += (title.isEmpty() ? QString() : QStringLiteral(" \u2014 ")) + app;
-    QFont bold = QApplication::font(&Dialog);
-    bold.setBold(true);
-    const int buttons = 5 * Dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &Dialog);
-    const int width = QFontMetrics(bold).horizontalAdvance(title) + buttons;
-    const QScreen* screen = Dialog.screen();
-    return screen ? std::min(width, screen->availableGeometry().width()) : width;
 }
 
 QMessageBox::StandardButtons ToQt(unsigned buttons) {

@@ -5,7 +5,7 @@
 // or with the first button, in a process without a QApplication). A dialog
 // goes over the active window; while none is active (right after another
 // dialog closed) over the window the last dialog went over. An input box and
-// a message box are wide enough for their whole title.
+// a message box are wide enough for their whole title (DialogTitle.h).
 #include "platform/RtlExport.h"
 
 namespace platform {

@@ -188,7 +188,8 @@ public:
     QAction* ActionCloseDatabase = nullptr;
     // A later start handed over `Path` (absolute; empty: only raise the window).
     void HandOverReceived(const QString& Path);
-    // Opens the handed-over files that wait, when the window is ready and no transfer runs.
+    // Opens the handed-over files that wait in the docked designer, when the
+    // window is ready and no transfer runs.
     void DeliverHandOvers();
     bool CommsInProgress() const { return mCommsInProgress; }
     // Set by the transfer lock; handed-over files wait while it is set.
@@ -592,6 +593,9 @@ private:
     // Runs a command of the File and transfer menus for the document that is
     // active when it is given (see GetActiveKeypad).
     void RunForActiveDocument(const std::function<void()>& Command);
+    // Runs a command for the docked designer's document, whichever window is
+    // active (a file handed over by a later start).
+    void RunForDockedDocument(const std::function<void()>& Command);
     // The designer window of Keypad (nil: none).
     QWidget* DesignerFormOf(TKeypadDevice* Keypad) const;
     void ApplyMacroItemDefaults();
@@ -664,7 +668,7 @@ private:
     IKeypadDesigner* mCurrentDesigner = nullptr;
     QPointer<QWidget> mCurrentDesignerForm;
     // The document of the command that runs (RunForActiveDocument,
-    // DesignerAction): the docked designer's, whichever that is by then, or
+    // RunForDockedDocument, DesignerAction): the docked designer's, whichever that is by then, or
     // a further designer's (none once that window has gone).
     struct TCommandDocument {
         bool pinned = false;

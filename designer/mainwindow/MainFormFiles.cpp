@@ -553,8 +553,11 @@ void TfrmMain::HandOverReceived(const QString& Path) {
 
 void TfrmMain::DeliverHandOvers() {
     mDeliverPosted = false;
+    // A file handed over is the user's "open this file": it opens in the
+    // docked designer (which switches type, asking first), whichever window
+    // the window system left active, never in a further designer's document.
     mHandOvers.Deliver([this] { return mActivated && !mActivating && !mCommsInProgress && !mDestroying; },
-                       [this](const QString& path) { OpenFile(path); });
+                       [this](const QString& path) { RunForDockedDocument([&] { OpenFile(path); }); });
 }
 
 void TfrmMain::SetCommsInProgress(bool Value) {

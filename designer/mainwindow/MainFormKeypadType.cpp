@@ -141,6 +141,17 @@ void TfrmMain::RunForActiveDocument(const std::function<void()>& Command) {
     Command();
 }
 
+void TfrmMain::RunForDockedDocument(const std::function<void()>& Command) {
+    const TCommandDocument previous = mCommandDocument;
+    mCommandDocument = {true, true, nullptr};
+    struct TRestore {
+        TCommandDocument& pin;
+        TCommandDocument previous;
+        ~TRestore() { pin = previous; }
+    } restore{mCommandDocument, previous};
+    Command();
+}
+
 QAction* TfrmMain::DesignerAction(QWidget* Designer, const char* Name) {
     QAction* shared = FindAction(Name);
     if (!shared || !Designer) return nullptr;

@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 TfrmSimulator::TfrmSimulator(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("frmSimulator"));
@@ -65,14 +66,26 @@ void TfrmSimulator::PressButton(TTouchPanelButton* Button) {
         ShowPage(page, true);
 }
 
+QPoint TfrmSimulator::DisplayOrigin() const {
+    if (!mPanel) return {};
+    return {std::max(0, (width() - mPanel->GetLogicalDisplayWidth()) / 2),
+            std::max(0, (height() - mPanel->GetLogicalDisplayHeight()) / 2)};
+}
+
 void TfrmSimulator::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (mPage) mPage->Draw(painter, 0, 0, false);
+    // The display black, the window around it (beside a display narrower
+    // than the title) in the window's colour.
+    painter.fillRect(rect(), palette().window());
+    const QPoint origin = DisplayOrigin();
+    const QSize display = mPanel ? QSize(mPanel->GetLogicalDisplayWidth(), mPanel->GetLogicalDisplayHeight()) : size();
+    painter.fillRect(QRect(origin, display), Qt::black);
+    if (mPage) mPage->Draw(painter, origin.x(), origin.y(), false);
 }
 
 void TfrmSimulator::mousePressEvent(QMouseEvent* Event) {
     platform::Guarded([&] {
-        if (Event->button() == Qt::LeftButton) PressButton(ButtonAt(Event->position().toPoint()));
+        if (Event->button() == Qt::LeftButton)
+            PressButton(ButtonAt(Event->position().toPoint() - DisplayOrigin()));
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // TfrmSimulator: shows a touch-panel configuration as the panel would, page
-// by page at the display's size, starting with the home page. A click on a
+// by page at the display's size, starting with the home page (centred in the
+// window where the window is wider than the display, as wide as its title). A click on a
 // button whose short press is a page shows that page; buttons of the home
 // and previous-page classes go there. Runs modally through
 // platform::RunModal. GUI thread.
@@ -23,6 +24,8 @@ public:
     void SetTouchPanel(TTouchPanel* Panel);
 
     TTouchPanelPage* GetCurrentPage() const { return mPage; }
+    // Where the display's top left corner lies in the window.
+    QPoint DisplayOrigin() const;
     // The topmost button at a point of the display (items inside groups included).
     TTouchPanelButton* ButtonAt(const QPoint& Point) const;
     // What a press on Button does.

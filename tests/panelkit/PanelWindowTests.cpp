@@ -11,6 +11,7 @@
 #include "panelkit/widgets/PageItemExtenderProperties.h"
 #include "panelkit/widgets/SimulatorFrm.h"
 #include "model/widgets/ZDMWidgets.h"
+#include "platform/DialogTitle.h"
 #include "platform/ModalDialog.h"
 
 #include <QCheckBox>
@@ -190,14 +191,18 @@ TEST_F(PanelSimulator, AClickOnAPageButtonShowsThatPageAndThePreviousPageButtonR
         EXPECT_TRUE(simulator);
         if (!simulator) return int(QDialog::Rejected);
         dialog.show();
-        EXPECT_EQ(dialog.size(), QSize(320, 240));
+        // The display's size, in a window as wide as its title; the display centred.
+        EXPECT_EQ(dialog.height(), 240);
+        EXPECT_EQ(dialog.width(), std::max(320, platform::TitleWidth(dialog, dialog.windowTitle())));
+        const QPoint origin = simulator->DisplayOrigin();
+        EXPECT_EQ(origin, QPoint((dialog.width() - 320) / 2, 0));
         shown << simulator->GetCurrentPage()->GetName();
-        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(300, 5)); // nothing there
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, origin + QPoint(300, 5)); // nothing there
         shown << simulator->GetCurrentPage()->GetName();
-        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(30, 30));
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, origin + QPoint(30, 30));
         shown << simulator->GetCurrentPage()->GetName();
         testsupport::SaveScreenshot(&dialog, QStringLiteral("PanelSimulator"));
-        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(220, 170));
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, origin + QPoint(220, 170));
         shown << simulator->GetCurrentPage()->GetName();
         return int(QDialog::Rejected);
     });

@@ -5,10 +5,12 @@
 // window's commands do for the document the user was in when giving them,
 // unnamed documents of one kind are told apart, and a failed Save As keeps
 // the real name. Documents keep their kind: a further designer refuses a
-// file of another kind whichever way it comes, and an amplifier display's
-// transfers are refused on a keypad of another kind. The keys a desktop
-// user types by habit: Ctrl+Shift+S for Save As, and Alt+T opening one
-// Tools menu, the one of the window it is typed in.
+// file of another kind whichever way the user opens it there, a file handed
+// over by a later start opens in the main designer whichever window is
+// active, and an amplifier display's transfers are refused on a keypad of
+// another kind. The keys a desktop user types by habit: Ctrl+Shift+S for
+// Save As, and Alt+T opening one Tools menu, the one of the window it is
+// typed in.
 #include "designer/displaykeypad/PNDDesigner.h"
 #include "designer/mainwindow/DockRules.h"
 #include "designer/mainwindow/LibraryTree.h"
@@ -23,6 +25,7 @@
 #include "panelkit/TouchPanelDefs.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/FileDialog.h"
+#include "platform/SingleInstance.h"
 #include "tests/designer/ZdmLinkTestSupport.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/peers/SimPanel.h"
@@ -39,10 +42,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUuid>
 
 using zdm::TfrmMain;
 
@@ -660,10 +665,11 @@ struct TFileKind {
 
 // A further designer window keeps its type, and a file of another type never
 // goes into its document: File > Open with Ctrl+O (the dialog answered as on
-// a desktop), the window's own Open button, a recent file and a file handed
-// over by a later start, with the focus in a further designer floating or
-// docked beside, each refuse before any question with a box that names the
-// file, its type and the window's type and says where the file opens. The
+// a desktop), the window's own Open button and a recent file, with the focus
+// in a further designer floating or docked beside, each refuse before any
+// question with a box that names the file, its type and the window's type
+// and says where the file opens (a file handed over by a later start opens
+// in the main designer, below). The
 // further document keeps its file, its work and its type, the docked one
 // stays, and no file is written; a file of the window's own type still opens.
 TEST_F(ZdmDocumentKind, AFileOfAnotherTypeIsRefusedBeforeAnyQuestionWhicheverWayItComes) {
@@ -698,14 +704,13 @@ TEST_F(ZdmDocumentKind, AFileOfAnotherTypeIsRefusedBeforeAnyQuestionWhicheverWay
     // The docked designer holds a colour keypad with unsaved work.
     const QString dockedFile = WriteConfig(QStringLiteral("docked.keycfg"), TPNC_2_8::StaticClass());
 
-    enum class Way { CtrlO, OwnOpenButton, RecentFile, HandOver };
+    enum class Way { CtrlO, OwnOpenButton, RecentFile };
     const struct {
         const char* name;
         Way way;
     } ways[] = {{"Ctrl+O", Way::CtrlO},
                 {"its own Open button", Way::OwnOpenButton},
-                {"File > 1 (a recent file)", Way::RecentFile},
-                {"a file handed over by a later start", Way::HandOver}};
+                {"File > 1 (a recent file)", Way::RecentFile}};
     int n = 0;
     for (const TFileKind& window : kinds) {
         if (!window.cls) continue; // a button keypad has no further designer
@@ -753,9 +758,6 @@ TEST_F(ZdmDocumentKind, AFileOfAnotherTypeIsRefusedBeforeAnyQuestionWhicheverWay
                 const QString fileKind = QString::fromLatin1(kind.name);
                 const QString file = files[fileKind];
                 for (const auto& way : ways) {
-                    // The main window takes the activation for a hand-over: only
-                    // a further designer docked beside still holds the focus.
-                    if (way.way == Way::HandOver && floating) continue;
                     SCOPED_TRACE(std::string("a ") + kind.name + " file by " + way.name);
                     focusFurther();
                     scope.answers.Clear();
@@ -781,10 +783,6 @@ TEST_F(ZdmDocumentKind, AFileOfAnotherTypeIsRefusedBeforeAnyQuestionWhicheverWay
                             main->mnuFileRecent(1)->trigger();
                             break;
                         }
-                        case Way::HandOver:
-                            main->HandOverReceived(file);
-                            ASSERT_TRUE(testsupport::WaitFor([&] { return !scope.answers.Boxes().empty(); }));
-                            break;
                         }
                     }
                     ASSERT_TRUE(further);
@@ -847,6 +845,142 @@ TEST_F(ZdmDocumentKind, AFileOfAnotherTypeIsRefusedBeforeAnyQuestionWhicheverWay
             EXPECT_EQ(main->GetCurrentKeypad(), docked);
 
             docked->SetNeedsSaving(false);
+            delete further;
+        }
+    }
+}
+
+// A file handed over by a later start (`zdm <file>` started again, as a file
+// manager's double-click starts it; the real hand-over of the single
+// instance) is the user's "open this file": it opens in the main designer,
+// whichever window is active. With a further designer of another type active,
+// floating (the window system keeps the activation where it is, as openbox
+// does against a window that raises itself) or docked beside, the main
+// designer asks about its work, switches to the file's type and opens the
+// file; the further document keeps its file, its work and its type, and no
+// refusal shows. The same with a further designer of the file's own type
+// active, and with none.
+TEST_F(ZdmDocumentKind, AFileHandedOverOpensInTheMainDesignerWhicheverWindowIsActive) {
+    const QString serverName =
+        QDir::tempPath() + QStringLiteral("/zdm-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    qputenv("TAVEX_SINGLE_INSTANCE_NAME", QFile::encodeName(serverName));
+    const auto unset = qScopeGuard([&] {
+        qunsetenv("TAVEX_SINGLE_INSTANCE_NAME");
+        QFile::remove(serverName);
+    });
+    platform::TSingleInstance instance(QString::fromLatin1(zdm::ZDMInstanceName),
+                                       platform::TSingleInstance::WholeArgumentBytes);
+    ASSERT_TRUE(instance.Start());
+    // The window the window system keeps active while the main window asks
+    // for the activation (nil: it gives the main window the activation).
+    QPointer<QWidget> keptActive;
+    instance.OnHandOver = [&](const QString& path) {
+        main->HandOverReceived(path);
+        if (keptActive) keptActive->activateWindow();
+    };
+    // `zdm <file>` started again: it hands the file over and ends.
+    const auto startAgain = [&](const QString& file) {
+        QProcess later;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), scope.home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), scope.home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), scope.home.filePath(QStringLiteral("etc")));
+        later.setProcessEnvironment(env);
+        later.start(QStringLiteral(ZDM_EXECUTABLE), {file});
+        ASSERT_TRUE(later.waitForStarted(10000));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+    };
+
+    const QString dockedFile = WriteConfig(QStringLiteral("docked.keycfg"), TPNC_2_8::StaticClass());
+    const QString webApp = WriteConfig(QStringLiteral("Web app.keycfg"), TAmpWebApp::StaticClass());
+    const QString display = WriteConfig(QStringLiteral("Display keypad.keycfg"), TPND::StaticClass());
+    const struct {
+        const char* name;
+        TZDMObjectClass further; // nil: no further designer
+        bool floating;
+        QString file;
+        TZDMObjectClass fileClass;
+    } rows[] = {
+        {"a further VX-PND designer floating, an amplifier web app file", TPND::StaticClass(), true, webApp,
+         TAmpWebApp::StaticClass()},
+        {"a further VX-PND designer docked beside, an amplifier web app file", TPND::StaticClass(), false, webApp,
+         TAmpWebApp::StaticClass()},
+        {"a further VX-PND designer floating, a VX-PND file", TPND::StaticClass(), true, display,
+         TPND::StaticClass()},
+        {"no further designer, a VX-PND file", nullptr, false, display, TPND::StaticClass()},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++n;
+        QPointer<QWidget> further;
+        TTouchPanel* doc = nullptr;
+        QString furtherFile;
+        int furtherMacros = 0;
+        if (row.further) {
+            main->SetKeypadDeviceClass(row.further);
+            further = NewDesignerIn(row.floating);
+            ASSERT_TRUE(further);
+            doc = DocOf(further);
+            ASSERT_EQ(doc->GetClass(), row.further);
+            furtherFile = Path(QStringLiteral("further %1.keycfg").arg(n));
+            doc->SetFileName(furtherFile);
+            ASSERT_TRUE(doc->FileSave());
+            doc->AddNewMacro();
+            furtherMacros = doc->GetMacroCount();
+        }
+        // The main designer: a colour keypad with unsaved work.
+        if (Docked()) Docked()->SetNeedsSaving(false);
+        main->SetKeypadDeviceClass(TPNC_2_8::StaticClass());
+        ASSERT_TRUE(main->LoadKeypadConfiguration(dockedFile, main->GetCurrentKeypad()));
+        Docked()->AddNewMacro();
+        const QByteArray dockedBytes = ReadAll(dockedFile);
+        const QByteArray fileBytes = ReadAll(row.file);
+
+        // The user was in the further designer (or in the main window).
+        QWidget* active = further && row.floating ? static_cast<QWidget*>(main->DockOf(further)) : main;
+        active->activateWindow();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == active; }));
+        if (further) {
+            further->setFocus();
+            ASSERT_TRUE(testsupport::WaitFor([&] {
+                return QApplication::focusWidget() == further || further->isAncestorOf(QApplication::focusWidget());
+            }));
+        }
+        keptActive = active == main ? nullptr : active;
+        scope.answers.Clear();
+        {
+            zdmtest::WindowSystemDialogs desktop(main, zdmtest::WindowSystemDialogs::GiveBack::ToMain);
+            scope.answers.QueueAnswer(platform::MB_NO); // "Save configuration?" of the main designer's work
+            startAgain(row.file);
+            testsupport::WaitFor(
+                [&] { return !scope.answers.Boxes().empty() && Docked() && Docked()->GetName() == row.file; }, 5000);
+        }
+        keptActive = nullptr;
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(BoxTexts()[0].startsWith(QStringLiteral("Save configuration?"))) << BoxTexts()[0].toStdString();
+        const auto name = [](TZDMObjectClass cls) { return cls ? cls->GetClassName().toStdString() : "none"; };
+        EXPECT_EQ(name(main->GetKeypadDeviceClass()), name(row.fileClass));
+        ASSERT_NE(Docked(), nullptr);
+        EXPECT_EQ(name(Docked()->GetClass()), name(row.fileClass));
+        EXPECT_EQ(Docked()->GetName().toStdString(), row.file.toStdString());
+        EXPECT_FALSE(Docked()->NeedsSaving());
+        EXPECT_TRUE(ReadAll(dockedFile) == dockedBytes) << "the main designer's work was saved";
+        EXPECT_TRUE(ReadAll(row.file) == fileBytes) << "the opened file was written";
+        if (row.further) {
+            ASSERT_TRUE(further);
+            EXPECT_EQ(DocOf(further), doc);
+            EXPECT_EQ(name(doc->GetClass()), name(row.further));
+            EXPECT_EQ(doc->GetName().toStdString(), furtherFile.toStdString());
+            EXPECT_EQ(doc->GetMacroCount(), furtherMacros);
+            EXPECT_TRUE(doc->NeedsSaving());
+        }
+        if (n == 1) testsupport::SaveScreenshot(main, QStringLiteral("zdm_hand_over_opens_in_main_designer"));
+        if (further) {
+            doc->SetNeedsSaving(false);
             delete further;
         }
     }
