@@ -551,7 +551,7 @@ void TIRDB::Save() {
     try {
         SaveXMLDocument(document, GetName());
     } catch (ETavexError& e) {
-        e.SetMessage(e.Message() + QStringLiteral(" while saving ") + GetName());
+        e.SetMessage(SavingErrorText(e.Message(), GetName()));
         throw;
     }
 }

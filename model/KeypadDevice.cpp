@@ -228,7 +228,7 @@ void TKeypadDevice::WriteDocument(const pugi::xml_document& Document, const QStr
     try {
         SaveXMLDocument(Document, Path); // a temporary file replaces the target only when complete
     } catch (ETavexError& e) {
-        e.SetMessage(e.Message() + QStringLiteral(" while saving ") + Path);
+        e.SetMessage(SavingErrorText(e.Message(), Path));
         throw;
     }
 }

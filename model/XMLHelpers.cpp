@@ -187,6 +187,10 @@ void SaveXMLDocument(const pugi::xml_document& Document, const QString& FileName
     throw EXMLError(file.Error());
 }
 
+QString SavingErrorText(const QString& Reason, const QString& FileName) {
+    return Reason.contains(FileName) ? Reason : Reason + QStringLiteral(" while saving ") + FileName;
+}
+
 namespace {
 
 TXMLParseResult ErrorAt(const QString& Reason, ptrdiff_t Offset, const QByteArray& Data) {

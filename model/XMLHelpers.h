@@ -74,6 +74,10 @@ QByteArray XMLDocumentBytes(const pugi::xml_document& Document);
 // system's reason ("No space left on device") on failure; the target and the
 // folder are then as they were.
 void SaveXMLDocument(const pugi::xml_document& Document, const QString& FileName);
+// The message of a failed save of FileName: Reason, with " while saving " and
+// the file after it unless Reason names the file already (some system
+// reasons do: "Existing file ... is not writable").
+QString SavingErrorText(const QString& Reason, const QString& FileName);
 
 struct TXMLParseResult {
     bool Ok = false;

@@ -8,12 +8,14 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSerialPortInfo>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -49,11 +51,32 @@ void ForgetNote(const QString& path) {
     gNotedPaths.remove(path);
 }
 
-// The configured ports that can be used now; notes the others.
+// "1781:07DB" for "USB\VID_1781&PID_07DB", as USB.conf names it.
+QString ConfiguredName(const QString& hardwareId) {
+    return hardwareId.mid(8, 4) + QLatin1Char(':') + hardwareId.mid(17, 4);
+}
+
+// The configured ports that can be used now; notes the others, and a path
+// named for several ids (it is listed for each).
 QList<UsbSerialPort> PresentConfiguredPorts() {
     QList<UsbSerialPort> present;
     QStringList refused;
-    for (const UsbSerialPort& p : ConfiguredSerialPorts(&refused)) {
+    const QList<UsbSerialPort> configured = ConfiguredSerialPorts(&refused);
+    QStringList paths;
+    QHash<QString, QStringList> idsOfPath;
+    for (const UsbSerialPort& p : configured) {
+        if (!idsOfPath.contains(p.portName)) paths.append(p.portName);
+        idsOfPath[p.portName].append(ConfiguredName(p.hardwareId));
+    }
+    for (const QString& path : paths) {
+        const QStringList& ids = idsOfPath[path];
+        if (ids.size() < 2) continue;
+        AddNote(QStringLiteral("shared:") + path,
+                QStringLiteral("USB.conf [SerialPorts]: %1 is named %2: it is listed for each of %3")
+                    .arg(path, ids.size() == 2 ? QStringLiteral("twice") : QStringLiteral("%1 times").arg(ids.size()),
+                         ids.join(QLatin1String(", "))));
+    }
+    for (const UsbSerialPort& p : configured) {
         if (!QFileInfo::exists(p.portName)) {
             AddNote(p.portName,
                     QStringLiteral("USB.conf [SerialPorts]: %1 is skipped: it does not exist").arg(p.portName));
@@ -86,8 +109,9 @@ QString ParseConfiguredHardwareId(const QString& name) {
 
 QList<UsbSerialPort> ConfiguredSerialPorts(QStringList* refused) {
     QList<UsbSerialPort> ports;
-    QSet<QString> seen;
+    QSet<QString> seen; // paths of the scopes read before
     for (RegistryScope scope : {RegistryScope::CurrentUser, RegistryScope::LocalMachine}) {
+        QSet<QString> named; // this scope's paths
         TRegistryKey key(scope, SerialPortTableKey());
         for (const QString& name : key.ValueNames()) {
             const QString id = ParseConfiguredHardwareId(name);
@@ -103,11 +127,19 @@ QList<UsbSerialPort> ConfiguredSerialPorts(QStringList* refused) {
                 path = path.trimmed();
                 if (path.isEmpty()) continue;
                 if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1String("/dev/"));
+                // A path named for several ids stands for each of them, so
+                // every program finds there the device it looks for.
                 if (seen.contains(path)) continue;
-                seen.insert(path);
-                ports.append({path, id});
+                const UsbSerialPort port{path, id};
+                if (std::any_of(ports.cbegin(), ports.cend(), [&](const UsbSerialPort& p) {
+                        return p.portName == path && p.hardwareId == id;
+                    }))
+                    continue;
+                named.insert(path);
+                ports.append(port);
             }
         }
+        seen.unite(named);
     }
     return ports;
 }

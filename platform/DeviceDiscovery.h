@@ -49,13 +49,16 @@ QString SerialPortTableKey();
 // or an empty string when the name is neither "VVVV:PPPP" nor a hardware id.
 QString ParseConfiguredHardwareId(const QString& name);
 // The ports named in USB.conf as full paths, whether they exist or not: per
-// user first, each scope's in the order of its ids; a path named twice counts
-// once, as it was named first. Names that are no hardware id go to `refused`.
+// user first, each scope's in the order of its ids. A path named for several
+// ids is listed once for each of them; a path the user's file names is not
+// taken from the machine-wide one. Names that are no hardware id go to
+// `refused`.
 QList<UsbSerialPort> ConfiguredSerialPorts(QStringList* refused = nullptr);
 
 // Lines about ports named in USB.conf that were skipped: a path that does not
-// exist, or a name that is no hardware id. Each is noted once (and written
-// to the debug output) until the path exists again; DeviceMonitor::Note
+// exist, or a name that is no hardware id; and about a path named for several
+// ids. Each is noted once (and written to the debug output), a missing path
+// again after it has existed; DeviceMonitor::Note
 // brings it to the GUI thread. DeviceNotes() returns every note so far.
 QStringList DeviceNotes();
 void ClearDeviceNotes();

@@ -41,6 +41,12 @@ long MaxFileNameBytes(const QString& Folder) {
 
 QString ReadOnlyGalleryText() { return QStringLiteral("This gallery is read-only."); }
 
+bool RefuseReadOnlyGallery(const TGallery* Gallery, const QString& Caption) {
+    if (!Gallery || !Gallery->IsReadOnly()) return false;
+    platform::ShowMessageBox(ReadOnlyGalleryText(), Caption, platform::MsgIcon::Warning);
+    return true;
+}
+
 QString GalleryFilePath(const QString& Name, IShellGalleries::TGalleryKind Kind) {
     return GetMyDocumentsPath() + Name +
            QLatin1String(Kind == IShellGalleries::ImageGalleries ? ImageGalleryExt : SoundGalleryExt);

@@ -23,6 +23,10 @@ namespace zdm {
 
 // "This gallery is read-only." (files dropped or dragged onto such a gallery).
 QString ReadOnlyGalleryText();
+// Every edit of a read-only gallery is refused where it is made: true, after
+// a warning box with Caption that says so, when Gallery is read-only (its
+// changes would never be saved).
+bool RefuseReadOnlyGallery(const TGallery* Gallery, const QString& Caption);
 
 // The file of a gallery named Name in the user's documents folder.
 QString GalleryFilePath(const QString& Name, IShellGalleries::TGalleryKind Kind);

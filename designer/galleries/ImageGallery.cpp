@@ -610,17 +610,13 @@ void TGallery::Save() {
     }
     // A file made read-only since it was read stays as it is, also for root.
     if (FileIsReadOnly(GetName())) throw ETavexError(QStringLiteral("%1 is read-only.").arg(GetName()));
-    // The file is named once: some system reasons name it already.
-    const auto withFile = [this](const QString& Message) {
-        return Message.contains(GetName()) ? Message : Message + QStringLiteral(" while saving ") + GetName();
-    };
     try {
         SaveXMLDocument(document, GetName());
     } catch (ETavexError& e) {
-        e.SetMessage(withFile(e.Message()));
+        e.SetMessage(SavingErrorText(e.Message(), GetName()));
         throw;
     } catch (const std::exception& e) {
-        throw ETavexError(withFile(QString::fromUtf8(e.what())));
+        throw ETavexError(SavingErrorText(QString::fromUtf8(e.what()), GetName()));
     }
     mNeedsSaving = false;
 }

@@ -35,10 +35,7 @@ void TImageGalleryPane::ImageGalleryDropFiles(const QStringList& Files) {
     TGallery* gallery = GetCurrentImageGallery();
     TTouchPanel* panel = nullptr;
     if (gallery) {
-        if (gallery->IsReadOnly()) {
-            platform::ShowMessageBox(ReadOnlyGalleryText(), QStringLiteral("Add image"), platform::MsgIcon::Warning);
-            return;
-        }
+        if (RefuseReadOnlyGallery(gallery, QStringLiteral("Add image"))) return;
         bracket = gallery;
     } else if (IsProjectImagesSelected() && (panel = CurrentPanel())) {
         bracket = panel;
@@ -72,10 +69,7 @@ void TImageGalleryPane::ActionAddNewImageFileExecute() {
 void TImageGalleryPane::ActionAddNewImageFileAccept(const QString& FileName) {
     TTouchPanelImage* picture = nullptr;
     if (TGallery* gallery = GetCurrentImageGallery()) {
-        if (gallery->IsReadOnly()) {
-            platform::ShowMessageBox(ReadOnlyGalleryText(), QStringLiteral("Add image"), platform::MsgIcon::Warning);
-            return;
-        }
+        if (RefuseReadOnlyGallery(gallery, QStringLiteral("Add image"))) return;
         TUpdateScope update(gallery);
         picture = gallery->AddNewImage(nullptr, false);
         LoadNewPicture(picture, FileName);

@@ -268,6 +268,16 @@ void TImageGalleryList::dropEvent(QDropEvent* Event) {
     Event->acceptProposedAction();
 }
 
+bool TImageGalleryList::edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) {
+    if (Trigger != NoEditTriggers && (editTriggers() & Trigger || Trigger == AllEditTriggers) &&
+        state() != EditingState) {
+        bool allowed = false;
+        platform::Guarded([&] { allowed = mPane->ctrlGalleryEditing(itemFromIndex(Index)); });
+        if (!allowed) return false;
+    }
+    return QListWidget::edit(Index, Trigger, Event);
+}
+
 void TImageGalleryList::contextMenuEvent(QContextMenuEvent* Event) {
     platform::Guarded([&] { mPane->ShowPopupMenu(Event->globalPos()); });
 }
@@ -555,6 +565,10 @@ void TImageGalleryPane::ctrlImageGalleryAdvancedCustomDrawItem(QPainter* Canvas,
         platform::OutputDebugString(QStringLiteral("Exception in TfrmMain.ctrlImageGalleryAdvancedCustomDrawItem: ") +
                                     QString::fromUtf8(e.what()));
     }
+}
+
+bool TImageGalleryPane::ctrlGalleryEditing(QListWidgetItem* Item) {
+    return GetPanelObjectFromListItem(Item) && !RefuseReadOnlyGallery(GetCurrentImageGallery(), QStringLiteral("Rename"));
 }
 
 void TImageGalleryPane::ctrlGalleryEdited(QListWidgetItem* Item, const QString& Text) {

@@ -96,6 +96,7 @@ protected:
     void dropEvent(QDropEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override;
 
 private:
     void BeginDrag(QPoint Pos);
@@ -145,6 +146,8 @@ public:
     void cmbImageGallerySelectionClick();
     void ctrlImageGalleryAdvancedCustomDrawItem(QPainter* Canvas, const QStyleOptionViewItem& Option,
                                                 const QModelIndex& Index);
+    // False, after saying why, when Item's name must not be edited in place.
+    bool ctrlGalleryEditing(QListWidgetItem* Item);
     void ctrlGalleryEdited(QListWidgetItem* Item, const QString& Text);
     void ctrlImageGalleryDblClick(QListWidgetItem* Item);
     void ctrlImageGalleryMouseActivate(QPoint Pos);

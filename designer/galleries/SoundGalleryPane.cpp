@@ -167,6 +167,16 @@ void TSoundGalleryList::contextMenuEvent(QContextMenuEvent* Event) {
     platform::Guarded([&] { mPane->ShowPopupMenu(Event->globalPos()); });
 }
 
+bool TSoundGalleryList::edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) {
+    if (Trigger != NoEditTriggers && (editTriggers() & Trigger || Trigger == AllEditTriggers) &&
+        state() != EditingState) {
+        bool allowed = false;
+        platform::Guarded([&] { allowed = mPane->ctrlSoundGalleryEditing(itemFromIndex(Index)); });
+        if (!allowed) return false;
+    }
+    return TTavexTreeView::edit(Index, Trigger, Event);
+}
+
 // ---------------------------------------------------------------------------
 // The pane
 
@@ -384,6 +394,10 @@ void TSoundGalleryPane::ctrlSoundGalleryCustomDrawItem(QStyleOptionViewItem& Opt
     }
 }
 
+bool TSoundGalleryPane::ctrlSoundGalleryEditing(QTreeWidgetItem* Item) {
+    return SoundOf(Item) && !RefuseReadOnlyGallery(GetCurrentSoundGallery(), QStringLiteral("Rename"));
+}
+
 void TSoundGalleryPane::ctrlSoundGalleryEdited(QTreeWidgetItem* Item, const QString& Text) {
     TTouchPanelSound* sound = SoundOf(Item);
     if (!sound) return;
@@ -420,20 +434,14 @@ void TSoundGalleryPane::ctrlSoundGalleryDragDrop(const QMimeData* Source) {
     auto* sound = drag ? qobject_cast<TTouchPanelSound*>(drag->ZDMObject()) : nullptr;
     TGallery* gallery = GetCurrentSoundGallery();
     if (!sound || !gallery || sound->Owner() == gallery) return;
-    if (gallery->IsReadOnly()) {
-        platform::ShowMessageBox(ReadOnlyGalleryText(), AddSoundCaption, platform::MsgIcon::Warning);
-        return;
-    }
+    if (RefuseReadOnlyGallery(gallery, AddSoundCaption)) return;
     ShowListItem(gallery->AddNewSound(sound));
 }
 
 void TSoundGalleryPane::SoundGalleryDropFiles(const QStringList& Files) {
     TGallery* gallery = GetCurrentSoundGallery();
     if (!gallery) return;
-    if (gallery->IsReadOnly()) {
-        platform::ShowMessageBox(ReadOnlyGalleryText(), AddSoundCaption, platform::MsgIcon::Warning);
-        return;
-    }
+    if (RefuseReadOnlyGallery(gallery, AddSoundCaption)) return;
     TUpdateScope update(gallery);
     for (const QString& path : Files) {
         if (LowerFileExt(path) != QLatin1String(".wav")) continue;
@@ -507,10 +515,7 @@ void TSoundGalleryPane::ActionAddNewSoundExecute() {
 void TSoundGalleryPane::ActionAddNewSoundAccept(const QString& FileName) {
     TGallery* gallery = GetCurrentSoundGallery();
     if (!gallery) return;
-    if (gallery->IsReadOnly()) {
-        platform::ShowMessageBox(ReadOnlyGalleryText(), AddSoundCaption, platform::MsgIcon::Warning);
-        return;
-    }
+    if (RefuseReadOnlyGallery(gallery, AddSoundCaption)) return;
     RequireReadableFile(FileName);
     TTouchPanelSound* sound = nullptr;
     {

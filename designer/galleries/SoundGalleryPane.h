@@ -53,6 +53,7 @@ protected:
     void dropEvent(QDropEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override;
+    bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override;
 
 private:
     bool Accepts(const QMimeData* Data) const;
@@ -92,6 +93,8 @@ public:
     void cmbSoundGallerySelectionClick();
     // Bold for the standard sound.
     void ctrlSoundGalleryCustomDrawItem(QStyleOptionViewItem& Option, const QModelIndex& Index) const;
+    // False, after saying why, when Item's name must not be edited in place.
+    bool ctrlSoundGalleryEditing(QTreeWidgetItem* Item);
     void ctrlSoundGalleryEdited(QTreeWidgetItem* Item, const QString& Text);
     void ctrlSoundGalleryDblClick();
     TZDMDragObject* ctrlSoundGalleryStartDrag();

@@ -459,7 +459,8 @@ public:
     void ActionFirmwareUpdateExecute();
     // False cancels the action.
     bool ActionFirmwareUpdateBeforeExecute();
-    void ActionFirmwareUpdateAccept(const QString& FileName);
+    // True when the firmware went to the keypad.
+    bool ActionFirmwareUpdateAccept(const QString& FileName);
     void btnCommsCancelClick();
     void LockUserInterface();
     void UnlockUserInterface();
@@ -639,6 +640,10 @@ private:
     void RestartAutoSaveAfterDownload();
     TUSBCommandResult RunTransfer(TKeypadDevice* Keypad, TUSBCommandResult (TKeypadDevice::*Operation)(),
                                   const QString& Name);
+    // The firmware update action's steps; true when the firmware went.
+    bool RunFirmwareUpdate();
+    // The update an upload asked for; the upload stops, and says so after it.
+    void UpdateFirmwareForUpload();
 
     TfrmAbout* frmAbout = nullptr;
     QWidget* mTabCommands = nullptr;

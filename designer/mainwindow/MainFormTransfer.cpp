@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -132,13 +134,34 @@ void TfrmMain::ActionDownloadExecute() {
     Download();
 }
 
-void TfrmMain::ActionFirmwareUpdateExecute() {
-    if (!ActionFirmwareUpdateBeforeExecute()) return;
-    const QString fileName = platform::GetOpenFileName(QStringLiteral("Select firmware file"),
-                                                       QStringLiteral("Firmware|*.fw|All files|*.*"), QString(),
-                                                       GetFirmwarePath());
-    if (fileName.isEmpty()) return;
-    ActionFirmwareUpdateAccept(fileName);
+void TfrmMain::ActionFirmwareUpdateExecute() { RunFirmwareUpdate(); }
+
+bool TfrmMain::RunFirmwareUpdate() {
+    if (!ActionFirmwareUpdateBeforeExecute()) return false;
+    // The dialog starts where firmware files are: the user's firmware folder
+    // once it holds any, else the installed content's, which the side bar
+    // offers beside it.
+    const QString installed = GetCommonAppDataPath() + QStringLiteral("Firmware");
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Open;
+    request.title = QStringLiteral("Select firmware file");
+    request.filter = QStringLiteral("Firmware|*.fw|All files|*.*");
+    request.initialDir = GetFirmwarePath();
+    if (QDir(request.initialDir).entryList({QStringLiteral("*.fw"), QStringLiteral("*.FW")}, QDir::Files).isEmpty() &&
+        QFileInfo(installed).isDir())
+        request.initialDir = installed;
+    request.sidebarFolders = {installed, GetFirmwarePath()};
+    const QStringList chosen = platform::RunFileDialog(request);
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
+    return ActionFirmwareUpdateAccept(chosen.first());
+}
+
+void TfrmMain::UpdateFirmwareForUpload() {
+    // The upload stops for the update either way; once the firmware went,
+    // the user learns that the configuration still waits.
+    if (RunFirmwareUpdate())
+        platform::ShowMessageBox(QStringLiteral("Firmware updated. Upload again to send the configuration."),
+                                 QStringLiteral("Firmware Update"), platform::MsgIcon::Information);
 }
 
 bool TfrmMain::ActionFirmwareUpdateBeforeExecute() {
@@ -163,10 +186,10 @@ bool TfrmMain::ActionFirmwareUpdateBeforeExecute() {
     return true;
 }
 
-void TfrmMain::ActionFirmwareUpdateAccept(const QString& FileName) {
-    if (mCommsInProgress) return;
+bool TfrmMain::ActionFirmwareUpdateAccept(const QString& FileName) {
+    if (mCommsInProgress) return false;
     auto* panel = qobject_cast<TTouchPanel*>(GetCurrentKeypad());
-    if (!panel) return;
+    if (!panel) return false;
     LockUserInterface();
     struct TUnlock {
         TfrmMain* self;
@@ -175,13 +198,13 @@ void TfrmMain::ActionFirmwareUpdateAccept(const QString& FileName) {
     switch (panel->FirmwareUpload(FileName)) {
     case USBCommand_Failure:
         ShowStatus(QStringLiteral("Firmware upload failed"));
-        break;
+        return false;
     case USBCommand_Cancel:
         ShowStatus(QStringLiteral("Firmware upload cancelled"));
-        break;
+        return false;
     default:
         // The upload's own status text stays.
-        break;
+        return true;
     }
 }
 
@@ -280,14 +303,14 @@ void TfrmMain::Upload() {
     if (keypad->IsFirmwardIncompatible()) {
         if (AskYes(QStringLiteral("The firmware must be updated before uploading. Would you like to do this now?"),
                    caption))
-            ActionFirmwareUpdateExecute();
+            UpdateFirmwareForUpload();
         else
             ShowStatus(QStringLiteral("Nothing uploaded: the keypad's firmware must be updated first"));
         return;
     }
     if (keypad->IsFirmwareOld()) {
         if (AskYes(QStringLiteral("The firmware should be updated. Would you like to do this now?"), caption)) {
-            ActionFirmwareUpdateExecute();
+            UpdateFirmwareForUpload();
             return;
         }
         if (!keypad) return;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <ostream>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -436,5 +437,73 @@ TEST_F(IRDatabaseTest, SavingWhereTheFolderIsMissing) {
     } catch (const ETavexError& e) {
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral(" while saving ") + temp))
             << e.Message().toStdString();
+    }
+}
+
+namespace {
+
+// The calling thread acts as a user who is not root while the scope lives
+// (the real and effective user id of nobody; root stays the saved one, which
+// takes it back), so that file permissions stop it as they stop such a user;
+// the other threads keep their ids. For a user who is not root nothing
+// changes.
+class TPlainUserScope {
+public:
+    TPlainUserScope() : mWasRoot(::geteuid() == 0) {
+        if (mWasRoot) EXPECT_EQ(::syscall(SYS_setresuid, 65534, 65534, 0), 0);
+    }
+    ~TPlainUserScope() {
+        if (mWasRoot) EXPECT_EQ(::syscall(SYS_setresuid, 0, 0, 0), 0);
+    }
+    TPlainUserScope(const TPlainUserScope&) = delete;
+    TPlainUserScope& operator=(const TPlainUserScope&) = delete;
+
+private:
+    bool mWasRoot;
+};
+
+} // namespace
+
+// A save that fails names the file once, also where the system's reason
+// names it already (a file without write permission); the file stays.
+TEST_F(IRDatabaseTest, AFailedSaveNamesTheFileOnce) {
+    ASSERT_TRUE(QFile::setPermissions(mDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                                       QFile::ExeGroup));
+    const struct {
+        const char* name;
+        bool fileReadOnly; // else the folder is
+        const char* reason;
+    } rows[] = {
+        {"a file without write permission", true, "is not writable"},
+        {"a folder without write permission", false, "Permission denied"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = Path(QString::fromLatin1(row.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/User.zdmdb");
+        WriteFile(path, ReadFile(GoldenPath()));
+        auto db = std::make_unique<TIRDB>(path, false);
+        db->AddNewMake()->SetName(QStringLiteral("Added"));
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(row.fileReadOnly ? path : folder,
+                                          row.fileReadOnly ? readOnly : readOnly | QFile::ExeOwner | QFile::ExeGroup |
+                                                                            QFile::ExeOther));
+        if (!row.fileReadOnly) QFile::remove(path); // a new file in the folder
+        QString message = QStringLiteral("(no error)");
+        {
+            TPlainUserScope plainUser;
+            try {
+                db->Save();
+            } catch (const ETavexError& e) {
+                message = e.Message();
+            }
+        }
+        EXPECT_TRUE(message.contains(QLatin1String(row.reason))) << message.toStdString();
+        EXPECT_EQ(message.count(path), 1) << message.toStdString();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        db->SetNameRaw(folder + QStringLiteral("/Final.zdmdb")); // the destructor's save goes there
     }
 }

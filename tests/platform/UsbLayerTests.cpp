@@ -339,6 +339,95 @@ TEST(UsbLayer, PortsNamedInUsbConfAreListedAndMissingOnesNotedOnce) {
     TRegistryKey(RegistryScope::LocalMachine, QStringLiteral("\\SOFTWARE\\Tavex\\USB")).DeleteKey(QStringLiteral("SerialPorts"));
 }
 
+// One terminal named for two devices, as the lines of two simulators appended
+// one after the other leave it: each program's search finds it for its own
+// device, and the device log says once that it is named twice.
+TEST(UsbLayer, APortNamedForSeveralIdsIsListedForEachAndNotedOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pty = dir.filePath(QStringLiteral("pts1"));
+    {
+        QFile file(pty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString userFile =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tavex"), QStringLiteral("USB"))
+            .fileName();
+    QDir().mkpath(QFileInfo(userFile).path());
+    QStringList debug;
+    SetDebugSink([&](const QString& line) { debug.append(line); });
+    SetRealSerialPortsHidden(true);
+    const auto restore = qScopeGuard([&] {
+        SetDebugSink({});
+        SetRealSerialPortsHidden(false);
+        ClearDeviceNotes();
+        QFile::remove(userFile);
+    });
+    const QString keypadId = UsbHardwareId(0x1781, 0x07DB), routerId = UsbHardwareId(0x1781, 0x07E0);
+
+    const struct {
+        const char* what;
+        QByteArray conf; // "%1" stands for the terminal
+        QStringList ids; // what the terminal is listed for, in order
+        QString note;    // the one device-log line, or none
+    } cases[] = {
+        {"the router's line alone", "[SerialPorts]\n1781:07E0=%1\n", {routerId}, {}},
+        {"the same id twice in one value", "[SerialPorts]\n1781:07E0=%1,%1\n", {routerId}, {}},
+        {"the keypad interface's line, then the router's",
+         "[SerialPorts]\n1781:07DB=%1\n[SerialPorts]\n1781:07E0=%1\n",
+         {keypadId, routerId},
+         QStringLiteral("USB.conf [SerialPorts]: %1 is named twice: it is listed for each of 1781:07DB, 1781:07E0")
+             .arg(pty)},
+        {"three ids", "[SerialPorts]\n1781:07DA=%1\n1781:07DB=%1\n1781:07E0=%1\n",
+         {UsbHardwareId(0x1781, 0x07DA), keypadId, routerId},
+         QStringLiteral(
+             "USB.conf [SerialPorts]: %1 is named 3 times: it is listed for each of 1781:07DA, 1781:07DB, 1781:07E0")
+             .arg(pty)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearDeviceNotes();
+        debug.clear();
+        {
+            QFile f(userFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QString::fromUtf8(c.conf).arg(pty).toUtf8());
+        }
+        QStringList listed;
+        for (const UsbSerialPort& p : ConfiguredSerialPorts())
+            listed.append(p.portName + QLatin1Char('=') + p.hardwareId);
+        QStringList expected;
+        for (const QString& id : c.ids)
+            expected.append(pty + QLatin1Char('=') + id);
+        EXPECT_EQ(listed, expected);
+
+        for (int round = 0; round < 2; ++round) {
+            QStringList ids;
+            for (const UsbSerialPort& p : ListUsbSerialPorts()) {
+                EXPECT_EQ(p.portName, pty);
+                ids.append(p.hardwareId);
+            }
+            EXPECT_EQ(ids, c.ids);
+            EXPECT_EQ(ListSerialPortNames(), QStringList{pty});
+        }
+        // Each program's search finds the terminal for the device it looks for.
+        TCommsDeviceTypes router;
+        router.Include(Router_Q9);
+        const QList<TFoundUSBDevice> found = FindUSBDevices(router);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].Path, pty);
+        EXPECT_EQ(found[0].Type, Router_Q9);
+        TCommsDeviceTypes keypads;
+        keypads.Include(TavexPNB);
+        EXPECT_EQ(FindUSBDevices(keypads).size(), c.ids.contains(keypadId) ? 1 : 0);
+
+        // One line, however often the ports are listed.
+        const QStringList expectedNotes = c.note.isEmpty() ? QStringList{} : QStringList{c.note};
+        EXPECT_EQ(DeviceNotes(), expectedNotes);
+        EXPECT_EQ(debug, expectedNotes);
+    }
+}
+
 // The socket backend carries every call of the USB interface to a bus in
 // another process (here: the same one, through a real socket) unchanged.
 TEST(UsbLayer, SocketBackendCarriesTheInterfaceCalls) {

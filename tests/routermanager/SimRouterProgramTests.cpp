@@ -4,6 +4,7 @@
 // the factory settings are read, changed on the Settings page and written;
 // the router's output tells what it took; the window started again after the
 // router's restart reads the new settings back.
+#include "platform/DebugOutput.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/MessageBox.h"
 #include "routermanager/Q9ManagerFrm.h"
@@ -48,6 +49,12 @@ public:
                mOutput.contains(text);
     }
     const QString& Output() const { return mOutput; }
+    // The terminal it serves, from its first line (empty before it is printed).
+    QString Terminal() {
+        if (!WaitForOutput(QStringLiteral("1781:07E0="))) return {};
+        static const QRegularExpression first(QStringLiteral("^simulated router on (/\\S+) "));
+        return first.match(mOutput.split(QLatin1Char('\n')).value(0)).captured(1);
+    }
 
 private:
     QProcess mProcess;
@@ -156,4 +163,61 @@ TEST(SimRouterProgram, Q9ManagerReadsAndWritesTheRouterOnAPortNamedInUsbConf) {
     EXPECT_EQ(C<QLineEdit>(*win, "txtSNTPServer")->text(), "time.example.org");
     EXPECT_EQ(C<QLineEdit>(*win, "txtDefaultRouter")->text(), "192.168.0.254");
     EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes().back().text.toStdString();
+}
+
+// The README's steps in their order: sim-keypad run, its line appended, ended;
+// sim-router run on the same terminal, its line appended. USB.conf then names
+// the terminal for the keypad interface first and for the router: Q9Manager
+// finds the router there, and the device log says once that it is named twice.
+// The control names the terminal for the router alone.
+TEST(SimRouterProgram, Q9ManagerFindsTheRouterOnAPortNamedAlsoForTheKeypadInterface) {
+    const QString confPath = testsupport::SettingsRoot() + QStringLiteral("/user/Tavex/USB.conf");
+    platform::SetRealSerialPortsHidden(true);
+    QStringList debug;
+    platform::SetDebugSink([&](const QString& line) { debug.append(line); });
+    struct Restore {
+        QString conf;
+        ~Restore() {
+            platform::SetDebugSink({});
+            platform::SetRealSerialPortsHidden(false);
+            platform::ClearDeviceNotes();
+            QFile::remove(conf);
+        }
+    } restore{confPath};
+    QDir().mkpath(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex"));
+
+    for (const bool namedTwice : {false, true}) {
+        SCOPED_TRACE(namedTwice ? "named for the keypad interface and the router" : "named for the router alone");
+        platform::ClearDeviceNotes();
+        debug.clear();
+        SimRouterProgram router;
+        const QString pty = router.Terminal();
+        ASSERT_FALSE(pty.isEmpty()) << router.Output().toStdString();
+        {
+            QFile conf(confPath);
+            ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (namedTwice) conf.write(("[SerialPorts]\n1781:07DB=" + pty + "\n").toUtf8());
+            conf.write(("[SerialPorts]\n1781:07E0=" + pty + "\n").toUtf8());
+        }
+
+        auto win = std::make_unique<TfrmQ9Manager>();
+        win->show();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return StatusOf(*win) == "Q9 connected."; }))
+            << StatusOf(*win).toStdString();
+        EXPECT_TRUE(C<QPushButton>(*win, "btnMemUsage")->isEnabled());
+        if (namedTwice) testsupport::SaveScreenshot(win.get(), QStringLiteral("q9manager_port_named_twice"));
+
+        const QString line =
+            QStringLiteral("USB.conf [SerialPorts]: %1 is named twice: it is listed for each of 1781:07DB, 1781:07E0")
+                .arg(pty);
+        const QStringList expected = namedTwice ? QStringList{line} : QStringList{};
+        QStringList aboutPort;
+        for (const QString& note : platform::DeviceNotes())
+            if (note.contains(pty)) aboutPort.append(note);
+        EXPECT_EQ(aboutPort, expected);
+        QStringList debugAboutPort;
+        for (const QString& l : debug)
+            if (l.contains(QLatin1String("USB.conf"))) debugAboutPort.append(l);
+        EXPECT_EQ(debugAboutPort, expected);
+    }
 }

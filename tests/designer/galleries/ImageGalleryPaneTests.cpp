@@ -790,3 +790,85 @@ TEST_F(ImageGalleryPane, RenamingInPlaceWithTheKeysLeavesNoWarningOnTheTerminal)
     }
     EXPECT_TRUE(scope->answers.Boxes().empty());
 }
+
+// A picture renamed in place as a user does it (F2, the name typed, Enter) in
+// a gallery of the user's (the control: the rename holds and is saved) and in
+// the starter gallery installed read-only, as a normal user has it: there the
+// rename is refused before the editor opens, with the reason, and nothing is
+// shown that the save would drop.
+TEST_F(ImageGalleryPane, RenamingInPlaceIsRefusedInAReadOnlyGalleryWithTheReason) {
+    const QString starter = CommonFile(QStringLiteral("Starter.gallery"));
+    const QString own = MyFile(QStringLiteral("Own.gallery"));
+    WriteGallery(starter, 2);
+    WriteGallery(own, 2);
+    ASSERT_TRUE(QFile::setPermissions(starter, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const auto writable = qScopeGuard([&] { QFile::setPermissions(starter, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+    Start();
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+    const struct {
+        const char* name;
+        int entry; // the starter (shared) galleries come first
+        QString file;
+        bool readOnly;
+    } rows[] = {
+        {"a gallery of the user's", 1, own, false},
+        {"the starter gallery installed read-only", 0, starter, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Select(row.entry);
+        TGallery* gallery = pane->GetCurrentImageGallery();
+        ASSERT_NE(gallery, nullptr);
+        ASSERT_EQ(gallery->GetName(), row.file);
+        ASSERT_EQ(gallery->IsReadOnly(), row.readOnly);
+        const QByteArray before = [&] {
+            QFile f(row.file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        TTouchPanelImage* picture = gallery->Images(1);
+        const QString oldName = picture->GetName();
+        scope->answers.Clear();
+
+        list->setFocus();
+        list->setCurrentItem(pane->FindGalleryListItem(picture));
+        QTest::keyClick(list, Qt::Key_F2);
+        if (!row.readOnly)
+            ASSERT_TRUE(testsupport::WaitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
+        QCoreApplication::processEvents();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (row.readOnly) {
+            EXPECT_EQ(editor, nullptr) << "no editor opens";
+            EXPECT_FALSE(list->Editing());
+            ASSERT_EQ(scope->answers.Boxes().size(), 1u);
+            EXPECT_EQ(scope->answers.Boxes()[0].text, QStringLiteral("This gallery is read-only."));
+            EXPECT_EQ(scope->answers.Boxes()[0].caption, QStringLiteral("Rename"));
+            EXPECT_EQ(scope->answers.Boxes()[0].icon, platform::MsgIcon::Warning);
+            if (editor) QTest::keyClick(editor, Qt::Key_Escape);
+        } else {
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("Sunset"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            ASSERT_TRUE(testsupport::WaitFor([&] { return !list->Editing(); }));
+            EXPECT_TRUE(scope->answers.Boxes().empty());
+        }
+        QCoreApplication::processEvents();
+        const QString shown = row.readOnly ? oldName : QStringLiteral("Sunset");
+        EXPECT_EQ(picture->GetName(), shown);
+        ASSERT_NE(pane->FindGalleryListItem(picture), nullptr);
+        EXPECT_EQ(pane->FindGalleryListItem(picture)->text(), shown);
+        EXPECT_EQ(gallery->NeedsSaving(), !row.readOnly);
+
+        // The save the designer makes (by its timer, and at exit).
+        main->SaveTimerTimer();
+        EXPECT_FALSE(gallery->NeedsSaving());
+        TGallery reread(row.file);
+        EXPECT_EQ(reread.Images(1)->GetName(), shown);
+        if (row.readOnly) {
+            QFile f(row.file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before);
+        }
+    }
+}

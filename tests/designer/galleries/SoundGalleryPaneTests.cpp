@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTest>
 #include <QComboBox>
 #include <QDir>
@@ -314,11 +315,24 @@ TEST_F(GalleryPanes, SoundGalleryListsBothFoldersAndShowsTheSelectedGallerysSoun
     EXPECT_EQ(alarm->GetName(), QStringLiteral("zoom"));
     EXPECT_EQ(list->topLevelItem(2)->text(0), QStringLiteral("zoom"));
 
-    // The read-only gallery: no Rename, no Delete.
+    // The read-only gallery: no Rename, no Delete; a rename in place (F2) is
+    // refused with the reason before an editor opens.
     SelectSounds(0);
     EXPECT_EQ(Rows(), (QStringList{"Chime | 1.0 s | 8 kHz"}));
     EXPECT_FALSE(pane->btnRenameSoundGallery->isEnabled());
     EXPECT_FALSE(pane->btnDeleteSoundGallery->isEnabled());
+    scope->answers.Clear();
+    main->PageControlLibraryBrowser->setCurrentWidget(main->SoundsPage());
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_F2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->viewport()->findChild<QLineEdit*>(), nullptr) << "no editor opens";
+    ASSERT_EQ(scope->answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope->answers.Boxes()[0].text, QStringLiteral("This gallery is read-only."));
+    EXPECT_EQ(scope->answers.Boxes()[0].caption, QStringLiteral("Rename"));
+    EXPECT_EQ(pane->GetCurrentSoundGallery()->Sounds(0)->GetName(), QStringLiteral("Chime"));
+    EXPECT_FALSE(pane->GetCurrentSoundGallery()->NeedsSaving());
 
     delete main;
     main = nullptr;

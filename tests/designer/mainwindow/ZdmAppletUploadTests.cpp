@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
 
@@ -201,70 +203,120 @@ TEST_F(ZdmAppletUpload, EveryOfferedAppletUploadsWithItsProgramAndVerifiesAtTheC
     }
 }
 
-// A colour keypad with firmware 3.0: the media player needs 4.0. No to the
-// question uploads nothing and says so; Yes offers the firmware file dialog,
-// the build's firmware file goes to the keypad, which restarts with the
-// current firmware, and the upload then goes through without a question.
+// A colour keypad with firmware 3.0, as sim-panel --firmware 3.0 reports it:
+// the media player needs 4.0. No to the question uploads nothing and says so;
+// Yes offers the firmware file dialog where firmware files are (the user's
+// firmware folder once it holds any, else the installed content's), the
+// build's firmware file goes to the keypad, the upload stops and a box says
+// so; the keypad restarts with the current firmware, and the upload then goes
+// through without a question (the control). Dialogs and boxes are answered as
+// the window system answers them.
 TEST_F(ZdmAppletUpload, AnOlderFirmwareAsksFirstAndTheUpdateLetsTheUploadThrough) {
-    PlugKeypad(TavexPNC, peers::SimPanel::Kind::ColourKeypad);
-    panel->SetFirmware(3, 0, panelkit::kFirmwareTypeColourKeypad);
-    StartWindow();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
-    QMenu* menu = DesignerMenu("mnuAddNewApplet");
-    ASSERT_NE(menu, nullptr);
-    QAction* player = nullptr;
-    for (QAction* entry : menu->actions())
-        if (entry->text() == QStringLiteral("Tavex Media Player")) player = entry;
-    ASSERT_NE(player, nullptr);
-    player->trigger();
-    const QString question =
-        QStringLiteral("The firmware must be updated before uploading. Would you like to do this now?");
+    const QString installedFirmware = QFileInfo(ContentDir + QStringLiteral("/Firmware")).canonicalFilePath();
+    const QString userFirmware = GetFirmwarePath();
+    const struct {
+        const char* name;
+        bool userHasFirmware;
+    } cases[] = {
+        {"no firmware file of the user's", false},
+        {"a firmware file in the user's firmware folder", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.userHasFirmware) {
+            QDir().mkpath(userFirmware);
+            QFile own(userFirmware + QStringLiteral("Own.fw"));
+            ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        }
+        PlugKeypad(TavexPNC, peers::SimPanel::Kind::ColourKeypad);
+        panel->SetFirmware(3, 0, panelkit::kFirmwareTypeColourKeypad);
+        StartWindow();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
+        const QString connected = StatusText(main);
+        EXPECT_EQ(connected, QStringLiteral("VX-PNC 2.8 connected"));
+        QMenu* menu = DesignerMenu("mnuAddNewApplet");
+        ASSERT_NE(menu, nullptr);
+        QAction* player = nullptr;
+        for (QAction* entry : menu->actions())
+            if (entry->text() == QStringLiteral("Tavex Media Player")) player = entry;
+        ASSERT_NE(player, nullptr);
+        player->trigger();
+        const QString question =
+            QStringLiteral("The firmware must be updated before uploading. Would you like to do this now?");
+        platform::RecordingFileDialogAnswerer files;
+        zdmtest::WindowSystemDialogs dialogs(main, zdmtest::WindowSystemDialogs::GiveBack::ToMain);
 
-    // No: nothing reaches the keypad, and the status bar says why.
-    scope.answers.Clear();
-    scope.answers.QueueAnswer(platform::MB_NO);
-    const QList<uint8_t> before = panel->Requests();
-    main->Upload();
-    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
-    EXPECT_EQ(scope.answers.Boxes()[0].text, question);
-    EXPECT_EQ(StatusText(main), QStringLiteral("Nothing uploaded: the keypad's firmware must be updated first"));
-    EXPECT_TRUE(panel->IDs().isEmpty());
-    for (uint8_t r : panel->Requests().mid(before.size()))
-        EXPECT_NE(r, peers::SimPanel::SendObject);
+        // No: nothing reaches the keypad, and the status bar says why.
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(platform::MB_NO);
+        const QList<uint8_t> before = panel->Requests();
+        main->Upload();
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope.answers.Boxes()[0].text, question);
+        EXPECT_EQ(StatusText(main), QStringLiteral("Nothing uploaded: the keypad's firmware must be updated first"));
+        EXPECT_TRUE(panel->IDs().isEmpty());
+        for (uint8_t r : panel->Requests().mid(before.size()))
+            EXPECT_NE(r, peers::SimPanel::SendObject);
 
-    // Yes: the firmware file dialog, answered with the build's firmware file.
-    const QString firmware = ContentDir + QStringLiteral("/Firmware/VX-PNC.fw");
-    QList<platform::FileDialogRequest> dialogs;
-    platform::SetFileDialogAnswerer([&](const platform::FileDialogRequest& r) {
-        dialogs << r;
-        return QStringList{firmware};
-    });
-    scope.answers.Clear();
-    scope.answers.QueueAnswer(platform::MB_YES);
-    main->Upload();
-    ASSERT_EQ(dialogs.size(), 1);
-    EXPECT_EQ(dialogs[0].title, QStringLiteral("Select firmware file"));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return panel->Restarted(); }));
-    EXPECT_EQ(panel->FirmwareImage(), FileBytes(firmware));
-    ASSERT_EQ(scope.answers.Boxes().size(), 1u) << "the question alone";
+        // Yes: the firmware file dialog, answered with the build's firmware file.
+        const QString firmware = ContentDir + QStringLiteral("/Firmware/VX-PNC.fw");
+        files.QueueAnswer(firmware);
+        scope.answers.Clear();
+        scope.answers.QueueAnswer(platform::MB_YES);
+        main->Upload();
+        ASSERT_EQ(files.Requests().size(), 1u);
+        const platform::FileDialogRequest& dialog = files.Requests()[0];
+        EXPECT_EQ(dialog.title, QStringLiteral("Select firmware file"));
+        EXPECT_EQ(dialog.filter, QStringLiteral("Firmware|*.fw|All files|*.*"));
+        EXPECT_EQ(QFileInfo(dialog.initialDir).canonicalFilePath(),
+                  c.userHasFirmware ? QFileInfo(userFirmware).canonicalFilePath() : installedFirmware);
+        QStringList offered;
+        for (const QString& folder : dialog.sidebarFolders)
+            offered << QFileInfo(folder).canonicalFilePath();
+        EXPECT_TRUE(offered.contains(installedFirmware)) << dialog.sidebarFolders.join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return panel->Restarted(); }));
+        EXPECT_EQ(panel->FirmwareImage(), FileBytes(firmware));
+        EXPECT_TRUE(panel->IDs().isEmpty()) << "the upload stopped for the update";
+        // The update ended: a box says that the configuration did not go.
+        ASSERT_EQ(scope.answers.Boxes().size(), 2u);
+        EXPECT_EQ(scope.answers.Boxes()[0].text, question);
+        EXPECT_EQ(scope.answers.Boxes()[1].text,
+                  QStringLiteral("Firmware updated. Upload again to send the configuration."));
+        EXPECT_EQ(scope.answers.Boxes()[1].caption, QStringLiteral("Firmware Update"));
+        EXPECT_EQ(scope.answers.Boxes()[1].buttons, unsigned(platform::MB_OK));
+        EXPECT_EQ(dialogs.Shown(), 4); // No's question, Yes's question, the file dialog, the box
 
-    // The keypad restarts as sim-panel restarts it: back on the bus with its
-    // objects and the current firmware.
-    QList<QPair<uint16_t, peers::SimFlashObject>> objects;
-    for (uint16_t id : panel->IDs())
-        objects.append({id, panel->Get(id)});
-    scope.bus.Unplug(device);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == -1; }));
-    PlugKeypad(TavexPNC, peers::SimPanel::Kind::ColourKeypad, objects);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
+        // The keypad restarts as sim-panel restarts it: back on the bus with its
+        // objects and the current firmware.
+        QList<QPair<uint16_t, peers::SimFlashObject>> objects;
+        for (uint16_t id : panel->IDs())
+            objects.append({id, panel->Get(id)});
+        scope.bus.Unplug(device);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == -1; }));
+        PlugKeypad(TavexPNC, peers::SimPanel::Kind::ColourKeypad, objects);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() == 1; }));
+        EXPECT_EQ(StatusText(main), connected);
+        if (!c.userHasFirmware) testsupport::SaveScreenshot(main, QStringLiteral("zdm_firmware_updated"));
 
-    scope.answers.Clear();
-    main->Upload();
-    EXPECT_TRUE(scope.answers.Boxes().empty()) << scope.answers.Boxes()[0].text.toStdString();
-    EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
-    EXPECT_EQ(ProgramsOnTheKeypad(), QList<QByteArray>{FileBytes(ContentDir + QStringLiteral("/Applets/vx_play_ctrl.tpx"))});
-    main->Verify();
-    EXPECT_EQ(StatusText(main), QStringLiteral("Verify complete"));
+        // The control: at the current firmware the upload goes with no question.
+        scope.answers.Clear();
+        main->Upload();
+        EXPECT_TRUE(scope.answers.Boxes().empty()) << scope.answers.Boxes()[0].text.toStdString();
+        EXPECT_EQ(StatusText(main), QStringLiteral("Upload complete"));
+        EXPECT_EQ(ProgramsOnTheKeypad(),
+                  QList<QByteArray>{FileBytes(ContentDir + QStringLiteral("/Applets/vx_play_ctrl.tpx"))});
+        main->Verify();
+        EXPECT_EQ(StatusText(main), QStringLiteral("Verify complete"));
+        EXPECT_EQ(files.Requests().size(), 1u);
+
+        zdmtest::FreeMainAndPanelDesigners(main);
+        main = nullptr;
+        scope.bus.Unplug(device);
+        panel.reset();
+        platform::PumpEvents();
+        scope.answers.Clear();
+        QDir(userFirmware).removeRecursively();
+    }
 }
 
 } // namespace
