@@ -305,7 +305,7 @@ void TfrmMain::Upload() {
                    caption))
             UpdateFirmwareForUpload();
         else
-            ShowStatus(QStringLiteral("Nothing uploaded: the keypad's firmware must be updated first"));
+            ShowTransferResult(QStringLiteral("Nothing uploaded: the keypad's firmware must be updated first"));
         return;
     }
     if (keypad->IsFirmwareOld()) {
