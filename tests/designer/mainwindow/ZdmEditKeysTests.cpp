@@ -24,6 +24,7 @@
 #include "panelkit/PndModel.h"
 #include "panelkit/TouchPanelPage.h"
 #include "panelkit/WebAppModel.h"
+#include "tests/designer/EditKeysTable.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
@@ -39,45 +40,8 @@
 
 using zdm::TfrmMain;
 
-namespace {
-
-enum class TRoad { Control, KeysEscape, ClickEscape, KeysEscapeOtherWindow };
-
-struct TKey {
-    const char* Name;
-    Qt::Key Key;
-    Qt::KeyboardModifiers Modifiers;
-    bool Paste;
-};
-const TKey Keys[] = {{"Ctrl+C", Qt::Key_C, Qt::ControlModifier, false},
-                     {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, false},
-                     {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, true},
-                     {"Delete", Qt::Key_Delete, Qt::NoModifier, false}};
-
-// A place the user works in.
-struct TPlace {
-    std::string Name;
-    // Makes a fresh subject named "Subject", selects it and gives its
-    // widget the keyboard; for a paste with something the place takes on
-    // the clipboard, else with an older content the place does not take.
-    std::function<void(const TKey&)> Prepare;
-    // The objects of the subject's kind in the document.
-    std::function<int()> Count;
-    // A text field's text (empty for other places).
-    std::function<QString()> Text = [] { return QString(); };
-    // The keys this place is tried with (all when empty).
-    QList<Qt::Key> Only = {};
-};
-
-// What a key did: the clipboard, the document's count change, the field's text.
-struct TRun {
-    QString Outcome;
-    QString StatesBefore; // the Edit entries with the widget holding the keyboard
-    QString StatesMenu;   // with the menu open
-    QString StatesBack;   // with the menu bar holding the keyboard (after a window switch)
-};
-
-} // namespace
+using zdmtest::TEditKey;
+using zdmtest::TEditPlace;
 
 class ZdmEditKeys : public ::testing::Test {
 protected:
@@ -87,11 +51,10 @@ protected:
         zdm::RegisterPNDDesigner();
         zdm::RegisterAmpWebAppDesigner();
         main = zdmtest::StartMain();
-        older = std::make_unique<TRS232Command>();
-        older->SetName(QStringLiteral("Older"));
+        table = std::make_unique<zdmtest::TEditKeysTable>(main, scope.answers);
     }
     void TearDown() override {
-        ReleaseClipboardObject();
+        table.reset();
         zdmtest::FreeMainAndPanelDesigners(main);
         zdm::RegisterShellGalleries({});
     }
@@ -102,148 +65,12 @@ protected:
         EXPECT_NE(w, nullptr);
         return w;
     }
-    // Gives Widget the keyboard in the active main window.
-    void Focus(QWidget* Widget) {
-        main->activateWindow();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
-        Widget->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Widget; }))
-            << "the focus is on "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
-    }
-    void Older() {
-        older->CopyToClipboard();
-        ASSERT_NE(GetClipboardObject(), nullptr);
-        ASSERT_EQ(GetClipboardObject()->GetName(), QStringLiteral("Older"));
-    }
-    QString States() const {
-        QString states;
-        for (const char* name : {"ActionEditCut", "ActionEditCopy", "ActionEditPaste", "ActionEditDelete",
-                                 "ActionEditRename"}) {
-            QAction* action = main->FindAction(name);
-            states += QString::fromLatin1(name + 10) + (action && action->isEnabled() ? u'+' : u'-') + u' ';
-        }
-        return states.trimmed();
-    }
-    // Another top-level window takes the activation and the keyboard, then the main window is activated again.
-    void SwitchWindows() {
-        QWidget other;
-        auto* field = new QLineEdit(&other);
-        other.show();
-        other.activateWindow();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == &other; }));
-        field->setFocus();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == field; }));
-        other.hide();
-        QApplication::setActiveWindow(nullptr);
-        ASSERT_TRUE(testsupport::WaitFor([] { return QApplication::activeWindow() == nullptr; }));
-        main->activateWindow();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
-        Settle();
-    }
-
-    // The window system's answers to a closed menu have come; the offscreen
-    // one leaves no window active after a menu, where a desktop gives the
-    // activation back to the main window: so does this (a window switch of
-    // its own, so the roads without one take their key before it).
-    void Settle() {
-        QTest::qWait(50);
-        if (QApplication::activeWindow() != main || !QApplication::focusWidget()) {
-            main->activateWindow();
-            EXPECT_TRUE(testsupport::WaitFor(
-                [&] { return QApplication::activeWindow() == main && QApplication::focusWidget(); }));
-        }
-    }
-
-    TRun Run(const TPlace& Place, const TKey& Key, TRoad Road) {
-        TRun run;
-        scope.answers.Clear();
-        for (int i = 0; i < 3; ++i) scope.answers.QueueAnswer(platform::MB_YES); // a delete's question
-        Place.Prepare(Key);
-        if (::testing::Test::HasFatalFailure()) return run;
-        main->ActionListUpdate(); // the idle step
-        run.StatesBefore = States();
-        const int before = Place.Count();
-        QMenuBar* bar = main->menuBar();
-        auto* edit = bar->findChild<QMenu*>(QStringLiteral("mnuEdit"));
-        if (Road != TRoad::Control) {
-            if (Road == TRoad::ClickEscape)
-                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
-                                  bar->actionGeometry(edit->menuAction()).center());
-            else
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
-            EXPECT_TRUE(testsupport::WaitFor([&] { return edit->isVisible(); }));
-            main->ActionListUpdate();
-            run.StatesMenu = States();
-            QTest::keyClick(edit, Qt::Key_Escape);
-            EXPECT_TRUE(testsupport::WaitFor([&] { return !edit->isVisible(); }));
-            EXPECT_EQ(QApplication::focusWidget(), bar) << "the menu bar holds the keyboard";
-            if (Road == TRoad::KeysEscapeOtherWindow) {
-                SwitchWindows();
-                EXPECT_EQ(QApplication::focusWidget(), bar) << "the menu bar holds the keyboard again";
-            }
-            main->ActionListUpdate();
-            run.StatesBack = States();
-        }
-        // What the key did, before the window system's answers to the closed
-        // menu come (see Settle).
-        QTest::keyClick(QApplication::focusWidget(), Key.Key, Key.Modifiers);
-        TZDMObject* clip = GetClipboardObject();
-        run.Outcome = QStringLiteral("clipboard %1, count %2%3, text '%4'")
-                          .arg(clip ? QString::fromLatin1(clip->metaObject()->className()) + u' ' + clip->GetName()
-                                    : QStringLiteral("text '%1'").arg(QGuiApplication::clipboard()->text()))
-                          .arg(Place.Count() - before > 0 ? QStringLiteral("+") : QString())
-                          .arg(Place.Count() - before)
-                          .arg(Place.Text());
-        // Back to a quiet window: a caption editing started by a paste ends,
-        // the menu bar gives the keyboard back.
-        QWidget* focus = QApplication::focusWidget();
-        if (qobject_cast<QLineEdit*>(focus) && qobject_cast<QAbstractItemView*>(focus->parentWidget()->parentWidget()))
-            QTest::keyClick(focus, Qt::Key_Escape);
-        if (QApplication::focusWidget() == bar) QTest::keyClick(bar, Qt::Key_Escape);
-        Settle();
-        return run;
-    }
-
-    // Runs the table: each place and key by each road, against its control.
-    void RunTable(const std::vector<TPlace>& Places, const char* Shot) {
-        const struct {
-            TRoad Road;
-            const char* Name;
-        } roads[] = {{TRoad::KeysEscape, "Alt+E, Escape"},
-                     {TRoad::ClickEscape, "a click on Edit, Escape"},
-                     {TRoad::KeysEscapeOtherWindow, "Alt+E, Escape, another window and back"}};
-        for (const TPlace& place : Places) {
-            for (const TKey& key : Keys) {
-                if (!place.Only.isEmpty() && !place.Only.contains(key.Key)) continue;
-                const std::string row = place.Name + ", " + key.Name;
-                SCOPED_TRACE(row);
-                const TRun control = Run(place, key, TRoad::Control);
-                ASSERT_FALSE(::testing::Test::HasFatalFailure());
-                std::cout << "[ control ] " << row << ": " << control.Outcome.toStdString() << " ["
-                          << control.StatesBefore.toStdString() << "]\n";
-                const bool older = control.Outcome.contains(QStringLiteral("Older"));
-                const bool key_c = key.Key == Qt::Key_C, key_x = key.Key == Qt::Key_X;
-                if (key_c || key_x)
-                    EXPECT_FALSE(older) << "the control left the older clipboard: " << control.Outcome.toStdString();
-                for (const auto& road : roads) {
-                    SCOPED_TRACE(road.Name);
-                    const TRun run = Run(place, key, road.Road);
-                    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-                    EXPECT_EQ(run.Outcome.toStdString(), control.Outcome.toStdString()) << row << ", " << road.Name;
-                    EXPECT_EQ(run.StatesMenu.toStdString(), run.StatesBefore.toStdString())
-                        << "the menu opened by " << road.Name;
-                    EXPECT_EQ(run.StatesBack.toStdString(), run.StatesBefore.toStdString())
-                        << "the menu bar holding the keyboard";
-                }
-            }
-        }
-        testsupport::SaveScreenshot(main, QString::fromLatin1(Shot));
-    }
+    void Focus(QWidget* Widget) { table->Focus(Widget); }
+    void Older() { table->Older(); }
 
     zdmtest::ShellScope scope;
     TfrmMain* main = nullptr;
-    std::unique_ptr<TRS232Command> older; // what the clipboard held before
+    std::unique_ptr<zdmtest::TEditKeysTable> table;
 };
 
 // The colour keypad's page, its resources, the macro editor and the
@@ -275,9 +102,9 @@ TEST_F(ZdmEditKeys, ColourKeypadPageResourcesMacroEditorAndATextField) {
     TTouchPanelMacro* macro = doc->AddNewMacro();
     macro->SetName(QStringLiteral("Steps"));
 
-    std::vector<TPlace> places;
+    std::vector<TEditPlace> places;
     places.push_back({"colour keypad page",
-                      [&](const TKey& Key) {
+                      [&](const TEditKey& Key) {
                           TTouchPanelButton* button = focusButton();
                           if (!Key.Paste) return Older();
                           button->CopyToClipboard();
@@ -285,7 +112,7 @@ TEST_F(ZdmEditKeys, ColourKeypadPageResourcesMacroEditorAndATextField) {
                       },
                       [&] { return page->GetItemCount(); }});
     places.push_back({"colour keypad resources",
-                      [&](const TKey& Key) {
+                      [&](const TEditKey& Key) {
                           TTouchPanelMacro* subject = doc->AddNewMacro();
                           subject->SetName(QStringLiteral("Subject"));
                           w->SelectObject(subject);
@@ -295,7 +122,7 @@ TEST_F(ZdmEditKeys, ColourKeypadPageResourcesMacroEditorAndATextField) {
                       },
                       [&] { return doc->GetMacroCount(); }});
     places.push_back({"macro editor",
-                      [&](const TKey& Key) {
+                      [&](const TEditKey& Key) {
                           TTouchPanelMacroItem* item = macro->AddNewControlFlowItem(miSetFlag, -1);
                           w->SelectObject(macro);
                           settle();
@@ -305,7 +132,7 @@ TEST_F(ZdmEditKeys, ColourKeypadPageResourcesMacroEditorAndATextField) {
                           Key.Paste ? item->CopyToClipboard() : Older();
                       },
                       [&] { return macro->GetItemCount(); }});
-    const auto field = [&](const TKey& Key, bool ButtonCopied) {
+    const auto field = [&](const TEditKey& Key, bool ButtonCopied) {
         TTouchPanelButton* button = focusButton();
         QLineEdit* x = w->txtButtonOverlayX;
         ASSERT_TRUE(x->isVisible());
@@ -317,11 +144,11 @@ TEST_F(ZdmEditKeys, ColourKeypadPageResourcesMacroEditorAndATextField) {
         QGuiApplication::clipboard()->setText(QStringLiteral("45"));
     };
     const auto fieldText = [&] { return w->txtButtonOverlayX->text(); };
-    places.push_back({"Overlay X field", [&](const TKey& Key) { field(Key, false); },
+    places.push_back({"Overlay X field", [&](const TEditKey& Key) { field(Key, false); },
                       [&] { return page->GetItemCount(); }, fieldText});
-    places.push_back({"Overlay X field, a button copied", [&](const TKey& Key) { field(Key, true); },
+    places.push_back({"Overlay X field, a button copied", [&](const TEditKey& Key) { field(Key, true); },
                       [&] { return page->GetItemCount(); }, fieldText, {Qt::Key_V}});
-    RunTable(places, "edit_keys_colour_keypad");
+    table->RunTable(places, "edit_keys_colour_keypad");
 }
 
 // The display keypad's page tree and resources.
@@ -347,9 +174,9 @@ TEST_F(ZdmEditKeys, DisplayKeypadPageTreeAndResources) {
         return nullptr;
     };
 
-    std::vector<TPlace> places;
+    std::vector<TEditPlace> places;
     places.push_back({"display keypad page tree",
-                      [&](const TKey& Key) {
+                      [&](const TEditKey& Key) {
                           TPNDTavexCommand* command = doc->AddNewPNDTavexCommand();
                           command->SetTavexCommand(vxSrc1Cmd);
                           command->SetName(QStringLiteral("Subject"));
@@ -365,7 +192,7 @@ TEST_F(ZdmEditKeys, DisplayKeypadPageTreeAndResources) {
                       },
                       [&] { return page->GetItemCount(); }});
     places.push_back({"display keypad resources",
-                      [&](const TKey& Key) {
+                      [&](const TEditKey& Key) {
                           TTouchPanelMacro* subject = doc->AddNewMacro();
                           subject->SetName(QStringLiteral("Subject"));
                           w->SelectObject(subject);
@@ -374,17 +201,17 @@ TEST_F(ZdmEditKeys, DisplayKeypadPageTreeAndResources) {
                           Key.Paste ? subject->CopyToClipboard() : Older();
                       },
                       [&] { return doc->GetMacroCount(); }});
-    RunTable(places, "edit_keys_display_keypad");
+    table->RunTable(places, "edit_keys_display_keypad");
 
     // Rename stays offered for the item while the menu bar holds the keyboard.
-    places[0].Prepare(Keys[0]);
+    places[0].Prepare(zdmtest::EditKeys[0]);
     ASSERT_TRUE(w->ActionRename->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
     auto* edit = main->menuBar()->findChild<QMenu*>(QStringLiteral("mnuEdit"));
     ASSERT_TRUE(testsupport::WaitFor([&] { return edit->isVisible(); }));
     QTest::keyClick(edit, Qt::Key_Escape);
     ASSERT_TRUE(testsupport::WaitFor([&] { return !edit->isVisible(); }));
-    SwitchWindows();
+    table->SwitchWindows();
     EXPECT_TRUE(w->ActionRename->isEnabled()) << "Rename greyed after the menu";
 }
 
@@ -402,9 +229,9 @@ TEST_F(ZdmEditKeys, WebAppPageEditorAndResources) {
         w->TimerUpdateTimer();
     };
 
-    std::vector<TPlace> places;
+    std::vector<TEditPlace> places;
     places.push_back({"web-app page editor",
-                      [&](const TKey& Key) {
+                      [&](const TEditKey& Key) {
                           TAmpWebAppPageItem* item = page->AppendItem();
                           item->SetName(QStringLiteral("Subject"));
                           w->SelectObject(page);
@@ -418,7 +245,7 @@ TEST_F(ZdmEditKeys, WebAppPageEditorAndResources) {
                       },
                       [&] { return page->GetItemCount(); }});
     places.push_back({"web-app resources",
-                      [&](const TKey& Key) {
+                      [&](const TEditKey& Key) {
                           TTouchPanelMacro* subject = doc->AddNewMacro();
                           subject->SetName(QStringLiteral("Subject"));
                           w->SelectObject(subject);
@@ -427,7 +254,7 @@ TEST_F(ZdmEditKeys, WebAppPageEditorAndResources) {
                           Key.Paste ? subject->CopyToClipboard() : Older();
                       },
                       [&] { return doc->GetMacroCount(); }});
-    RunTable(places, "edit_keys_web_app");
+    table->RunTable(places, "edit_keys_web_app");
 }
 
 // The library tree of the Commands tab.
@@ -442,9 +269,9 @@ TEST_F(ZdmEditKeys, LibraryTree) {
         model = make->AddNewModel();
         model->SetName(QStringLiteral("M1"));
     }
-    std::vector<TPlace> places;
+    std::vector<TEditPlace> places;
     places.push_back({"library tree",
-                      [&](const TKey& Key) {
+                      [&](const TEditKey& Key) {
                           TCommandObject* command = model->AddNewCommandObject(TRS232Command::StaticClass());
                           command->SetName(QStringLiteral("Subject"));
                           QList<TZDMObject*> owners;
@@ -459,5 +286,5 @@ TEST_F(ZdmEditKeys, LibraryTree) {
                           Key.Paste ? command->CopyToClipboard() : Older();
                       },
                       [&] { return model->GetCommandCount(); }});
-    RunTable(places, "edit_keys_library_tree");
+    table->RunTable(places, "edit_keys_library_tree");
 }
