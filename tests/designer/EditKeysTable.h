@@ -70,7 +70,7 @@ struct TEditRun {
 class TEditKeysTable {
 public:
     TEditKeysTable(zdm::TfrmMain* Main, platform::RecordingAnswerer& Answers)
-        : main(Main), mAnswers(Answers), mOlder(std::make_unique<TRS232Command>()) {
+        : mMain(Main), mAnswers(Answers), mOlder(std::make_unique<TRS232Command>()) {
         mOlder->SetName(QStringLiteral("Older"));
     }
     ~TEditKeysTable() { ReleaseClipboardObject(); }
@@ -79,8 +79,8 @@ public:
 
     // Gives Widget the keyboard in the active main window.
     void Focus(QWidget* Widget) {
-        main->activateWindow();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+        mMain->activateWindow();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == mMain; }));
         Widget->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Widget; }))
             << "the focus is on "
@@ -95,7 +95,7 @@ public:
         QString states;
         for (const char* name : {"ActionEditCut", "ActionEditCopy", "ActionEditPaste", "ActionEditDelete",
                                  "ActionEditRename"}) {
-            QAction* action = main->FindAction(name);
+            QAction* action = mMain->FindAction(name);
             states += QString::fromLatin1(name + 10) + (action && action->isEnabled() ? u'+' : u'-') + u' ';
         }
         return states.trimmed();
@@ -112,8 +112,8 @@ public:
         other.hide();
         QApplication::setActiveWindow(nullptr);
         ASSERT_TRUE(testsupport::WaitFor([] { return QApplication::activeWindow() == nullptr; }));
-        main->activateWindow();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == main; }));
+        mMain->activateWindow();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activeWindow() == mMain; }));
         Settle();
     }
 
@@ -123,10 +123,10 @@ public:
     // its own, so the roads without one take their key before it).
     void Settle() {
         QTest::qWait(50);
-        if (QApplication::activeWindow() != main || !QApplication::focusWidget()) {
-            main->activateWindow();
+        if (QApplication::activeWindow() != mMain || !QApplication::focusWidget()) {
+            mMain->activateWindow();
             EXPECT_TRUE(testsupport::WaitFor(
-                [&] { return QApplication::activeWindow() == main && QApplication::focusWidget(); }));
+                [&] { return QApplication::activeWindow() == mMain && QApplication::focusWidget(); }));
         }
     }
 
@@ -136,10 +136,10 @@ public:
         for (int i = 0; i < 3; ++i) mAnswers.QueueAnswer(platform::MB_YES); // a delete's question
         Place.Prepare(Key);
         if (::testing::Test::HasFatalFailure()) return run;
-        main->ActionListUpdate(); // the idle step
+        mMain->ActionListUpdate(); // the idle step
         run.StatesBefore = States();
         const int before = Place.Count();
-        QMenuBar* bar = main->menuBar();
+        QMenuBar* bar = mMain->menuBar();
         auto* edit = bar->findChild<QMenu*>(QStringLiteral("mnuEdit"));
         if (Road != TEditRoad::Control) {
             if (Road == TEditRoad::ClickEscape)
@@ -148,7 +148,7 @@ public:
             else
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
             EXPECT_TRUE(testsupport::WaitFor([&] { return edit->isVisible(); }));
-            main->ActionListUpdate();
+            mMain->ActionListUpdate();
             run.StatesMenu = States();
             QTest::keyClick(edit, Qt::Key_Escape);
             EXPECT_TRUE(testsupport::WaitFor([&] { return !edit->isVisible(); }));
@@ -157,7 +157,7 @@ public:
                 SwitchWindows();
                 EXPECT_EQ(QApplication::focusWidget(), bar) << "the menu bar holds the keyboard again";
             }
-            main->ActionListUpdate();
+            mMain->ActionListUpdate();
             run.StatesBack = States();
         }
         // What the key did, before the window system's answers to the closed
@@ -213,11 +213,11 @@ public:
                 }
             }
         }
-        testsupport::SaveScreenshot(main, QString::fromLatin1(Shot));
+        testsupport::SaveScreenshot(mMain, QString::fromLatin1(Shot));
     }
 
 private:
-    zdm::TfrmMain* main;
+    zdm::TfrmMain* mMain;
     platform::RecordingAnswerer& mAnswers;
     std::unique_ptr<TRS232Command> mOlder; // what the clipboard held before
 };
