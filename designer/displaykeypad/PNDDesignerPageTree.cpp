@@ -287,7 +287,7 @@ void TfrmPNDDesigner::TreeViewPageItemsCollapsed(QTreeWidgetItem* Item) {
 
 void TfrmPNDDesigner::UpdateRenameAction() {
     TPageItemNode* node = TreeViewPageItems->SelectedPageNode();
-    ActionRename->setEnabled(mPropertiesPanel == PageDesigner && TreeViewPageItems->hasFocus() && node &&
+    ActionRename->setEnabled(mPropertiesPanel == PageDesigner && TreeHasFocus() && node &&
                              node->GetNodeType() == ItemNode);
 }
 

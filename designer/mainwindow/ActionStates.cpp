@@ -52,10 +52,18 @@ QHash<QString, TActionState> ComputeActionStates(const TActionSnapshot& S) {
         copy = kind != TSelectionKind::Group;
     }
     // Each shortcut follows its own action (Copy of a read-only selection
-    // keeps Ctrl+C); all are parked while text is edited, where the keys
-    // belong to the text.
+    // keeps Ctrl+C). A text field the user works in takes the four for its
+    // text: they are parked while it has the keyboard (it takes the keys
+    // itself) and act on its text while a menu bar holds the keyboard.
     bool parked = S.EditingText;
-    if (S.HasEditForm) {
+    if (S.EditingText) {
+        // The text field takes the clipboard commands, whatever form holds it.
+        copy = S.TextSelected;
+        cut = S.TextSelected && S.TextWritable;
+        del = S.TextWritable;
+        rename = false;
+        parked = !S.TextHeldByMenuBar;
+    } else if (S.HasEditForm) {
         del = cut = copy = rename = S.FormCanEdit;
         parked = false;
     }
@@ -135,7 +143,12 @@ QHash<QString, TActionState> ComputeActionStates(const TActionSnapshot& S) {
     else if (S.ImageListFocused || S.SoundListFocused)
         paste = S.GalleryCanPaste;
     bool pasteShortcut = !S.EditingText;
-    if (S.HasEditForm) paste = pasteShortcut = S.FormCanPaste;
+    if (S.EditingText) {
+        paste = S.TextWritable;
+        pasteShortcut = S.TextHeldByMenuBar;
+    } else if (S.HasEditForm) {
+        paste = pasteShortcut = S.FormCanPaste;
+    }
     r[QStringLiteral("ActionEditPaste")] = Enabled(paste);
     r[QStringLiteral("ActionEditPaste")].ShortcutActive = pasteShortcut;
     // 15

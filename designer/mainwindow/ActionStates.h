@@ -37,6 +37,12 @@ struct TActionSnapshot {
     bool ImageListFocused = false;
     bool SoundListFocused = false;
     bool EditingText = false;
+    // The text field edited: it has selected text, it takes typing; a menu
+    // bar holds the keyboard for it (its keys then reach it through the
+    // Edit actions, whose shortcuts are otherwise parked).
+    bool TextSelected = false;
+    bool TextWritable = false;
+    bool TextHeldByMenuBar = false;
     // The library tree's multiple selection (counts only while it has the focus).
     int TreeSelectedCount = 0;
     bool AllSelectedWritable = false;

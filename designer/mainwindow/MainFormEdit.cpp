@@ -5,6 +5,8 @@
 // Tools > Simulate. Focus here is the work focus (MenuBarKeys.h): while a
 // menu bar holds the keyboard, the commands and their availability follow
 // the widget the user worked in before, as the menu opened by the mouse does.
+// A text field the user works in takes Cut, Copy, Paste, Delete and Select
+// all for its text, before any designer or list.
 #include "designer/mainwindow/ActionStates.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "designer/mainwindow/LibraryTree.h"
@@ -69,6 +71,44 @@ TExitHandler* ExitHandlerOf(QWidget* Field) {
 bool IsEditBox(const QWidget* w) {
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
            qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// The line of an edit box that holds one (a spin box's), else the box.
+const QWidget* TextLine(const QWidget* Box) {
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(Box))
+        if (auto* line = spin->findChild<const QLineEdit*>()) return line;
+    return Box;
+}
+
+bool HasSelectedText(const QWidget* Box) {
+    const QWidget* w = TextLine(Box);
+    if (auto* line = qobject_cast<const QLineEdit*>(w)) return line->hasSelectedText();
+    if (auto* text = qobject_cast<const QTextEdit*>(w)) return text->textCursor().hasSelection();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return plain->textCursor().hasSelection();
+    return false;
+}
+
+bool TakesTyping(const QWidget* Box) {
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(Box)) return !spin->isReadOnly();
+    if (auto* line = qobject_cast<const QLineEdit*>(Box)) return !line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(Box)) return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(Box)) return !plain->isReadOnly();
+    return false;
+}
+
+// The text field the user works in takes Key as if typed into it (a menu
+// bar may hold the keyboard meanwhile); false when the user works elsewhere.
+bool TypeIntoEditedText(const QKeySequence& Key) {
+    QWidget* field = WorkFocusWidget();
+    if (!IsEditBox(field) || Key.isEmpty()) return false;
+    // The field takes the keyboard back, as the user goes on typing there.
+    if (MenuBarHoldsKeyboard()) field->setFocus(Qt::OtherFocusReason);
+    const QKeyCombination combination = Key[0];
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QCoreApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+    QCoreApplication::sendEvent(field, &release);
+    return true;
 }
 
 TZDMObject* TreeNodeObject(QTreeWidgetItem* Node) {
@@ -224,16 +264,19 @@ void TfrmMain::ActionListExecute() {
 }
 
 void TfrmMain::ActionEditCutExecute() {
+    if (TypeIntoEditedText(QKeySequence::Cut)) return;
     if (IEditActionForm* form = GetActiveEditActionForm(); form && form->ProcessCutAction()) return;
     if (TZDMObject* object = GetActiveSelection()) object->CutToClipboard();
 }
 
 void TfrmMain::ActionEditCopyExecute() {
+    if (TypeIntoEditedText(QKeySequence::Copy)) return;
     if (IEditActionForm* form = GetActiveEditActionForm(); form && form->ProcessCopyAction()) return;
     if (TZDMObject* object = GetActiveSelection()) object->CopyToClipboard();
 }
 
 void TfrmMain::ActionEditSelectAllExecute() {
+    if (TypeIntoEditedText(QKeySequence::SelectAll)) return;
     if (IEditActionForm* form = GetActiveEditActionForm()) form->ProcessSelectAllAction();
 }
 
@@ -255,6 +298,7 @@ void TfrmMain::ActionEditRenameExecute() {
 }
 
 void TfrmMain::ActionEditPasteExecute() {
+    if (TypeIntoEditedText(QKeySequence::Paste)) return;
     if (IEditActionForm* form = GetActiveEditActionForm(); form && form->ProcessPasteAction()) return;
     if (WorkFocusWidget() != ctrlDBTree) {
         // The gallery lists paste through the gallery unit.
@@ -326,6 +370,7 @@ QString TfrmMain::DeleteQuestion(const QStringList& Names) {
 }
 
 void TfrmMain::ActionEditDeleteExecute() {
+    if (TypeIntoEditedText(QKeySequence(Qt::Key_Delete))) return;
     if (IEditActionForm* form = GetActiveEditActionForm(); form && form->ProcessDeleteAction()) return;
     if (WorkFocusWidget() == ctrlDBTree && ctrlDBTree->selectedItems().size() > 1) {
         DeleteSelectedTreeNodes();
@@ -424,6 +469,11 @@ TActionSnapshot TfrmMain::TakeActionSnapshot() const {
     s.ImageListFocused = inPage(mTabImageGallery);
     s.SoundListFocused = inPage(mTabSounds);
     s.EditingText = IsEditingText();
+    if (s.EditingText) {
+        s.TextSelected = HasSelectedText(focus);
+        s.TextWritable = TakesTyping(focus);
+        s.TextHeldByMenuBar = MenuBarHoldsKeyboard();
+    }
     if (s.TreeFocused) {
         const QList<QTreeWidgetItem*> selected = ctrlDBTree->selectedItems();
         s.TreeSelectedCount = int(selected.size());

@@ -1,6 +1,7 @@
 #include "designer/panelwidgets/CommandIconList.h"
 
 #include "model/ZDMObject.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "platform/MessageBox.h"
 
@@ -323,9 +324,9 @@ void TCommandIconList::EditItem(QListWidgetItem* Item) {
     }
 }
 
-bool TCommandIconList::HasFocus() const {
+bool TCommandIconList::HasWorkFocus() const {
     for (TCommandListSection* section : mSections)
-        if (section->hasFocus()) return true;
+        if (::HasWorkFocus(section)) return true;
     return false;
 }
 

@@ -105,8 +105,8 @@ public:
     void SelectItem(QListWidgetItem* Item);
     void ScrollToItem(QListWidgetItem* Item);
     void EditItem(QListWidgetItem* Item);
-    // A section has the focus.
-    bool HasFocus() const;
+    // A section is where the user works (the work focus, MenuBarKeys.h).
+    bool HasWorkFocus() const;
     // A caption is being edited.
     bool Editing() const;
     // A drag started from this list runs.

@@ -13,6 +13,7 @@
 #include "designer/touchpanel/TouchPanelActionBox.h"
 #include "designer/touchpanel/TouchPanelFrm.h"
 #include "designer/touchpanel/TouchPanelSettingsRules.h"
+#include "model/widgets/MenuBarKeys.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanelPage.h"
@@ -53,8 +54,9 @@ private:
     std::function<void()> mHandler;
 };
 
-// Shows Value in a number edit and its up-down. While the user types in the
-// edit, text that is no number yet ("-") or the same number stays as typed.
+// Shows Value in a number edit and its up-down. While the user works in the
+// edit (a menu bar may hold the keyboard meanwhile), text that is no number
+// yet ("-") or the same number stays as typed, with its selection.
 void ShowNumber(QLineEdit* Edit, QSpinBox* UpDown, int Value) {
     {
         const QSignalBlocker blocker(UpDown);
@@ -62,7 +64,7 @@ void ShowNumber(QLineEdit* Edit, QSpinBox* UpDown, int Value) {
     }
     bool ok = false;
     const int typed = QLocale().toInt(Edit->text().trimmed(), &ok);
-    if (Edit->hasFocus() && (!ok || typed == Value)) return;
+    if (HasWorkFocus(Edit) && (!ok || typed == Value)) return;
     Edit->setText(QLocale().toString(Value));
 }
 

@@ -399,7 +399,7 @@ bool TfrmAmpWebAppDesigner::CanProcessEditAction() {
         const TZDMObject* object = GetZDMObjectFromListItem(ListViewResources->currentItem());
         return object && ListViewResources->currentItem()->isSelected() && !object->IsReadOnly();
     }
-    if (mPropertiesPanel == PageDesigner && ctrlCommandList->HasFocus()) {
+    if (mPropertiesPanel == PageDesigner && ctrlCommandList->HasWorkFocus()) {
         const TAmpWebAppPageItem* item = GetSelectedPageItem();
         return item && !item->IsReadOnly();
     }
@@ -413,7 +413,7 @@ bool TfrmAmpWebAppDesigner::CanProcessPasteAction() {
 
 bool TfrmAmpWebAppDesigner::ProcessCopyAction() {
     if (HasWorkFocus(ListViewResources)) return false;
-    if (mPropertiesPanel == PageDesigner && ctrlCommandList->HasFocus() && CanProcessEditAction()) {
+    if (mPropertiesPanel == PageDesigner && ctrlCommandList->HasWorkFocus() && CanProcessEditAction()) {
         GetSelectedPageItem()->CopyToClipboard();
         return true;
     }

@@ -402,7 +402,7 @@ TTouchPanelImage* TfrmAmpWebAppDesigner::LocalImage(TTouchPanelImage* Image) {
 }
 
 bool TfrmAmpWebAppDesigner::PageEditorCanPaste() const {
-    if (mPropertiesPanel != PageDesigner || !ctrlCommandList->HasFocus()) return false;
+    if (mPropertiesPanel != PageDesigner || !ctrlCommandList->HasWorkFocus()) return false;
     const TAmpWebAppPage* page = GetSelectedPage();
     if (!page) return false;
     const TZDMObject* clip = GetClipboardObject();

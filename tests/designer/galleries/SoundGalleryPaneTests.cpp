@@ -16,6 +16,7 @@
 #include "panelkit/PanelSound.h"
 #include "platform/FileDialog.h"
 #include "platform/InputBox.h"
+#include "tests/designer/EditKeysTable.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/panelkit/PanelFixture.h"
 
@@ -938,5 +939,53 @@ TEST_F(GalleryPanes, GalleryManagementWithoutATrashKeepsTheFileAndTheEntry) {
 }
 
 } // namespace
+
+// The Edit keys on both gallery lists act on the selected picture or sound
+// after the Edit menu was opened and closed and after a window switch, as
+// they do with the list holding the keyboard.
+TEST_F(GalleryPanes, EditKeysActOnTheSelectedPictureOrSoundAfterAMenuAndAWindowSwitch) {
+    WritePictures(MyFile("Mine.gallery"), 1);
+    WriteSounds(MyFile("Mine.sounds"), {{"drum", 8000, 100}});
+    Start();
+    zdmtest::TEditKeysTable table(main, scope->answers);
+    // Entries: Mine, Project images; Mine.
+    SelectImages(0);
+    SelectSounds(0);
+    TGallery* pictures = images->GetCurrentImageGallery();
+    TGallery* sounds = pane->GetCurrentSoundGallery();
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_NE(sounds, nullptr);
+    ASSERT_FALSE(pictures->IsReadOnly());
+    std::vector<zdmtest::TEditPlace> places;
+    places.push_back({"image gallery list",
+                      [&](const zdmtest::TEditKey& Key) {
+                          main->PageControlLibraryBrowser->setCurrentWidget(main->ImageGalleryTab());
+                          TTouchPanelImage* picture = pictures->AddNewImage(nullptr, false);
+                          picture->SetGraphic(SolidImage(20, 10, qRgb(200, 20, 30)));
+                          picture->SetName(QStringLiteral("Subject"));
+                          ASSERT_TRUE(testsupport::WaitFor([&] { return images->FindGalleryListItem(picture); }));
+                          QListWidgetItem* item = images->FindGalleryListItem(picture);
+                          images->ctrlImageGallery->clearSelection();
+                          images->ctrlImageGallery->setCurrentItem(item);
+                          item->setSelected(true);
+                          table.Focus(images->ctrlImageGallery);
+                          Key.Paste ? picture->CopyToClipboard() : table.Older();
+                      },
+                      [&] { return pictures->ImageCount(); }});
+    places.push_back({"sound gallery list",
+                      [&](const zdmtest::TEditKey& Key) {
+                          main->PageControlLibraryBrowser->setCurrentWidget(main->SoundsPage());
+                          TTouchPanelSound* sound = sounds->AddNewSound(nullptr);
+                          sound->SetWave(MakeWave(8000, 100));
+                          sound->SetName(QStringLiteral("Subject"));
+                          ASSERT_TRUE(testsupport::WaitFor([&] { return pane->FindSoundListItem(sound); }));
+                          list->clearSelection();
+                          list->setCurrentItem(pane->FindSoundListItem(sound));
+                          table.Focus(list);
+                          Key.Paste ? sound->CopyToClipboard() : table.Older();
+                      },
+                      [&] { return sounds->SoundCount(); }});
+    table.RunTable(places, "edit_keys_gallery_lists");
+}
 
 #include "SoundGalleryPaneTests.moc"

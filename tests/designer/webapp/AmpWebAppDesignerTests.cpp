@@ -100,7 +100,7 @@ protected:
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         w->ctrlCommandList->Section(0)->setFocus();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return w->ctrlCommandList->HasFocus(); }, 2000));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return w->ctrlCommandList->HasWorkFocus(); }, 2000));
     }
 
     std::unique_ptr<TfrmAmpWebAppDesigner> w;
