@@ -8,6 +8,12 @@
 //   the main window does (parse, then the document's checked load), saving
 //   it, and building the download block of every object as an upload does.
 // Goal of each: at most 3 × the bare parse (open, blocks) or save (save).
+// Beside them, a paste into a colour-keypad configuration of 5,000 pictures
+// (read from its file) of a picture that stands for others (a copy of a
+// copy, each made where another class held its source's GUID) against the
+// paste of a plain picture, both onto a page as the designer pastes them:
+// goal at most 2 (the lookup of the object a paste brings costs what a
+// plain paste's does).
 // BENCH_SCALE_DOWN=n divides the object counts by n (for profiling under
 // callgrind); the goals are for the default sizes.
 // Both saves replace their file safely (a temporary file, synced and renamed
@@ -19,6 +25,7 @@
 #include "model/IRStream.h"
 #include "model/XMLHelpers.h"
 #include "model/ZDMUndo.h"
+#include "panelkit/PanelPageItems.h"
 #include "panelkit/TouchPanel.h"
 #include "panelkit/TouchPanelPage.h"
 #include "platform/Memory.h"
@@ -244,6 +251,136 @@ void BM_PanelBlocks(benchmark::State& state) {
         BuildBlocks(state, panel, expected);
 }
 
+// ---- pastes ----
+
+QString gPasteFile;
+const int PastePictures = ScaledDown(5000);
+
+void BuildPasteTarget(const QString& FileName) {
+    TUndoSuspension building;
+    TPNC_2_8 panel;
+    panel.Init(); // settings and a home page
+    for (int i = 0; i < PastePictures; ++i) {
+        TTouchPanelImage* image = panel.AddNewImage();
+        image->SetName(QStringLiteral("Picture %1").arg(i));
+        image->SetGraphic(Picture(i, 16), gcPNG);
+    }
+    panel.SetNameField(FileName);
+    if (!panel.FileSave()) std::fprintf(stderr, "the paste target was not saved\n");
+}
+
+// The pictures pasted: a plain one of a configuration of its own, and a
+// copy of a copy of another one, made through two configurations that each
+// hold a sound under the GUID of the picture pasted into it (so each copy
+// took a GUID derived from its source's and stands for it, and for what its
+// source stands for).
+struct TPasteSources {
+    std::unique_ptr<TPNC_2_8> Source;
+    std::unique_ptr<TPNC_2_8> Between[2];
+    TTouchPanelImage* Plain = nullptr;
+    TTouchPanelImage* CopyOfCopy = nullptr;
+
+    TPasteSources() {
+        TUndoSuspension building;
+        Source = std::make_unique<TPNC_2_8>();
+        Source->Init();
+        Plain = Source->AddNewImage();
+        Plain->SetName(QStringLiteral("Plain"));
+        Plain->SetGraphic(Picture(1, 16), gcPNG);
+        TTouchPanelImage* picture = Source->AddNewImage();
+        picture->SetName(QStringLiteral("Travelling"));
+        picture->SetGraphic(Picture(2, 16), gcPNG);
+        for (auto& between : Between) {
+            between = std::make_unique<TPNC_2_8>();
+            between->Init();
+            between->AddNewSound()->SetIdentity(picture->GetGUID(), 1);
+            picture = qobject_cast<TTouchPanelImage*>(between->ImportObject(picture));
+        }
+        CopyOfCopy = picture;
+    }
+    bool Ready() const { return CopyOfCopy && CopyOfCopy->CopiedFrom().size() == 2; }
+};
+
+// Reads the paste target as the main window does.
+std::unique_ptr<TPNC_2_8> LoadPasteTarget() {
+    auto panel = std::make_unique<TPNC_2_8>();
+    pugi::xml_document document;
+    LoadXMLDocument(document, gPasteFile);
+    panel->FileLoad(document, gPasteFile);
+    return panel;
+}
+
+// Picture copied and pasted onto the target's home page (a static image
+// showing the target's copy of it); the paste is undone untimed (the copy
+// and the item deleted). Nanoseconds of the paste.
+int64_t PasteNs(benchmark::State& state, TTouchPanel& Target, TTouchPanelImage* Picture) {
+    Picture->CopyToClipboard();
+    auto* clip = qobject_cast<TTouchPanelObject*>(GetClipboardObject());
+    auto* page = qobject_cast<TTouchPanelPage*>(Target.GetHomePage());
+    if (!clip || !page) {
+        state.SkipWithError("nothing to paste");
+        return 0;
+    }
+    TTouchPanelPageItem* item = nullptr;
+    const int64_t ns = TimeNs([&] { item = page->AddObject(clip); });
+    auto* still = qobject_cast<TTouchPanelStaticImage*>(item);
+    TTouchPanelImage* copy = still ? still->GetImage() : nullptr;
+    if (!copy || copy->GetName() != Picture->GetName() || Target.GetImageCount() != PastePictures + 1)
+        state.SkipWithError("not pasted");
+    if (item) item->Delete();
+    if (copy) copy->Delete();
+    return ns;
+}
+
+void BM_PastePlain(benchmark::State& state) {
+    TPasteSources sources;
+    auto target = LoadPasteTarget();
+    TimeIterations(state, [&] { return PasteNs(state, *target, sources.Plain); });
+}
+
+void BM_PasteStandingForOthers(benchmark::State& state) {
+    TPasteSources sources;
+    if (!sources.Ready()) state.SkipWithError("the copy of a copy stands for nothing");
+    auto target = LoadPasteTarget();
+    TimeIterations(state, [&] { return PasteNs(state, *target, sources.CopyOfCopy); });
+}
+
+void BM_PastePaired(benchmark::State& state) {
+    TPasteSources sources;
+    if (!sources.Ready()) state.SkipWithError("the copy of a copy stands for nothing");
+    auto target = LoadPasteTarget();
+    MeasurePairs(
+        state, [&] { return PasteNs(state, *target, sources.Plain); },
+        [&] { return PasteNs(state, *target, sources.CopyOfCopy); });
+}
+
+// The first paste after the configuration was opened, which also fills
+// what the index of its objects does not hold yet (for a paste of a copy
+// under a derived GUID: the GUIDs derived from every picture's).
+int64_t FirstPasteNs(benchmark::State& state, TTouchPanelImage* Picture) {
+    auto target = LoadPasteTarget();
+    return PasteNs(state, *target, Picture);
+}
+
+void BM_FirstPastePlain(benchmark::State& state) {
+    TPasteSources sources;
+    TimeIterations(state, [&] { return FirstPasteNs(state, sources.Plain); });
+}
+
+void BM_FirstPasteStandingForOthers(benchmark::State& state) {
+    TPasteSources sources;
+    if (!sources.Ready()) state.SkipWithError("the copy of a copy stands for nothing");
+    TimeIterations(state, [&] { return FirstPasteNs(state, sources.CopyOfCopy); });
+}
+
+void BM_FirstPastePaired(benchmark::State& state) {
+    TPasteSources sources;
+    if (!sources.Ready()) state.SkipWithError("the copy of a copy stands for nothing");
+    const auto first = [&](TTouchPanelImage* Picture) { return FirstPasteNs(state, Picture); };
+    MeasurePairs(
+        state, [&] { return first(sources.Plain); }, [&] { return first(sources.CopyOfCopy); });
+}
+
 // ---- the references ----
 
 // Reads and parses the file as the designer's loader does. Nanoseconds.
@@ -333,6 +470,12 @@ BENCHMARK(BM_PanelBlocks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_GalleryOpenPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_PanelOpenPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PanelBlocksPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PastePlain)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_PasteStandingForOthers)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_PastePaired)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_FirstPastePlain)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_FirstPasteStandingForOthers)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_FirstPastePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -348,10 +491,12 @@ int main(int argc, char** argv) {
     gGalleryScratch = dir.filePath(QStringLiteral("Scratch.gallery"));
     gPanelFile = dir.filePath(QStringLiteral("Bench.keycfg"));
     gPanelScratch = dir.filePath(QStringLiteral("Scratch.keycfg"));
+    gPasteFile = dir.filePath(QStringLiteral("Pictures.keycfg"));
     BuildGallery(gGalleryFile);
     QFile::copy(gGalleryFile, gGalleryScratch);
     BuildPanel(gPanelFile);
     QFile::copy(gPanelFile, gPanelScratch);
+    BuildPasteTarget(gPasteFile);
     std::printf("gallery file: %lld bytes; configuration file: %lld bytes\n",
                 (long long)QFile(gGalleryFile).size(), (long long)QFile(gPanelFile).size());
 
@@ -376,5 +521,11 @@ int main(int argc, char** argv) {
               Goal::AtMost, 3);
     PrintInfo("keypad configuration download blocks / bare parse, in separate runs",
               reporter.Ratio("BM_PanelBlocks", "BM_PanelBareParse"));
+    PrintGoal("paste of a picture that stands for others into 5,000 pictures / plain paste",
+              reporter.PairedRatio("BM_PastePaired"), Goal::AtMost, 2);
+    PrintInfo("paste of a picture that stands for others / plain paste, in separate runs",
+              reporter.Ratio("BM_PasteStandingForOthers", "BM_PastePlain"));
+    PrintInfo("first paste after the open: of a picture that stands for others / plain",
+              reporter.PairedRatio("BM_FirstPastePaired"));
     return 0;
 }

@@ -50,10 +50,19 @@ struct TTouchPanel::TObjectIndex {
         QHash<const TTouchPanelObject*, QSet<const TZDMObject*>> Holders;
         // Linkers whose links may have changed since they were read.
         QSet<const TZDMObject*> PendingLinkers;
+        // The keys under which ByCopiedFrom and ByDerived hold the object.
+        QList<QUuid> CopiedFrom;
+        QList<QUuid> Derived;
     };
     QHash<const TTouchPanelStoredObject*, TEntry> Known;
     QMultiHash<uint16_t, TTouchPanelStoredObject*> ByID;
     QMultiHash<QUuid, TTouchPanelStoredObject*> ByGUID;
+    // What the copies stand for besides their GUIDs, and (for the classes
+    // of DerivedKept, kept from the first lookup that needs them on) the
+    // GUIDs derived from all each object stands for: FindCopyOf's keys.
+    QMultiHash<QUuid, TTouchPanelStoredObject*> ByCopiedFrom;
+    QMultiHash<QUuid, TTouchPanelStoredObject*> ByDerived;
+    QSet<const QMetaObject*> DerivedKept;
     // Per linked object: the stored objects that link to it.
     QHash<const TTouchPanelObject*, QSet<TTouchPanelStoredObject*>> Referrers;
     // Known objects to be read again whole (their content changed), and
@@ -125,7 +134,25 @@ struct TTouchPanel::TObjectIndex {
         entry.GUID = Object->GetGUID();
         ByID.insert(entry.ID, Object);
         ByGUID.insert(entry.GUID, Object);
+        for (const QUuid& guid : Object->CopiedFrom()) {
+            entry.CopiedFrom.append(guid);
+            ByCopiedFrom.insert(guid, Object);
+        }
+        if (DerivedKept.contains(Object->metaObject())) AddDerivedKeys(Object, entry);
         ReadLinks(Object, entry);
+    }
+    void AddDerivedKeys(TTouchPanelStoredObject* Object, TEntry& Entry) {
+        Entry.Derived = Object->DerivedKeys();
+        for (const QUuid& guid : Entry.Derived)
+            ByDerived.insert(guid, Object);
+    }
+    // Objects of one class only are copies of one another.
+    void KeepDerivedKeys(const QMetaObject* Class) {
+        if (DerivedKept.contains(Class)) return;
+        for (auto it = Known.begin(); it != Known.end(); ++it)
+            if (it.key()->metaObject() == Class)
+                AddDerivedKeys(const_cast<TTouchPanelStoredObject*>(it.key()), it.value());
+        DerivedKept.insert(Class);
     }
     void Remove(const TTouchPanelStoredObject* Object) {
         const auto it = Known.find(Object);
@@ -134,6 +161,10 @@ struct TTouchPanel::TObjectIndex {
         ByID.remove(it->ID, object);
         if (!ByID.contains(it->ID) && it->ID < FreeFrom) FreeFrom = it->ID;
         ByGUID.remove(it->GUID, object);
+        for (const QUuid& guid : it->CopiedFrom)
+            ByCopiedFrom.remove(guid, object);
+        for (const QUuid& guid : it->Derived)
+            ByDerived.remove(guid, object);
         for (auto h = it->Holders.cbegin(); h != it->Holders.cend(); ++h) {
             const auto r = Referrers.find(h.key());
             if (r == Referrers.end()) continue;
@@ -165,6 +196,9 @@ struct TTouchPanel::TObjectIndex {
         Known.clear();
         ByID.clear();
         ByGUID.clear();
+        ByCopiedFrom.clear();
+        ByDerived.clear();
+        DerivedKept.clear();
         Referrers.clear();
         Pending.clear();
         PendingParts.clear();
@@ -307,10 +341,9 @@ TTouchPanelPageItemExtender* TTouchPanel::AddNewPageItemExtender(TTouchPanelPage
 TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
     auto* stored = qobject_cast<TTouchPanelStoredObject*>(Source);
     if (!stored || !GetChildList(stored)) return nullptr;
-    const QUuid guid = GUIDForCopyOf(stored);
-    // A copy beside one of the source's class is an object of its own.
-    const bool standsForSource = guid == stored->GetGUID() || HeldUnder(stored->GetGUID(), stored) ==
-                                                                  TTouchPanelObject::THeldUnder::OtherClass;
+    // Decided before the copy joins: what the document holds without it.
+    const TTouchPanelObject::TCopyIdentity identity = TTouchPanelObject::CopyIdentity(stored, *this);
+    const QUuid guid = identity.GUID;
     std::unique_ptr<TZDMObject> made(stored->GetClass()->Create(this));
     auto* copy = qobject_cast<TTouchPanelStoredObject*>(made.get());
     if (!copy) throw EConvertError(QStringLiteral("Cannot copy a %1").arg(stored->GetClassName()));
@@ -329,10 +362,11 @@ TTouchPanelObject* TTouchPanel::CopyObject(TTouchPanelObject* Source) {
     TInsertionContent content;
     copy->Assign(stored);
     copy->SetIdentity(guid, stored->Revision());
-    // A copy from another document stands for the source (and what the
-    // source stands for): later imports of them find it whatever GUID it
-    // had to take.
-    if (standsForSource) copy->RememberCopyOf(stored, this);
+    // The copy stands for the source (and what the source stands for):
+    // later imports of them find it whatever GUID it had to take; a
+    // duplicate stands for nothing. The index keeps what each stands for.
+    copy->StandFor(stored, identity);
+    if (mIndex) mIndex->Changed(copy, copy);
     return copy;
 }
 
@@ -347,21 +381,6 @@ TTouchPanelObject::THeldUnder TTouchPanel::HeldUnder(const QUuid& GUID,
         sameClass = sameClass || (o->GetGUID() == GUID && o->SameClassAs(Object));
     });
     return sameClass ? TTouchPanelObject::THeldUnder::SameClass : TTouchPanelObject::THeldUnder::OtherClass;
-}
-
-QUuid TTouchPanel::GUIDForCopyOf(const TTouchPanelStoredObject* Source) const {
-    switch (HeldUnder(Source->GetGUID(), Source)) {
-    case TTouchPanelObject::THeldUnder::Nothing:
-        return Source->GetGUID();
-    case TTouchPanelObject::THeldUnder::SameClass:
-        return QUuid::createUuid();
-    case TTouchPanelObject::THeldUnder::OtherClass:
-        break;
-    }
-    if (Source->GetContainer() == static_cast<const ITouchPanelObjectContainer*>(this))
-        return QUuid::createUuid();
-    return TTouchPanelObject::GUIDApartFrom(Source,
-                                            [&](const QUuid& GUID) { return HeldUnder(GUID, Source); });
 }
 
 QList<TTouchPanelObject*> TTouchPanel::CopyObjects(const QList<TTouchPanelObject*>& Sources) {
@@ -951,22 +970,50 @@ TTouchPanelObject* TTouchPanel::ImportObject(TTouchPanelObject* Object) {
 }
 
 TTouchPanelObject* TTouchPanel::FindOwnCopy(const TTouchPanelObject* Object) const {
+    if (TTouchPanelObject* copy = FindCopyOf(Object)) return copy;
+    // Else a font of the same face.
+    if (mCopiesApart || !qobject_cast<const TTouchPanelFont*>(Object)) return nullptr;
+    for (int i = 0; i < GetFontCount(); ++i)
+        if (GetFont(i)->Match(Object)) return GetFont(i);
+    return nullptr;
+}
+
+TTouchPanelObject* TTouchPanel::FindCopyOf(const TTouchPanelObject* Object) const {
+    if (!Object) return nullptr;
     TTouchPanelObject* found = FindByGUID(Object->GetGUID());
     if (found && found->SameClassAs(Object)) return found;
-    // Another class under the GUID holds nothing of Object's: a copy of the
-    // same class under the GUID, or one that had to take a GUID of its own
-    // (only what the lists hold: a copy undone is none), else a font of the
-    // same face.
+    // Another class under the GUID holds nothing of Object's. The objects
+    // that stand for a GUID Object stands for, or for one derived from one
+    // of them, or (only where Object stands for a name-based GUID) under a
+    // GUID from which one Object stands for is derived: looked up by GUID
+    // in the index, never by walking the document.
+    TObjectIndex& index = Index();
+    QList<TTouchPanelStoredObject*> copies;
+    const auto take = [&](const QMultiHash<QUuid, TTouchPanelStoredObject*>& By, const QUuid& Key) {
+        for (auto it = By.constFind(Key); it != By.cend() && it.key() == Key; ++it)
+            if (!copies.contains(*it) && (*it)->IsCopyOf(Object)) copies.append(*it);
+    };
+    QList<QUuid> standsFor{Object->GetGUID()};
+    for (const QUuid& guid : Object->CopiedFrom())
+        standsFor.append(guid);
+    const QList<QUuid>* keys[] = {&standsFor, &Object->DerivedKeys()};
+    for (const QList<QUuid>* list : keys)
+        for (const QUuid& key : *list) {
+            take(index.ByGUID, key);
+            take(index.ByCopiedFrom, key);
+        }
+    if (Object->StandsForNameBasedGUID()) {
+        index.KeepDerivedKeys(Object->metaObject());
+        for (const QUuid& key : standsFor)
+            take(index.ByDerived, key);
+    }
+    if (copies.size() < 2) return copies.value(0);
+    // The first in the lists.
     found = nullptr;
-    TTouchPanelObject* sameFace = nullptr;
     ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-        if (found) return;
-        if (o->IsCopyOf(Object))
-            found = o;
-        else if (!sameFace && !mCopiesApart && qobject_cast<TTouchPanelFont*>(o) && o->Match(Object))
-            sameFace = o;
+        if (!found && copies.contains(o)) found = o;
     });
-    return found ? found : sameFace;
+    return found;
 }
 
 void TTouchPanel::ReleaseStoredObject(TTouchPanelStoredObject* Object) {

@@ -58,7 +58,9 @@ private:
     bool mContainerKnown = false;
 };
 
-class TTouchPanel : public TKeypadDevice, public ITouchPanelObjectContainer {
+class TTouchPanel : public TKeypadDevice,
+                    public ITouchPanelObjectContainer,
+                    public TTouchPanelObject::TCopyTarget {
     Q_OBJECT
     Q_INTERFACES(ITouchPanelObjectContainer)
     Q_CLASSINFO("ClassGUID", "{3A4B5C6D-7E8F-4901-A2B3-C4D5E6F7A8B9}")
@@ -93,12 +95,19 @@ public:
     virtual TTouchPanelPageItemExtender* AddNewPageItemExtender(TZDMObjectClass ExtenderClass, bool Flag = false);
     virtual TTouchPanelPageItemExtender* AddNewPageItemExtender(TTouchPanelPageItemExtender* Source,
                                                                 bool Flag = false);
-    // A copy of any stored object in this document (in the list for its
-    // class); it keeps GUID and revision unless the document already holds
-    // that GUID (GUIDForCopyOf); a copy from another document stands for
-    // the source (RememberCopyOf). None for objects the document keeps no
-    // list for.
+    // A new object in this document (in the list for its class) made from
+    // any stored object, with Source's revision and the GUID and tie to
+    // Source that the copy rule gives (TTouchPanelObject::CopyIdentity): a
+    // duplicate of its own where the document holds Source or a copy of
+    // it, else Source's copy. None for objects the document keeps no list
+    // for.
     virtual TTouchPanelObject* CopyObject(TTouchPanelObject* Source);
+    // TTouchPanelObject::TCopyTarget: what the document holds under GUID,
+    // told against Object's class; its object that stands for what Object
+    // stands for (found through its index of GUIDs).
+    TTouchPanelObject::THeldUnder HeldUnder(const QUuid& GUID,
+                                            const TTouchPanelObject* Object) const override;
+    TTouchPanelObject* FindCopyOf(const TTouchPanelObject* Object) const override;
     // Copies of several objects; links among them lead to the copies.
     QList<TTouchPanelObject*> CopyObjects(const QList<TTouchPanelObject*>& Sources);
 
@@ -323,17 +332,10 @@ private:
     bool LoadResourceElement(pugi::xml_node Element, TGUIDReferences& References);
     void SaveResources(pugi::xml_node Root);
     void FinishResourceLoad();
-    // The document's copy of Object from elsewhere: the object of Object's
-    // class under its GUID or one that stands for it under a GUID of its
-    // own (IsCopyOf), or a font that matches it (unless the document keeps
-    // copies apart); none when the document holds none.
+    // The document's copy of Object from elsewhere: FindCopyOf, or a font
+    // that matches it (unless the document keeps copies apart); none when
+    // the document holds none.
     TTouchPanelObject* FindOwnCopy(const TTouchPanelObject* Object) const;
-    // What the document holds under GUID, told against Object's class.
-    TTouchPanelObject::THeldUnder HeldUnder(const QUuid& GUID, const TTouchPanelObject* Object) const;
-    // The GUID of a copy of Source: Source's where the document holds
-    // nothing under it; one derived from it (GUIDApartFrom) where it holds
-    // another class there and Source comes from elsewhere; else a new one.
-    QUuid GUIDForCopyOf(const TTouchPanelStoredObject* Source) const;
     // Notes a reference of Referrer that led to no object of the document.
     void NoteDroppedReference(const TTouchPanelObject* Referrer, const QString& What = QString());
     void ClearResourceLists();

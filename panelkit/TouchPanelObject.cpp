@@ -196,14 +196,6 @@ bool TTouchPanelObject::SameClassAs(const TTouchPanelObject* Other) const {
     return Other && Other->metaObject() == metaObject();
 }
 
-void TTouchPanelObject::RememberCopyOf(const TTouchPanelObject* Source, const ITouchPanelObjectContainer* Container) {
-    // A copy inside one container is an object of its own.
-    if (Source == this || Source->GetContainer() == Container) return;
-    mCopiedFrom = Source->mCopiedFrom;
-    mCopiedFrom.insert(Source->GetGUID());
-    mCopiedFrom.remove(GetGUID());
-}
-
 namespace {
 
 // The name space of the GUIDs derived for copies that take a GUID of their own.
@@ -224,20 +216,45 @@ QList<QUuid> TTouchPanelObject::DerivedGUIDs(const QUuid& GUID) {
     return derived;
 }
 
-QUuid TTouchPanelObject::GUIDApartFrom(const TTouchPanelObject* Source,
-                                       const std::function<THeldUnder(const QUuid&)>& Held) {
-    for (const QUuid& guid : DerivedGUIDs(Source->GetGUID())) {
-        const THeldUnder held = Held(guid);
-        if (held == THeldUnder::Nothing) return guid;
-        // Source's copy is there already: this one is a copy beside it.
-        if (held == THeldUnder::SameClass) break;
+TTouchPanelObject::TCopyIdentity TTouchPanelObject::CopyIdentity(const TTouchPanelObject* Source,
+                                                                 const TCopyTarget& Target) {
+    const QUuid guid = Source->GetGUID();
+    const THeldUnder held = Target.HeldUnder(guid, Source);
+    // The target holds the object or a copy of it: the user's duplicate, an
+    // object of its own.
+    if (held == THeldUnder::SameClass || Target.FindCopyOf(Source)) return {QUuid::createUuid(), false};
+    // The copy, found again by the source's GUID.
+    if (held == THeldUnder::Nothing) return {guid, true};
+    // Another class holds the source's GUID: a GUID derived from it, under
+    // which the copy is found again after a reload. (Source's class under
+    // one of them would be a copy of Source, found above.)
+    for (const QUuid& derived : DerivedGUIDs(guid))
+        if (Target.HeldUnder(derived, Source) == THeldUnder::Nothing) return {derived, true};
+    return {QUuid::createUuid(), true};
+}
+
+void TTouchPanelObject::StandFor(const TTouchPanelObject* Source, const TCopyIdentity& Identity) {
+    mCopiedFrom.clear();
+    if (Identity.StandsForSource && Source && Source != this) {
+        mCopiedFrom = Source->mCopiedFrom;
+        mCopiedFrom.insert(Source->GetGUID());
+        mCopiedFrom.remove(GetGUID());
     }
-    return QUuid::createUuid();
+    mDerivedKeysKnown = false;
+}
+
+bool TTouchPanelObject::StandsForNameBasedGUID() const {
+    if (GetGUID().version() == QUuid::Sha1) return true;
+    for (const QUuid& guid : mCopiedFrom)
+        if (guid.version() == QUuid::Sha1) return true;
+    return false;
 }
 
 bool TTouchPanelObject::IsCopyOf(const TTouchPanelObject* Object) const {
     if (!SameClassAs(Object)) return false;
-    // Lookups ask this of every object of a class: nothing is copied here.
+    // Lookups ask this of many objects: nothing is copied or derived anew
+    // here (DerivedKeys are kept), and a derived GUID is looked for only
+    // where one can be.
     const auto standsFor = [](const TTouchPanelObject* O, const QUuid& GUID) {
         return O->GetGUID() == GUID || O->mCopiedFrom.contains(GUID);
     };
@@ -246,25 +263,24 @@ bool TTouchPanelObject::IsCopyOf(const TTouchPanelObject* Object) const {
     for (const QUuid& guid : Object->mCopiedFrom)
         if (standsFor(this, guid)) return true;
     // Either one under a GUID derived from one the other stands for.
-    const auto derivedFrom = [&standsFor](const TTouchPanelObject* From, const TTouchPanelObject* Other) {
-        for (const QUuid& derived : From->DerivedFromOwnGUID())
-            if (standsFor(Other, derived)) return true;
-        for (const QUuid& guid : From->mCopiedFrom)
-            if (guid != From->GetGUID())
-                for (const QUuid& derived : DerivedGUIDs(guid))
-                    if (standsFor(Other, derived)) return true;
-        return false;
-    };
-    return derivedFrom(this, Object) || derivedFrom(Object, this);
+    if (StandsForNameBasedGUID())
+        for (const QUuid& derived : Object->DerivedKeys())
+            if (standsFor(this, derived)) return true;
+    if (Object->StandsForNameBasedGUID())
+        for (const QUuid& derived : DerivedKeys())
+            if (standsFor(Object, derived)) return true;
+    return false;
 }
 
-const QList<QUuid>& TTouchPanelObject::DerivedFromOwnGUID() const {
-    // Kept for the GUID it was derived from: lookups compare every object of a class.
-    if (mDerivedFrom != GetGUID() || mDerived.isEmpty()) {
-        mDerivedFrom = GetGUID();
-        mDerived = DerivedGUIDs(mDerivedFrom);
+const QList<QUuid>& TTouchPanelObject::DerivedKeys() const {
+    if (!mDerivedKeysKnown || mDerivedKeysOf != GetGUID()) {
+        mDerivedKeysOf = GetGUID();
+        mDerivedKeys = DerivedGUIDs(mDerivedKeysOf);
+        for (const QUuid& guid : mCopiedFrom)
+            mDerivedKeys += DerivedGUIDs(guid);
+        mDerivedKeysKnown = true;
     }
-    return mDerived;
+    return mDerivedKeys;
 }
 
 ITouchPanelObjectContainer* TTouchPanelObject::GetContainer() const {

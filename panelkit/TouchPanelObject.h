@@ -187,33 +187,72 @@ public:
     // missing class). A container's object under the GUID of an object of
     // another class is no copy of it (a hand-edited or foreign file).
     virtual bool SameClassAs(const TTouchPanelObject* Other) const;
-    // A copy that its container made of an object of another container
-    // stands for that object, and for every object that one stands for, all
-    // along the road (configurations, galleries, the clipboard's private
-    // configuration): a copy that had to take a GUID of its own (the
-    // container held another class under the source's) remembers the GUIDs
-    // it stands for, and a copy under the source's GUID takes on what the
-    // source remembers. Kept in memory only: the file has no place for it.
-    // Called on the copy Container made of Source once it has its GUID, for
-    // a copy that stands for Source (not for a copy made beside one of its
-    // class, an object of its own).
-    void RememberCopyOf(const TTouchPanelObject* Source, const ITouchPanelObjectContainer* Container);
-    // This object and Object stand for the same object: of one class, and
-    // under one GUID, or one copied from the other or both from a third
-    // (RememberCopyOf, either way), or one under a GUID derived from the
-    // other's (GUIDApartFrom: so after a save and reload too).
-    bool IsCopyOf(const TTouchPanelObject* Object) const;
-    // What a container holds under a GUID, for the GUID a copy takes.
+
+    // ---- a copy's identity: one rule (CopyIdentity) ----
+    // Every copy a configuration or a gallery makes of an object, from
+    // another container or from itself, takes the GUID and the tie to its
+    // source that CopyIdentity gives, by one rule:
+    // - the target holds the object, or a copy of it (IsCopyOf, under
+    //   whatever GUID): the new object is a deliberate duplicate (a drop or
+    //   paste onto a list), an object of its own: a new GUID, and it stands
+    //   for nothing;
+    // - else it is the copy: the source's GUID where the target holds
+    //   nothing under it; where the target holds another class there (a
+    //   hand-edited or foreign file), the first GUID derived from the
+    //   source's (DerivedGUIDs) that it does not hold, so that the copy is
+    //   known as the source's after a save and reload, with no change to
+    //   the file (a new GUID where it holds something under each: then the
+    //   tie lasts while the documents are open, and a paste after a reload
+    //   makes one more copy). The copy stands for the source, and for what
+    //   the source stands for.
+    // A paste that brings an object (an import: a drop or paste onto an
+    // item, a link a copy brings along) first looks for the copy the target
+    // made before (FindCopyOf) and makes one by the rule only when there is
+    // none. So no object is ever tied to one the user made apart, no
+    // container holds two objects under one GUID, and a GUID derived from
+    // another is only ever carried by copies of the object it was derived
+    // from.
+    //
+    // What a container holds under a GUID, told against an object's class.
     enum class THeldUnder { Nothing, SameClass, OtherClass };
-    // The GUID of a container's copy of Source from another container that
-    // holds another class under Source's GUID (a hand-edited or foreign
-    // file): the first GUID derived from Source's (DerivedGUIDs) under which
-    // it holds nothing, so that the copy is known as Source's copy after the
-    // container was saved and read again, with no change to the file; a new
-    // one where it holds Source's class under one of them or something under
-    // each.
-    static QUuid GUIDApartFrom(const TTouchPanelObject* Source,
-                               const std::function<THeldUnder(const QUuid&)>& Held);
+    // What the rule asks of the container a copy is made in (configurations
+    // and galleries), before the copy joins it.
+    class TCopyTarget {
+    public:
+        virtual THeldUnder HeldUnder(const QUuid& GUID, const TTouchPanelObject* Object) const = 0;
+        // The container's object that stands for what Object stands for
+        // (IsCopyOf; the one under Object's GUID first, else the first in
+        // its lists), none where it holds none. Only what its lists hold: a
+        // copy undone is none.
+        virtual TTouchPanelObject* FindCopyOf(const TTouchPanelObject* Object) const = 0;
+
+    protected:
+        ~TCopyTarget() = default;
+    };
+    struct TCopyIdentity {
+        QUuid GUID;
+        bool StandsForSource = false;
+    };
+    // The rule: the identity of Target's new object made from Source.
+    static TCopyIdentity CopyIdentity(const TTouchPanelObject* Source, const TCopyTarget& Target);
+    // Called on the new object once it carries Identity's GUID: it stands
+    // for Source and what Source stands for, or (a duplicate) for nothing.
+    // Kept in memory only: the file has no place for it (a copy under a
+    // derived GUID is known by that GUID once read again).
+    void StandFor(const TTouchPanelObject* Source, const TCopyIdentity& Identity);
+    // This object and Object stand for the same object: of one class, and
+    // one GUID that both stand for (its own or one it was copied from), or
+    // one stands for a GUID derived from one the other stands for.
+    bool IsCopyOf(const TTouchPanelObject* Object) const;
+    // The GUIDs of the objects this copy stands for besides its own.
+    const QSet<QUuid>& CopiedFrom() const { return mCopiedFrom; }
+    // The GUIDs derived from its own and from those it stands for (kept
+    // while they stay the same: lookups ask for them).
+    const QList<QUuid>& DerivedKeys() const;
+    // It stands for a GUID that may be derived from another: derived GUIDs
+    // are name-based (version 5), the others random (version 4), so only
+    // then can it be a copy under a GUID derived from another's.
+    bool StandsForNameBasedGUID() const;
     // The GUIDs derived from GUID, each from the one before (a few).
     static QList<QUuid> DerivedGUIDs(const QUuid& GUID);
     virtual TLocalCopyBehaviour LocalCopyBehaviour() const { return lcbImport; }
@@ -280,12 +319,13 @@ protected:
 
 private:
     QImage mThumbnail;
-    // The GUIDs of the objects this copy stands for (RememberCopyOf).
+    // The GUIDs of the objects this copy stands for besides its own (StandFor).
     QSet<QUuid> mCopiedFrom;
-    // DerivedGUIDs of mDerivedFrom, the object's GUID when last asked.
-    const QList<QUuid>& DerivedFromOwnGUID() const;
-    mutable QUuid mDerivedFrom;
-    mutable QList<QUuid> mDerived;
+    // DerivedKeys, as made for the GUID mDerivedKeysOf; made again when the
+    // GUID or mCopiedFrom changed.
+    mutable QList<QUuid> mDerivedKeys;
+    mutable QUuid mDerivedKeysOf;
+    mutable bool mDerivedKeysKnown = false;
 };
 
 class TTouchPanelObjectHardwareLoader;

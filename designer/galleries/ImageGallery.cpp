@@ -277,9 +277,10 @@ TTouchPanelImage* TGallery::AddNewImage(const TTouchPanelImage* Source, bool Pag
     CheckLoaded();
     std::unique_ptr<TTouchPanelImage> image;
     if (Source) {
+        const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
         image.reset(qobject_cast<TTouchPanelImage*>(Source->GetClass()->Create(this)));
         image->Assign(Source);
-        KeepGUIDApart(image.get(), Source);
+        TakeCopyIdentity(image.get(), Source, identity);
     } else {
         image = std::make_unique<TTouchPanelImage>(this);
     }
@@ -301,8 +302,9 @@ TTouchPanelGraphicArray* TGallery::AddNewGraphicArray(const TTouchPanelGraphicAr
     CheckLoaded();
     auto array = std::make_unique<TTouchPanelGraphicArray>(this);
     if (Source) {
+        const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
         array->Assign(Source);
-        KeepGUIDApart(array.get(), Source);
+        TakeCopyIdentity(array.get(), Source, identity);
     }
     TTouchPanelGraphicArray* result = array.get();
     mGraphicArrays.Add(array.release());
@@ -316,8 +318,9 @@ TTouchPanelButton* TGallery::AddNewButton(const TTouchPanelButton* Source) {
     TTouchPanelButton* result = button.get();
     TUpdateScope update(this);
     if (Source) {
+        const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
         button->Assign(WithoutDroppedLinks(Source).get());
-        KeepGUIDApart(result, Source);
+        TakeCopyIdentity(result, Source, identity);
         button->SetGlobal(false);
     }
     mButtons.Add(button.release());
@@ -330,8 +333,9 @@ TTouchPanelPageItemGroup* TGallery::AddNewGroup(const TTouchPanelPageItemGroup* 
     TTouchPanelPageItemGroup* result = group.get();
     TUpdateScope update(this);
     if (Source) {
+        const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
         group->Assign(WithoutDroppedLinks(Source).get());
-        KeepGUIDApart(result, Source);
+        TakeCopyIdentity(result, Source, identity);
         for (int i = 0; i < group->GetItemCount(); ++i) group->GetItem(i)->SetGlobal(false);
     }
     mGroups.Add(group.release());
@@ -344,8 +348,9 @@ TTouchPanelVolumeCtrl* TGallery::AddNewVolumeCtrl(const TTouchPanelVolumeCtrl* S
     TTouchPanelVolumeCtrl* result = ctrl.get();
     TUpdateScope update(this);
     if (Source) {
+        const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
         ctrl->Assign(Source);
-        KeepGUIDApart(result, Source);
+        TakeCopyIdentity(result, Source, identity);
         ctrl->SetGlobal(false);
     }
     mVolumeCtrls.Add(ctrl.release());
@@ -358,8 +363,9 @@ TTouchPanelSound* TGallery::AddNewSound(const TTouchPanelSound* Source) {
     TTouchPanelSound* result = sound.get();
     TUpdateScope update(this);
     if (Source) {
+        const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
         sound->Assign(Source);
-        KeepGUIDApart(result, Source);
+        TakeCopyIdentity(result, Source, identity);
     }
     mSounds.Add(sound.release());
     return result;
@@ -390,9 +396,9 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
     // The copy joins with Source's identity before it takes Source's
     // content, so that links of a cycle (applets naming each other) that
     // lead back to Source find it instead of copying Source without end.
-    // Then it takes a GUID of its own where the gallery holds Source's under
-    // an object of another class.
-    const QUuid guid = GUIDForCopyOf(Source);
+    // Then it takes the identity the copy rule gives, decided on what the
+    // gallery holds without it.
+    const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
     {
         TUndoSuspension identity;
         copy->SetIdentity(Source->GetGUID(), Source->Revision());
@@ -401,9 +407,7 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
     mLinkedObjects.Add(copy.release());
     try {
         result->Assign(Source);
-        TUndoSuspension identity;
-        result->SetIdentity(guid, Source->Revision());
-        result->RememberCopyOf(Source, this);
+        TakeCopyIdentity(result, Source, identity);
     } catch (...) {
         delete mLinkedObjects.Extract(mLinkedObjects.IndexOf(result));
         throw;
@@ -425,31 +429,48 @@ TTouchPanelObject* TGallery::FindByGUID(const QUuid& GUID, const TTouchPanelObje
     return nullptr;
 }
 
-QUuid TGallery::GUIDForCopyOf(const TTouchPanelObject* Source) {
-    const auto held = [this, Source](const QUuid& GUID) {
-        auto found = TTouchPanelObject::THeldUnder::Nothing;
-        ForEachChildList([&](TZDMObjectList* List) {
-            for (TZDMObject* o : *List)
-                if (found != TTouchPanelObject::THeldUnder::SameClass && o->GetGUID() == GUID) {
-                    auto* held = qobject_cast<TTouchPanelObject*>(o);
-                    found = held && held->SameClassAs(Source) ? TTouchPanelObject::THeldUnder::SameClass
-                                                              : TTouchPanelObject::THeldUnder::OtherClass;
-                }
-        });
-        return found;
-    };
-    if (held(Source->GetGUID()) != TTouchPanelObject::THeldUnder::OtherClass) return Source->GetGUID();
-    if (Source->GetContainer() == static_cast<ITouchPanelObjectContainer*>(this)) return QUuid::createUuid();
-    return TTouchPanelObject::GUIDApartFrom(Source, held);
+TTouchPanelObject::THeldUnder TGallery::HeldUnder(const QUuid& GUID, const TTouchPanelObject* Object) const {
+    auto found = TTouchPanelObject::THeldUnder::Nothing;
+    ForEachChildList([&](TZDMObjectList* List) {
+        for (TZDMObject* o : *List)
+            if (found != TTouchPanelObject::THeldUnder::SameClass && o->GetGUID() == GUID) {
+                auto* held = qobject_cast<TTouchPanelObject*>(o);
+                found = held && held->SameClassAs(Object) ? TTouchPanelObject::THeldUnder::SameClass
+                                                          : TTouchPanelObject::THeldUnder::OtherClass;
+            }
+    });
+    return found;
 }
 
-void TGallery::KeepGUIDApart(TTouchPanelObject* Copy, const TTouchPanelObject* Source) {
-    const QUuid guid = GUIDForCopyOf(Source);
-    if (guid != Copy->GetGUID()) {
+TTouchPanelObject* TGallery::FindCopyOf(const TTouchPanelObject* Object) const {
+    if (!Object) return nullptr;
+    // The object of Object's class under its GUID, else the first that
+    // stands for it under a GUID of its own, in one walk of the lists.
+    TTouchPanelObject* underGUID = nullptr;
+    TTouchPanelObject* copy = nullptr;
+    ForEachChildList([&](TZDMObjectList* List) {
+        if (underGUID) return;
+        for (TZDMObject* o : *List) {
+            auto* held = qobject_cast<TTouchPanelObject*>(o);
+            if (!held) continue;
+            if (held->GetGUID() == Object->GetGUID()) {
+                if (!held->SameClassAs(Object)) continue;
+                underGUID = held;
+                return;
+            }
+            if (!copy && held->IsCopyOf(Object)) copy = held;
+        }
+    });
+    return underGUID ? underGUID : copy;
+}
+
+void TGallery::TakeCopyIdentity(TTouchPanelObject* Copy, const TTouchPanelObject* Source,
+                                const TTouchPanelObject::TCopyIdentity& Identity) {
+    if (Identity.GUID != Copy->GetGUID() || Source->Revision() != Copy->Revision()) {
         TUndoSuspension identity; // part of the new copy's content
-        Copy->SetIdentity(guid, Source->Revision());
+        Copy->SetIdentity(Identity.GUID, Source->Revision());
     }
-    Copy->RememberCopyOf(Source, this);
+    Copy->StandFor(Source, Identity);
 }
 
 TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
@@ -462,16 +483,7 @@ TTouchPanelObject* TGallery::FindObject(const TTouchPanelObject* Object) {
         }
         return nullptr;
     }
-    // Also a copy that stands for Object under a GUID of its own (only what
-    // the lists hold: a copy undone is none).
-    TTouchPanelObject* found = FindByGUID(Object->GetGUID(), Object);
-    if (found) return found;
-    ForEachChildList([&](TZDMObjectList* List) {
-        for (TZDMObject* o : *List)
-            if (auto* held = qobject_cast<TTouchPanelObject*>(o); !found && held && held->IsCopyOf(Object))
-                found = held;
-    });
-    return found;
+    return FindCopyOf(Object);
 }
 
 TTouchPanelObject* TGallery::ImportObject(TTouchPanelObject* Object) {

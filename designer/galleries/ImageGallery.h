@@ -50,7 +50,7 @@ private:
     bool mLoadDormant;
 };
 
-class TGallery : public TZDMObject, public ITouchPanelObjectContainer {
+class TGallery : public TZDMObject, public ITouchPanelObjectContainer, public TTouchPanelObject::TCopyTarget {
     Q_OBJECT
     Q_INTERFACES(ITouchPanelObjectContainer)
     Q_CLASSINFO("ClassGUID", "{0F0E28DC-83C4-4F99-B1AD-7D3CB4328931}")
@@ -111,7 +111,11 @@ public:
     // Pictures and page-item pictures release their decoded bitmaps.
     void Dormant();
 
-    // New objects owned by the gallery (Source none: an empty object).
+    // New objects owned by the gallery (Source none: an empty object). One
+    // made from a Source takes Source's content and revision and the GUID
+    // and tie to Source that the copy rule gives (TTouchPanelObject::
+    // CopyIdentity): a duplicate of its own where the gallery holds Source
+    // or a copy of it, else Source's copy.
     TTouchPanelImage* AddNewImage(const TTouchPanelImage* Source, bool PageItemImage);
     TTouchPanelTextImage* AddNewTextImage(bool PageItemImage);
     TTouchPanelGraphicArray* AddNewGraphicArray(const TTouchPanelGraphicArray* Source);
@@ -119,18 +123,24 @@ public:
     TTouchPanelPageItemGroup* AddNewGroup(const TTouchPanelPageItemGroup* Source);
     TTouchPanelVolumeCtrl* AddNewVolumeCtrl(const TTouchPanelVolumeCtrl* Source);
     TTouchPanelSound* AddNewSound(const TTouchPanelSound* Source);
-    // A copy of Source in the list for its class; none for classes a gallery
-    // does not keep.
+    // A new object made from Source in the list for its class; none for
+    // classes a gallery does not keep.
     TTouchPanelObject* AddObject(const TTouchPanelObject* Source);
 
     // The first object with GUID (pictures, picture arrays, page-item
     // pictures, buttons, groups, volume controls, sounds, linked objects);
     // with OfClassOf, the first of that object's class.
     TTouchPanelObject* FindByGUID(const QUuid& GUID, const TTouchPanelObject* OfClassOf = nullptr);
-    // The gallery's counterpart of Object (fonts by Match, else the object
-    // of Object's class under its GUID, else one that stands for it under a
-    // GUID of its own, IsCopyOf: another class there is none).
+    // The gallery's counterpart of Object (fonts by Match, else FindCopyOf).
     TTouchPanelObject* FindObject(const TTouchPanelObject* Object);
+    // TTouchPanelObject::TCopyTarget (of a loaded gallery): what the gallery
+    // holds under GUID, told against Object's class; its object of Object's
+    // class under Object's GUID, else the first that stands for what Object
+    // stands for under a GUID of its own (IsCopyOf: another class there is
+    // none).
+    TTouchPanelObject::THeldUnder HeldUnder(const QUuid& GUID,
+                                            const TTouchPanelObject* Object) const override;
+    TTouchPanelObject* FindCopyOf(const TTouchPanelObject* Object) const override;
 
     // Themes of Panel: the pictures that suit it as background.
     bool HasThemes(TTouchPanel* Panel);
@@ -205,14 +215,11 @@ private:
                    LongSounds.isEmpty() && UnknownElements.IsEmpty();
         }
     };
-    // Source's GUID for a copy of it, unless the gallery holds that GUID
-    // under an object of another class (a hand-edited file): then one of
-    // the copy's own, so that no two objects of the gallery share a GUID,
-    // derived from Source's for a copy from elsewhere (GUIDApartFrom).
-    QUuid GUIDForCopyOf(const TTouchPanelObject* Source);
-    // Copy (made from Source, in no list yet) takes that GUID, with
-    // Source's revision, and stands for Source (RememberCopyOf).
-    void KeepGUIDApart(TTouchPanelObject* Copy, const TTouchPanelObject* Source);
+    // Copy (made from Source, in no list yet) takes Identity (the copy
+    // rule's answer, asked before Copy took Source's content), with
+    // Source's revision.
+    static void TakeCopyIdentity(TTouchPanelObject* Copy, const TTouchPanelObject* Source,
+                                 const TTouchPanelObject::TCopyIdentity& Identity);
     // Runs on the GUI thread from the event loop.
     static void ShowLoadMessages(const QString& FileName, const TLoadMessages& Messages);
     static bool FileIsReadOnly(const QString& FileName);

@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QScopeGuard>
+#include <QSet>
 #include <QMenu>
 #include <QStyleHints>
 #include <QPointer>
@@ -674,6 +675,58 @@ TEST_F(ImageGalleryPane, PasteAndTheEditStateFollowTheSelectedEntry) {
     // Another document: nothing to paste into.
     main->SetKeypadDeviceClass(tPNB::StaticClass());
     EXPECT_FALSE(pane->EditState(picture).CanPaste);
+}
+
+// A picture dropped or pasted on a gallery's list where the gallery holds it
+// (or a copy of it) already is a picture of its own (issue 113, item 1c):
+// the configuration's picture dropped twice, the gallery's copy copied and
+// pasted there, the picture copied in "Project images" and pasted in the
+// gallery. No two objects of the gallery share a GUID, open or read again.
+TEST_F(ImageGalleryPane, APictureDroppedOrPastedWhereTheGalleryHoldsItIsOneOfItsOwn) {
+    const QString path = MyFile(QStringLiteral("Set.gallery"));
+    WriteGallery(path, 1);
+    Start();
+    main->PageControlLibraryBrowser->setCurrentWidget(main->ImageGalleryTab());
+    Select(0);
+    TGallery* gallery = pane->GetCurrentImageGallery();
+    TTouchPanelImage* picture = mPanel->GetImage(0);
+    const auto pasteInGallery = [&] {
+        Select(0);
+        list->activateWindow();
+        list->setFocus();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+        pane->PasteIntoFocusedList();
+    };
+    for (int i = 0; i < 2; ++i) {
+        auto drag = DragOf(picture);
+        pane->ctrlImageGalleryDragDrop(drag.get(), nullptr);
+    }
+    ASSERT_EQ(gallery->ImageCount(), 3);
+    EXPECT_EQ(gallery->Images(1)->GetGUID(), picture->GetGUID()) << "the first drop is the picture's copy";
+    gallery->Images(1)->CopyToClipboard();
+    pasteInGallery();
+    Select(pane->GetImageGalleryCount() - 1);
+    picture->CopyToClipboard();
+    pasteInGallery();
+    ASSERT_EQ(gallery->ImageCount(), 5);
+
+    const auto guidsApart = [](TGallery& Gallery) {
+        QSet<QUuid> guids;
+        int objects = 0;
+        Gallery.ForEachChildList([&](TZDMObjectList* List) {
+            for (TZDMObject* o : *List) {
+                guids.insert(o->GetGUID());
+                ++objects;
+            }
+        });
+        return guids.size() == objects;
+    };
+    EXPECT_TRUE(guidsApart(*gallery));
+    gallery->Save();
+    TGallery again(path);
+    again.CheckLoaded();
+    EXPECT_EQ(again.ImageCount(), 5);
+    EXPECT_TRUE(guidsApart(again)) << "read again, the gallery holds two pictures under one GUID";
 }
 
 TEST_F(ImageGalleryPane, PopupMenuListsTheGalleryActionsInOrder) {
