@@ -273,12 +273,16 @@ void BuildPasteTarget(const QString& FileName) {
 // copy of a copy of another one, made through two configurations that each
 // hold a sound under the GUID of the picture pasted into it (so each copy
 // took a GUID derived from its source's and stands for it, and for what its
-// source stands for).
+// source stands for); and that copy of a copy as its configuration's file
+// gives it back, knowing only its own GUID (from which a lookup cannot tell
+// the GUIDs it derives from).
 struct TPasteSources {
     std::unique_ptr<TPNC_2_8> Source;
     std::unique_ptr<TPNC_2_8> Between[2];
+    std::unique_ptr<TPNC_2_8> Read;
     TTouchPanelImage* Plain = nullptr;
     TTouchPanelImage* CopyOfCopy = nullptr;
+    TTouchPanelImage* ReadFromFile = nullptr;
 
     TPasteSources() {
         TUndoSuspension building;
@@ -297,8 +301,18 @@ struct TPasteSources {
             picture = qobject_cast<TTouchPanelImage*>(between->ImportObject(picture));
         }
         CopyOfCopy = picture;
+        pugi::xml_document written, read;
+        Between[1]->Save(NewXMLDocument(written, QStringLiteral("keypad_configuration")));
+        ParseXMLDocument(read, XMLDocumentBytes(written));
+        Read = std::make_unique<TPNC_2_8>();
+        Read->FileLoad(read, QStringLiteral("Read.keycfg"));
+        for (int i = 0; i < Read->GetImageCount(); ++i)
+            if (Read->GetImage(i)->GetGUID() == CopyOfCopy->GetGUID()) ReadFromFile = Read->GetImage(i);
     }
-    bool Ready() const { return CopyOfCopy && CopyOfCopy->CopiedFrom().size() == 2; }
+    bool Ready() const {
+        return CopyOfCopy && CopyOfCopy->CopiedFrom().size() == 2 && ReadFromFile &&
+               ReadFromFile->CopiedFrom().isEmpty();
+    }
 };
 
 // Reads the paste target as the main window does.
@@ -354,6 +368,15 @@ void BM_PastePaired(benchmark::State& state) {
         [&] { return PasteNs(state, *target, sources.CopyOfCopy); });
 }
 
+void BM_PasteReadFromFilePaired(benchmark::State& state) {
+    TPasteSources sources;
+    if (!sources.Ready()) state.SkipWithError("the copy of a copy stands for nothing");
+    auto target = LoadPasteTarget();
+    MeasurePairs(
+        state, [&] { return PasteNs(state, *target, sources.Plain); },
+        [&] { return PasteNs(state, *target, sources.ReadFromFile); });
+}
+
 // The first paste after the configuration was opened, which also fills
 // what the index of its objects does not hold yet (for a paste of a copy
 // under a derived GUID: the GUIDs derived from every picture's).
@@ -379,6 +402,16 @@ void BM_FirstPastePaired(benchmark::State& state) {
     const auto first = [&](TTouchPanelImage* Picture) { return FirstPasteNs(state, Picture); };
     MeasurePairs(
         state, [&] { return first(sources.Plain); }, [&] { return first(sources.CopyOfCopy); });
+}
+
+// For the copy read from a file, the first paste also derives the GUIDs of
+// every picture of the target (kept for the pastes after it).
+void BM_FirstPasteReadFromFilePaired(benchmark::State& state) {
+    TPasteSources sources;
+    if (!sources.Ready()) state.SkipWithError("the copy of a copy stands for nothing");
+    const auto first = [&](TTouchPanelImage* Picture) { return FirstPasteNs(state, Picture); };
+    MeasurePairs(
+        state, [&] { return first(sources.Plain); }, [&] { return first(sources.ReadFromFile); });
 }
 
 // ---- the references ----
@@ -476,6 +509,8 @@ BENCHMARK(BM_PastePaired)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_FirstPastePlain)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(BM_FirstPasteStandingForOthers)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(BM_FirstPastePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PasteReadFromFilePaired)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_FirstPasteReadFromFilePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -527,5 +562,9 @@ int main(int argc, char** argv) {
               reporter.Ratio("BM_PasteStandingForOthers", "BM_PastePlain"));
     PrintInfo("first paste after the open: of a picture that stands for others / plain",
               reporter.PairedRatio("BM_FirstPastePaired"));
+    PrintInfo("paste of that picture read from its file / plain paste",
+              reporter.PairedRatio("BM_PasteReadFromFilePaired"));
+    PrintInfo("first paste after the open: of that picture read from its file / plain",
+              reporter.PairedRatio("BM_FirstPasteReadFromFilePaired"));
     return 0;
 }

@@ -984,9 +984,12 @@ TTouchPanelObject* TTouchPanel::FindCopyOf(const TTouchPanelObject* Object) cons
     if (found && found->SameClassAs(Object)) return found;
     // Another class under the GUID holds nothing of Object's. The objects
     // that stand for a GUID Object stands for, or for one derived from one
-    // of them, or (only where Object stands for a name-based GUID) under a
-    // GUID from which one Object stands for is derived: looked up by GUID
-    // in the index, never by walking the document.
+    // of them, or for one from which a GUID Object stands for derives:
+    // looked up by GUID in the index, never by walking the document. The
+    // last ones are found through the GUIDs derived from what each object
+    // of Object's class stands for, made once that is first needed (a copy
+    // under a derived GUID read from a file, which does not know the GUID
+    // it derives from).
     TObjectIndex& index = Index();
     QList<TTouchPanelStoredObject*> copies;
     const auto take = [&](const QMultiHash<QUuid, TTouchPanelStoredObject*>& By, const QUuid& Key) {
@@ -1002,9 +1005,9 @@ TTouchPanelObject* TTouchPanel::FindCopyOf(const TTouchPanelObject* Object) cons
             take(index.ByGUID, key);
             take(index.ByCopiedFrom, key);
         }
-    if (Object->StandsForNameBasedGUID()) {
+    if (const QList<QUuid> unknown = Object->NameBasedGUIDsOfUnknownOrigin(); !unknown.isEmpty()) {
         index.KeepDerivedKeys(Object->metaObject());
-        for (const QUuid& key : standsFor)
+        for (const QUuid& key : unknown)
             take(index.ByDerived, key);
     }
     if (copies.size() < 2) return copies.value(0);

@@ -250,6 +250,17 @@ bool TTouchPanelObject::StandsForNameBasedGUID() const {
     return false;
 }
 
+QList<QUuid> TTouchPanelObject::NameBasedGUIDsOfUnknownOrigin() const {
+    QList<QUuid> unknown;
+    const auto check = [&](const QUuid& GUID) {
+        if (GUID.version() == QUuid::Sha1 && !DerivedKeys().contains(GUID)) unknown.append(GUID);
+    };
+    check(GetGUID());
+    for (const QUuid& guid : mCopiedFrom)
+        check(guid);
+    return unknown;
+}
+
 bool TTouchPanelObject::IsCopyOf(const TTouchPanelObject* Object) const {
     if (!SameClassAs(Object)) return false;
     // Lookups ask this of many objects: nothing is copied or derived anew

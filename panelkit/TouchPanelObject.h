@@ -253,6 +253,12 @@ public:
     // are name-based (version 5), the others random (version 4), so only
     // then can it be a copy under a GUID derived from another's.
     bool StandsForNameBasedGUID() const;
+    // The name-based GUIDs it stands for that derive from none it stands
+    // for (a copy read from a file knows only its own GUID): only through
+    // them can it be a copy of an object that stands for none of its GUIDs
+    // nor for one derived from them (the object under the GUID they derive
+    // from). A copy made in this run stands for its sources too.
+    QList<QUuid> NameBasedGUIDsOfUnknownOrigin() const;
     // The GUIDs derived from GUID, each from the one before (a few).
     static QList<QUuid> DerivedGUIDs(const QUuid& GUID);
     virtual TLocalCopyBehaviour LocalCopyBehaviour() const { return lcbImport; }
