@@ -13,7 +13,7 @@
 // copy, each made where another class held its source's GUID) against the
 // paste of a plain picture, both onto a page as the designer pastes them:
 // goal at most 2 (the lookup of the object a paste brings costs what a
-// plain paste's does).
+// plain paste's does); the same for the gallery's import, for information.
 // BENCH_SCALE_DOWN=n divides the object counts by n (for profiling under
 // callgrind); the goals are for the default sizes.
 // Both saves replace their file safely (a temporary file, synced and renamed
@@ -414,6 +414,26 @@ void BM_FirstPasteReadFromFilePaired(benchmark::State& state) {
         state, [&] { return first(sources.Plain); }, [&] { return first(sources.ReadFromFile); });
 }
 
+// The gallery's import of a picture (as a button dropped on it brings its
+// pictures), undone untimed. Nanoseconds of the import.
+int64_t GalleryImportNs(benchmark::State& state, TGallery& Gallery, TTouchPanelImage* Picture) {
+    TTouchPanelObject* copy = nullptr;
+    const int64_t ns = TimeNs([&] { copy = Gallery.ImportObject(Picture); });
+    if (!copy || copy->GetName() != Picture->GetName()) state.SkipWithError("not imported");
+    if (copy) copy->Delete();
+    return ns;
+}
+
+void BM_GalleryImportPaired(benchmark::State& state) {
+    TPasteSources sources;
+    if (!sources.Ready()) state.SkipWithError("the copy of a copy stands for nothing");
+    TGallery gallery(gGalleryFile);
+    gallery.CheckLoaded();
+    MeasurePairs(
+        state, [&] { return GalleryImportNs(state, gallery, sources.Plain); },
+        [&] { return GalleryImportNs(state, gallery, sources.CopyOfCopy); });
+}
+
 // ---- the references ----
 
 // Reads and parses the file as the designer's loader does. Nanoseconds.
@@ -511,6 +531,7 @@ BENCHMARK(BM_FirstPasteStandingForOthers)->Unit(benchmark::kMicrosecond)->MinTim
 BENCHMARK(BM_FirstPastePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PasteReadFromFilePaired)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_FirstPasteReadFromFilePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GalleryImportPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -566,5 +587,7 @@ int main(int argc, char** argv) {
               reporter.PairedRatio("BM_PasteReadFromFilePaired"));
     PrintInfo("first paste after the open: of that picture read from its file / plain",
               reporter.PairedRatio("BM_FirstPasteReadFromFilePaired"));
+    PrintInfo("gallery of 20,000 objects: import of a picture that stands for others / plain import",
+              reporter.PairedRatio("BM_GalleryImportPaired"));
     return 0;
 }

@@ -210,8 +210,8 @@ public:
     // made before (FindCopyOf) and makes one by the rule only when there is
     // none. So no object is ever tied to one the user made apart, no
     // container holds two objects under one GUID, and a GUID derived from
-    // another is only ever carried by copies of the object it was derived
-    // from.
+    // another is only ever given to a copy of the object whose GUID it
+    // derives from.
     //
     // What a container holds under a GUID, told against an object's class.
     enum class THeldUnder { Nothing, SameClass, OtherClass };

@@ -445,20 +445,38 @@ TTouchPanelObject::THeldUnder TGallery::HeldUnder(const QUuid& GUID, const TTouc
 TTouchPanelObject* TGallery::FindCopyOf(const TTouchPanelObject* Object) const {
     if (!Object) return nullptr;
     // The object of Object's class under its GUID, else the first that
-    // stands for it under a GUID of its own, in one walk of the lists.
+    // stands for it under a GUID of its own, in one walk of the lists. What
+    // Object stands for and the GUIDs derived from that are made once: the
+    // walk looks each object's GUIDs up among them (IsCopyOf tells the few
+    // found for sure), and derives from an object's only where Object
+    // stands for a GUID whose origin it does not know (as the index of a
+    // configuration does).
+    const QList<QUuid>& derived = Object->DerivedKeys();
+    QSet<QUuid> keys(derived.cbegin(), derived.cend());
+    keys.insert(Object->GetGUID());
+    for (const QUuid& guid : Object->CopiedFrom())
+        keys.insert(guid);
+    const QList<QUuid> unknown = Object->NameBasedGUIDsOfUnknownOrigin();
+    const auto mayBeCopy = [&](const TTouchPanelObject* Held) {
+        if (keys.contains(Held->GetGUID())) return true;
+        for (const QUuid& guid : Held->CopiedFrom())
+            if (keys.contains(guid)) return true;
+        for (const QUuid& guid : unknown)
+            if (Held->DerivedKeys().contains(guid)) return true;
+        return false;
+    };
     TTouchPanelObject* underGUID = nullptr;
     TTouchPanelObject* copy = nullptr;
     ForEachChildList([&](TZDMObjectList* List) {
         if (underGUID) return;
         for (TZDMObject* o : *List) {
             auto* held = qobject_cast<TTouchPanelObject*>(o);
-            if (!held) continue;
+            if (!held || !held->SameClassAs(Object)) continue;
             if (held->GetGUID() == Object->GetGUID()) {
-                if (!held->SameClassAs(Object)) continue;
                 underGUID = held;
                 return;
             }
-            if (!copy && held->IsCopyOf(Object)) copy = held;
+            if (!copy && mayBeCopy(held) && held->IsCopyOf(Object)) copy = held;
         }
     });
     return underGUID ? underGUID : copy;
