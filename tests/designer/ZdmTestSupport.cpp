@@ -8,7 +8,10 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTest>
+
+#include <memory>
 
 namespace zdmtest {
 
@@ -132,6 +135,25 @@ bool SaveColourKeypadFile(const QString& File, const QString& HomePage) {
     }
     document.SetNameField(File);
     return document.FileSave();
+}
+
+QString WriteConfigWithMacro(const QString& Path, TZDMObjectClass Class) {
+    std::unique_ptr<TZDMObject> object(Class->Create(nullptr));
+    auto* panel = qobject_cast<TTouchPanel*>(object.get());
+    EXPECT_NE(panel, nullptr);
+    if (!panel) return Path;
+    panel->AddNewMacro();
+    panel->SetFileName(Path);
+    EXPECT_TRUE(panel->FileSave());
+    return Path;
+}
+
+void ListBuiltPackages(ShellScope& Scope, const QString& PackagesConf) {
+    QSettings built(PackagesConf, QSettings::IniFormat);
+    built.beginGroup(QStringLiteral("Packages"));
+    EXPECT_FALSE(built.childKeys().isEmpty());
+    for (const QString& name : built.childKeys())
+        Scope.WriteMachine(QString::fromLatin1(zdm::ZDMPackagesKeyPath), name, built.value(name));
 }
 
 } // namespace zdmtest

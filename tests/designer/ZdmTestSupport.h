@@ -168,4 +168,12 @@ inline void FreeMainAndPanelDesigners(zdm::TfrmMain* main) {
         zdm::UnregisterDesignerWindowClass(cls);
 }
 
+// A configuration of Class written to Path as that class writes it, with
+// one macro; Path back.
+QString WriteConfigWithMacro(const QString& Path, TZDMObjectClass Class);
+
+// The run-time packages the build made (listed in PackagesConf), written
+// where the designer loads them from, in Scope's machine-wide settings.
+void ListBuiltPackages(ShellScope& Scope, const QString& PackagesConf);
+
 } // namespace zdmtest

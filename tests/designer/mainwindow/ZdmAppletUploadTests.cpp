@@ -56,11 +56,7 @@ protected:
         ASSERT_TRUE(share.cd(QStringLiteral("../..")));
         dataDirs = std::make_unique<zdmtest::DataDirsScope>(share.path());
         // The run-time packages the build made, listed where the designer loads them from.
-        QSettings built(QStringLiteral(TAVEX_BUILD_PACKAGES_CONF), QSettings::IniFormat);
-        built.beginGroup(QStringLiteral("Packages"));
-        ASSERT_FALSE(built.childKeys().isEmpty());
-        for (const QString& name : built.childKeys())
-            scope.WriteMachine(QString::fromLatin1(zdm::ZDMPackagesKeyPath), name, built.value(name));
+        zdmtest::ListBuiltPackages(scope, QStringLiteral(TAVEX_BUILD_PACKAGES_CONF));
     }
     void TearDown() override {
         zdmtest::FreeMainAndPanelDesigners(main);

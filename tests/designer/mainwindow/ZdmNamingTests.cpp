@@ -77,12 +77,7 @@ protected:
     QString Path(const QString& name) const { return dir.filePath(name); }
     // A configuration of the class as that class writes it, with one macro.
     QString WriteConfig(const QString& name, TZDMObjectClass cls) {
-        std::unique_ptr<TZDMObject> object(cls->Create(nullptr));
-        auto* panel = qobject_cast<TTouchPanel*>(object.get());
-        panel->AddNewMacro();
-        panel->SetFileName(Path(name));
-        EXPECT_TRUE(panel->FileSave());
-        return Path(name);
+        return zdmtest::WriteConfigWithMacro(Path(name), cls);
     }
     TTouchPanel* Docked() const { return qobject_cast<TTouchPanel*>(main->GetCurrentKeypad()); }
     QList<QWidget*> Designers() const {

@@ -79,11 +79,7 @@ protected:
         QDir share(ContentDir);
         ASSERT_TRUE(share.cd(QStringLiteral("../..")));
         dataDirs = std::make_unique<zdmtest::DataDirsScope>(share.path());
-        QSettings built(QStringLiteral(TAVEX_BUILD_PACKAGES_CONF), QSettings::IniFormat);
-        built.beginGroup(QStringLiteral("Packages"));
-        ASSERT_FALSE(built.childKeys().isEmpty());
-        for (const QString& name : built.childKeys())
-            scope.WriteMachine(QString::fromLatin1(zdm::ZDMPackagesKeyPath), name, built.value(name));
+        zdmtest::ListBuiltPackages(scope, QStringLiteral(TAVEX_BUILD_PACKAGES_CONF));
         // The devices come through the socket, not the scope's own bus.
         inProcessBus = platform::SetUsbBackend(nullptr);
     }

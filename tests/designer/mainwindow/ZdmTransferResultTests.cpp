@@ -50,12 +50,7 @@ protected:
     QString Path(const QString& name) const { return dir.filePath(name); }
     // A configuration of the class as that class writes it, with one macro.
     QString WriteConfig(const QString& name, TZDMObjectClass cls) {
-        std::unique_ptr<TZDMObject> object(cls->Create(nullptr));
-        auto* doc = qobject_cast<TTouchPanel*>(object.get());
-        doc->AddNewMacro();
-        doc->SetFileName(Path(name));
-        EXPECT_TRUE(doc->FileSave());
-        return Path(name);
+        return zdmtest::WriteConfigWithMacro(Path(name), cls);
     }
     QAction* Action(const char* name) const { return testsupport::FindControl<QAction>(main, name); }
     // The simulated colour keypad, plugged; the status names it.
