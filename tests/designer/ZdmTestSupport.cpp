@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QTest>
 
@@ -135,6 +136,15 @@ bool SaveColourKeypadFile(const QString& File, const QString& HomePage) {
     }
     document.SetNameField(File);
     return document.FileSave();
+}
+
+QMenu* DesignerMenu(zdm::TfrmMain* Main, const char* MenuName) {
+    const QString name = QString::fromLatin1(MenuName);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top == Main || Main->isAncestorOf(top) || top->objectName() == name)
+            if (auto* menu = top->objectName() == name ? qobject_cast<QMenu*>(top) : top->findChild<QMenu*>(name))
+                return menu;
+    return nullptr;
 }
 
 QString WriteConfigWithMacro(const QString& Path, TZDMObjectClass Class) {

@@ -168,6 +168,10 @@ inline void FreeMainAndPanelDesigners(zdm::TfrmMain* main) {
         zdm::UnregisterDesignerWindowClass(cls);
 }
 
+// The menu of that name of Main's designers (in a window of Main's, or a
+// menu shown on its own); none where there is none.
+QMenu* DesignerMenu(zdm::TfrmMain* Main, const char* MenuName);
+
 // A configuration of Class written to Path as that class writes it, with
 // one macro; Path back.
 QString WriteConfigWithMacro(const QString& Path, TZDMObjectClass Class);

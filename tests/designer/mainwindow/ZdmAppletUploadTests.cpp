@@ -91,15 +91,7 @@ protected:
     TTouchPanel* Document() const { return qobject_cast<TTouchPanel*>(main->GetCurrentKeypad()); }
 
     // The designer's menu of that name.
-    QMenu* DesignerMenu(const char* MenuName) const {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top == main || main->isAncestorOf(top) || top->objectName() == QString::fromLatin1(MenuName))
-                if (auto* menu = top->objectName() == QString::fromLatin1(MenuName)
-                                     ? qobject_cast<QMenu*>(top)
-                                     : top->findChild<QMenu*>(QString::fromLatin1(MenuName)))
-                    return menu;
-        return nullptr;
-    }
+    QMenu* DesignerMenu(const char* MenuName) const { return zdmtest::DesignerMenu(main, MenuName); }
     // Every entry of the designer's "add new applet" menu, chosen as a user chooses it.
     QStringList AddEveryOfferedApplet(const char* MenuName) {
         QMenu* menu = DesignerMenu(MenuName);

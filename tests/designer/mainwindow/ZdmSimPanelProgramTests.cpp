@@ -90,15 +90,7 @@ protected:
         platform::SetUsbBackend(inProcessBus);
         dataDirs.reset();
     }
-    QMenu* DesignerMenu(const char* MenuName) const {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top == main || main->isAncestorOf(top) || top->objectName() == QString::fromLatin1(MenuName))
-                if (auto* menu = top->objectName() == QString::fromLatin1(MenuName)
-                                     ? qobject_cast<QMenu*>(top)
-                                     : top->findChild<QMenu*>(QString::fromLatin1(MenuName)))
-                    return menu;
-        return nullptr;
-    }
+    QMenu* DesignerMenu(const char* MenuName) const { return zdmtest::DesignerMenu(main, MenuName); }
 
     zdmtest::ShellScope scope;
     std::unique_ptr<zdmtest::DataDirsScope> dataDirs;
