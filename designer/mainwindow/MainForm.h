@@ -443,9 +443,9 @@ public:
                     int MinLength) override;
     void ProcessCommand(const TCommandPacket& Packet) override;
     bool ProcessRawData(QByteArray& RawData) override;
-    // The link is connected to a keypad that answered on the keypad bus it
-    // is on (a button-keypad configuration is addressed to that keypad).
-    bool BusKeypadConnected() const;
+    // The link is on the device the connection state names (the one the
+    // status shows and a transfer is addressed to).
+    bool StateDeviceConnected() const;
     const TReceivedQueue& ReceivedQueue() const { return mUnprocessedCommands; }
 
     // --- transfer road (MainFormTransfer.cpp)
@@ -706,11 +706,11 @@ private:
 
     // The link (MainFormConnection.cpp).
     int mSerialNumber = -1;
+    // The device mSerialNumber is on (the link's path when the state was
+    // set): a keypad's serial number names a keypad of one bus only.
+    QString mSerialNumberPath;
     // The last transfer result shown (ShowTransferResult), until it is dropped.
     QString mTransferResult;
-    // The serial numbers of the keypads heard on the bus the link is on (mBusKeypadsPath).
-    QSet<int> mBusKeypads;
-    QString mBusKeypadsPath;
     bool mCancel = false;
     bool mInWMUSBConnect = false;
     bool mPostNewWMUSBConnect = false;

@@ -48,7 +48,13 @@ void TfrmMain::RefreshFindKeypads() {
         bool connected;
         ~TRestore() {
             self->mInFindKeypads = false;
-            if (self->mBusComms) self->mBusComms->SetConnected(connected);
+            if (TTavexBusComms* link = self->mBusComms; link && connected) {
+                // Back on the device the connection names (a keypad chosen on
+                // a second interface stays chosen); only where that device is
+                // gone, the first that opens.
+                if (link->GetUSBDeviceIndex() < 0 || !link->SetDevicePath(link->mDevicePath, false))
+                    link->SetConnected(true);
+            }
             // A re-check asked for during the scan runs now.
             if (self->mPostNewWMUSBConnect && !self->mInWMUSBConnect && !self->mCommsInProgress) {
                 self->mPostNewWMUSBConnect = false;

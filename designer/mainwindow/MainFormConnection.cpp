@@ -245,6 +245,7 @@ QString TfrmMain::ConnectionText() const {
 void TfrmMain::SetConnectionState(int SerialNumber) {
     mSerialNumber = SerialNumber;
     const bool connected = SerialNumber >= 0;
+    mSerialNumberPath = connected && mBusComms ? mBusComms->mDevicePath : QString();
     TKeypadDevice* current = GetCurrentKeypad();
     if (connected) {
         const TCommsDeviceType type = mBusComms ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice;
@@ -322,17 +323,8 @@ void TfrmMain::ProcessCommand(const TCommandPacket& Packet) {
         return;
     case ReplyCode(cmdDeviceInformation):
         // Every keypad on the bus answers; the link takes each in turn, so
-        // the last to answer is the one connected. The keypads heard are
-        // kept with the bus they answered on.
-        if (const int serial = KeypadSerialOf(Packet); serial >= 0) {
-            const QString path = mBusComms ? mBusComms->mDevicePath : QString();
-            if (path != mBusKeypadsPath) {
-                mBusKeypads.clear();
-                mBusKeypadsPath = path;
-            }
-            mBusKeypads.insert(serial);
-            SetConnectionState(serial);
-        }
+        // the last to answer is the one connected.
+        if (const int serial = KeypadSerialOf(Packet); serial >= 0) SetConnectionState(serial);
         return;
     default:
         mUnprocessedCommands.Append(Packet);
@@ -340,9 +332,9 @@ void TfrmMain::ProcessCommand(const TCommandPacket& Packet) {
     }
 }
 
-bool TfrmMain::BusKeypadConnected() const {
-    return mBusComms && mSerialNumber >= 0 && mBusComms->mDevicePath == mBusKeypadsPath &&
-           mBusKeypads.contains(mSerialNumber);
+bool TfrmMain::StateDeviceConnected() const {
+    return mBusComms && mSerialNumber >= 0 && TTavexBusForm::GetConnected() &&
+           mBusComms->mDevicePath == mSerialNumberPath;
 }
 
 bool TfrmMain::FetchReceived(uint8_t Cmd, int Zone, TCommandData& Data, int MinLength) {

@@ -255,9 +255,11 @@ bool TfrmMain::RefuseWrongDevice(const QString& Caption, TKeypadDeviceClass Clas
     if (!required) return false;
     const TCommsDeviceType connected =
         mBusComms && TTavexBusForm::GetConnected() ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice;
-    // A button-keypad configuration is addressed to a keypad on the bus: the
-    // interface alone, no keypad having answered, takes none.
-    const bool keypadThere = QLatin1String(required->className) != ButtonKeypadClassName || BusKeypadConnected();
+    // A button-keypad configuration is addressed to the keypad the
+    // connection names, on the bus it is on: the interface alone, no keypad
+    // connected, takes none.
+    const bool keypadThere =
+        QLatin1String(required->className) != ButtonKeypadClassName || StateDeviceConnected();
     if (required->devices.Contains(connected) && keypadThere) return false;
     platform::ShowMessageBox(QString::fromLatin1(required->refusal), Caption, platform::MsgIcon::Warning);
     DropTransferResult();
@@ -350,7 +352,7 @@ void TfrmMain::Download() {
     // and its document stay.
     const TKeypadDeviceClass connectedClass = GetConnectedKeypadClass();
     if (!connectedClass) return;
-    // A button-keypad configuration comes from a keypad that answered on the bus.
+    // A button-keypad configuration comes from the keypad the connection names.
     if (connectedClass->GetClassName() == QLatin1String(ButtonKeypadClassName) &&
         RefuseWrongDevice(QStringLiteral("Download"), connectedClass))
         return;

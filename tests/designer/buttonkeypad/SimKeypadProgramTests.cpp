@@ -15,6 +15,7 @@
 #include "platform/Settings.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
+#include "tests/designer/buttonkeypad/SimKeypadProgram.h"
 #include "tests/peers/SimUsbDevice.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetSupport.h"
@@ -37,62 +38,10 @@ QString StatusText(zdm::TfrmMain* main) {
     return label ? label->text() : QString();
 }
 
-class SimKeypadProgram {
-public:
-    explicit SimKeypadProgram(const QStringList& options) {
-        mProcess.setProcessChannelMode(QProcess::MergedChannels);
-        mProcess.start(QStringLiteral(TAVEX_SIM_KEYPAD), options);
-    }
-    ~SimKeypadProgram() {
-        if (mProcess.state() == QProcess::NotRunning) return;
-        mProcess.terminate();
-        if (!mProcess.waitForFinished(20000)) mProcess.kill();
-        mProcess.waitForFinished(5000);
-    }
-    // The terminal it prints (once the lines for USB.conf are in too); empty
-    // when it did not start.
-    QString PtyPath() {
-        static const QRegularExpression line(QStringLiteral("simulated keypad bus on (\\S+)(?:.|\\n)*1781:07DB=\\S+\\n"));
-        QRegularExpressionMatch m;
-        testsupport::WaitFor([&] {
-            mOutput += QString::fromLocal8Bit(mProcess.readAll());
-            m = line.match(mOutput);
-            return m.hasMatch() || mProcess.state() == QProcess::NotRunning;
-        });
-        return m.hasMatch() ? m.captured(1) : QString();
-    }
-    const QString& Output() const { return mOutput; }
-
-private:
-    QProcess mProcess;
-    QString mOutput;
-};
-
-TIRStream* AddStream(tKey* key, TPressDurationType press, const QString& name, uint16_t modulation, int pairs) {
-    auto* s = static_cast<TIRStream*>(key->GetMacro(press)->AddNewCommandObject(TIRStream::StaticClass()));
-    s->SetName(name);
-    s->SetModulationPeriod(modulation);
-    s->SetFormat(RepeatWord1);
-    s->SetRepeats(2);
-    for (int id = 0; id < 4; ++id)
-        s->SetPeriodLength(id, uint16_t(100 * (id + 1)));
-    s->SetPeriodLength(14, 9000);
-    for (int i = 0; i + 1 < pairs; ++i)
-        s->SetPeriodIDPair(i, {TPeriodID(i % 4), TPeriodID((i + 1) % 4)});
-    s->SetPeriodIDPair(pairs - 1, {0, TPeriodID(14)});
-    return s;
-}
-
-void Fill(tPNB& doc) {
-    AddStream(doc.GetKeyInBank(16, 1), Press_Short, QStringLiteral("D5"), 316, 20);
-    tKey* standby = doc.GetKeyInBank(tPNB::StandbyKey, 0);
-    AddStream(standby, Press_Short, QStringLiteral("Power"), 290, 12);
-    AddStream(standby, Press_Long, QStringLiteral("Mute"), 300, 40);
-    standby->SetLongPressTime(9);
-    doc.SetBankSourceAssignment(2, S8);
-}
-
 } // namespace
+
+using simkeypad::Fill;
+using simkeypad::SimKeypadProgram;
 
 TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
     const QByteArray oldHome = qgetenv("HOME");
@@ -164,40 +113,13 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
     EXPECT_EQ(StatusText(main).toStdString(), "Upload complete");
     main->Verify(); // the button keypad's document verifies nothing
     EXPECT_EQ(StatusText(main).toStdString(), "Verify cancelled");
-    tPNB reference;
-    Fill(reference);
     doc->Clear();
     main->Download();
     EXPECT_EQ(StatusText(main).toStdString(), "Download complete");
-    for (int key = 0; key < PNBKeyIndexCount; ++key)
-        for (int bank = 0; bank < PNBBankCount; ++bank) {
-            const tKey* want = reference.GetKeyInBank(key, bank);
-            if (!want || (bank > 0 && !tPNB::BankedKey(key))) continue;
-            const tKey* got = doc->GetKeyInBank(key, bank);
-            SCOPED_TRACE(QStringLiteral("key %1 bank %2").arg(key).arg(bank).toStdString());
-            for (int press = Press_Short; press <= Press_Long; ++press) {
-                const TIRMacro* a = want->GetMacro(TPressDurationType(press));
-                const TIRMacro* b = got->GetMacro(TPressDurationType(press));
-                ASSERT_EQ(a->GetCommandCount(), b->GetCommandCount());
-                for (int i = 0; i < a->GetCommandCount(); ++i) {
-                    auto* sa = qobject_cast<TIRStream*>(a->GetCommand(i));
-                    auto* sb = qobject_cast<TIRStream*>(b->GetCommand(i));
-                    ASSERT_NE(sb, nullptr);
-                    EXPECT_TRUE(irtiming::Match(sa->Timing(), sb->Timing()));
-                }
-            }
-            if (!want->IsEmpty()) {
-                EXPECT_EQ(want->GetLongPressTime(), got->GetLongPressTime());
-            }
-        }
-    EXPECT_EQ(doc->GetBankSourceAssignment(2), S8);
+    simkeypad::ExpectFilled(*doc);
 
     // The other keypad took nothing: asked for its macros, it has none.
-    main->SendCmd(BuildCommandPacket(cmdRequestAllFuncDefs, 0xFF, {4097 >> 8, 4097 & 0xFF}));
-    TCommandData announced;
-    ASSERT_EQ(main->Receive(ReplyCode(cmdRequestAllFuncDefs), 255, announced, QString(), 2000, 4), 0);
-    EXPECT_EQ(announced[0] * 256 + announced[1], 4097);
-    EXPECT_EQ(announced[2] * 256 + announced[3], 0);
+    EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, 4097), 0);
 
     // The named port that does not exist is one line of the device log.
     auto* log = new zdm::TfrmLog(main, nullptr);

@@ -207,7 +207,8 @@ TEST_F(ZdmTransfer, WrongDeviceIsRefusedWithTheTypesOwnText) {
 // A keypad bus holds button keypads (whatever the low nibble of their kind
 // byte 0x1k): a display-keypad configuration does not travel over it, and a
 // button-keypad configuration needs a keypad that answered, not the
-// interface alone.
+// interface alone (also where the link comes to the interface from a colour
+// keypad, whose number the connection named).
 TEST_F(ZdmTransfer, OnAKeypadBusOnlyAButtonKeypadConfigurationTravelsAndOnlyToAKeypad) {
     StartWithSpies();
     const peers::SimKeypad example{300, 2}; // kind byte 0x12
@@ -216,13 +217,20 @@ TEST_F(ZdmTransfer, OnAKeypadBusOnlyAButtonKeypadConfigurationTravelsAndOnlyToAK
         const char* className;
         std::vector<peers::SimKeypad> keypads;
         const char* text;
+        bool besidePanel = false;
     } cases[] = {
         {"TPND", {example, other}, "A VX-PND must be connected for this type of configuration."},
         {"TPND", {example}, "A VX-PND must be connected for this type of configuration."},
         {"tPNB", {}, "A VX-PNB or PAD-6.2 must be connected for this type of configuration."},
+        {"tPNB", {}, "A VX-PNB or PAD-6.2 must be connected for this type of configuration.", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.className + std::to_string(c.keypads.size()));
+        SCOPED_TRACE(c.className + std::to_string(c.keypads.size()) + (c.besidePanel ? " beside a panel" : ""));
+        std::shared_ptr<peers::SimUsbDevice> panel;
+        if (c.besidePanel) {
+            panel = Plug(TavexPNC);
+            ASSERT_EQ(main->GetSerialNumber(), 1);
+        }
         peers::SimKeypadBus bus;
         for (const peers::SimKeypad& k : c.keypads)
             bus.AddKeypad(k);
@@ -250,6 +258,7 @@ TEST_F(ZdmTransfer, OnAKeypadBusOnlyAButtonKeypadConfigurationTravelsAndOnlyToAK
         EXPECT_EQ(gSpy.uploads + gSpy.verifies + gSpy.downloads, 0);
         EXPECT_EQ(ClassNameOf(main), QString::fromLatin1(c.className));
         bus.Unplug();
+        if (panel) scope.bus.Unplug(panel);
         ASSERT_TRUE(testsupport::WaitFor([&] { return !main->GetConnected(); }));
         Settle();
     }

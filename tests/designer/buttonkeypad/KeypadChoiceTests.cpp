@@ -1,0 +1,290 @@
+// A keypad chosen in Tools > Find keypads, in the designer's main window with
+// the real scan window, takes a button-keypad configuration and gives it back
+// whichever way it is reached: on a second keypad interface that USB.conf
+// names, having joined the bus after the designer connected, or beside a
+// colour keypad (sim-panel) whose configuration was open. The control on
+// each road is the keypad the main link heard answer itself.
+#include "designer/bustools/FindKeypadsForm.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
+#include "designer/buttonkeypad/PNBFrm.h"
+#include "designer/mainwindow/KeypadTypes.h"
+#include "designer/mainwindow/MainForm.h"
+#include "designer/seams/DesignerWindows.h"
+#include "designer/seams/ShellInterfaces.h"
+#include "designer/touchpanel/PNCFrm.h"
+#include "platform/DeviceDiscovery.h"
+#include "platform/EventPump.h"
+#include "platform/MessageBox.h"
+#include "platform/UsbDevice.h"
+#include "platform/UsbSocketWire.h"
+#include "tests/designer/buttonkeypad/SimKeypadProgram.h"
+#include "tests/peers/SimButtonKeypad.h"
+#include "tests/peers/SimKeypadBus.h"
+#include "tests/peers/SimUsbDevice.h"
+#include "tests/support/WidgetSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+using simkeypad::SimKeypadProgram;
+
+namespace {
+
+QString StatusText(zdm::TfrmMain* main) {
+    auto* label = main->StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+    return label ? label->text() : QString();
+}
+
+// One socket for the process, named before anything reaches the USB layer
+// (which reads the variable once); the other cases plug a bus of their own
+// in its place.
+const QString& SocketPath() {
+    static const QString path = [] {
+        const QString p = QDir::temp().filePath(QStringLiteral("tavex-keypad-choice-%1").arg(::getpid()));
+        qputenv(platform::usbsocket::kEnvironmentVariable, p.toUtf8());
+        return p;
+    }();
+    return path;
+}
+const bool gSocketNamed = !SocketPath().isEmpty();
+
+QString Connected(int serial) { return QStringLiteral("Keypad #%1 connected.").arg(serial); }
+
+// sim-panel as a user starts it, on a socket of this process's own that
+// TAVEX_USB_SOCKET names.
+class SimPanelProgram {
+public:
+    explicit SimPanelProgram(const QString& socket) {
+        mProcess.setProcessChannelMode(QProcess::MergedChannels);
+        mProcess.start(QStringLiteral(TAVEX_SIM_PANEL),
+                       {QStringLiteral("--socket"), socket, QStringLiteral("--colour-only")});
+    }
+    ~SimPanelProgram() {
+        if (mProcess.state() == QProcess::NotRunning) return;
+        mProcess.terminate(); // ends cleanly and removes its socket
+        if (!mProcess.waitForFinished(20000)) mProcess.kill();
+        mProcess.waitForFinished(5000);
+    }
+    SimPanelProgram(const SimPanelProgram&) = delete;
+    SimPanelProgram& operator=(const SimPanelProgram&) = delete;
+    bool Started() {
+        return testsupport::WaitFor([&] {
+            mOutput += QString::fromLocal8Bit(mProcess.readAll());
+            return mOutput.contains(QLatin1String("TAVEX_USB_SOCKET=")) || mProcess.state() == QProcess::NotRunning;
+        }) && mOutput.contains(QLatin1String("TAVEX_USB_SOCKET="));
+    }
+    const QString& Output() const { return mOutput; }
+
+private:
+    QProcess mProcess;
+    QString mOutput;
+};
+
+class KeypadChosenInFindKeypads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mOldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(mHome.path()));
+        ClearSettings();
+        zdm::RegisterButtonKeypadClasses();
+        static const bool registered = [] {
+            zdm::RegisterButtonKeypadDesigner();
+            return true;
+        }();
+        (void)registered;
+        zdm::RegisterTouchPanelDesigners();
+        zdm::RegisterFindKeypadsWindow();
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
+        platform::SetRealSerialPortsHidden(true);
+        platform::ClearDeviceNotes();
+    }
+    void TearDown() override {
+        if (main)
+            for (QWidget* w : main->findChildren<QWidget*>())
+                if (auto* designer = qobject_cast<IKeypadDesigner*>(w)) designer->GetKeypad()->SetNeedsSaving(false);
+        delete main;
+        platform::PumpEvents();
+        zdm::UnregisterDesignerWindowClass(TPNC_2_8::StaticClass());
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
+        platform::SetRealSerialPortsHidden(false);
+        platform::ClearDeviceNotes();
+        ClearSettings();
+        qputenv("HOME", mOldHome);
+        for (const auto& b : answers.Boxes())
+            if (b.text != QStringLiteral("Unimplemented")) ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
+    }
+    static void ClearSettings() {
+        QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
+        QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
+    }
+
+    // The designer as a user starts it, once it names a connection; the bus
+    // scan window made at start-up.
+    void StartDesigner() {
+        main = new zdm::TfrmMain;
+        main->show();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() >= 0; }, 20000));
+        Settle(300); // further answers and the arrival's second signal come and go
+        zdm::CreateSharedForms(main);
+        scan = zdm::FindKeypadsWindow();
+        ASSERT_NE(scan, nullptr);
+    }
+    static void Settle(int ms) {
+        testsupport::WaitFor([] { return false; }, ms);
+    }
+    // Tools > Find keypads; then the entry of Serial clicked.
+    void Choose(int serial) {
+        testsupport::FindControl<QAction>(main, "ActionFindKeypads")->trigger();
+        ASSERT_FALSE(scan->Updating());
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItem* item : scan->ctrlKeypads->findItems(QStringLiteral("Keypad #%1").arg(serial),
+                                                                  Qt::MatchStartsWith | Qt::MatchRecursive))
+            if (item->data(0, Qt::UserRole).toInt() == serial) node = item;
+        ASSERT_NE(node, nullptr) << "not listed: " << serial;
+        scan->ctrlKeypads->clearSelection();
+        scan->ctrlKeypads->setCurrentItem(node);
+        node->setSelected(true);
+        Settle(50);
+        ASSERT_EQ(StatusText(main), Connected(serial));
+    }
+    // Upload of a filled button-keypad configuration, and Download into the
+    // cleared document: what was uploaded comes back; then every other keypad
+    // the scan found is asked and holds nothing.
+    void UploadAndDownload(int serial) {
+        auto* doc = qobject_cast<tPNB*>(main->GetCurrentKeypad());
+        ASSERT_NE(doc, nullptr);
+        simkeypad::Fill(*doc);
+        main->Upload();
+        EXPECT_EQ(StatusText(main).toStdString(), "Upload complete");
+        doc->SetNeedsSaving(false);
+        doc->Clear();
+        main->Download();
+        EXPECT_EQ(StatusText(main).toStdString(), "Download complete");
+        doc = qobject_cast<tPNB*>(main->GetCurrentKeypad());
+        ASSERT_NE(doc, nullptr);
+        simkeypad::ExpectFilled(*doc);
+        for (const zdm::TKeypadInfo& info : scan->KeypadInfos()) {
+            if (info.SerialNumber == serial || info.USBDeviceType != TavexPNB) continue;
+            SCOPED_TRACE(info.SerialNumber);
+            main->ChangeConnection(info.USBDeviceType, info.DevicePath, info.SerialNumber);
+            EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, info.SerialNumber), 0);
+        }
+    }
+
+    QTemporaryDir mHome;
+    QByteArray mOldHome;
+    platform::RecordingAnswerer answers;
+    zdm::TfrmMain* main = nullptr;
+    zdm::TfrmFindKeypads* scan = nullptr;
+};
+
+// Two keypad interfaces named for one id in USB.conf ("several separated by
+// commas"), each with two keypads: the link opens the first and hears its
+// keypads; a keypad on the second is chosen (the control: the keypad the
+// link named itself).
+TEST_F(KeypadChosenInFindKeypads, OnASecondKeypadInterfaceTakesAndGivesTheConfiguration) {
+    for (const bool secondInterface : {true, false}) {
+        SCOPED_TRACE(secondInterface ? "second interface" : "control");
+        peers::SimUsbBus usb; // no USB devices
+        SimKeypadProgram first({});
+        SimKeypadProgram second({QStringLiteral("--first-serial"), QStringLiteral("5001"),
+                                 QStringLiteral("--second-serial"), QStringLiteral("5002")});
+        const QString ptyA = first.PtyPath(), ptyB = second.PtyPath();
+        ASSERT_FALSE(ptyA.isEmpty()) << first.Output().toStdString();
+        ASSERT_FALSE(ptyB.isEmpty()) << second.Output().toStdString();
+        ASSERT_TRUE(simkeypad::AppendToUsbConf(
+            QStringLiteral("[SerialPorts]\n1781:07DB=%1,%2\n").arg(ptyA, ptyB).toLocal8Bit()));
+        StartDesigner();
+        const int heard = main->GetSerialNumber();
+        ASSERT_EQ(StatusText(main), Connected(heard));
+        ASSERT_TRUE(heard == 4097 || heard == 4098 || heard == 5001 || heard == 5002) << heard;
+        // A keypad on the interface the link is not on.
+        const int chosen = !secondInterface ? heard : heard < 5000 ? 5001 : 4097;
+        Choose(chosen);
+        // The scan run again leaves the designer on the keypad chosen.
+        testsupport::FindControl<QAction>(main, "ActionFindKeypads")->trigger();
+        ASSERT_EQ(StatusText(main), Connected(chosen));
+        UploadAndDownload(chosen);
+        delete main;
+        main = nullptr;
+        platform::PumpEvents();
+        ClearSettings();
+    }
+}
+
+// A keypad that joins the bus after the designer connected never answered
+// the main link; the bus scan finds it and it is chosen (the control: the
+// keypad that was there, which the link heard).
+TEST_F(KeypadChosenInFindKeypads, ThatJoinedTheBusLaterTakesAndGivesTheConfiguration) {
+    for (const bool joinedLater : {true, false}) {
+        SCOPED_TRACE(joinedLater ? "joined later" : "control");
+        peers::SimUsbBus usb;
+        peers::SimKeypadBus bus;
+        peers::SimButtonKeypad memory(bus);
+        bus.AddKeypad({1201, 2, 0x01, 0, 0});
+        ASSERT_TRUE(bus.Plug());
+        StartDesigner();
+        ASSERT_EQ(StatusText(main), Connected(1201));
+        bus.AddKeypad({1202, 2, 0x02, 0, 0});
+        const int chosen = joinedLater ? 1202 : 1201;
+        Choose(chosen);
+        UploadAndDownload(chosen);
+        // The keypads' own memories: the chosen one holds the definitions.
+        EXPECT_EQ(memory.Definitions(uint16_t(chosen)).size(), size_t(simkeypad::FilledDefinitions));
+        EXPECT_TRUE(memory.Definitions(uint16_t(joinedLater ? 1201 : 1202)).empty());
+        delete main;
+        main = nullptr;
+        platform::PumpEvents();
+    }
+}
+
+// The README's pair: sim-panel's colour keypad and sim-keypad's two button
+// keypads. The designer is on the colour keypad with its configuration
+// open when a button keypad is chosen (the control: the designer started
+// with sim-keypad alone, on the keypad it heard).
+TEST_F(KeypadChosenInFindKeypads, BesideAColourKeypadTakesAndGivesTheConfiguration) {
+    // The devices come through the socket, not an in-process bus.
+    ASSERT_TRUE(gSocketNamed);
+    const QString socket = SocketPath();
+    struct TBackBackend {
+        platform::IUsbBackend* inProcess = platform::SetUsbBackend(nullptr);
+        ~TBackBackend() { platform::SetUsbBackend(inProcess); }
+    } back;
+    for (const bool besidePanel : {true, false}) {
+        SCOPED_TRACE(besidePanel ? "beside a colour keypad" : "control");
+        std::optional<SimPanelProgram> panel;
+        if (besidePanel) {
+            panel.emplace(socket);
+            ASSERT_TRUE(panel->Started()) << panel->Output().toStdString();
+        }
+        SimKeypadProgram keypads({});
+        const QString pty = keypads.PtyPath();
+        ASSERT_FALSE(pty.isEmpty()) << keypads.Output().toStdString();
+        ASSERT_TRUE(simkeypad::AppendToUsbConf(QStringLiteral("[SerialPorts]\n1781:07DB=%1\n").arg(pty).toLocal8Bit()));
+        StartDesigner();
+        if (besidePanel) {
+            // The link opened the colour keypad, whose configuration the
+            // untouched document took.
+            ASSERT_EQ(StatusText(main), QStringLiteral("VX-PNC 2.8 connected"));
+            ASSERT_EQ(main->GetKeypadDeviceClass()->GetClassName(), QLatin1String(zdm::ColourKeypadClassName));
+        }
+        const int chosen = besidePanel ? 4097 : main->GetSerialNumber();
+        Choose(chosen);
+        ASSERT_EQ(main->GetKeypadDeviceClass()->GetClassName(), QLatin1String(zdm::ButtonKeypadClassName));
+        UploadAndDownload(chosen);
+        delete main;
+        main = nullptr;
+        platform::PumpEvents();
+        ClearSettings();
+    }
+}
+
+} // namespace
