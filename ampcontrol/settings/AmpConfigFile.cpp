@@ -50,8 +50,10 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
         GetZoneLabels(z)->Save(e);
     }
     for (int g = 0; g < ZoneGroupCount; ++g) {
+        // A group links two zones at least; a reading empties a set of one
+        // (a group never keeps one member), so such a set is not written.
         TZoneGroup* group = GetZoneGroup(g);
-        if (group->mZones.IsEmpty()) continue;
+        if (group->ZoneCount() < 2) continue;
         group->Save(AddElement(root, "zone_group"));
     }
     for (int p = 0; p < PresetCount; ++p) {
