@@ -7,6 +7,7 @@
 #include "ampcontrol/settings/ZoneGroup.h"
 #include "ampcontrol/settings/ZoneLabels.h"
 #include "ampcontrol/settings/ZoneSettings.h"
+#include "model/XMLHelpers.h"
 #include "platform/FileIO.h"
 #include "platform/MessageBox.h"
 #include "platform/XmlWalk.h"
@@ -79,7 +80,7 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
 
     StringWriter writer;
     writer.out = "<?xml version='1.0'?>\r\n";
-    root.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    PrintXMLNode(root, writer);
     writer.out += "\r\n";
 
     // Written as the designer writes its files: a new file gets the user's

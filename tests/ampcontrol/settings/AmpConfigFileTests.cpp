@@ -242,6 +242,14 @@ TEST_F(AmpConfigFile, ReportedGroupsAndLabelsReadBackAsSaved) {
         {"one zone reported twice", {{0x30, 0xFF, {0x00, 0, 0}}}, {}, {}},
         // Control: two zones link.
         {"two zones", {{0x30, 0xFF, {0x00, 0, 5}}}, {0, 5}, {}},
+        // Labels lose blanks and control characters at their ends.
+        {"label holding CR", {{0x29, 0, {0, 'T', 'V', 0, 'T', 'e', 'l', 'e', 'v', 'i', '\r', 's', 'i', 'o', 'n'}}},
+         {}, QStringLiteral("Televi\rsion")},
+        {"label holding CR LF and TAB", {{0x29, 0, {0, 'T', 'V', 0, 'a', '\r', '\n', 'b', '\t', 'c'}}}, {},
+         QStringLiteral("a\r\nb\tc")},
+        // Control: a plain label.
+        {"plain label", {{0x29, 0, {0, 'T', 'V', 0, 'T', 'e', 'l', 'e', 'v', 'i', 's', 'i', 'o', 'n'}}}, {},
+         QStringLiteral("Television")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
