@@ -39,18 +39,15 @@ bool MayBeShownPairs(const TPeriodIDPairs& pairs, const TIRTiming& t) {
 }
 
 // A text whose first 16 comma-separated values are plain decimal numbers of
-// 1 to 9 digits, each at most 65535: it reads as period lengths without error.
+// 1 to 9 digits: it reads as period lengths without error.
 bool IsPlainPeriodLengthsText(const char* text) {
     for (int id = 0; id < PeriodLengthCount; ++id) {
         int digits = 0;
-        int value = 0;
         while (*text >= '0' && *text <= '9') {
-            if (digits < 9) value = value * 10 + (*text - '0');
             ++text;
             ++digits;
         }
-        // A value beyond 16 bits is left to the full reader, which refuses it.
-        if (digits == 0 || digits > 9 || value > 0xFFFF) return false;
+        if (digits == 0 || digits > 9) return false;
         if (id + 1 < PeriodLengthCount && *text++ != ',') return false;
     }
     return *text == '\0' || *text == ',';

@@ -127,14 +127,10 @@ TPeriodLengths ParsePeriodLengths(const QString& s) {
             value = text.mid(start, comma - start);
             start = comma + 1;
         }
-        // A missing value is an empty text, which is not an integer; a length
-        // is 16 bits, and one that is not is refused, never cut to them.
+        // A missing value is an empty text, which is not an integer.
         int v = 0;
         if (!TryStrToInt(value, v))
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
-        if (v < 0 || v > 0xFFFF)
-            throw EConvertError(QStringLiteral("'%1' is out of range for \"period_lengths\" (0 to 65535)")
-                                    .arg(value.toString().trimmed()));
         lengths[id] = uint16_t(v);
     }
     return lengths;

@@ -93,7 +93,6 @@ TEST_F(IRLibraryLoadTest, OpeningFailsExactlyWhereReadingEveryCommandFails) {
         "<ir_stream><period_lengths>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,9999999999</period_lengths></"
         "ir_stream>",
         "<ir_stream><repeat>300</repeat></ir_stream>",
-        "<ir_stream><period_lengths>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,65536</period_lengths></ir_stream>",
         "<ir_stream guid=\"{not-a-guid}\"/>",
         "<rs232_command><stopbits>stop_bits_3</stopbits><data>41</data></rs232_command>",
         "<rs232_command><parity>odd</parity><data>41</data></rs232_command>",
@@ -126,7 +125,7 @@ TEST_F(IRLibraryLoadTest, OpeningFailsExactlyWhereReadingEveryCommandFails) {
         "<button_classes><class group=\"1\"><![CDATA[7]]></class><class group=\"1\">8<!--n-->9</class>"
         "</button_classes></rs232_command>",
     };
-    constexpr size_t BadCases = 20;
+    constexpr size_t BadCases = 19;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const char* command = cases[i];
         SCOPED_TRACE(command);

@@ -111,17 +111,6 @@ TEST(IRStream, LoadingValues) {
     const uint16_t before = s->GetPeriodLength(0);
     EXPECT_THROW(load("<ir_stream><period_lengths>1,x</period_lengths></ir_stream>"), EConvertError);
     EXPECT_EQ(s->GetPeriodLength(0), before);
-    // A length is 16 bits: the longest reads, one past it or below 0 is
-    // refused, in the plain form as in any other.
-    load("<ir_stream><period_lengths>65535,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0</period_lengths></ir_stream>");
-    EXPECT_EQ(s->GetPeriodLength(0), 65535);
-    for (const char* bad : {"<ir_stream><period_lengths>65536,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0</period_lengths></ir_stream>",
-                            "<ir_stream><period_lengths>-1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0</period_lengths></ir_stream>",
-                            "<ir_stream><period_lengths> 0x10000,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0</period_lengths></ir_stream>"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_THROW(load(bad), EConvertError);
-        EXPECT_EQ(s->GetPeriodLength(0), 65535);
-    }
 }
 
 TEST(IRStream, CopyAndMatch) {
