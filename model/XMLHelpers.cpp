@@ -8,8 +8,7 @@
 #include <array>
 #include <limits>
 #include <sstream>
-#include <string>
-#include <string_view>
+#include <cstring>
 
 namespace {
 QByteArray Utf8(const QString& s) {
@@ -170,18 +169,22 @@ constexpr auto EscapeTable = [] {
 // Gathers the printed bytes and hands them on in large pieces.
 class TXMLPrinter {
 public:
-    explicit TXMLPrinter(pugi::xml_writer& Writer) : mWriter(Writer) { mBuffer.reserve(Capacity); }
+    explicit TXMLPrinter(pugi::xml_writer& Writer) : mWriter(Writer) {}
     ~TXMLPrinter() { Flush(); }
 
     void Put(const char* Data, size_t Size) {
-        if (mBuffer.size() + Size > Capacity) Flush();
-        if (Size >= Capacity)
-            mWriter.write(Data, Size);
-        else
-            mBuffer.append(Data, Size);
+        if (mUsed + Size > Capacity) {
+            Flush();
+            if (Size >= Capacity) return mWriter.write(Data, Size);
+        }
+        std::memcpy(mBuffer + mUsed, Data, Size);
+        mUsed += Size;
     }
-    void Put(std::string_view Text) { Put(Text.data(), Text.size()); }
-    void Put(char C) { Put(&C, 1); }
+    void Put(const char* Text) { Put(Text, std::strlen(Text)); }
+    void Put(char C) {
+        if (mUsed == Capacity) Flush();
+        mBuffer[mUsed++] = C;
+    }
     // A character below 100 as a two-digit decimal reference ("&#13;").
     void Reference(unsigned char C) {
         const char text[] = {'&', '#', char('0' + C / 10), char('0' + C % 10), ';'};
@@ -216,14 +219,15 @@ public:
             Reference(static_cast<unsigned char>(*s));
     }
     void Flush() {
-        if (!mBuffer.empty()) mWriter.write(mBuffer.data(), mBuffer.size());
-        mBuffer.clear();
+        if (mUsed) mWriter.write(mBuffer, mUsed);
+        mUsed = 0;
     }
 
 private:
-    static constexpr size_t Capacity = size_t(1) << 16;
+    static constexpr size_t Capacity = size_t(1) << 14;
     pugi::xml_writer& mWriter;
-    std::string mBuffer;
+    size_t mUsed = 0;
+    char mBuffer[Capacity];
 };
 
 // The indentation before an element: white space followed by a node that is
