@@ -1,5 +1,6 @@
 # Icons and installation of the programs. Each program has a desktop entry
-# packaging/desktop/<icon>.desktop and an icon packaging/icons/<icon>.png
+# packaging/desktop/<icon>.desktop ("@PROGRAM@" where the installed program's
+# path goes) and an icon packaging/icons/<icon>.png
 # (128x128) and .svg, drawn by packaging/icons/make-icons.py.
 
 set(TAVEX_ICON_DIR ${CMAKE_SOURCE_DIR}/packaging/icons)
@@ -12,11 +13,17 @@ function(tavex_program_icon target icon)
 endfunction()
 
 # tavex_install_program(<target> <icon>): installs the executable, its desktop
-# entry and its icon in the freedesktop icon theme.
+# entry (which starts the installed executable by its absolute path) and its
+# icon in the freedesktop icon theme.
 function(tavex_install_program target icon)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_SOURCE_DIR}/packaging/desktop/${icon}.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(CODE "
+    set(TAVEX_DESKTOP_ENTRY \"${CMAKE_SOURCE_DIR}/packaging/desktop/${icon}.desktop\")
+    set(TAVEX_DESKTOP_PROGRAM \"$<TARGET_FILE_NAME:${target}>\")
+    set(TAVEX_DESKTOP_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(TAVEX_DESKTOP_DESTINATION \"${CMAKE_INSTALL_DATADIR}/applications\")
+    include(\"${CMAKE_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake\")
+  ")
   install(FILES ${TAVEX_ICON_DIR}/${icon}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
   install(FILES ${TAVEX_ICON_DIR}/${icon}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endfunction()

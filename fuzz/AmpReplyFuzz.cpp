@@ -5,7 +5,8 @@
 // the same bytes. One difference is the reading's own rule: a file whose page
 // preset has no contact-closure flag takes it from the zones' play-sound flags
 // (older files keep it only there), so a model that never had that flag gains
-// it on the first reading; from then on the file reads back unchanged.
+// it on the first reading (every other byte of the second save is that of the
+// first); from then on the file reads back unchanged.
 //
 // The model and the file cost far more than the decoding does (an all-zones
 // report touches every zone and its labels, and a file holds every zone of
@@ -94,6 +95,24 @@ bool PageFlagComesFromZones(TTavexAmpSettings& model) {
     return false;
 }
 
+// The file without the presets' contact-closure flags, with their lines: the
+// one value a first reading may add, so that every other byte is compared.
+QByteArray WithoutContactClosureFlags(QByteArray bytes) {
+    static const QByteArray open = "<play_sound_on_contact_closure>";
+    static const QByteArray close = "</play_sound_on_contact_closure>";
+    for (qsizetype at = bytes.indexOf(open); at >= 0; at = bytes.indexOf(open, at)) {
+        const qsizetype end = bytes.indexOf(close, at);
+        if (end < 0) break;
+        qsizetype from = at;
+        while (from > 0 && bytes[from - 1] == '\t')
+            --from;
+        if (from >= 2 && bytes[from - 2] == '\r' && bytes[from - 1] == '\n') from -= 2;
+        bytes.remove(from, end + close.size() - from);
+        at = from;
+    }
+    return bytes;
+}
+
 QByteArray Saved(TTavexAmpSettings& model, const char* name) {
     const QString path = Path(name);
     if (!model.FileSave(path)) Fail("saving the model");
@@ -156,6 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray again = Saved(reopened, "again.ampcfg");
     if (again == saved) return 0;
     if (!PageFlagComesFromZones(model)) Fail("the saved model does not read back");
+    // Every other byte of the second save is that of the first.
+    if (WithoutContactClosureFlags(again) != WithoutContactClosureFlags(saved))
+        Fail("the saved model does not read back");
     TTavexAmpSettings third;
     if (!third.FileOpen(Path("again.ampcfg")) || Saved(third, "third.ampcfg") != again)
         Fail("the saved model does not read back after its first reading");

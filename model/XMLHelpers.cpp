@@ -5,8 +5,10 @@
 #include "platform/XmlWalk.h"
 
 #include <QFile>
+#include <array>
 #include <limits>
 #include <sstream>
+#include <cstring>
 
 namespace {
 QByteArray Utf8(const QString& s) {
@@ -142,11 +144,184 @@ pugi::xml_node NewXMLDocument(pugi::xml_document& Document, const QString& RootN
     return Document.append_child(Utf8(RootName).constData());
 }
 
+namespace {
+
+// What a character below 128 needs when written: 1 = an escape in element
+// text, 2 = an escape in an attribute value. '&' and '<' are markup, and '>'
+// is escaped in text as pugixml has always written it. In text CR would read
+// back as LF (end-of-line handling); the other control characters but TAB
+// and LF go as references too. In an attribute value '"' ends the value and
+// TAB, CR and LF would read back as spaces.
+constexpr unsigned char TextRef = 1, AttributeRef = 2;
+constexpr auto EscapeTable = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 1; c < 32; ++c)
+        t[size_t(c)] = TextRef | AttributeRef;
+    t[size_t('\t')] = AttributeRef;
+    t[size_t('\n')] = AttributeRef;
+    t[size_t('&')] = TextRef | AttributeRef;
+    t[size_t('<')] = TextRef | AttributeRef;
+    t[size_t('>')] = TextRef;
+    t[size_t('"')] = AttributeRef;
+    return t;
+}();
+
+// Gathers the printed bytes and hands them on in large pieces.
+class TXMLPrinter {
+public:
+    explicit TXMLPrinter(pugi::xml_writer& Writer) : mWriter(Writer) {}
+    ~TXMLPrinter() { Flush(); }
+
+    void Put(const char* Data, size_t Size) {
+        if (mUsed + Size > Capacity) {
+            Flush();
+            if (Size >= Capacity) return mWriter.write(Data, Size);
+        }
+        std::memcpy(mBuffer + mUsed, Data, Size);
+        mUsed += Size;
+    }
+    void Put(const char* Text) { Put(Text, std::strlen(Text)); }
+    void Put(char C) {
+        if (mUsed == Capacity) Flush();
+        mBuffer[mUsed++] = C;
+    }
+    // A character below 100 as a two-digit decimal reference ("&#13;").
+    void Reference(unsigned char C) {
+        const char text[] = {'&', '#', char('0' + C / 10), char('0' + C % 10), ';'};
+        Put(text, sizeof text);
+    }
+    void Escaped(const char* Text, unsigned char Kind) {
+        const char* run = Text;
+        for (const char* s = Text;; ++s) {
+            const unsigned char c = static_cast<unsigned char>(*s);
+            if (c == 0 || (EscapeTable[c] & Kind)) {
+                Put(run, size_t(s - run));
+                if (c == 0) return;
+                switch (c) {
+                case '&': Put("&amp;"); break;
+                case '<': Put("&lt;"); break;
+                case '>': Put("&gt;"); break;
+                case '"': Put("&quot;"); break;
+                default: Reference(c); break;
+                }
+                run = s + 1;
+            }
+        }
+    }
+    // Element text. A text of white space alone would be dropped by the
+    // reader: each of its characters goes as a reference.
+    void Text(const char* Value) {
+        const char* s = Value;
+        while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n')
+            ++s;
+        if (*s != 0 || s == Value) return Escaped(Value, TextRef);
+        for (s = Value; *s; ++s)
+            Reference(static_cast<unsigned char>(*s));
+    }
+    void Flush() {
+        if (mUsed) mWriter.write(mBuffer, mUsed);
+        mUsed = 0;
+    }
+
+private:
+    static constexpr size_t Capacity = size_t(1) << 14;
+    pugi::xml_writer& mWriter;
+    size_t mUsed = 0;
+    char mBuffer[Capacity];
+};
+
+// The indentation before an element: white space followed by a node that is
+// not text. Any other text is the content of its element.
+bool IsIndentation(pugi::xml_node Node) {
+    const pugi::xml_node next = Node.next_sibling();
+    if (!next || next.type() == pugi::node_pcdata || next.type() == pugi::node_cdata) return false;
+    for (const char* s = Node.value(); *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') return false;
+    return true;
+}
+
+const char* NameOf(pugi::xml_node Node) {
+    return *Node.name() ? Node.name() : ":anonymous";
+}
+
+void PrintStart(TXMLPrinter& Out, pugi::xml_node Element) {
+    Out.Put('<');
+    Out.Put(NameOf(Element));
+    for (pugi::xml_attribute a = Element.first_attribute(); a; a = a.next_attribute()) {
+        Out.Put(' ');
+        Out.Put(*a.name() ? a.name() : ":anonymous");
+        Out.Put("=\"");
+        Out.Escaped(a.value(), AttributeRef);
+        Out.Put('"');
+    }
+}
+
+void PrintEnd(TXMLPrinter& Out, pugi::xml_node Element) {
+    Out.Put("</");
+    Out.Put(NameOf(Element));
+    Out.Put('>');
+}
+
+} // namespace
+
+void PrintXMLNode(pugi::xml_node Node, pugi::xml_writer& Writer) {
+    TXMLPrinter out(Writer);
+    // pugixml's compact form, walked without recursion; only the texts and
+    // attribute values are written here, so that each reads back as it was.
+    pugi::xml_node node = Node;
+    while (node) {
+        bool descend = false;
+        switch (node.type()) {
+        case pugi::node_element:
+            PrintStart(out, node);
+            if (!node.first_child() && !*node.value()) {
+                out.Put("/>");
+            } else {
+                out.Put('>');
+                // A document parsed with parse_embed_pcdata keeps an
+                // element's first text in the element itself.
+                if (*node.value()) out.Text(node.value());
+                if (node.first_child())
+                    descend = true;
+                else
+                    PrintEnd(out, node);
+            }
+            break;
+        case pugi::node_pcdata:
+            if (IsIndentation(node))
+                out.Put(node.value());
+            else
+                out.Text(node.value());
+            break;
+        case pugi::node_document:
+            descend = bool(node.first_child());
+            break;
+        default: {
+            // Comments, CDATA, declarations: pugixml's own form.
+            out.Flush();
+            node.print(Writer, "", pugi::format_raw, pugi::encoding_utf8);
+            break;
+        }
+        }
+        if (descend) {
+            node = node.first_child();
+            continue;
+        }
+        // Up past every last child, closing its element.
+        while (node != Node && !node.next_sibling()) {
+            node = node.parent();
+            if (node.type() == pugi::node_element) PrintEnd(out, node);
+        }
+        if (node == Node) break;
+        node = node.next_sibling();
+    }
+}
+
 QByteArray XMLDocumentBytes(const pugi::xml_document& Document) {
     // Top-level nodes each on their own line, as the system has always written them.
     TByteWriter writer;
     for (pugi::xml_node n = Document.first_child(); n; n = n.next_sibling()) {
-        n.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        PrintXMLNode(n, writer);
         writer.bytes.append("\r\n");
     }
     return writer.bytes;
@@ -178,7 +353,7 @@ void SaveXMLDocument(const pugi::xml_document& Document, const QString& FileName
         writer.file = &file;
         writer.pending.reserve(Capacity);
         for (pugi::xml_node n = Document.first_child(); n && !file.Failed(); n = n.next_sibling()) {
-            n.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+            PrintXMLNode(n, writer);
             writer.write("\r\n", 2);
         }
         writer.Flush();

@@ -67,6 +67,14 @@ QString XMLNodeName(pugi::xml_node Node);
 
 // Starts a new document: the declaration and the root element RootName.
 pugi::xml_node NewXMLDocument(pugi::xml_document& Document, const QString& RootName);
+// Prints Node and its descendants in the files' compact form (UTF-8). Every
+// text and attribute value reads back as it was written: characters a reader
+// would change are written as references (CR in element text; TAB, CR and LF
+// in attribute values; the other control characters in both; every
+// character of a text that is white space alone, which a reader would drop).
+// Text of white space before an element is indentation and goes as it is.
+// Every XML file of the programs is printed through this.
+void PrintXMLNode(pugi::xml_node Node, pugi::xml_writer& Writer);
 // The document's bytes as written to files (UTF-8).
 QByteArray XMLDocumentBytes(const pugi::xml_document& Document);
 // Writes the document to FileName through platform::TAtomicFile: the target is

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build tree into a temporary root and checks what lands there:
-# each program, its desktop entry (naming the installed program and icon) and
-# its icons; an installed program must find every library it needs; the
+# each program, its desktop entry (naming the installed program by its path,
+# and its icon) and its icons; an installed program must find every library it needs; the
 # starter galleries and examples, the help files and the installed versions.
 # Usage: check-install.sh <build-dir> [bindir] [datadir]
 set -euo pipefail
@@ -28,7 +28,12 @@ for entry in zcs:ZCS q9manager:Q9Manager zdm:zdm; do
   [ -x "$TOP/$BINDIR/$program" ] || problem "$BINDIR/$program missing or not executable"
   desktop="$TOP/$DATADIR/applications/$icon.desktop"
   if [ -f "$desktop" ]; then
-    grep -qxE "Exec=$program( %[fF])?" "$desktop" || problem "$icon.desktop does not start $program"
+    # Exec names the installed program by its absolute path: a menu starts
+    # it whether or not the prefix is on PATH.
+    grep -qxE "Exec=$PREFIX/$BINDIR/$program( %[fF])?" "$desktop" ||
+      problem "$icon.desktop does not start $PREFIX/$BINDIR/$program"
+    exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+    [ -x "$ROOT$exec" ] || problem "$icon.desktop starts $exec, which is no installed executable"
     grep -qx "Icon=$icon" "$desktop" || problem "$icon.desktop does not name $icon"
     grep -qx "Type=Application" "$desktop" || problem "$icon.desktop is no application entry"
     if command -v desktop-file-validate >/dev/null; then

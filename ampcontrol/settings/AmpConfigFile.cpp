@@ -7,6 +7,7 @@
 #include "ampcontrol/settings/ZoneGroup.h"
 #include "ampcontrol/settings/ZoneLabels.h"
 #include "ampcontrol/settings/ZoneSettings.h"
+#include "model/XMLHelpers.h"
 #include "platform/FileIO.h"
 #include "platform/MessageBox.h"
 #include "platform/XmlWalk.h"
@@ -50,8 +51,10 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
         GetZoneLabels(z)->Save(e);
     }
     for (int g = 0; g < ZoneGroupCount; ++g) {
+        // A group links two zones at least; a reading empties a set of one
+        // (a group never keeps one member), so such a set is not written.
         TZoneGroup* group = GetZoneGroup(g);
-        if (group->mZones.IsEmpty()) continue;
+        if (group->ZoneCount() < 2) continue;
         group->Save(AddElement(root, "zone_group"));
     }
     for (int p = 0; p < PresetCount; ++p) {
@@ -77,7 +80,7 @@ bool TTavexAmpSettings::FileSave(const QString& filename) {
 
     StringWriter writer;
     writer.out = "<?xml version='1.0'?>\r\n";
-    root.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    PrintXMLNode(root, writer);
     writer.out += "\r\n";
 
     // Written as the designer writes its files: a new file gets the user's

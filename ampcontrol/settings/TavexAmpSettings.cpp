@@ -10,6 +10,8 @@
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 
+#include <algorithm>
+
 TTavexAmpSettings* AmpSettings = nullptr;
 
 namespace {
@@ -295,9 +297,10 @@ void TTavexAmpSettings::ProcessLinkZoneCommand(const TCommandData& data) {
     if (n < 1) return;
     const int flags = data[0];
     const int start = (flags & 0x80) ? 5 : 1;
+    // Each zone once: a zone the list repeats is still one member.
     std::vector<int> zones;
     for (int i = start; i < n; ++i)
-        if (data[i] <= 95) zones.push_back(data[i]);
+        if (data[i] <= 95 && std::find(zones.begin(), zones.end(), data[i]) == zones.end()) zones.push_back(data[i]);
     for (int z : zones) {
         if (TZoneGroup* g = FindZoneGroup(z)) g->RemoveZone(z);
         GetZoneSettings(z)->mAvailableSettings.set(ZoneLinkSetting);

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
-#include <cmath>
+#include <cstdint>
 
 namespace zdm {
 
@@ -118,10 +118,21 @@ int ReadInt(const QString& text) {
     return irtiming::StrToInt(text.trimmed());
 }
 
-// A time in microseconds in units of 1/3 µs, halves to even.
-uint32_t ThirdMicroseconds(int us) {
-    if (us < 0) throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(us));
-    return uint32_t(std::nearbyint(double(us) * 3.0));
+// The longest times a stream holds, in units of 1/3 µs: an on time or an
+// off time inside a word is one of the stream's 16-bit period lengths, a
+// word-end gap one of them in units of 256.
+constexpr int64_t LongestPeriod = 0xFFFF;
+constexpr int64_t LongestWordEnd = LongestPeriod * 256 + 255;
+
+// A time in microseconds in units of 1/3 µs. A time the stream cannot hold
+// is refused, naming the block's line.
+uint32_t ThirdMicroseconds(int us, int64_t longest, const TEFCBlock& Block) {
+    const int64_t thirds = int64_t(us) * 3;
+    if (us < 0 || thirds > longest) {
+        const QString text = QStringLiteral("'%1' is not a valid time").arg(us);
+        throw EConvertError(Block.Line > 0 ? text + QStringLiteral(" (line %1)").arg(Block.Line) : text);
+    }
+    return uint32_t(thirds);
 }
 
 } // namespace
@@ -165,7 +176,8 @@ bool BuildEFCStream(const TEFCBlock& Block, TIRStream& stream) {
             off = ReadInt(text.left(space));
             text.remove(0, space + 1);
         }
-        helper.AddOnOffPeriod(ThirdMicroseconds(on), ThirdMicroseconds(off), wordEnd);
+        helper.AddOnOffPeriod(ThirdMicroseconds(on, LongestPeriod, Block),
+                              ThirdMicroseconds(off, wordEnd ? LongestWordEnd : LongestPeriod, Block), wordEnd);
         if (wordEnd) {
             if (Block.Class == ProtocolClassWord1) break;
             if (helper.GetPeriodLength(15) != 0) break;
@@ -253,6 +265,7 @@ void ImportEFCLines(const QStringList& Lines, TIRDB* Database) {
         // 3: a code block up to the first empty line.
         TEFCBlock block;
         block.CommandName = line.left(tab).trimmed();
+        block.Line = int(i) + 1;
         ClassifyIRProtocol(line, block);
         for (++i; i < Lines.size() && !Lines[i].isEmpty(); ++i)
             if (!ClassifyIRProtocol(Lines[i], block)) block.CodeText += QLatin1Char(' ') + Lines[i];

@@ -44,6 +44,9 @@ struct TEFCBlock {
     QString CodeText;
     TIRProtocolClass Class = ProtocolClassUnknown;
     bool Mixed = false;
+    // The file's line (from 1) that starts the block, named by its errors; 0
+    // when the block comes from no file.
+    int Line = 0;
 };
 // Examines one line of a block: a line with a TAB directly followed by '('
 // names a protocol (the code text starts afresh) and returns true.
@@ -53,7 +56,9 @@ bool ClassifyIRProtocol(const QString& Line, TEFCBlock& Block);
 // a space, "; " after a pair that ends a word) into Stream: carrier, the
 // block's class as format, the pairs in units of 1/3 µs (the first word only
 // for class 0, up to the second word end otherwise), and the block's name.
-// False when the text has no "[...]". Raises on a number that does not read.
+// False when the text has no "[...]". Raises on a number that does not read
+// and on a time the stream cannot hold (an on time or an off time inside a
+// word of more than 21845 µs, a word-end gap of more than 5592405 µs).
 bool BuildEFCStream(const TEFCBlock& Block, TIRStream& Stream);
 
 // Where imported codes go: the library, the make and model names of the last

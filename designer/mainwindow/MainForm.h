@@ -640,8 +640,11 @@ private:
     void RestartAutoSaveAfterDownload();
     TUSBCommandResult RunTransfer(TKeypadDevice* Keypad, TUSBCommandResult (TKeypadDevice::*Operation)(),
                                   const QString& Name);
-    // The firmware update action's steps; true when the firmware went.
-    bool RunFirmwareUpdate();
+    // The firmware update action's steps: whether the firmware went, the
+    // user gave the update up before anything was sent (no file chosen, the
+    // document kept), or it failed (its own status says so).
+    enum class TFirmwareUpdateOutcome { Updated, GivenUp, Failed };
+    TFirmwareUpdateOutcome RunFirmwareUpdate();
     // The update an upload asked for; the upload stops, and says so after it.
     void UpdateFirmwareForUpload();
 

@@ -136,8 +136,8 @@ void TfrmMain::ActionDownloadExecute() {
 
 void TfrmMain::ActionFirmwareUpdateExecute() { RunFirmwareUpdate(); }
 
-bool TfrmMain::RunFirmwareUpdate() {
-    if (!ActionFirmwareUpdateBeforeExecute()) return false;
+TfrmMain::TFirmwareUpdateOutcome TfrmMain::RunFirmwareUpdate() {
+    if (!ActionFirmwareUpdateBeforeExecute()) return TFirmwareUpdateOutcome::GivenUp;
     // The dialog starts where firmware files are: the user's firmware folder
     // once it holds any, else the installed content's, which the side bar
     // offers beside it.
@@ -152,16 +152,26 @@ bool TfrmMain::RunFirmwareUpdate() {
         request.initialDir = installed;
     request.sidebarFolders = {installed, GetFirmwarePath()};
     const QStringList chosen = platform::RunFileDialog(request);
-    if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
-    return ActionFirmwareUpdateAccept(chosen.first());
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return TFirmwareUpdateOutcome::GivenUp;
+    return ActionFirmwareUpdateAccept(chosen.first()) ? TFirmwareUpdateOutcome::Updated
+                                                      : TFirmwareUpdateOutcome::Failed;
 }
 
 void TfrmMain::UpdateFirmwareForUpload() {
     // The upload stops for the update either way; once the firmware went,
-    // the user learns that the configuration still waits.
-    if (RunFirmwareUpdate())
+    // the user learns that the configuration still waits, and an update
+    // given up leaves word that nothing went.
+    switch (RunFirmwareUpdate()) {
+    case TFirmwareUpdateOutcome::Updated:
         platform::ShowMessageBox(QStringLiteral("Firmware updated. Upload again to send the configuration."),
                                  QStringLiteral("Firmware Update"), platform::MsgIcon::Information);
+        break;
+    case TFirmwareUpdateOutcome::GivenUp:
+        ShowTransferResult(QStringLiteral("Nothing uploaded: the firmware update was cancelled"));
+        break;
+    case TFirmwareUpdateOutcome::Failed:
+        break;
+    }
 }
 
 bool TfrmMain::ActionFirmwareUpdateBeforeExecute() {

@@ -194,6 +194,42 @@ TEST_F(IRDatabaseTest, GoldenFileRoundTrip) {
     EXPECT_EQ(ReadFile(copy), golden);
 }
 
+// Names that XML would change on reading (a CR, white space alone) are
+// saved so that they read back as they were: saved, opened, saved again, the
+// same bytes. Control: a plain name.
+TEST_F(IRDatabaseTest, NamesReadBackAsWrittenByteForByte) {
+    // Names lose blanks and control characters at their ends when set.
+    const QString names[] = {QStringLiteral("Televi"), QStringLiteral("Tele\rvi"), QStringLiteral("one\r\ntwo"),
+                             QStringLiteral("a\tb")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = Path(QStringLiteral("Names.zdmdb"));
+        QFile::remove(path);
+        {
+            TIRDB db(path, false);
+            TMake* make = db.AddNewMake();
+            make->SetName(name);
+            TModel* model = make->AddNewModel();
+            model->SetName(QStringLiteral("M ") + name);
+            TIRStream* stream = AddStream(model);
+            stream->SetHexCode(QStringLiteral("0000 006D 0000 0001 0010 0020"));
+            stream->SetName(name + QStringLiteral(" Power"));
+            db.Save();
+        }
+        const QByteArray written = ReadFile(path);
+        TIRDB db(path, false);
+        ASSERT_FALSE(db.LoadFailed());
+        ASSERT_EQ(db.GetMakeCount(), 1);
+        EXPECT_EQ(db.GetMake(0)->GetName(), name);
+        EXPECT_EQ(db.GetMake(0)->GetModel(0)->GetName(), QStringLiteral("M ") + name);
+        EXPECT_EQ(db.GetMake(0)->GetModel(0)->GetCommand(0)->GetName(), name + QStringLiteral(" Power"));
+        const QString copy = Path(QStringLiteral("NamesCopy.zdmdb"));
+        db.SetNameRaw(copy);
+        db.Save();
+        EXPECT_EQ(ReadFile(copy).toStdString(), written.toStdString());
+    }
+}
+
 TEST_F(IRDatabaseTest, MakesWithTheSameNameMerge) {
     const QString path = Path(QStringLiteral("Merge.zdmdb"));
     WriteFile(path,

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <sstream>
 
 namespace {
 QByteArray ReadFile(const QString& path) {
@@ -42,6 +43,78 @@ TEST(XMLHelpers, WritesTheNestedDocumentByteExact) {
     SaveXMLDocument(doc, path);
     EXPECT_EQ(ReadFile(path), golden);
     EXPECT_THROW(SaveXMLDocument(doc, dir.filePath(QStringLiteral("missing/out.zdmdb"))), EXMLError);
+}
+
+// Texts and attribute values that a reader would change (end-of-line
+// handling, white space in attribute values, text of white space alone) are
+// written as references and read back as they were; plain ones are written
+// as they stand, as before.
+TEST(XMLHelpers, EveryTextAndAttributeValueReadsBackAsWritten) {
+    struct Case {
+        const char* name;
+        QString value;
+        // The element's text as written, where it is worth pinning.
+        const char* written;
+    } cases[] = {
+        {"plain (control)", QStringLiteral("Televi"), "<t a=\"Televi\">Televi</t>"},
+        {"markup", QStringLiteral("a & <b> \"c\""),
+         "<t a=\"a &amp; &lt;b> &quot;c&quot;\">a &amp; &lt;b&gt; \"c\"</t>"},
+        {"CR at the end", QStringLiteral("Televi\r"), "<t a=\"Televi&#13;\">Televi&#13;</t>"},
+        {"CR LF", QStringLiteral("one\r\ntwo"), "<t a=\"one&#13;&#10;two\">one&#13;\ntwo</t>"},
+        {"TAB and LF", QStringLiteral("a\tb\nc"), "<t a=\"a&#09;b&#10;c\">a\tb\nc</t>"},
+        {"white space alone", QStringLiteral(" \t"), "<t a=\" &#09;\">&#32;&#09;</t>"},
+        {"a control character", QStringLiteral("a\x01" "b"), "<t a=\"a&#01;b\">a&#01;b</t>"},
+        {"not ASCII", QStringLiteral("K\u00FCche \u2013"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pugi::xml_document doc;
+        pugi::xml_node root = NewXMLDocument(doc, QStringLiteral("r"));
+        pugi::xml_node t = AddXMLDOMElement(root, QStringLiteral("t"));
+        SetXMLAttribute(t, "a", c.value);
+        SetElementText(t, c.value);
+        const QByteArray bytes = XMLDocumentBytes(doc);
+        if (c.written) EXPECT_TRUE(bytes.contains(c.written)) << bytes.toStdString();
+        // Both readings: the plain one, and the one that keeps texts in
+        // their elements.
+        for (const unsigned options :
+             {unsigned(pugi::parse_default), unsigned(pugi::parse_default | pugi::parse_embed_pcdata)}) {
+            pugi::xml_document read;
+            ASSERT_TRUE(read.load_buffer(bytes.constData(), size_t(bytes.size()), options));
+            const pugi::xml_node back = read.document_element().child("t");
+            EXPECT_EQ(GetXMLAttribute(back, "a"), c.value);
+            EXPECT_EQ(GetElementText(back), c.value);
+        }
+        // Read and written again: the same bytes (indentation included).
+        pugi::xml_document again;
+        ASSERT_TRUE(ParseXMLDocument(again, bytes).Ok);
+        pugi::xml_document rebuilt;
+        pugi::xml_node r2 = NewXMLDocument(rebuilt, QStringLiteral("r"));
+        pugi::xml_node t2 = AddXMLDOMElement(r2, QStringLiteral("t"));
+        const pugi::xml_node back = again.document_element().child("t");
+        SetXMLAttribute(t2, "a", GetXMLAttribute(back, "a"));
+        SetElementText(t2, GetElementText(back));
+        EXPECT_EQ(XMLDocumentBytes(rebuilt), bytes);
+    }
+}
+
+// Where nothing needs a reference, the files come out as pugixml's own
+// compact form gives them: files written before are written the same.
+TEST(XMLHelpers, PlainDocumentsComeOutAsPugixmlPrintsThem) {
+    const QByteArray text = "<r x=\"1\" y=\"a&amp;b\">\r\n\t<e/>\r\n\t<f>t &lt;x&gt;</f>"
+                            "\r\n\t<g><!--c--><![CDATA[d]]><h k=\"\"/></g>\r\n\t<i>\r\n\t\t<j>1</j></i></r>\r\n";
+    pugi::xml_document doc;
+    // The line end after the root element is the writer's, not the root's.
+    const QByteArray root = text.chopped(2);
+    ASSERT_TRUE(doc.load_buffer(root.constData(), size_t(root.size()),
+                                (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata | pugi::parse_comments));
+    std::ostringstream printed;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        n.print(printed, "", pugi::format_raw);
+        printed << "\r\n";
+    }
+    EXPECT_EQ(XMLDocumentBytes(doc).toStdString(), printed.str());
+    EXPECT_EQ(XMLDocumentBytes(doc), text);
 }
 
 TEST(XMLHelpers, ReadsOtherWhitespaceAndEmptyElementForms) {

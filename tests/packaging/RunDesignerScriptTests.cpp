@@ -80,4 +80,43 @@ TEST(RunDesignerScript, FilesNamedRelativeToTheCallersFolderReachTheDesignerAsNa
     }
 }
 
+// The README's command lines that name a port in USB.conf, run as a user
+// runs them: in a fresh home (no ~/.config/Tavex yet, as before any program
+// of the suite ran) they write the file; control: a home where the folder
+// and the file are there already, whose lines they append to.
+TEST(ReadmeLines, UsbConfLinesWorkInAFreshHome) {
+    const QStringList readme = QString::fromUtf8(ReadText(QStringLiteral(TAVEX_SOURCE_DIR "/README.md")))
+                                   .split(QLatin1Char('\n'));
+    QStringList commands;
+    for (const QString& line : readme)
+        if (line.startsWith(QLatin1String("    ")) && line.contains(QLatin1String("printf")) &&
+            line.contains(QLatin1String("~/.config/Tavex/USB.conf")))
+            commands << line.trimmed();
+    ASSERT_GE(commands.size(), 2) << "the README's keypad and router lines";
+    for (const bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "fresh home" : "the folder is there");
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString conf = home.filePath(QStringLiteral(".config/Tavex/USB.conf"));
+        if (!fresh) {
+            ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral(".config/Tavex"))));
+            ASSERT_TRUE(WriteText(conf, "[Other]\nKey=1\n"));
+        }
+        for (const QString& command : commands) {
+            SCOPED_TRACE(command.toStdString());
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), home.path());
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+            ASSERT_TRUE(p.waitForFinished(30000));
+            EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        }
+        const QByteArray text = ReadText(conf);
+        EXPECT_EQ(text.startsWith("[Other]\nKey=1\n"), !fresh);
+        EXPECT_TRUE(text.contains("[SerialPorts]\n1781:07DB=/dev/pts/4\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("[SerialPorts]\n1781:07E0=/dev/pts/5\n")) << text.toStdString();
+    }
+}
+
 } // namespace

@@ -222,6 +222,71 @@ TEST_F(AmpConfigFile, SaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(Save(fromGolden, "third.ampcfg"), ReadAll(GoldenPath()));
 }
 
+// What the amplifiers report saves to a file that reads back as it was
+// written: saved, read, saved again, the same bytes, and the same model.
+TEST_F(AmpConfigFile, ReportedGroupsAndLabelsReadBackAsSaved) {
+    struct Report {
+        uint8_t cmd;
+        uint8_t zone;
+        TCommandData data;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Report> reports;
+        // The group of zone 0 after the reading (empty: none).
+        TZoneSet group;
+        // The label of source 0 in zone 0 after the reading.
+        QString label;
+    } cases[] = {
+        // A link list that names zone 0 twice and no other zone links nothing.
+        {"one zone reported twice", {{0x30, 0xFF, {0x00, 0, 0}}}, {}, {}},
+        // Control: two zones link.
+        {"two zones", {{0x30, 0xFF, {0x00, 0, 5}}}, {0, 5}, {}},
+        // Labels lose blanks and control characters at their ends.
+        {"label holding CR", {{0x29, 0, {0, 'T', 'V', 0, 'T', 'e', 'l', 'e', 'v', 'i', '\r', 's', 'i', 'o', 'n'}}},
+         {}, QStringLiteral("Televi\rsion")},
+        {"label holding CR LF and TAB", {{0x29, 0, {0, 'T', 'V', 0, 'a', '\r', '\n', 'b', '\t', 'c'}}}, {},
+         QStringLiteral("a\r\nb\tc")},
+        // Control: a plain label.
+        {"plain label", {{0x29, 0, {0, 'T', 'V', 0, 'T', 'e', 'l', 'e', 'v', 'i', 's', 'i', 'o', 'n'}}}, {},
+         QStringLiteral("Television")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTavexAmpSettings reported;
+        reported.SetSendCommandEvent([](const TCommandPacket&) {});
+        for (const Report& r : c.reports)
+            reported.ProcessCommand(r.cmd, r.zone, r.data);
+        const QByteArray first = Save(reported, "first.ampcfg");
+        EXPECT_EQ(first.contains("<zone_group>"), !c.group.IsEmpty());
+        TTavexAmpSettings read;
+        ASSERT_TRUE(read.FileOpen(Path("first.ampcfg")));
+        const TZoneGroup* group = read.FindZoneGroup(0);
+        EXPECT_EQ(group ? group->mZones : TZoneSet{}, c.group);
+        if (!c.label.isEmpty()) EXPECT_EQ(read.GetZoneLabels(0)->GetSourceLabel(static_cast<TSource>(0)), c.label);
+        EXPECT_EQ(Save(read, "second.ampcfg").toStdString(), first.toStdString());
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A group of one zone is no group: the file has none, whichever way the model
+// came to hold one. Control: the same with a second zone.
+TEST_F(AmpConfigFile, AOneZoneGroupIsNotWrittenAndAFileReadsBackTheSame) {
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "two zones" : "one zone");
+        TTavexAmpSettings m;
+        TZoneGroup* group = m.GetZoneGroup(1);
+        group->AddZone(0);
+        if (second) group->AddZone(7);
+        const QByteArray first = Save(m, "first.ampcfg");
+        EXPECT_EQ(first.contains("<zone_group>"), second);
+        TTavexAmpSettings read;
+        ASSERT_TRUE(read.FileOpen(Path("first.ampcfg")));
+        EXPECT_EQ(read.FindZoneGroup(7) != nullptr, second);
+        EXPECT_EQ(Save(read, "second.ampcfg").toStdString(), first.toStdString());
+    }
+}
+
 TEST_F(AmpConfigFile, SourceGainsInSourceOrderReadInEitherOrder) {
     model.SetSourceGain(S1, -3);
     model.SetSourceGain(S4, 7);

@@ -150,6 +150,61 @@ TEST_F(GalleryDocument, RoundTripWritesEveryKindInOrderAndReadsItBack) {
     EXPECT_TRUE(mBoxes->Boxes().empty());
 }
 
+// Names and texts that XML would change on reading (a CR, CR LF, a TAB) come
+// back from a gallery file and from a configuration as they were written:
+// saved, read, saved again, the same bytes. Control: plain ones.
+TEST_F(GalleryDocument, NamesAndTextsReadBackAsWrittenByteForByte) {
+    const QString texts[] = {QStringLiteral("Sky line"), QStringLiteral("Sky\rline"), QStringLiteral("a\r\nb\tc")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        // A gallery.
+        const QString path = Path(QStringLiteral("Texts.gallery"));
+        QFile::remove(path);
+        {
+            TGallery gallery(path);
+            gallery.CheckLoaded();
+            gallery.AddNewImage(nullptr, false)->SetName(text);
+            gallery.AddNewTextImage(false)->SetText(text);
+            gallery.Save();
+        }
+        const QByteArray written = ReadBytes(path);
+        {
+            TGallery reloaded(path);
+            ASSERT_EQ(reloaded.ImageCount(), 2);
+            EXPECT_EQ(reloaded.Images(0)->GetName(), text);
+            auto* textImage = qobject_cast<TTouchPanelTextImage*>(reloaded.Images(1));
+            ASSERT_TRUE(textImage);
+            EXPECT_EQ(textImage->GetText(), text);
+            reloaded.Save();
+        }
+        EXPECT_EQ(ReadBytes(path).toStdString(), written.toStdString());
+
+        // A configuration.
+        const QString config = Path(QStringLiteral("Texts.keycfg"));
+        std::unique_ptr<TPNC_2_8> panel = MakePanel();
+        TTouchPanelImage* picture = panel->AddNewImage();
+        picture->SetName(text);
+        panel->AddNewTextImage()->SetText(text);
+        panel->SetName(config);
+        ASSERT_TRUE(panel->FileSave());
+        const QByteArray saved = ReadBytes(config);
+        std::unique_ptr<TPNC_2_8> opened = MakePanel();
+        pugi::xml_document document;
+        ASSERT_TRUE(LoadXMLDocument(document, config).Ok);
+        opened->FileLoad(document, config, true);
+        bool foundName = false, foundText = false;
+        for (int i = 0; i < opened->GetImageCount(); ++i) {
+            foundName = foundName || opened->GetImage(i)->GetName() == text;
+            if (auto* t = qobject_cast<TTouchPanelTextImage*>(opened->GetImage(i)))
+                foundText = foundText || t->GetText() == text;
+        }
+        EXPECT_TRUE(foundName);
+        EXPECT_TRUE(foundText);
+        ASSERT_TRUE(opened->FileSave());
+        EXPECT_EQ(ReadBytes(config).toStdString(), saved.toStdString());
+    }
+}
+
 TEST_F(GalleryDocument, ShortNameIsTheFileNameBeforeItsFirstDot) {
     const struct {
         const char* Path;

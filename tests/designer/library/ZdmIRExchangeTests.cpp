@@ -404,6 +404,70 @@ TEST_F(ZdmIRExchange, CodeTextKeepsTheFirstWordForClassZeroAndTwoWordsOtherwise)
     }
 }
 
+// Times are kept in units of 1/3 µs: an on time or an off time inside a word
+// as one of the stream's 16-bit lengths (at most 21845 µs), a word-end gap in
+// units of 256 of them (at most 5592405 µs). The longest of each reads; the
+// first past it is refused, naming the block's line, as a time that is no
+// number is.
+TEST_F(ZdmIRExchange, ATimeTheStreamCannotHoldIsRefusedNamingTheLine) {
+    struct Case {
+        const char* name;
+        const char* code;
+        // The refused time; none: the code reads.
+        const char* refused;
+    } cases[] = {
+        {"longest on time", "[38000] 21845-600 600-20000", nullptr},
+        {"on time past it", "[38000] 21846-600 600-20000", "21846"},
+        {"longest off time in a word", "[38000] 600-21845 600-20000", nullptr},
+        {"off time in a word past it", "[38000] 600-21846 600-20000", "21846"},
+        {"longest word-end gap", "[38000] 600-600 600-5592405", nullptr},
+        {"word-end gap past it", "[38000] 600-600 600-5592406", "5592406"},
+        {"an on time beyond 32 bits in 1/3 µs", "[38000] 600-600 2000020000-600", "2000020000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zdm::TEFCBlock block;
+        block.CommandName = QStringLiteral("Power");
+        block.Class = zdm::ProtocolClassWord1;
+        block.CodeText = QString::fromLatin1(c.code);
+        block.Line = 7;
+        TIRStream stream;
+        if (!c.refused) {
+            EXPECT_TRUE(zdm::BuildEFCStream(block, stream));
+            continue;
+        }
+        try {
+            zdm::BuildEFCStream(block, stream);
+            ADD_FAILURE() << "read";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(ExceptionMessage(e),
+                      QStringLiteral("'%1' is not a valid time (line 7)").arg(QString::fromLatin1(c.refused)));
+        }
+    }
+    // The longest of each kept as it is.
+    zdm::TEFCBlock block;
+    block.Class = zdm::ProtocolClassWord1;
+    block.CodeText = QStringLiteral("[38000] 21845-21845 600-5592405");
+    TIRStream stream;
+    ASSERT_TRUE(zdm::BuildEFCStream(block, stream));
+    EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(0).OnPeriodID), 65535);
+    EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(0).OffPeriodID), 65535);
+    EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(1).OffPeriodID), 65535);
+}
+
+// A block with a time too long is skipped and the rest of the file imported.
+TEST_F(ZdmIRExchange, ImportSkipsABlockWithATimeTooLongAndGoesOn) {
+    Import("Acme <RM-1> TV\n"
+           "Too long\t(RC5)\n\t[38000] 2400-600 1200-600 2000020000-600 600-20000\n"
+           "\n"
+           "Good\t(RC5)\n" + OneWord + "\n");
+    ASSERT_EQ(user->GetMakeCount(), 1);
+    TModel* model = user->GetMake(0)->GetModel(0);
+    ASSERT_EQ(model->GetCommandCount(), 1);
+    EXPECT_EQ(model->GetCommand(0)->GetName(), QStringLiteral("Good"));
+    EXPECT_TRUE(scope.answers.Boxes().empty());
+}
+
 } // namespace
 
 class OutsideFaults : public ZdmIRExchange {};

@@ -269,45 +269,60 @@ TEST_F(ZdmTransfer, FirmwareQuestionsDecideBetweenUploadAndUpdate) {
     auto device = Plug(TavexAmp_620MV);
     main->SetKeypadDeviceClass(TVX_620MV_GUI::StaticClass());
     QList<platform::FileDialogRequest> dialogs;
+    QString chosenFile;
     platform::SetFileDialogAnswerer([&](const platform::FileDialogRequest& r) {
         dialogs << r;
-        return QStringList();
+        return chosenFile.isEmpty() ? QStringList() : QStringList{chosenFile};
     });
+    const char* const mustUpdate = "Nothing uploaded: the keypad's firmware must be updated first";
+    const char* const updateCancelled = "Nothing uploaded: the firmware update was cancelled";
     struct Case {
         const char* name;
         bool old, incompatible;
         unsigned answer;
+        // The firmware file the dialog gives; none is its Cancel.
+        const char* file;
         const char* question;
         int uploads, dialogs;
-        bool toldNothingUploaded;
+        // What the status says after, where nothing was uploaded.
+        const char* told;
     } cases[] = {
-        {"old, No", true, false, platform::MB_NO, "The firmware should be updated. Would you like to do this now?", 1, 0,
-         false},
-        {"old, Yes", true, false, platform::MB_YES, "The firmware should be updated. Would you like to do this now?", 0, 1,
-         false},
-        {"incompatible, No", false, true, platform::MB_NO,
-         "The firmware must be updated before uploading. Would you like to do this now?", 0, 0, true},
-        {"incompatible, Yes", false, true, platform::MB_YES,
-         "The firmware must be updated before uploading. Would you like to do this now?", 0, 1, false},
+        {"old, No", true, false, platform::MB_NO, nullptr,
+         "The firmware should be updated. Would you like to do this now?", 1, 0, nullptr},
+        {"old, Yes, Cancel", true, false, platform::MB_YES, nullptr,
+         "The firmware should be updated. Would you like to do this now?", 0, 1, updateCancelled},
+        {"incompatible, No", false, true, platform::MB_NO, nullptr,
+         "The firmware must be updated before uploading. Would you like to do this now?", 0, 0, mustUpdate},
+        {"incompatible, Yes, Cancel", false, true, platform::MB_YES, nullptr,
+         "The firmware must be updated before uploading. Would you like to do this now?", 0, 1, updateCancelled},
+        // Control: a file chosen is no cancel; the update goes its own way.
+        {"incompatible, Yes, a file", false, true, platform::MB_YES, "no-such-firmware.fw",
+         "The firmware must be updated before uploading. Would you like to do this now?", 0, 1, nullptr},
     };
-    const QString nothingUploaded = QStringLiteral("Nothing uploaded: the keypad's firmware must be updated first");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gSpy.uploads = 0;
         gSpy.firmwareOld = c.old;
         gSpy.firmwareIncompatible = c.incompatible;
         dialogs.clear();
-        main->ShowStatus(QString());
+        chosenFile = c.file ? QString::fromLatin1(c.file) : QString();
+        // An earlier attempt's word, which no later one may leave standing.
+        main->ShowStatus(QStringLiteral("Firmware upload failed"));
         scope.answers.Clear();
         scope.answers.QueueAnswer(c.answer);
         main->Upload();
-        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        // The control's file is none: the update's reading of it says so.
+        ASSERT_EQ(scope.answers.Boxes().size(), c.file ? 2u : 1u);
         EXPECT_EQ(scope.answers.Boxes()[0].text, QString::fromLatin1(c.question));
         EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Firmware Update"));
         EXPECT_EQ(scope.answers.Boxes()[0].buttons, unsigned(platform::MB_YESNO));
         EXPECT_EQ(gSpy.uploads, c.uploads);
-        // No to an update the upload needs says why nothing went.
-        EXPECT_EQ(StatusText(main) == nothingUploaded, c.toldNothingUploaded) << StatusText(main).toStdString();
+        // No to an update the upload needs, or Cancel in its file dialog,
+        // says why nothing went.
+        if (c.told)
+            EXPECT_EQ(StatusText(main), QString::fromLatin1(c.told));
+        else
+            EXPECT_NE(StatusText(main), QString::fromLatin1(updateCancelled));
         ASSERT_EQ(dialogs.size(), c.dialogs);
         if (c.dialogs) {
             EXPECT_EQ(dialogs[0].title, QStringLiteral("Select firmware file"));
