@@ -13,6 +13,10 @@ PACKAGES=(
   # The sound tests start their own PulseAudio daemon with a null sink and
   # record its monitor with parec.
   pulseaudio pulseaudio-utils
+  # The window tests whose order of events matters also run on an X server
+  # with a window manager that they start (Xvfb, openbox), drive it with
+  # xdotool and xprop, and switch to another program (xmessage).
+  xvfb openbox xdotool x11-utils
   libpugixml-dev zlib1g-dev libusb-1.0-0-dev libsndfile1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core

@@ -54,7 +54,7 @@ QHash<QString, TActionState> ComputeActionStates(const TActionSnapshot& S) {
     // Each shortcut follows its own action (Copy of a read-only selection
     // keeps Ctrl+C). A text field the user works in takes the four for its
     // text: they are parked while it has the keyboard (it takes the keys
-    // itself) and act on its text while a menu bar holds the keyboard.
+    // itself); the menu's entries act on its text.
     bool parked = S.EditingText;
     if (S.EditingText) {
         // The text field takes the clipboard commands, whatever form holds it.
@@ -62,7 +62,6 @@ QHash<QString, TActionState> ComputeActionStates(const TActionSnapshot& S) {
         cut = S.TextSelected && S.TextWritable;
         del = S.TextWritable;
         rename = false;
-        parked = !S.TextHeldByMenuBar;
     } else if (S.HasEditForm) {
         del = cut = copy = rename = S.FormCanEdit;
         parked = false;
@@ -74,6 +73,9 @@ QHash<QString, TActionState> ComputeActionStates(const TActionSnapshot& S) {
     r[QStringLiteral("ActionEditDelete")].ShortcutActive = del && !parked;
     r[QStringLiteral("ActionEditCut")].ShortcutActive = cut && !parked;
     r[QStringLiteral("ActionEditCopy")].ShortcutActive = copy && !parked;
+    // One key, one action: where a designer renames with the key itself,
+    // the Edit menu's Rename parks it.
+    r[QStringLiteral("ActionEditRename")].ShortcutActive = !S.FocusOwnsRenameKey;
 
     // 2
     r[QStringLiteral("mnuAdvanced")] = Shown(S.AdvancedConfigurationType, true);
@@ -145,7 +147,6 @@ QHash<QString, TActionState> ComputeActionStates(const TActionSnapshot& S) {
     bool pasteShortcut = !S.EditingText;
     if (S.EditingText) {
         paste = S.TextWritable;
-        pasteShortcut = S.TextHeldByMenuBar;
     } else if (S.HasEditForm) {
         paste = pasteShortcut = S.FormCanPaste;
     }

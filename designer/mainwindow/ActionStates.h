@@ -37,12 +37,14 @@ struct TActionSnapshot {
     bool ImageListFocused = false;
     bool SoundListFocused = false;
     bool EditingText = false;
-    // The text field edited: it has selected text, it takes typing; a menu
-    // bar holds the keyboard for it (its keys then reach it through the
-    // Edit actions, whose shortcuts are otherwise parked).
+    // The text field edited: it has selected text, it takes typing (it
+    // takes its clipboard keys itself; the Edit actions' shortcuts are
+    // parked meanwhile).
     bool TextSelected = false;
     bool TextWritable = false;
-    bool TextHeldByMenuBar = false;
+    // A widget around the work focus (a designer) has a live Rename of its
+    // own on the Rename key: that one takes the key there.
+    bool FocusOwnsRenameKey = false;
     // The library tree's multiple selection (counts only while it has the focus).
     int TreeSelectedCount = 0;
     bool AllSelectedWritable = false;

@@ -2,11 +2,10 @@
 // window or frame (IEditActionForm), else to the library tree or a list;
 // the delete questions; the shortcuts parked while text is edited; the exit
 // handlers of edit fields run before every action; Format background and
-// Tools > Simulate. Focus here is the work focus (MenuBarKeys.h): while a
-// menu bar holds the keyboard, the commands and their availability follow
-// the widget the user worked in before, as the menu opened by the mouse does.
-// A text field the user works in takes Cut, Copy, Paste, Delete and Select
-// all for its text, before any designer or list.
+// Tools > Simulate. Focus here is the work focus (MenuBarKeys.h), the
+// widget that holds the keyboard. A text field the user works in takes Cut,
+// Copy, Paste, Delete and Select all for its text, before any designer or
+// list: each is called on the field itself.
 #include "designer/mainwindow/ActionStates.h"
 #include "designer/mainwindow/KeypadTypes.h"
 #include "designer/mainwindow/LibraryTree.h"
@@ -68,47 +67,34 @@ TExitHandler* ExitHandlerOf(QWidget* Field) {
     return nullptr;
 }
 
-bool IsEditBox(const QWidget* w) {
-    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
-           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
-}
-
-// The line of an edit box that holds one (a spin box's), else the box.
-const QWidget* TextLine(const QWidget* Box) {
-    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(Box))
-        if (auto* line = spin->findChild<const QLineEdit*>()) return line;
-    return Box;
-}
-
-bool HasSelectedText(const QWidget* Box) {
-    const QWidget* w = TextLine(Box);
-    if (auto* line = qobject_cast<const QLineEdit*>(w)) return line->hasSelectedText();
-    if (auto* text = qobject_cast<const QTextEdit*>(w)) return text->textCursor().hasSelection();
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return plain->textCursor().hasSelection();
-    return false;
-}
-
-bool TakesTyping(const QWidget* Box) {
-    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(Box)) return !spin->isReadOnly();
-    if (auto* line = qobject_cast<const QLineEdit*>(Box)) return !line->isReadOnly();
-    if (auto* text = qobject_cast<const QTextEdit*>(Box)) return !text->isReadOnly();
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(Box)) return !plain->isReadOnly();
-    return false;
-}
-
-// The text field the user works in takes Key as if typed into it (a menu
-// bar may hold the keyboard meanwhile); false when the user works elsewhere.
-bool TypeIntoEditedText(const QKeySequence& Key) {
+// The text field the user works in runs Command on itself; false when the
+// user works elsewhere.
+bool RunInEditedText(TTextFieldCommand Command) {
     QWidget* field = WorkFocusWidget();
-    if (!IsEditBox(field) || Key.isEmpty()) return false;
-    // The field takes the keyboard back, as the user goes on typing there.
-    if (MenuBarHoldsKeyboard()) field->setFocus(Qt::OtherFocusReason);
-    const QKeyCombination combination = Key[0];
-    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-    QCoreApplication::sendEvent(field, &press);
-    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
-    QCoreApplication::sendEvent(field, &release);
+    if (!IsTextField(field)) return false;
+    RunTextFieldCommand(field, Command);
     return true;
+}
+
+// The shortcut of Action, parked or not.
+QKeySequence ShortcutOf(const QAction* Action) {
+    if (!Action->shortcut().isEmpty()) return Action->shortcut();
+    return Action->property(ParkedShortcutProperty).value<QKeySequence>();
+}
+
+// A widget from Focus up to (not including) Top holds a live action of its
+// own on Key, one that Qt gives the key to while Focus has the keyboard.
+bool OwnsKeyAround(const QWidget* Focus, const QKeySequence& Key, const QWidget* Top) {
+    if (Key.isEmpty()) return false;
+    for (const QWidget* w = Focus; w && w != Top; w = w->parentWidget()) {
+        for (const QAction* action : w->actions()) {
+            if (action->shortcut() != Key || !action->isEnabled() || !action->isVisible()) continue;
+            const Qt::ShortcutContext context = action->shortcutContext();
+            if (context == Qt::WidgetWithChildrenShortcut || (context == Qt::WidgetShortcut && w == Focus)) return true;
+        }
+        if (w->isWindow()) break;
+    }
+    return false;
 }
 
 TZDMObject* TreeNodeObject(QTreeWidgetItem* Node) {
@@ -243,7 +229,7 @@ bool TfrmMain::IsEditingText() const {
     QWidget* focus = WorkFocusWidget();
     if (!focus) return false;
     // A label edited in place has its line edit focused.
-    return IsEditBox(focus);
+    return IsTextField(focus);
 }
 
 void TfrmMain::EnableActionShortcut(QAction* Action, bool Enable) {
@@ -259,24 +245,24 @@ void TfrmMain::EnableActionShortcut(QAction* Action, bool Enable) {
 
 void TfrmMain::ActionListExecute() {
     QWidget* focus = WorkFocusWidget();
-    if (!focus || !IsEditBox(focus)) return;
+    if (!focus || !IsTextField(focus)) return;
     if (TExitHandler* handler = ExitHandlerOf(focus)) handler->Call();
 }
 
 void TfrmMain::ActionEditCutExecute() {
-    if (TypeIntoEditedText(QKeySequence::Cut)) return;
+    if (RunInEditedText(TTextFieldCommand::Cut)) return;
     if (IEditActionForm* form = GetActiveEditActionForm(); form && form->ProcessCutAction()) return;
     if (TZDMObject* object = GetActiveSelection()) object->CutToClipboard();
 }
 
 void TfrmMain::ActionEditCopyExecute() {
-    if (TypeIntoEditedText(QKeySequence::Copy)) return;
+    if (RunInEditedText(TTextFieldCommand::Copy)) return;
     if (IEditActionForm* form = GetActiveEditActionForm(); form && form->ProcessCopyAction()) return;
     if (TZDMObject* object = GetActiveSelection()) object->CopyToClipboard();
 }
 
 void TfrmMain::ActionEditSelectAllExecute() {
-    if (TypeIntoEditedText(QKeySequence::SelectAll)) return;
+    if (RunInEditedText(TTextFieldCommand::SelectAll)) return;
     if (IEditActionForm* form = GetActiveEditActionForm()) form->ProcessSelectAllAction();
 }
 
@@ -298,7 +284,7 @@ void TfrmMain::ActionEditRenameExecute() {
 }
 
 void TfrmMain::ActionEditPasteExecute() {
-    if (TypeIntoEditedText(QKeySequence::Paste)) return;
+    if (RunInEditedText(TTextFieldCommand::Paste)) return;
     if (IEditActionForm* form = GetActiveEditActionForm(); form && form->ProcessPasteAction()) return;
     if (WorkFocusWidget() != ctrlDBTree) {
         // The gallery lists paste through the gallery unit.
@@ -370,7 +356,7 @@ QString TfrmMain::DeleteQuestion(const QStringList& Names) {
 }
 
 void TfrmMain::ActionEditDeleteExecute() {
-    if (TypeIntoEditedText(QKeySequence(Qt::Key_Delete))) return;
+    if (RunInEditedText(TTextFieldCommand::Delete)) return;
     if (IEditActionForm* form = GetActiveEditActionForm(); form && form->ProcessDeleteAction()) return;
     if (WorkFocusWidget() == ctrlDBTree && ctrlDBTree->selectedItems().size() > 1) {
         DeleteSelectedTreeNodes();
@@ -469,10 +455,10 @@ TActionSnapshot TfrmMain::TakeActionSnapshot() const {
     s.ImageListFocused = inPage(mTabImageGallery);
     s.SoundListFocused = inPage(mTabSounds);
     s.EditingText = IsEditingText();
+    if (QAction* rename = FindAction("ActionEditRename")) s.FocusOwnsRenameKey = OwnsKeyAround(focus, ShortcutOf(rename), this);
     if (s.EditingText) {
-        s.TextSelected = HasSelectedText(focus);
-        s.TextWritable = TakesTyping(focus);
-        s.TextHeldByMenuBar = MenuBarHoldsKeyboard();
+        s.TextSelected = TextFieldHasSelection(focus);
+        s.TextWritable = TextFieldTakesTyping(focus);
     }
     if (s.TreeFocused) {
         const QList<QTreeWidgetItem*> selected = ctrlDBTree->selectedItems();

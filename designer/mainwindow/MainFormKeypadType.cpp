@@ -104,8 +104,7 @@ QWidget* TfrmMain::ActiveDesignerForm() {
         if (!mCurrentDesigner || designer->GetForm() != mCurrentDesigner->GetForm()) return designer->GetForm();
     } else if (active == this || (active && active->parentWidget() == KeyDeviceDockSite)) {
         // The designer window that holds the focus: the docked one, or a
-        // further one in its dock (beside the docked one or floating); the
-        // one worked in before a menu bar took the keyboard.
+        // further one in its dock (beside the docked one or floating).
         if (IKeypadDesigner* designer = DesignerOf(WorkFocusWidget()))
             if (designer->GetKeypad()) result = designer->GetForm();
     }

@@ -55,7 +55,7 @@ private:
 };
 
 // Shows Value in a number edit and its up-down. While the user works in the
-// edit (a menu bar may hold the keyboard meanwhile), text that is no number
+// edit, text that is no number
 // yet ("-") or the same number stays as typed, with its selection.
 void ShowNumber(QLineEdit* Edit, QSpinBox* UpDown, int Value) {
     {

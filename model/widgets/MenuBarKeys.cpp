@@ -1,18 +1,20 @@
 #include "model/widgets/MenuBarKeys.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
-#include <QAbstractSpinBox>
-#include <QFocusEvent>
-#include <QHash>
-#include <QLineEdit>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QShortcutEvent>
-#include <utility>
+#include <QStyleFactory>
+#include <QTextEdit>
 
 namespace {
 
@@ -34,57 +36,36 @@ bool Holds(const QWidget* Area, const QWidget* Focus) {
     return Area == Focus || Area->isAncestorOf(Focus);
 }
 
+// The application's style, but a menu bar takes no keyboard of its own:
+// an access key opens its menu without moving the keyboard to the bar, and
+// Escape in the menu closes it and leaves the user where they were (the
+// window system gives the keyboard back to that widget as after any popup,
+// its selected text kept).
+class TMenuBarStyle : public QProxyStyle {
+public:
+    // Drawn as the application's own style draws (a fresh one of its kind).
+    TMenuBarStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                  QStyleHintReturn* Return) const override {
+        if (Hint == QStyle::SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+};
+
 class TMenuBarKeys : public QObject {
 public:
-    explicit TMenuBarKeys(QObject* Parent) : QObject(Parent) {
+    explicit TMenuBarKeys(QObject* Parent) : QObject(Parent), mStyle(new TMenuBarStyle) {
         setObjectName(QStringLiteral("MenuBarKeys"));
-        // Each window keeps the widget its menu bar took the keyboard from:
-        // the focus leaving for another window (a box, a floating designer,
-        // another program) and coming back to the menu bar changes nothing
-        // of it; the user taking another widget of that window does.
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
-            const TSelection taken = std::exchange(mTaken, TSelection{});
-            if (!Now) return;
-            QWidget* window = Now->window();
-            if (!qobject_cast<QMenuBar*>(Now)) {
-                mBefore.remove(window);
-            } else if (Old && !qobject_cast<QMenuBar*>(Old) && Old->window() == window) {
-                TWork& work = mBefore[window];
-                work.Widget = Old;
-                work.Selection = taken.Line && taken.Line == LineOf(Old) ? taken : TSelection{};
-                Reselect(work.Selection);
-            } else if (!Old) {
-                // The window is back with its menu bar holding the keyboard.
-                if (const auto held = mBefore.constFind(window); held != mBefore.constEnd())
-                    Reselect(held->Selection);
-            }
-        });
+        mStyle->setParent(this);
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* bar = qobject_cast<QMenuBar*>(w)) Adopt(bar);
         qApp->installEventFilter(this);
-    }
-
-    QWidget* WorkFocus() {
-        QWidget* focus = QApplication::focusWidget();
-        if (!qobject_cast<QMenuBar*>(focus)) return focus;
-        const auto held = mBefore.constFind(focus->window());
-        if (held == mBefore.constEnd()) return focus;
-        QWidget* before = held->Widget.data();
-        // A widget gone, hidden or moved to another window meanwhile is no
-        // longer where the user works.
-        if (!before || !before->isVisible() || before->window() != focus->window()) {
-            mBefore.remove(focus->window());
-            return focus;
-        }
-        return before;
     }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::FocusAboutToChange) {
-            // A line edit drops its selection when a menu bar takes the
-            // keyboard; it is kept here and given back once the bar has it.
-            if (static_cast<QFocusEvent*>(Event)->reason() == Qt::MenuBarFocusReason)
-                if (QLineEdit* line = LineOf(qobject_cast<QWidget*>(Watched)); line && line->hasSelectedText())
-                    mTaken = {line, line->selectionStart(), line->selectionLength()};
+        if (Event->type() == QEvent::Polish || Event->type() == QEvent::Show) {
+            if (auto* bar = qobject_cast<QMenuBar*>(Watched)) Adopt(bar);
             return false;
         }
         if (Event->type() != QEvent::Shortcut) return false;
@@ -106,6 +87,13 @@ protected:
     }
 
 private:
+    void Adopt(QMenuBar* Bar) {
+        if (Bar->property(AdoptedProperty).toBool()) return;
+        Bar->setProperty(AdoptedProperty, true);
+        Bar->setStyle(mStyle);
+    }
+    static constexpr const char* AdoptedProperty = "KeyboardStaysWithUser";
+
     // Of the visible menu bars that Key opens a menu of, the innermost one
     // whose area holds the focus; null when none does.
     static QMenuBar* NearestToFocus(const QKeySequence& Key) {
@@ -121,45 +109,22 @@ private:
         return nearest;
     }
 
-    // The line edit of Widget: itself, or a spin box's.
-    static QLineEdit* LineOf(QWidget* Widget) {
-        if (auto* line = qobject_cast<QLineEdit*>(Widget)) return line;
-        if (auto* spin = qobject_cast<QAbstractSpinBox*>(Widget)) return spin->findChild<QLineEdit*>();
-        return nullptr;
-    }
-
-    // The text selected in a line edit.
-    struct TSelection {
-        QPointer<QLineEdit> Line;
-        int Start = 0;
-        int Length = 0;
-    };
-    // Selects Selection again: at once, and after the deselection a line
-    // edit that has no focus posts when its window is activated.
-    static void Reselect(const TSelection& Selection) {
-        if (!Selection.Line) return;
-        const auto select = [Selection] {
-            if (Selection.Line && !Selection.Line->hasSelectedText())
-                Selection.Line->setSelection(Selection.Start, Selection.Length);
-        };
-        select();
-        QMetaObject::invokeMethod(Selection.Line, select, Qt::QueuedConnection);
-    }
-
-    // Per window: the widget that had the focus when its menu bar took it,
-    // and the text selected in it then.
-    struct TWork {
-        QPointer<QWidget> Widget;
-        TSelection Selection;
-    };
-    QHash<const QWidget*, TWork> mBefore;
-    TSelection mTaken; // taken from a line edit by the focus change under way
+    QStyle* mStyle;
 };
 
 TMenuBarKeys* Instance() {
     static QPointer<TMenuBarKeys> instance;
     if (!instance && qApp) instance = new TMenuBarKeys(qApp);
     return instance;
+}
+
+// The one-line editor of a text field: a line edit itself, a spin box's or
+// an editable combo box's; null for a text box.
+QLineEdit* LineOf(const QWidget* Field) {
+    if (auto* line = qobject_cast<const QLineEdit*>(Field)) return const_cast<QLineEdit*>(line);
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(Field)) return spin->findChild<QLineEdit*>();
+    if (auto* combo = qobject_cast<const QComboBox*>(Field)) return combo->isEditable() ? combo->lineEdit() : nullptr;
+    return nullptr;
 }
 
 } // namespace
@@ -169,8 +134,8 @@ void InstallMenuBarKeys() {
 }
 
 QWidget* WorkFocusWidget() {
-    TMenuBarKeys* keys = Instance();
-    return keys ? keys->WorkFocus() : QApplication::focusWidget();
+    Instance();
+    return QApplication::focusWidget();
 }
 
 bool HasWorkFocus(const QWidget* Widget) {
@@ -184,7 +149,71 @@ bool WorkFocusWithin(const QWidget* Area) {
     return Area && focus && (focus == Area || Area->isAncestorOf(focus));
 }
 
-bool MenuBarHoldsKeyboard() {
-    QWidget* focus = QApplication::focusWidget();
-    return qobject_cast<QMenuBar*>(focus) && WorkFocusWidget() != focus;
+bool IsTextField(const QWidget* Widget) {
+    return LineOf(Widget) || qobject_cast<const QTextEdit*>(Widget) || qobject_cast<const QPlainTextEdit*>(Widget);
+}
+
+bool TextFieldTakesTyping(const QWidget* Field) {
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(Field)) return !spin->isReadOnly();
+    if (const QLineEdit* line = LineOf(Field)) return !line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(Field)) return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(Field)) return !plain->isReadOnly();
+    return false;
+}
+
+bool TextFieldHasSelection(const QWidget* Field) {
+    if (const QLineEdit* line = LineOf(Field)) return line->hasSelectedText();
+    if (auto* text = qobject_cast<const QTextEdit*>(Field)) return text->textCursor().hasSelection();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(Field)) return plain->textCursor().hasSelection();
+    return false;
+}
+
+namespace {
+
+// Delete as the key does in a text box: the selection, else the next character.
+template <typename TBox> void DeleteInBox(TBox* Box) {
+    QTextCursor cursor = Box->textCursor();
+    cursor.deleteChar();
+    Box->setTextCursor(cursor);
+}
+
+} // namespace
+
+void RunTextFieldCommand(QWidget* Field, TTextFieldCommand Command) {
+    const bool typing = TextFieldTakesTyping(Field);
+    if (QLineEdit* line = LineOf(Field)) {
+        switch (Command) {
+        case TTextFieldCommand::Cut:
+            if (typing) line->cut();
+            break;
+        case TTextFieldCommand::Copy: line->copy(); break;
+        case TTextFieldCommand::Paste:
+            if (typing) line->paste();
+            break;
+        case TTextFieldCommand::Delete:
+            if (typing) line->del();
+            break;
+        case TTextFieldCommand::SelectAll: line->selectAll(); break;
+        }
+        return;
+    }
+    const auto run = [&](auto* Box) {
+        switch (Command) {
+        case TTextFieldCommand::Cut:
+            if (typing) Box->cut();
+            break;
+        case TTextFieldCommand::Copy: Box->copy(); break;
+        case TTextFieldCommand::Paste:
+            if (typing) Box->paste();
+            break;
+        case TTextFieldCommand::Delete:
+            if (typing) DeleteInBox(Box);
+            break;
+        case TTextFieldCommand::SelectAll: Box->selectAll(); break;
+        }
+    };
+    if (auto* text = qobject_cast<QTextEdit*>(Field))
+        run(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(Field))
+        run(plain);
 }

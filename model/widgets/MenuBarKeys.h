@@ -1,14 +1,12 @@
 #pragma once
 // What menu bars do with the keyboard, made to fit what the user sees.
 //
-// A menu bar opened by an access key, or whose menu was closed by Escape,
-// takes the keyboard focus until the user leaves it; the user still works
-// in the widget that had the focus before, with its selection on show.
-// WorkFocusWidget is that widget: Edit commands, their keys and their
-// availability ask it instead of the focus widget, so that a menu opened
-// and closed before a key changes nothing of what the key acts on. Each
-// window keeps that widget while another window has the keyboard, so that
-// coming back to a window whose menu bar holds the keyboard finds it again.
+// A menu bar never holds the keyboard of its own: a menu opened by an
+// access key or a click leaves the keyboard with the widget the user works
+// in, its selected text kept, and a menu closed without a choice (Escape, a
+// click elsewhere) leaves the user there at once, as desktop programs on
+// Linux do. Which widget holds the keyboard is the window system's to keep
+// (across window switches too); Edit asks it through WorkFocusWidget.
 //
 // Several visible menu bars may carry one access key (a further designer
 // window, floating or docked beside, has a "&Tools" of its own next to the
@@ -17,16 +15,25 @@
 // the menu bar nearest to the focus only, every time.
 #include <QWidget>
 
-// Starts following the focus and the menu bars' access keys (once, by the
-// main window; the functions below start it as well).
+// Starts following the menu bars and their access keys (once, by the main
+// window; the functions below start it as well).
 void InstallMenuBarKeys();
-// Where the Edit commands, keys and states act: the focus widget, or,
-// while a menu bar holds the keyboard, the widget of its window that had
-// the focus before the menu bar took it. Every Edit check asks this one.
+// Where the Edit commands, keys and states act: the widget that holds the
+// keyboard (a menu open over it leaves it there). Every Edit check asks
+// this one.
 QWidget* WorkFocusWidget();
 // The work focus widget is in Area (Area itself or one of its children).
 bool WorkFocusWithin(const QWidget* Area);
-// A menu bar holds the keyboard for the work focus widget.
-bool MenuBarHoldsKeyboard();
 // Widget (or the widget it hands its focus to) is the work focus widget.
 bool HasWorkFocus(const QWidget* Widget);
+
+// A text field the user types in: a line edit, a spin box, an editable
+// combo box or a text box. Its clipboard commands are called on it.
+bool IsTextField(const QWidget* Widget);
+// The text field takes typing (not read-only).
+bool TextFieldTakesTyping(const QWidget* Field);
+// The text field has selected text.
+bool TextFieldHasSelection(const QWidget* Field);
+// Edit commands on a text field, called on the field itself.
+enum class TTextFieldCommand { Cut, Copy, Paste, Delete, SelectAll };
+void RunTextFieldCommand(QWidget* Field, TTextFieldCommand Command);

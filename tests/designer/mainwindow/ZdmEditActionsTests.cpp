@@ -314,6 +314,14 @@ TEST_F(ZdmEditActions, AvailabilityRules) {
              for (const char* a : {"ActionEditDelete", "ActionEditCut", "ActionEditCopy", "ActionEditPaste"})
                  EXPECT_FALSE(*r[QString::fromLatin1(a)].ShortcutActive) << a;
          }},
+        {"1 Rename's key: the main window's, unless a designer around the focus renames with it",
+         [](TActionSnapshot& s) { s.HasEditForm = true; s.FormCanEdit = true; s.FocusOwnsRenameKey = true; },
+         [](const States& r) {
+             EXPECT_TRUE(r[QStringLiteral("ActionEditRename")].Enabled);
+             EXPECT_FALSE(*r[QStringLiteral("ActionEditRename")].ShortcutActive);
+         }},
+        {"1 Rename's key stays the main window's", [](TActionSnapshot& s) { s.HasEditForm = true; s.FormCanEdit = true; },
+         [](const States& r) { EXPECT_TRUE(*r[QStringLiteral("ActionEditRename")].ShortcutActive); }},
         {"1, 14 edit form decides",
          [](TActionSnapshot& s) { s.HasEditForm = true; s.FormCanEdit = false; s.FormCanPaste = true; },
          [](const States& r) {

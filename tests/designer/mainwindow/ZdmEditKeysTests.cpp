@@ -1,12 +1,11 @@
 // The Edit keys in the designer's main window act where the user works,
-// whatever menu was opened and closed before them. Each place with an Edit
-// selection (and a text field) takes Ctrl+C, Ctrl+X, Ctrl+V and Delete
-// first with its widget holding the keyboard (the control), then after the
-// Edit menu was opened by Alt+E or by a click and closed by Escape (the menu
-// bar then holds the keyboard), and after that with another window
-// activated and the main window activated again. Every road ends as the
-// control does (the clipboard, the document, the field's text), and the
-// menu offers what the control offers.
+// whatever menu was opened and closed and whatever window was switched to
+// before them (the roads: tests/designer/EditKeysTable.h). Every road ends
+// as its control does (the clipboard, the document, the field's text and
+// the value it stores), and the menu offers what the control offers. Also:
+// one key, one action (no key live twice in the main window); a text box
+// that takes no typing takes its clipboard commands; and, on a real X
+// server with a window manager, the window-switch rows.
 #include "designer/displaykeypad/PNDDesigner.h"
 #include "designer/displaykeypad/PNDPageTree.h"
 #include "designer/macroeditor/MacroEditor.h"
@@ -18,6 +17,7 @@
 #include "designer/touchpanel/PNCFrm.h"
 #include "designer/webapp/AmpWebAppDesigner.h"
 #include "model/IRDatabase.h"
+#include "model/IRStream.h"
 #include "model/RS232Commands.h"
 #include "panelkit/PanelMacros.h"
 #include "panelkit/PanelPageItems.h"
@@ -26,12 +26,23 @@
 #include "panelkit/WebAppModel.h"
 #include "tests/designer/EditKeysTable.h"
 #include "tests/designer/ZdmTestSupport.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/WidgetSupport.h"
+#include "tests/support/XServer.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include "designer/mainwindow/DockRules.h"
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QMap>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -68,25 +79,36 @@ protected:
     void Focus(QWidget* Widget) { table->Focus(Widget); }
     void Older() { table->Older(); }
 
+    // What the colour keypad's rows made last (the stored values are read from it).
+    struct TColourKeypadSubjects {
+        TTouchPanelPage* page = nullptr;
+        TTouchPanelMacro* macro = nullptr;
+        TTouchPanelButton* button = nullptr;
+        TTouchPanelMacroCommand* command = nullptr;
+        TTouchPanelMacroControlFlowItem* flow = nullptr;
+    };
+    std::vector<TEditPlace> ColourKeypadPlaces(zdm::TfrmTouchPanel* w, TColourKeypadSubjects& s);
+
     zdmtest::ShellScope scope;
     TfrmMain* main = nullptr;
     std::unique_ptr<zdmtest::TEditKeysTable> table;
 };
 
-// The colour keypad's page, its resources, the macro editor and the
-// "Overlay X" field of the button frame.
-TEST_F(ZdmEditKeys, ColourKeypadPageResourcesMacroEditorAndATextField) {
-    auto* w = Designer<zdm::TfrmTouchPanel>(TPNC_2_8::StaticClass());
-    ASSERT_NE(w, nullptr);
+// The colour keypad's page, its resources, the macro editor and the text
+// fields a user types in there: the "Overlay X" field of the button frame (a
+// line edit), and the macro editor's "Repeat" (a spin box), "Flag" (an
+// editable combo box) and comment (a text box).
+std::vector<TEditPlace> ZdmEditKeys::ColourKeypadPlaces(zdm::TfrmTouchPanel* w, TColourKeypadSubjects& s) {
     TTouchPanel* doc = w->TouchPanel();
-    auto* page = qobject_cast<TTouchPanelPage*>(doc->GetHomePage());
-    ASSERT_NE(page, nullptr);
+    s.page = qobject_cast<TTouchPanelPage*>(doc->GetHomePage());
+    EXPECT_NE(s.page, nullptr);
+    TTouchPanelPage* page = s.page;
     const auto settle = [w] {
         w->TimerUpdate->stop();
         w->TimerUpdateTimer();
     };
     // A button of its own on the page, focused, its frame shown.
-    const auto focusButton = [&] {
+    const auto focusButton = [this, w, page, &s, settle] {
         TTouchPanelButton* button = page->AddNewButton();
         button->SetName(QStringLiteral("Subject"));
         button->SetBounds(QRect(40, 40, 60, 40));
@@ -97,22 +119,42 @@ TEST_F(ZdmEditKeys, ColourKeypadPageResourcesMacroEditorAndATextField) {
         w->FocusDesignerControl(w->GetDesignerControl(button));
         settle();
         EXPECT_EQ(w->GetFocusedItem(), button);
+        s.button = button;
         return button;
     };
-    TTouchPanelMacro* macro = doc->AddNewMacro();
-    macro->SetName(QStringLiteral("Steps"));
+    s.macro = doc->AddNewMacro();
+    s.macro->SetName(QStringLiteral("Steps"));
+    TTouchPanelMacro* macro = s.macro;
+    TFrameMacroEditor* editor = w->FrameMacroEditor;
+    // The macro's item selected in the editor; Field gets the keyboard, its
+    // text (Text) all selected; a paste brings Pasted.
+    const auto macroField = [this, w, macro, editor, settle](TTouchPanelMacroItem* Item, QWidget* Field,
+                                                             const TEditKey& Key, const QString& Pasted) {
+        w->SelectObject(macro);
+        settle();
+        editor->UpdateDesigner(); // shows the items added since
+        editor->Model().Select(editor->Model().NodeOf(Item));
+        ASSERT_TRUE(Field->isVisible());
+        Focus(Field);
+        if (auto* line = qobject_cast<QLineEdit*>(Field)) line->selectAll();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(Field)) spin->selectAll();
+        if (auto* combo = qobject_cast<QComboBox*>(Field)) combo->lineEdit()->selectAll();
+        if (auto* text = qobject_cast<QPlainTextEdit*>(Field)) text->selectAll();
+        if (!Key.Paste) return Older();
+        QGuiApplication::clipboard()->setText(Pasted);
+    };
 
     std::vector<TEditPlace> places;
     places.push_back({"colour keypad page",
-                      [&](const TEditKey& Key) {
+                      [=, this](const TEditKey& Key) {
                           TTouchPanelButton* button = focusButton();
                           if (!Key.Paste) return Older();
                           button->CopyToClipboard();
                           w->FocusDesignerControl(nullptr); // pasted on the page
                       },
-                      [&] { return page->GetItemCount(); }});
+                      [page] { return page->GetItemCount(); }});
     places.push_back({"colour keypad resources",
-                      [&](const TEditKey& Key) {
+                      [=, this](const TEditKey& Key) {
                           TTouchPanelMacro* subject = doc->AddNewMacro();
                           subject->SetName(QStringLiteral("Subject"));
                           w->SelectObject(subject);
@@ -120,19 +162,18 @@ TEST_F(ZdmEditKeys, ColourKeypadPageResourcesMacroEditorAndATextField) {
                           Focus(w->ListViewResources);
                           Key.Paste ? subject->CopyToClipboard() : Older();
                       },
-                      [&] { return doc->GetMacroCount(); }});
+                      [doc] { return doc->GetMacroCount(); }});
     places.push_back({"macro editor",
-                      [&](const TEditKey& Key) {
+                      [=, this](const TEditKey& Key) {
                           TTouchPanelMacroItem* item = macro->AddNewControlFlowItem(miSetFlag, -1);
                           w->SelectObject(macro);
                           settle();
-                          TFrameMacroEditor* editor = w->FrameMacroEditor;
                           editor->Model().Select(editor->Model().NodeOf(item));
                           Focus(editor->Tree());
                           Key.Paste ? item->CopyToClipboard() : Older();
                       },
-                      [&] { return macro->GetItemCount(); }});
-    const auto field = [&](const TEditKey& Key, bool ButtonCopied) {
+                      [macro] { return macro->GetItemCount(); }});
+    const auto field = [=, this](const TEditKey& Key, bool ButtonCopied) {
         TTouchPanelButton* button = focusButton();
         QLineEdit* x = w->txtButtonOverlayX;
         ASSERT_TRUE(x->isVisible());
@@ -143,11 +184,65 @@ TEST_F(ZdmEditKeys, ColourKeypadPageResourcesMacroEditorAndATextField) {
         if (ButtonCopied) return button->CopyToClipboard();
         QGuiApplication::clipboard()->setText(QStringLiteral("45"));
     };
-    const auto fieldText = [&] { return w->txtButtonOverlayX->text(); };
-    places.push_back({"Overlay X field", [&](const TEditKey& Key) { field(Key, false); },
-                      [&] { return page->GetItemCount(); }, fieldText});
-    places.push_back({"Overlay X field, a button copied", [&](const TEditKey& Key) { field(Key, true); },
-                      [&] { return page->GetItemCount(); }, fieldText, {Qt::Key_V}});
+    const auto fieldText = [w] { return w->txtButtonOverlayX->text(); };
+    const auto overlayX = [&s] { return s.button ? QString::number(s.button->GetOverlayLeft()) : QString(); };
+    const auto xLine = [w] { return static_cast<QWidget*>(w->txtButtonOverlayX); };
+    places.push_back({"Overlay X field", [field](const TEditKey& Key) { field(Key, false); },
+                      [page] { return page->GetItemCount(); }, fieldText, {}, xLine, overlayX});
+    places.push_back({"Overlay X field, a button copied", [field](const TEditKey& Key) { field(Key, true); },
+                      [page] { return page->GetItemCount(); }, fieldText, {Qt::Key_V}, xLine, overlayX});
+
+    // The "Repeat" spin box of an IR command in the macro (1 of 0..15).
+    places.push_back({"macro Repeat spin box",
+                      [=, &s](const TEditKey& Key) {
+                          TIRStream stream;
+                          auto* item = static_cast<TTouchPanelMacroCommand*>(
+                              macro->AddNewMacroCommand(doc->AddNewIRStream(&stream), -1, -1));
+                          item->SetRepeats(1);
+                          s.command = item;
+                          macroField(item, editor->edtRepeat, Key, QStringLiteral("4"));
+                      },
+                      [macro] { return macro->GetItemCount(); },
+                      [editor] { return editor->edtRepeat->text(); },
+                      {},
+                      [editor] { return static_cast<QWidget*>(editor->edtRepeat->findChild<QLineEdit*>()); },
+                      [&s] { return s.command ? QString::number(s.command->GetRepeats()) : QString(); }});
+    // The "Flag" box of a "Set flag" item, its flag named "12".
+    places.push_back({"macro Flag combo box",
+                      [=, &s](const TEditKey& Key) {
+                          TTouchPanelMacroControlFlowItem* item = macro->AddNewControlFlowItem(miSetFlag, -1);
+                          doc->GetMacroFlags()->SetFlagName(item->GetFlag(), QStringLiteral("12"));
+                          s.flow = item;
+                          macroField(item, editor->cmbFlag, Key, QStringLiteral("45"));
+                          ASSERT_EQ(editor->cmbFlag->lineEdit()->selectedText(), QStringLiteral("12"));
+                      },
+                      [macro] { return macro->GetItemCount(); },
+                      [editor] { return editor->cmbFlag->currentText(); },
+                      {},
+                      [editor] { return static_cast<QWidget*>(editor->cmbFlag->lineEdit()); },
+                      [doc, &s] { return s.flow ? doc->GetMacroFlags()->GetFlagName(s.flow->GetFlag()) : QString(); }});
+    // The macro's comment, a text box.
+    places.push_back({"macro comment text box",
+                      [=](const TEditKey& Key) {
+                          macro->SetComment(QStringLiteral("12"));
+                          TTouchPanelMacroItem* item = macro->AddNewControlFlowItem(miSetFlag, -1);
+                          macroField(item, editor->memComment, Key, QStringLiteral("45"));
+                          ASSERT_EQ(editor->memComment->textCursor().selectedText(), QStringLiteral("12"));
+                      },
+                      [macro] { return macro->GetItemCount(); },
+                      [editor] { return editor->memComment->toPlainText(); },
+                      {},
+                      [editor] { return editor->memComment->viewport(); },
+                      [macro] { return macro->GetComment(); }});
+    return places;
+}
+
+TEST_F(ZdmEditKeys, ColourKeypadPageResourcesMacroEditorAndTextFields) {
+    auto* w = Designer<zdm::TfrmTouchPanel>(TPNC_2_8::StaticClass());
+    ASSERT_NE(w, nullptr);
+    TColourKeypadSubjects subjects;
+    const std::vector<TEditPlace> places = ColourKeypadPlaces(w, subjects);
+    ASSERT_FALSE(HasFailure());
     table->RunTable(places, "edit_keys_colour_keypad");
 }
 
@@ -203,7 +298,7 @@ TEST_F(ZdmEditKeys, DisplayKeypadPageTreeAndResources) {
                       [&] { return doc->GetMacroCount(); }});
     table->RunTable(places, "edit_keys_display_keypad");
 
-    // Rename stays offered for the item while the menu bar holds the keyboard.
+    // Rename stays offered for the item after the menu and a window switch.
     places[0].Prepare(zdmtest::EditKeys[0]);
     ASSERT_TRUE(w->ActionRename->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
@@ -287,4 +382,235 @@ TEST_F(ZdmEditKeys, LibraryTree) {
                       },
                       [&] { return model->GetCommandCount(); }});
     table->RunTable(places, "edit_keys_library_tree");
+}
+
+// A caption of View is edited (its editor holds the keyboard).
+bool EditsCaption(const QAbstractItemView* View) {
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    return editor && View->isAncestorOf(editor);
+}
+
+// One key, one action. With each designer kind in the main window and each
+// of its lists and trees (and the library tree) holding the keyboard, every
+// key that two actions of the window carry is pressed: Qt writes
+// "QAction::event: Ambiguous shortcut overload" for a key live twice and
+// runs neither. F2 in the display keypad's page tree renames the item, with
+// and without the Edit menu before it.
+TEST_F(ZdmEditKeys, NoKeyIsLiveTwiceInTheMainWindow) {
+    for (int i = 0; i < 200; ++i) scope.answers.QueueAnswer(platform::MB_NO);
+    for (TZDMObjectClass kind :
+         {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(), TAmpWebApp::StaticClass()}) {
+        main->SetKeypadDeviceClass(kind);
+        QWidget* form = main->CurrentDesigner()->GetForm();
+        ASSERT_NE(form, nullptr);
+        SCOPED_TRACE(kind->GetClassName().toStdString());
+        // The keys two or more actions of the window carry.
+        QMap<QKeySequence, int> carriers;
+        for (QAction* action : main->findChildren<QAction*>()) {
+            QKeySequence key = action->shortcut();
+            if (key.isEmpty()) key = action->property("ParkedShortcut").value<QKeySequence>();
+            if (!key.isEmpty()) ++carriers[key];
+        }
+        QList<QKeySequence> keys;
+        for (auto it = carriers.cbegin(); it != carriers.cend(); ++it)
+            if (it.value() > 1) keys << it.key();
+        std::vector<QAbstractItemView*> places{main->ctrlDBTree};
+        for (QAbstractItemView* view : form->findChildren<QAbstractItemView*>())
+            if (view->isVisible() && view->focusPolicy() != Qt::NoFocus) places.push_back(view);
+        for (QAbstractItemView* view : places) {
+            SCOPED_TRACE(view->objectName().toStdString());
+            for (const QKeySequence& key : keys) {
+                Focus(view);
+                if (view->model() && view->model()->rowCount() > 0 && !view->currentIndex().isValid())
+                    view->setCurrentIndex(view->model()->index(0, 0));
+                main->ActionListUpdate(); // the idle step
+                testsupport::TMessageCapture messages;
+                QTest::keyClick(view, key[0].key(), key[0].keyboardModifiers());
+                for (const QString& warning : messages.Warnings())
+                    EXPECT_FALSE(warning.contains(QStringLiteral("Ambiguous shortcut")))
+                        << key.toString().toStdString() << ": " << warning.toStdString();
+                // A caption editing the key started ends.
+                if (EditsCaption(view)) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+        }
+    }
+
+    // F2 in the display keypad's page tree, with and without the menu.
+    auto* w = Designer<zdm::TfrmPNDDesigner>(TPND::StaticClass());
+    ASSERT_NE(w, nullptr);
+    TPND* doc = qobject_cast<TPND*>(w->GetKeypad());
+    auto* page = qobject_cast<TPNDPage*>(doc->GetPageCount() ? doc->GetPage(0) : doc->AddNewPage());
+    ASSERT_NE(page, nullptr);
+    TPNDTavexCommand* command = doc->AddNewPNDTavexCommand();
+    command->SetTavexCommand(vxSrc1Cmd);
+    command->SetName(QStringLiteral("Subject"));
+    page->AddCommand(command, -1);
+    w->SelectObject(page);
+    w->TimerUpdate->stop();
+    w->TimerUpdateTimer();
+    zdm::TPageTreeView* tree = w->TreeViewPageItems;
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItem* n : tree->AllNodes())
+        if (auto* item = static_cast<zdm::TPageItemNode*>(n)->GetPageItem(); item && item->GetCommand() == command)
+            node = n;
+    ASSERT_NE(node, nullptr);
+    auto* edit = main->menuBar()->findChild<QMenu*>(QStringLiteral("mnuEdit"));
+    for (const bool menu : {false, true}) {
+        SCOPED_TRACE(menu ? "after Alt+E, Escape" : "the keyboard in the tree");
+        tree->setCurrentItem(node);
+        Focus(tree);
+        main->ActionListUpdate();
+        if (menu) {
+            QTest::keyClick(tree, Qt::Key_E, Qt::AltModifier);
+            ASSERT_TRUE(testsupport::WaitFor([&] { return edit->isVisible(); }));
+            QTest::keyClick(edit, Qt::Key_Escape);
+            ASSERT_TRUE(testsupport::WaitFor([&] { return !edit->isVisible(); }));
+        }
+        testsupport::TMessageCapture messages;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        EXPECT_EQ(messages.Warnings().join(u'\n').toStdString(), "");
+        EXPECT_TRUE(EditsCaption(tree)) << "F2 renames the item";
+        if (EditsCaption(tree)) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+}
+
+// Select all, Copy and Paste on a text box that takes no typing: each is
+// called on the box itself (Select all selects its text, Copy copies it,
+// Paste changes nothing), by key and by the Edit menu's entry; an editable
+// box is the control.
+TEST_F(ZdmEditKeys, ClipboardCommandsOnAReadOnlyTextBoxAreCalledOnTheBox) {
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "editable (the control)");
+        for (const bool byMenu : {false, true}) {
+            SCOPED_TRACE(byMenu ? "the Edit menu's entries" : "the keys");
+            auto* box = new QPlainTextEdit(QStringLiteral("one two"), main->centralWidget());
+            box->setReadOnly(readOnly);
+            box->setGeometry(10, 10, 200, 60);
+            box->show();
+            Focus(box);
+            main->ActionListUpdate();
+            const auto run = [&](const char* Action, QKeySequence::StandardKey Key) {
+                if (byMenu) {
+                    QAction* action = main->FindAction(Action);
+                    ASSERT_NE(action, nullptr);
+                    action->trigger();
+                } else {
+                    const QKeySequence key(Key);
+                    QTest::keyClick(box, key[0].key(), key[0].keyboardModifiers());
+                }
+            };
+            QGuiApplication::clipboard()->setText(QStringLiteral("older"));
+            run("ActionEditSelectAll", QKeySequence::SelectAll);
+            EXPECT_EQ(box->textCursor().selectedText(), QStringLiteral("one two"));
+            main->ActionListUpdate();
+            run("ActionEditCopy", QKeySequence::Copy);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("one two"));
+            QGuiApplication::clipboard()->setText(QStringLiteral("new"));
+            main->ActionListUpdate();
+            run("ActionEditPaste", QKeySequence::Paste);
+            EXPECT_EQ(box->toPlainText(), readOnly ? QStringLiteral("one two") : QStringLiteral("new"));
+            delete box;
+        }
+    }
+}
+
+// The window-switch rows again on a real X server with a window manager,
+// where the window system itself moves the activation (ZdmEditKeysOnX).
+class ZdmEditKeysOnX : public ZdmEditKeys {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "runs on an X server of its own (ZdmEditKeysUnderX)";
+        ZdmEditKeys::SetUp();
+    }
+    void TearDown() override {
+        if (main) ZdmEditKeys::TearDown();
+    }
+};
+
+TEST_F(ZdmEditKeysOnX, ColourKeypadTextFieldsAndPageAfterWindowSwitches) {
+    auto* w = Designer<zdm::TfrmTouchPanel>(TPNC_2_8::StaticClass());
+    ASSERT_NE(w, nullptr);
+    TColourKeypadSubjects subjects;
+    std::vector<TEditPlace> places = ColourKeypadPlaces(w, subjects);
+    ASSERT_FALSE(HasFailure());
+    // The page, and the text fields (the other lists take the same roads).
+    std::erase_if(places, [](const TEditPlace& Place) {
+        return !Place.ClickTarget && Place.Name != "colour keypad page";
+    });
+    table->RunTable(places, "edit_keys_colour_keypad_x",
+                    {zdmtest::TEditSwitch::OtherWindow, zdmtest::TEditSwitch::AwayAndClickBack});
+}
+
+TEST(ZdmEditKeysUnderX, TheWindowSwitchRowsOnARealXServerWithAWindowManager) {
+    testsupport::TXServer x;
+    ASSERT_TRUE(x.Started()) << x.Error().toStdString();
+    QString output;
+    EXPECT_TRUE(x.RunTests(QStringLiteral("ZdmEditKeysOnX.*"), output)) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
+}
+
+// File > New designer... with the main window maximised on a 1600-pixel
+// screen under a window manager: the main window stays maximised and on
+// the screen, and the further designer (docked beside or floating) appears
+// whole on the screen the main window is on. Off for now: on a loaded
+// machine the main window is found at its earlier place with the maximised
+// size (626,213 1602x1206) and the floating designer at x=1575; the mend
+// is still to come. Run it with --gtest_also_run_disabled_tests on X.
+class ZdmNewDesignerOnX : public ZdmEditKeysOnX {};
+
+TEST_F(ZdmNewDesignerOnX, DISABLED_AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMainWindow) {
+    for (const bool docking : {false, true})
+    for (TZDMObjectClass kind :
+         {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(), TAmpWebApp::StaticClass()}) {
+        SCOPED_TRACE(kind->GetClassName().toStdString());
+        SCOPED_TRACE(docking ? "designers dock (Tools > Docking)" : "designers float");
+        main->SetKeypadDeviceClass(kind);
+        // Tools > Docking: the switch of the designer's kind (a web-app designer always docks).
+        if (const int index = zdm::DockSwitchIndexOf(main->CurrentDesigner()->GetForm()); index >= 0)
+            main->DockSwitch(index)->setChecked(docking);
+        main->showMaximized();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->isMaximized() && main->isActiveWindow(); }));
+        QTest::qWait(300); // the window manager's configure
+        const QRect screen = main->screen()->geometry();
+        ASSERT_EQ(screen.width(), 1600);
+        // A window lies on the screen when its contents do and its frame at
+        // most by the manager's border beside it.
+        const auto onScreen = [&](QWidget* Window) {
+            return screen.contains(Window->geometry()) && screen.adjusted(-8, -8, 8, 8).contains(Window->frameGeometry());
+        };
+        const QRect before = main->frameGeometry();
+        EXPECT_TRUE(onScreen(main)) << "maximised at " << before.x() << "," << before.y() << " " << before.width()
+                                    << "x" << before.height();
+
+        // A configuration of a real size: its designer needs 1,000 pixels.
+        main->CurrentDesigner()->GetForm()->setMinimumWidth(1000);
+        main->ActionNewTPDesigner->trigger();
+        QTest::qWait(700); // the layouts and the window manager's answers
+        EXPECT_TRUE(main->isMaximized()) << "the main window left its maximised state";
+        const QRect after = main->frameGeometry();
+        EXPECT_TRUE(onScreen(main)) << "the main window at " << after.x() << "," << after.y() << " "
+                                            << after.width() << "x" << after.height();
+        // Every window of the program shown now lies whole on the screen.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+                continue;
+            const QRect frame = window->frameGeometry();
+            EXPECT_TRUE(onScreen(window))
+                << window->metaObject()->className() << " '" << window->windowTitle().toStdString() << "' at "
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        }
+        testsupport::SaveScreenshot(main, QStringLiteral("new_designer_%1").arg(kind->GetClassName()));
+        // The further designers go, without a question.
+        QList<QPointer<QWidget>> further;
+        for (QWidget* w : main->findChildren<QWidget*>())
+            if (auto* designer = qobject_cast<IKeypadDesigner*>(w); designer && w != main->CurrentDesigner()->GetForm()) {
+                designer->GetKeypad()->SetNeedsSaving(false);
+                further << w;
+            }
+        for (const QPointer<QWidget>& w : further) delete w.data();
+        main->CurrentDesigner()->GetForm()->setMinimumWidth(0);
+        QTest::qWait(100);
+    }
 }

@@ -514,8 +514,8 @@ TEST_F(TouchPanelWindowShell, AButtonCopiedBeforeAnotherFileIsOpenedOverItsDocum
 
 // An Edit key acts on what the user sees selected, whatever menu was opened
 // and closed before it. A button selected on the page, the Edit menu opened
-// by Alt+E or by a click on the menu bar and closed by Escape, which leaves
-// the menu bar holding the keyboard: Ctrl+C puts the button in the
+// by Alt+E or by a click on the menu bar and closed by Escape, which gives
+// the keyboard back to the page at once: Ctrl+C puts the button in the
 // clipboard, Ctrl+X takes it from the page into the clipboard (the older
 // clipboard content never stays). Opened by keys, the menu offers Cut, Copy,
 // Delete and Rename for the button as it does opened by the mouse.
@@ -558,6 +558,7 @@ TEST_F(TouchPanelWindowShell, EditKeysActOnTheSelectedButtonAfterTheEditMenuWasO
         older->CopyToClipboard();
         ASSERT_TRUE(qobject_cast<TTouchPanelMacro*>(GetClipboardObject()));
         const int items = page->GetItemCount();
+        QWidget* focused = QApplication::focusWidget();
 
         if (row.ByKeys)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
@@ -570,16 +571,12 @@ TEST_F(TouchPanelWindowShell, EditKeysActOnTheSelectedButtonAfterTheEditMenuWasO
         if (row.ByKeys && row.Key == Qt::Key_C) testsupport::SaveScreenshot(edit, QStringLiteral("edit_menu_by_keys"));
         QTest::keyClick(edit, Qt::Key_Escape);
         ASSERT_TRUE(testsupport::WaitFor([&] { return !edit->isVisible(); }));
-        ASSERT_EQ(QApplication::focusWidget(), bar) << "the menu bar holds the keyboard";
+        ASSERT_EQ(QApplication::focusWidget(), focused) << "one Escape gives the keyboard back";
 
-        QTest::keyClick(bar, row.Key, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), row.Key, Qt::ControlModifier);
         TZDMObject* clip = GetClipboardObject();
         EXPECT_TRUE(qobject_cast<TTouchPanelButton*>(clip))
             << "the clipboard holds " << (clip ? clip->metaObject()->className() : "nothing");
         EXPECT_EQ(page->GetItemCount(), row.Key == Qt::Key_X ? items - 1 : items);
-
-        // Escape on the menu bar gives the page the keyboard back.
-        if (QApplication::focusWidget() == bar) QTest::keyClick(bar, Qt::Key_Escape);
-        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() != bar; }));
     }
 }
