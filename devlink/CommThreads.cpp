@@ -2,6 +2,7 @@
 
 #include "devlink/TavexBusForm.h"
 #include "platform/DebugOutput.h"
+#include "platform/DeviceDiscovery.h"
 
 #include <cerrno>
 #include <chrono>
@@ -171,8 +172,8 @@ bool TTXEventHandler::PopItem(TTXItem& item) {
 
 // ---------------------------------------------------------------------------
 
-TComRXEventHandle::TComRXEventHandle(TTavexBusComms& link, int fd)
-    : TRXEventHandler(link, fd, QStringLiteral("TComRXEventHandle")) {}
+TComRXEventHandle::TComRXEventHandle(TTavexBusComms& link, int fd, bool lossIsRemoval)
+    : TRXEventHandler(link, fd, QStringLiteral("TComRXEventHandle")), mLossIsRemoval(lossIsRemoval) {}
 
 TComRXEventHandle::~TComRXEventHandle() {
     Close();
@@ -187,7 +188,12 @@ void TComRXEventHandle::run() {
             platform::OutputDebugString(lcTavexLink(), what + SystemErrorText(code));
             failureTraced = true;
         }
-        mRXEvent.Wait(100);
+        if (mLossIsRemoval && !LineLost()) {
+            // The device went away: its owners re-check, the link drops it.
+            mLineLost.store(true, std::memory_order_release);
+            platform::DeviceMonitor::NotifyRemoval();
+        }
+        mRXEvent.Wait(mLossIsRemoval ? -1 : 100);
     };
     while (!Terminated()) {
         mRXEvent.Reset();
