@@ -51,18 +51,85 @@ QByteArray Progress(std::initializer_list<int> steps) {
 } // namespace
 
 RouterPeer::RouterPeer() {
-    int slave = -1;
+    QString path;
+    if (!OpenTerminal(QString(), mMaster, path)) return;
+    mSlavePath = path;
+    if (pipe(mWake) != 0) return;
+    mThread = std::thread([this] { Run(); });
+}
+
+// A new terminal; with `wanted`, only one of that name (false when it is not
+// to be had now).
+bool RouterPeer::OpenTerminal(const QString& wanted, int& master, QString& path) const {
+    int m = -1, slave = -1;
     char name[128] = {};
-    if (openpty(&mMaster, &slave, name, nullptr, nullptr) != 0) return;
+    if (openpty(&m, &slave, name, nullptr, nullptr) != 0) return false;
     termios t{};
     tcgetattr(slave, &t);
     cfmakeraw(&t);
     tcsetattr(slave, TCSANOW, &t);
     close(slave); // the program opens its own side
-    mSlavePath = QString::fromLocal8Bit(name);
-    fcntl(mMaster, F_SETFL, fcntl(mMaster, F_GETFL) | O_NONBLOCK);
-    if (pipe(mWake) != 0) return;
-    mThread = std::thread([this] { Run(); });
+    if (!wanted.isEmpty() && QString::fromLocal8Bit(name) != wanted) {
+        close(m);
+        return false;
+    }
+    fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
+    master = m;
+    path = QString::fromLocal8Bit(name);
+    return true;
+}
+
+void RouterPeer::SetReplugOnRestart(int downMs, std::function<void(const QString& path)> onBack) {
+    std::lock_guard lock(mMutex);
+    mReplugDownMs = downMs;
+    mOnBack = std::move(onBack);
+}
+
+int RouterPeer::Replugs() const {
+    std::lock_guard lock(mMutex);
+    return mReplugs;
+}
+
+void RouterPeer::Replug() {
+    using Clock = std::chrono::steady_clock;
+    int downMs = 0;
+    QString old;
+    {
+        std::lock_guard lock(mMutex);
+        downMs = mReplugDownMs;
+        old = mSlavePath;
+    }
+    // The router finishes its answer, then restarts: the USB connection
+    // drops, the program's side hangs up, the terminal goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    close(mMaster);
+    mMaster = -1;
+    Disconnected();
+    const auto back = Clock::now() + std::chrono::milliseconds(downMs);
+    while (!mStop && Clock::now() < back)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Back under the old name once the program has let go of it.
+    const auto giveUp = Clock::now() + std::chrono::seconds(5);
+    int master = -1;
+    QString path;
+    while (!mStop && !OpenTerminal(old, master, path)) {
+        if (Clock::now() >= giveUp) {
+            OpenTerminal(QString(), master, path);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (master < 0) return;
+    mMaster = master;
+    std::function<void(const QString&)> onBack;
+    {
+        std::lock_guard lock(mMutex);
+        mSlavePath = path;
+        ++mReplugs;
+        onBack = mOnBack;
+        mChanged.notify_all();
+    }
+    if (onBack) onBack(path);
 }
 
 RouterPeer::~RouterPeer() {
@@ -88,6 +155,11 @@ void RouterPeer::Run() {
             if (n > 0) {
                 connected = true;
                 OnBytes(QByteArray(buf, int(n)));
+                if (mReplugPending) {
+                    mReplugPending = false;
+                    connected = false;
+                    Replug();
+                }
                 continue;
             }
         }
@@ -171,6 +243,7 @@ void RouterPeer::OnBytes(const QByteArray& bytes) {
                 mReady = false;
                 ++mRestarts;
                 mInput.clear();
+                mReplugPending = mReplugDownMs > 0;
                 break;
             }
         }
