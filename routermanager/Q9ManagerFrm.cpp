@@ -156,6 +156,8 @@ TfrmQ9Manager::TfrmQ9Manager(QWidget* parent)
 }
 
 TfrmQ9Manager::~TfrmQ9Manager() {
+    // A re-check posted to this window goes with it.
+    gWMUSBConnectPosted = false;
     AbortDownload();
     SetBusyCursor(false);
     Disconnect(); // leave the link while this window can still be called

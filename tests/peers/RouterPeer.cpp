@@ -105,10 +105,13 @@ void RouterPeer::Replug() {
     close(mMaster);
     mMaster = -1;
     Disconnected();
+    // Down at least `downMs`; the terminal's name is taken again almost at
+    // once (so that no other program gets it meanwhile), a few clock ticks
+    // later, so the system stamps the new terminal with a time of its own.
     const auto back = Clock::now() + std::chrono::milliseconds(downMs);
-    while (!mStop && Clock::now() < back)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // Back under the old name once the program has let go of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Back under the old name as soon as the program has let go of it (the
+    // system gives a free number to whoever asks first).
     const auto giveUp = Clock::now() + std::chrono::seconds(5);
     int master = -1;
     QString path;
@@ -117,9 +120,12 @@ void RouterPeer::Replug() {
             OpenTerminal(QString(), master, path);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (master < 0) return;
+    // Still restarting: what the program sends meanwhile waits in the line.
+    while (!mStop && Clock::now() < back)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     mMaster = master;
     std::function<void(const QString&)> onBack;
     {

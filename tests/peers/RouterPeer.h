@@ -9,10 +9,10 @@
 // to a user and tells what it took through the stored-object event.
 //
 // A router's restart drops its USB connection, as a real one's does, where
-// SetReplugOnRestart asks for it: the line hangs up (the terminal goes away),
-// and after the restart the router is there again under the same terminal
-// name once the program has let go of the old one (a program that holds it
-// longer than a few seconds finds the router under a new name).
+// SetReplugOnRestart asks for it: the line hangs up (the terminal goes away)
+// and the router takes the same terminal name again as soon as the program
+// has let go of the old one (after a few seconds, another name); it reads
+// what was sent meanwhile once its restart is over.
 #include <QByteArray>
 #include <QString>
 #include <atomic>

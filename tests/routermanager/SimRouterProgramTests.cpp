@@ -278,6 +278,9 @@ TEST(SimRouterProgram, Q9ManagerFindsTheRouterOnAPortNamedAlsoForTheKeypadInterf
         for (const QString& l : debug)
             if (l.contains(QLatin1String("USB.conf"))) debugAboutPort.append(l);
         EXPECT_EQ(debugAboutPort, expected);
+        // The port is no longer named before its router ends (the named
+        // ports are watched: a missing one would be noted).
+        QFile::remove(confPath);
     }
 }
 
