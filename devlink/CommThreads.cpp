@@ -190,8 +190,11 @@ void TComRXEventHandle::run() {
         }
         if (mLossIsRemoval && !LineLost()) {
             // The device went away: its owners re-check, the link drops it.
+            // The device's own removal (its listing) mostly comes at once and
+            // its re-check closes this line: then there is nothing to add.
             mLineLost.store(true, std::memory_order_release);
-            platform::DeviceMonitor::NotifyRemoval();
+            mRXEvent.Wait(300);
+            if (!Terminated()) platform::DeviceMonitor::NotifyRemoval();
         }
         mRXEvent.Wait(mLossIsRemoval ? -1 : 100);
     };

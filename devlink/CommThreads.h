@@ -138,9 +138,9 @@ protected:
 // 1024 bytes to the GUI thread. Read failures are only traced; after a hang-up
 // it waits about 100 ms before polling again. On the port of a USB-serial
 // device (`lossIsRemoval`) a hang-up or read error is the device going away:
-// the thread notes the line as lost, reports a device removal (the owners
-// re-check their connections, and the link drops the lost line) and reads no
-// more.
+// the thread notes the line as lost, reports a device removal unless the line
+// is closed within 300 ms (by the re-check of the device's own removal), and
+// reads no more. Owners re-check their connections; the link drops the line.
 class TComRXEventHandle : public TRXEventHandler {
 public:
     TComRXEventHandle(TTavexBusComms& link, int fd, bool lossIsRemoval = false);

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,6 +60,28 @@ RouterPeer::RouterPeer() {
     mThread = std::thread([this] { Run(); });
 }
 
+// The line hung up with the terminal kept (so no other program can take its
+// number meanwhile): every descriptor the program holds on it hangs up; after
+// `downMs` the terminal's node is stamped anew, so the program's device
+// search sees a device that came back. False where the system does not allow
+// it (the hang-up needs the system administration privilege).
+bool RouterPeer::HangUpKeepingTheTerminal(const QString& path, int downMs) {
+    const QByteArray node = path.toLocal8Bit();
+    const int slave = open(node.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) return false;
+    const bool hungUp = ioctl(slave, TIOCVHANGUP) == 0;
+    close(slave);
+    if (!hungUp) return false;
+    Disconnected();
+    tcflush(mMaster, TCIOFLUSH); // what was on the way is lost with the restart
+    const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(downMs);
+    while (!mStop && std::chrono::steady_clock::now() < back)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    struct stat st {};
+    if (stat(node.constData(), &st) == 0) chmod(node.constData(), st.st_mode & 07777);
+    return true;
+}
+
 // A new terminal; with `wanted`, only one of that name (false when it is not
 // to be had now).
 bool RouterPeer::OpenTerminal(const QString& wanted, int& master, QString& path) const {
@@ -100,8 +124,21 @@ void RouterPeer::Replug() {
         old = mSlavePath;
     }
     // The router finishes its answer, then restarts: the USB connection
-    // drops, the program's side hangs up, the terminal goes.
+    // drops and the program's side hangs up.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (HangUpKeepingTheTerminal(old, downMs)) {
+        std::function<void(const QString&)> onBack;
+        {
+            std::lock_guard lock(mMutex);
+            ++mReplugs;
+            onBack = mOnBack;
+            mChanged.notify_all();
+        }
+        if (onBack) onBack(old);
+        return;
+    }
+    // Where the line cannot be hung up alone: the terminal goes and is made
+    // again under its name.
     close(mMaster);
     mMaster = -1;
     Disconnected();

@@ -9,10 +9,11 @@
 // to a user and tells what it took through the stored-object event.
 //
 // A router's restart drops its USB connection, as a real one's does, where
-// SetReplugOnRestart asks for it: the line hangs up (the terminal goes away)
-// and the router takes the same terminal name again as soon as the program
-// has let go of the old one (after a few seconds, another name); it reads
-// what was sent meanwhile once its restart is over.
+// SetReplugOnRestart asks for it: the line hangs up and, once the restart is
+// over, the terminal is there again under its name as a device that came
+// back (where the line cannot be hung up alone, the terminal goes and the
+// router takes its name again as soon as the program has let go of it, after
+// a few seconds another name); it reads what was sent meanwhile.
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -114,6 +115,7 @@ private:
     void Disconnected();
     // Peer thread: hangs the line up and opens it again (SetReplugOnRestart).
     void Replug();
+    bool HangUpKeepingTheTerminal(const QString& path, int downMs);
     bool OpenTerminal(const QString& wanted, int& master, QString& path) const;
 
     int mMaster = -1;
