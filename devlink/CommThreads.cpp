@@ -172,8 +172,9 @@ bool TTXEventHandler::PopItem(TTXItem& item) {
 
 // ---------------------------------------------------------------------------
 
-TComRXEventHandle::TComRXEventHandle(TTavexBusComms& link, int fd, bool lossIsRemoval)
-    : TRXEventHandler(link, fd, QStringLiteral("TComRXEventHandle")), mLossIsRemoval(lossIsRemoval) {}
+TComRXEventHandle::TComRXEventHandle(TTavexBusComms& link, int fd, const QString& lossPath)
+    : TRXEventHandler(link, fd, QStringLiteral("TComRXEventHandle")), mLossPath(lossPath),
+      mLossIsRemoval(!lossPath.isEmpty()) {}
 
 TComRXEventHandle::~TComRXEventHandle() {
     Close();
@@ -190,11 +191,12 @@ void TComRXEventHandle::run() {
         }
         if (mLossIsRemoval && !LineLost()) {
             // The device went away: its owners re-check, the link drops it.
-            // The device's own removal (its listing) mostly comes at once and
-            // its re-check closes this line: then there is nothing to add.
+            // A port no longer listed was reported by its own removal.
             mLineLost.store(true, std::memory_order_release);
-            mRXEvent.Wait(300);
-            if (!Terminated()) platform::DeviceMonitor::NotifyRemoval();
+            bool listed = false;
+            for (const platform::UsbSerialPort& p : platform::ListUsbSerialPorts())
+                listed |= p.portName == mLossPath || QStringLiteral("/dev/") + p.portName == mLossPath;
+            if (listed && !Terminated()) platform::DeviceMonitor::NotifyRemoval();
         }
         mRXEvent.Wait(mLossIsRemoval ? -1 : 100);
     };

@@ -138,21 +138,24 @@ protected:
 // 1024 bytes to the GUI thread. Read failures are only traced; after a hang-up
 // it waits about 100 ms before polling again. On the port of a USB-serial
 // device (`lossIsRemoval`) a hang-up or read error is the device going away:
-// the thread notes the line as lost, reports a device removal unless the line
-// is closed within 300 ms (by the re-check of the device's own removal), and
-// reads no more. Owners re-check their connections; the link drops the line.
+// the thread notes the line as lost, reports a device removal where the port
+// is still listed (a port that left the listing has been reported by its own
+// removal already), and reads no more. Owners re-check their connections; the
+// link drops the line.
 class TComRXEventHandle : public TRXEventHandler {
 public:
-    TComRXEventHandle(TTavexBusComms& link, int fd, bool lossIsRemoval = false);
+    // `lossPath`: the port's path where a loss is a removal (else empty).
+    TComRXEventHandle(TTavexBusComms& link, int fd, const QString& lossPath = QString());
     ~TComRXEventHandle() override;
 
-    // Any thread: the line hung up or failed (only with `lossIsRemoval`).
+    // Any thread: the line hung up or failed (only with a `lossPath`).
     bool LineLost() const { return mLineLost.load(std::memory_order_acquire); }
 
 protected:
     void run() override;
 
 private:
+    const QString mLossPath;
     const bool mLossIsRemoval;
     std::atomic<bool> mLineLost{false};
 };

@@ -19,9 +19,9 @@ QStringList GetComPorts() {
     return ports;
 }
 
-TSerialTransport::TSerialTransport(TTavexBusComms& link, int fd, bool lossIsRemoval)
+TSerialTransport::TSerialTransport(TTavexBusComms& link, int fd, const QString& lossPath)
     : TBusTransport(link), mFd(fd) {
-    mRX = std::make_unique<TComRXEventHandle>(link, fd, lossIsRemoval);
+    mRX = std::make_unique<TComRXEventHandle>(link, fd, lossPath);
     mTX = std::make_unique<TComTXEventHandler>(link, fd);
     mRX->Start();
     mTX->Start();
@@ -107,6 +107,7 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
     ::ioctl(fd, TIOCCBRK);
     ::tcflush(fd, TCIOFLUSH);
 
-    r.Transport = std::make_unique<TSerialTransport>(link, fd, DeviceTypeIsUSBSerial(type));
+    r.Transport = std::make_unique<TSerialTransport>(
+        link, fd, DeviceTypeIsUSBSerial(type) ? SerialDevicePath(path) : QString());
     return r;
 }

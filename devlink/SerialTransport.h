@@ -21,8 +21,9 @@
 
 class TSerialTransport : public TBusTransport {
 public:
-    // `lossIsRemoval`: the port of a USB-serial device (see above).
-    TSerialTransport(TTavexBusComms& link, int fd, bool lossIsRemoval);
+    // `lossPath`: the path of the port of a USB-serial device (see above),
+    // else empty.
+    TSerialTransport(TTavexBusComms& link, int fd, const QString& lossPath);
     ~TSerialTransport() override;
 
     bool IsActive() const override { return mFd >= 0 && !LineLost(); }
