@@ -2,6 +2,7 @@
 
 #include "devlink/TavexBusForm.h"
 #include "platform/DebugOutput.h"
+#include "platform/DeviceDiscovery.h"
 
 #include <cerrno>
 #include <chrono>
@@ -171,8 +172,9 @@ bool TTXEventHandler::PopItem(TTXItem& item) {
 
 // ---------------------------------------------------------------------------
 
-TComRXEventHandle::TComRXEventHandle(TTavexBusComms& link, int fd)
-    : TRXEventHandler(link, fd, QStringLiteral("TComRXEventHandle")) {}
+TComRXEventHandle::TComRXEventHandle(TTavexBusComms& link, int fd, const QString& lossPath)
+    : TRXEventHandler(link, fd, QStringLiteral("TComRXEventHandle")), mLossPath(lossPath),
+      mLossIsRemoval(!lossPath.isEmpty()) {}
 
 TComRXEventHandle::~TComRXEventHandle() {
     Close();
@@ -187,7 +189,16 @@ void TComRXEventHandle::run() {
             platform::OutputDebugString(lcTavexLink(), what + SystemErrorText(code));
             failureTraced = true;
         }
-        mRXEvent.Wait(100);
+        if (mLossIsRemoval && !LineLost()) {
+            // The device went away: its owners re-check, the link drops it.
+            // A port no longer listed was reported by its own removal.
+            mLineLost.store(true, std::memory_order_release);
+            bool listed = false;
+            for (const platform::UsbSerialPort& p : platform::ListUsbSerialPorts())
+                listed |= p.portName == mLossPath || QStringLiteral("/dev/") + p.portName == mLossPath;
+            if (listed && !Terminated()) platform::DeviceMonitor::NotifyRemoval();
+        }
+        mRXEvent.Wait(mLossIsRemoval ? -1 : 100);
     };
     while (!Terminated()) {
         mRXEvent.Reset();

@@ -136,14 +136,28 @@ protected:
 
 // Serial receive thread: waits for input with poll and hands blocks of up to
 // 1024 bytes to the GUI thread. Read failures are only traced; after a hang-up
-// (device unplugged) it waits about 100 ms before polling again.
+// it waits about 100 ms before polling again. On the port of a USB-serial
+// device (`lossIsRemoval`) a hang-up or read error is the device going away:
+// the thread notes the line as lost, reports a device removal where the port
+// is still listed (a port that left the listing has been reported by its own
+// removal already), and reads no more. Owners re-check their connections; the
+// link drops the line.
 class TComRXEventHandle : public TRXEventHandler {
 public:
-    TComRXEventHandle(TTavexBusComms& link, int fd);
+    // `lossPath`: the port's path where a loss is a removal (else empty).
+    TComRXEventHandle(TTavexBusComms& link, int fd, const QString& lossPath = QString());
     ~TComRXEventHandle() override;
+
+    // Any thread: the line hung up or failed (only with a `lossPath`).
+    bool LineLost() const { return mLineLost.load(std::memory_order_acquire); }
 
 protected:
     void run() override;
+
+private:
+    const QString mLossPath;
+    const bool mLossIsRemoval;
+    std::atomic<bool> mLineLost{false};
 };
 
 // Serial transmit thread: writes data items in chunks of at most 64 KiB, each

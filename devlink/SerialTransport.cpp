@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,8 +19,9 @@ QStringList GetComPorts() {
     return ports;
 }
 
-TSerialTransport::TSerialTransport(TTavexBusComms& link, int fd) : TBusTransport(link), mFd(fd) {
-    mRX = std::make_unique<TComRXEventHandle>(link, fd);
+TSerialTransport::TSerialTransport(TTavexBusComms& link, int fd, const QString& lossPath)
+    : TBusTransport(link), mFd(fd) {
+    mRX = std::make_unique<TComRXEventHandle>(link, fd, lossPath);
     mTX = std::make_unique<TComTXEventHandler>(link, fd);
     mRX->Start();
     mTX->Start();
@@ -49,7 +51,7 @@ bool TSerialTransport::Close() {
     return ::close(fd) == 0;
 }
 
-TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& path, TCommsDeviceType) {
+TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& path, TCommsDeviceType type) {
     TTransportOpenResult r;
     auto fail = [&](const QString& msg, int code, int fd) {
         TTransportOpenResult f;
@@ -60,7 +62,25 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
     };
     const QByteArray dev = SerialDevicePath(path).toLocal8Bit();
     const int fd = ::open(dev.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(QStringLiteral("Cannot open port ") + path, errno, -1);
+    const QString heldKey = QStringLiteral("held:") + SerialDevicePath(path);
+    // Held by another program: its exclusive open (EBUSY), or its lock.
+    auto held = [&](int openFd) {
+        TTransportOpenResult f = fail(QStringLiteral("Port %1 is in use by another program.").arg(path), EBUSY,
+                                      openFd);
+        f.HeldElsewhere = true;
+        platform::NoteDeviceOnce(heldKey,
+                                 QStringLiteral("%1 is in use by another program: it is left to it").arg(path));
+        return f;
+    };
+    if (fd < 0) {
+        if (errno == EBUSY) return held(-1);
+        return fail(QStringLiteral("Cannot open port ") + path, errno, -1);
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return held(fd);
+        return fail(QStringLiteral("Cannot open port ") + path, errno, fd);
+    }
+    platform::ForgetDeviceNote(heldKey);
     // No sharing: other programs cannot open the port while we hold it.
     ::ioctl(fd, TIOCEXCL);
 
@@ -87,6 +107,7 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
     ::ioctl(fd, TIOCCBRK);
     ::tcflush(fd, TCIOFLUSH);
 
-    r.Transport = std::make_unique<TSerialTransport>(link, fd);
+    r.Transport = std::make_unique<TSerialTransport>(
+        link, fd, DeviceTypeIsUSBSerial(type) ? SerialDevicePath(path) : QString());
     return r;
 }

@@ -4,6 +4,15 @@
 // settings show it) opens /dev/<name>; a value starting with '/' opens as it
 // stands. 9600 baud, 8N1, raw; XON/XOFF (0x11/0x13) in both directions only
 // when the link's selected interface is RS-232.
+//
+// A port is one program's at a time, as serial programs on Linux keep it: an
+// exclusive open (TIOCEXCL) and an exclusive, non-blocking flock on the
+// descriptor, which other programs (and other links) see also where the
+// exclusive open does not bind (root). A port held elsewhere is not opened:
+// the open fails with "Port <path> is in use by another program." and the
+// device log says so once. The line of a USB-serial device that hangs up is
+// the device going away (TComRXEventHandle): the transport is then no longer
+// active.
 #include "devlink/CommThreads.h"
 #include "devlink/TavexBusComms.h"
 
@@ -12,10 +21,13 @@
 
 class TSerialTransport : public TBusTransport {
 public:
-    TSerialTransport(TTavexBusComms& link, int fd);
+    // `lossPath`: the path of the port of a USB-serial device (see above),
+    // else empty.
+    TSerialTransport(TTavexBusComms& link, int fd, const QString& lossPath);
     ~TSerialTransport() override;
 
-    bool IsActive() const override { return mFd >= 0; }
+    bool IsActive() const override { return mFd >= 0 && !LineLost(); }
+    bool LineLost() const override { return mRX && mRX->LineLost(); }
     bool HasTransmitThread() const override { return mTX != nullptr; }
     void Send(const TTXItem& item) override;
     int TXQueueLength() const override { return mTX ? mTX->TXQueueLength() : 0; }

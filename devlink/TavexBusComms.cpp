@@ -1,15 +1,19 @@
 #include "devlink/TavexBusComms.h"
 
+#include "devlink/SerialTransport.h"
 #include "devlink/TavexBusForm.h"
 #include "devlink/UsbNotificationParser.h"
 #include "platform/DebugOutput.h"
+#include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/HexDigits.h"
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -302,11 +306,13 @@ bool TTavexBusComms::IsOpening() const {
 }
 
 void TTavexBusComms::SetConnected(bool value) {
-    if (GetConnected() == value) return;
     if (!value) {
-        CloseDevice();
+        // Also a transport whose line was lost: its port is let go.
+        if (GetConnected() || (mTransport && mTransport->LineLost())) CloseDevice();
         return;
     }
+    if (GetConnected()) return;
+    mPortHeldElsewhere.clear(); // the attempts below say again where a port is held
     if (!mSelectedDeviceTypes.IsEmpty() && mSelectedCommsInterface == USBInterface) {
         if (!mDevicePath.isEmpty() && GetUSBDeviceIndex() >= 0) SetDevicePath(mDevicePath, true);
         const TUSBDeviceList devices = mUSBDevices;
@@ -325,14 +331,18 @@ bool TTavexBusComms::CheckConnections() {
         return true;
     }
     const int oldIndex = GetUSBDeviceIndex();
+    // The line of the open device was lost (it went away, perhaps to come
+    // back at once under the same name): that device is gone.
+    const bool lost = mTransport && mTransport->LineLost();
+    if (lost) CloseDevice();
     SearchUSBDevices();
     if (!mUSBDevices.isEmpty()) {
         if (!mDevicePath.isEmpty() && GetUSBDeviceIndex() < 0) SetConnected(false);
-        if (GetConnected()) return GetUSBDeviceIndex() != oldIndex;
+        if (GetConnected()) return lost || GetUSBDeviceIndex() != oldIndex;
         SetConnected(true);
         return true;
     }
-    if (!GetConnected()) return false;
+    if (!GetConnected()) return lost;
     SetConnected(false);
     return true;
 }
@@ -371,11 +381,52 @@ bool TTavexBusComms::OpenTransport(TTransportKind kind, const QString& path, TCo
     TTransportFactory factory = FactoryFor(kind);
     TTransportOpenResult r = factory(*this, path, type);
     if (!r.Transport) {
-        if (!r.AlreadyReported) ReportOpenError(r.Message, r.ErrorCode, showErrors);
+        if (r.HeldElsewhere) {
+            // Not a fault of the port: the text says who has it.
+            mPortHeldElsewhere = path;
+            if (!CallOnError(r.Message) && showErrors)
+                platform::ShowMessageBox(r.Message, QStringLiteral("Error"), platform::MsgIcon::Warning,
+                                         platform::MB_OK);
+        } else if (!r.AlreadyReported) {
+            ReportOpenError(r.Message, r.ErrorCode, showErrors);
+        }
         return false;
     }
+    mPortHeldElsewhere.clear();
     mTransport = std::move(r.Transport);
+    mAnsweredSinceOpen = false;
+    mAnswerCheckPending = false;
     return true;
+}
+
+void TTavexBusComms::ExpectAnswer(uint32_t timeoutMs) {
+    if (mAnsweredSinceOpen || mAnswerCheckPending || !GetConnected()) return;
+    if (mConnectedCommsInterface != USBInterface || !DeviceTypeIsUSBSerial(mConnectedDeviceType)) return;
+    mAnswerCheckPending = true;
+    QTimer::singleShot(std::chrono::milliseconds(timeoutMs), mReceiver,
+                       [receiver = mReceiver, generation = mTransportGeneration] {
+                           if (TTavexBusComms* link = receiver->Link()) link->AnswerCheck(generation);
+                       });
+}
+
+void TTavexBusComms::AnswerCheck(quint64 generation) {
+    if (generation != mTransportGeneration) return;
+    mAnswerCheckPending = false;
+    if (mAnsweredSinceOpen || !GetConnected()) return;
+    platform::Guarded([&] { LetGoOfPort(); });
+}
+
+void TTavexBusComms::LetGoOfPort() {
+    if (!mTransport) return;
+    const QString port = mDevicePath;
+    const QString path = SerialDevicePath(port);
+    CloseDevice();
+    mPortsLetGo.insert(path, platform::DeviceNodeIdentity(path));
+    platform::NoteDeviceOnce(QStringLiteral("quiet:") + path,
+                             QStringLiteral("%1: no device this program looks for answers there: "
+                                            "the port is left to other programs")
+                                 .arg(port));
+    CallConnectionChange();
 }
 
 void TTavexBusComms::CloseDevice() {
@@ -428,6 +479,21 @@ void TTavexBusComms::SearchUSBDevices() {
         search = gUSBSearch;
     }
     mUSBDevices = search ? search(mSelectedDeviceTypes) : SearchPresentUSBDevices(mSelectedDeviceTypes);
+    if (!mPortsLetGo.isEmpty())
+        mUSBDevices.removeIf([this](const TUSBDeviceEntry& d) {
+            return DeviceTypeIsUSBSerial(d.Type) && PortLetGo(d.Path);
+        });
+}
+
+bool TTavexBusComms::PortLetGo(const QString& port) {
+    const QString path = SerialDevicePath(port);
+    const auto it = mPortsLetGo.constFind(path);
+    if (it == mPortsLetGo.constEnd()) return false;
+    if (platform::DeviceNodeIdentity(path) == it.value()) return true;
+    // Gone, or made again under its name: another device, tried again.
+    mPortsLetGo.erase(it);
+    platform::ForgetDeviceNote(QStringLiteral("quiet:") + path);
+    return false;
 }
 
 void TTavexBusComms::SetUSBDeviceIndex(int index) {
@@ -576,7 +642,9 @@ void TTavexBusComms::RXEvent(int pipeId) {
         return;
     }
     // The transport appends straight to the unprocessed bytes.
+    const qsizetype before = mRawData.size();
     if (!mTransport->TakeReceived(pipeId, mRawData)) return; // no receive thread for that pipe
+    if (mRawData.size() > before) mAnsweredSinceOpen = true;
     ProcessReceived(pipeId);
 }
 

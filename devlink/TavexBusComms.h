@@ -27,6 +27,7 @@
 #include "devlink/TavexGlobal.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -50,6 +51,10 @@ constexpr int PipeUSBNotify = 0x83;
 // a longer remainder is discarded (a device or wrong port sending binary data
 // must not grow the buffer without end).
 constexpr qsizetype MaxPendingLineBytes = 64 * 1024;
+
+// How long the port of a USB-serial device may stay silent after a request
+// its device answers before the link lets go of it (ExpectAnswer).
+constexpr uint32_t PortAnswerTimeoutMs = 2000;
 
 // Interface of the object that runs a USB object transfer. The link calls only
 // USBCommandStatusChanged, on every status change after the one that
@@ -94,6 +99,9 @@ public:
     // Active, but the connection is still being set up (TCP connect in
     // progress); its connect event follows.
     virtual bool IsOpening() const { return false; }
+    // The device's line hung up or failed, so the transport is no longer
+    // active: the device went away (the link closes it at the next check).
+    virtual bool LineLost() const { return false; }
 
     // Data transmit path (serial port or USB data-out pipe). Transports without a
     // transmit thread (TCP) answer false and ignore Send.
@@ -137,6 +145,7 @@ struct TTransportOpenResult {
     QString Message;                          // failure: first line of the error text
     int ErrorCode = 0;                        // failure: errno of the failing call
     bool AlreadyReported = false;             // failure was shown already; the link stays quiet
+    bool HeldElsewhere = false;               // failure: another program holds the port (Message says so)
 };
 
 // Opens `path` as a device of `type` for `link`. Serial and WinUSB transports
@@ -186,6 +195,8 @@ public:
     void CloseDevice();
     void SetSelectedCommsInterface(TCommsInterface value);
     void SetSelectedDeviceTypes(const TCommsDeviceTypes& value);
+    // Lists the present USB devices of the selected kinds, without the ports
+    // the link has let go (LetGoOfPort) while they stay as they were.
     void SearchUSBDevices();
     void SetUSBDeviceIndex(int index);
     int GetUSBDeviceIndex() const;
@@ -194,6 +205,19 @@ public:
     TCommsDeviceType GetUSBDeviceType(int index) const;
     TCommsDeviceType GetConnectedUSBDeviceType() const;
     void SetConnectedDeviceType(TCommsDeviceType value);
+
+    // A serial port is one program's at a time: the port the last open found
+    // held by another program (empty after an open that worked).
+    const QString& PortHeldElsewhere() const { return mPortHeldElsewhere; }
+    // Called by an owner that has just sent what a device of its kind
+    // answers: when the open port of a USB-serial device has given back
+    // nothing since it was opened, and still gives nothing within `timeoutMs`,
+    // no device of the owner's kind is there and the link lets go of it.
+    void ExpectAnswer(uint32_t timeoutMs);
+    // Closes the port and leaves it to other programs: the link opens it no
+    // more until it goes away or is made again; one line in the device log;
+    // every user hears ConnectionChange.
+    void LetGoOfPort();
 
     // --- sending
     void Send(const TTXItem& item);
@@ -372,4 +396,13 @@ private:
     // to NoUSBCommand.
     std::shared_ptr<TIUSBCommandUser> mUSBCommandUser;
     uint32_t mLastRX = 0;
+    QString mPortHeldElsewhere;
+    bool mAnsweredSinceOpen = false; // the open device has sent something
+    bool mAnswerCheckPending = false;
+    // Ports let go because nothing answered there, by device path, with the
+    // identity of the node then (DeviceNodeIdentity).
+    QHash<QString, QString> mPortsLetGo;
+    void AnswerCheck(quint64 generation);
+    // True while `port` is let go and still the node it was.
+    bool PortLetGo(const QString& port);
 };

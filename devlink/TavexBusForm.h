@@ -129,6 +129,8 @@ public:
         mOwner = owner ? static_cast<QObject*>(owner->BusFormObject()) : nullptr;
     }
     void DetachLink() { mLink = nullptr; }
+    // The link, or null once it is gone.
+    TTavexBusComms* Link() const { return mLink; }
     // True while an event is being delivered (the link then deletes it later).
     bool Dispatching() const { return mDispatching > 0; }
     bool event(QEvent* e) override;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -144,6 +145,24 @@ QList<UsbSerialPort> ConfiguredSerialPorts(QStringList* refused) {
     return ports;
 }
 
+void NoteDeviceOnce(const QString& key, const QString& line) {
+    AddNote(key, line);
+}
+
+void ForgetDeviceNote(const QString& key) {
+    ForgetNote(key);
+}
+
+QString DeviceNodeIdentity(const QString& path) {
+    struct stat st {};
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0) return {};
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(qulonglong(st.st_rdev))
+        .arg(qulonglong(st.st_ino))
+        .arg(qlonglong(st.st_ctim.tv_sec))
+        .arg(qlonglong(st.st_ctim.tv_nsec));
+}
+
 QStringList DeviceNotes() {
     std::lock_guard lock(gNotesMutex);
     return gNotes;
@@ -257,13 +276,12 @@ DeviceMonitor::DeviceMonitor(QObject* parent) : QObject(parent) {
             else
                 NotifyRemoval();
         });
-    if (!mHotplug) {
-        mLastSnapshot = Snapshot();
-        mRescanTimer = new QTimer(this);
-        mRescanTimer->setInterval(kRescanIntervalMs);
-        connect(mRescanTimer, &QTimer::timeout, this, &DeviceMonitor::Rescan);
-        mRescanTimer->start();
-    }
+    // Without hot-plug everything is rescanned; with it, the named ports.
+    mLastSnapshot = Snapshot();
+    mRescanTimer = new QTimer(this);
+    mRescanTimer->setInterval(kRescanIntervalMs);
+    connect(mRescanTimer, &QTimer::timeout, this, &DeviceMonitor::Rescan);
+    mRescanTimer->start();
 }
 
 DeviceMonitor::~DeviceMonitor() {
@@ -303,16 +321,20 @@ void DeviceMonitor::Removed() {
 
 QStringList DeviceMonitor::Snapshot() const {
     QStringList items;
-    QList<UsbDeviceId> ids;
-    int code = 0;
-    IUsbBackend& usb = LibUsbBackend();
-    if (usb.Available() && usb.ListDevices(ids, code))
-        for (const UsbDeviceId& id : ids)
-            items.append(QStringLiteral("%1 %2:%3").arg(id.path).arg(id.vid).arg(id.pid));
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        items.append(info.systemLocation());
+    if (!mHotplug) {
+        QList<UsbDeviceId> ids;
+        int code = 0;
+        IUsbBackend& usb = LibUsbBackend();
+        if (usb.Available() && usb.ListDevices(ids, code))
+            for (const UsbDeviceId& id : ids)
+                items.append(QStringLiteral("%1 %2:%3").arg(id.path).arg(id.vid).arg(id.pid));
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            items.append(info.systemLocation());
+    }
+    // A named port made again under its name is a new device.
     for (const UsbSerialPort& p : PresentConfiguredPorts())
-        items.append(p.portName);
+        items.append(p.portName + QLatin1Char(' ') + DeviceNodeIdentity(p.portName));
+    items.removeDuplicates();
     items.sort();
     return items;
 }

@@ -17,7 +17,10 @@
 // periodic rescan where hot-plug is missing) into its DeviceChanged signal on
 // the GUI thread. After an arrival the signal comes once more a little later,
 // because the tty node of a USB-serial device appears only after its driver
-// has bound.
+// has bound. The ports named in USB.conf are watched by the periodic rescan
+// also where hot-plug is in use (nothing else tells of a pseudo-terminal):
+// a named port that disappears is a removal, a port that appears (or appears
+// anew at the same path) an arrival.
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -62,6 +65,14 @@ QList<UsbSerialPort> ConfiguredSerialPorts(QStringList* refused = nullptr);
 // brings it to the GUI thread. DeviceNotes() returns every note so far.
 QStringList DeviceNotes();
 void ClearDeviceNotes();
+// A line for the device log under `key` (any text naming what it is about),
+// noted once until ForgetDeviceNote(key).
+void NoteDeviceOnce(const QString& key, const QString& line);
+void ForgetDeviceNote(const QString& key);
+
+// What tells one appearance of a device node at `path` from the next (a
+// pseudo-terminal made again under the same name): empty when there is none.
+QString DeviceNodeIdentity(const QString& path);
 
 // Tests: lists `path` as a USB-serial port with `hardwareId` (replacing an
 // entry of the same path) and reports an arrival; removal reports a removal.
@@ -91,7 +102,8 @@ public:
     // Delay of the second signal after an arrival (default 1000 ms).
     void SetRecheckDelayMs(int ms) { mRecheckDelayMs = ms; }
     int RecheckDelayMs() const { return mRecheckDelayMs; }
-    // True when libusb hot-plug is in use, false when the monitor rescans.
+    // True when libusb hot-plug is in use, false when the monitor rescans
+    // (the ports named in USB.conf are rescanned in either case).
     bool UsesHotplug() const { return mHotplug; }
 
 signals:

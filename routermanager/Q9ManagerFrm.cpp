@@ -37,6 +37,7 @@ const QString kFirmwareFilter = QStringLiteral("Firmware|*.fw|All files|*.*");
 const QString kLGAFirmwareFilter = QStringLiteral("LGA Firmware|*.rbf|All files|*.*");
 const QString kSelectFirmwareTitle = QStringLiteral("Select firmware file");
 const QString kNoConnection = QStringLiteral("No connection");
+constexpr uint32_t kRouterAnswerMs = 5000;
 
 constexpr int kLogPollMinMs = 50;
 constexpr int kLogPollMaxMs = 500;
@@ -75,6 +76,14 @@ TfrmQ9Manager::TfrmQ9Manager(QWidget* parent)
     TimerSettingsDownload->setInterval(2000);
     connect(TimerSettingsDownload, &QTimer::timeout, this,
             platform::Guard([this] { TimerSettingsDownloadTimer(); }));
+    // A port is one program's at a time: the router's port held by another
+    // program is tried again every 2 s, so whichever starts first, the
+    // router is reached once the other lets go.
+    HeldPortRetryTimer = new QTimer(this);
+    HeldPortRetryTimer->setObjectName(QStringLiteral("HeldPortRetryTimer"));
+    HeldPortRetryTimer->setInterval(2000);
+    HeldPortRetryTimer->setSingleShot(true);
+    connect(HeldPortRetryTimer, &QTimer::timeout, this, platform::Guard([this] { WMDeviceChange(); }));
 
     mPopupMenuLoggingOptions = new QMenu(this);
     mPopupMenuLoggingOptions->setObjectName(QStringLiteral("PopupMenuLoggingOptions"));
@@ -147,6 +156,8 @@ TfrmQ9Manager::TfrmQ9Manager(QWidget* parent)
 }
 
 TfrmQ9Manager::~TfrmQ9Manager() {
+    // A re-check posted to this window goes with it.
+    gWMUSBConnectPosted = false;
     AbortDownload();
     SetBusyCursor(false);
     Disconnect(); // leave the link while this window can still be called
@@ -196,7 +207,13 @@ void TfrmQ9Manager::UpdateConnectionState() {
             mChangingPage = false;
         }
     } else {
-        ShowStatus(kNoConnection);
+        const QString held = mBusComms ? mBusComms->PortHeldElsewhere() : QString();
+        if (held.isEmpty()) {
+            ShowStatus(kNoConnection);
+        } else {
+            ShowStatus(QStringLiteral("The Q9's port %1 is in use by another program.").arg(held));
+            HeldPortRetryTimer->start();
+        }
         LogPollTimer->stop();
         SetRequestButtonsEnabled(false);
         mDecoder.SetCommsCommand(q9::NoCommsCommand);
@@ -248,6 +265,10 @@ void TfrmQ9Manager::SendRaw(const QByteArray& bytes) {
     while (mBusComms->Sending() && platform::TicksSince(start, platform::GetTickCount()) < 500)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     mBusComms->SendRaw(bytes);
+    // A router answers its requests (the log's at once, the others in its
+    // log); a port where nothing comes back for 5 s is not the router's and
+    // is left to other programs.
+    mBusComms->ExpectAnswer(kRouterAnswerMs);
 }
 
 bool TfrmQ9Manager::WaitForResponse(uint32_t timeout) {

@@ -36,6 +36,9 @@ public:
 
     // A device came or went: posts one re-check unless one is already posted.
     void WMDeviceChange();
+    // The link connected, lost its device or let go of a port where no
+    // router answered.
+    void ConnectionChange() override { UpdateConnectionState(); }
 
     // Status bar text; returns the previous one.
     QString ShowStatus(const QString& status);
@@ -118,6 +121,8 @@ private:
     QString mClipboardText;
     QTimer* LogPollTimer = nullptr;
     QTimer* TimerSettingsDownload = nullptr;
+    // While another program holds the router's port: the next try.
+    QTimer* HeldPortRetryTimer = nullptr;
     QMenu* mPopupMenuLoggingOptions = nullptr;
     TfrmEthernet232Routing* mRoutingDialog = nullptr;
 };

@@ -170,6 +170,9 @@ void TfrmMain::RequestDeviceInformation() {
     case TavexAmp_310M:
         // The reply sets the serial number (ProcessCommand).
         mBusComms->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF, {}));
+        // Its echo or reply comes back at once; a USB-serial port where
+        // nothing does is no device of ours and is left to other programs.
+        mBusComms->ExpectAnswer(PortAnswerTimeoutMs);
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 #include "devlink/TavexBusForm.h"
 #include "devlink/TcpTransport.h"
 #include "platform/DebugOutput.h"
+#include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
@@ -19,9 +20,12 @@
 #include <QThread>
 #include <QWidget>
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/file.h>
 #include <termios.h>
+#include <unistd.h>
 
 using devlinktest::RecordingForm;
 using testsupport::WaitFor;
@@ -442,6 +446,183 @@ TEST_F(Transports, SocketErrorCaptions) {
         EXPECT_EQ(SocketErrorCaption(TSocketErrorKind(k)), want[k]);
     EXPECT_EQ(TTcpTransport::Port(), 17037);
     EXPECT_EQ(TTcpTransport::ReconnectDelayMs(), 1000);
+}
+
+// The simulated amplifier's terminal listed as the port of a USB-serial
+// keypad interface, as a port named in USB.conf is; the machine's own ports
+// hidden. Undone at the end.
+class UsbSerialListing {
+public:
+    explicit UsbSerialListing(const QString& path) {
+        platform::SetRealSerialPortsHidden(true);
+        platform::ClearDeviceNotes();
+        List(path);
+    }
+    ~UsbSerialListing() {
+        platform::RemoveAllSimulatedSerialDevices();
+        platform::SetRealSerialPortsHidden(false);
+        platform::ClearDeviceNotes();
+    }
+    void List(const QString& path) {
+        platform::RemoveAllSimulatedSerialDevices();
+        platform::AddSimulatedSerialDevice(path, platform::UsbHardwareId(0x1781, 0x07DB));
+    }
+};
+
+int NotesAbout(const QString& path) {
+    int n = 0;
+    for (const QString& note : platform::DeviceNotes())
+        n += note.contains(path);
+    return n;
+}
+
+// A port is one program's at a time: held by another program (its lock on
+// the port) or by another link, the port is not opened, the text names it
+// and the device log says it once; once the holder lets go the port opens.
+// Control: nobody holds it.
+TEST_F(Transports, UsbSerialPortHeldElsewhereIsLeftToItsHolder) {
+    ASSERT_TRUE(peer.OpenPty());
+    const QString pty = peer.PtyPath();
+    UsbSerialListing listing(pty);
+    enum Holder { Nobody, AnotherProgram, AnotherLink };
+    for (const Holder holder : {Nobody, AnotherProgram, AnotherLink}) {
+        SCOPED_TRACE(holder == Nobody ? "nobody" : holder == AnotherProgram ? "another program" : "another link");
+        platform::ClearDeviceNotes();
+        peer.ClearReceived();
+        int lockFd = -1;
+        WidgetForm otherOwner;
+        if (holder == AnotherProgram) {
+            lockFd = ::open(pty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(lockFd, 0);
+            ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+        } else if (holder == AnotherLink) {
+            new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), &otherOwner);
+            ASSERT_TRUE(otherOwner.mBusComms->GetConnected());
+        }
+
+        owner = std::make_unique<WidgetForm>();
+        std::vector<QString> errors;
+        auto* link = new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), owner.get());
+        link->SetOnError([&](const QString& msg, bool& handled) {
+            errors.push_back(msg);
+            handled = true;
+        });
+        if (holder == Nobody) {
+            EXPECT_TRUE(link->GetConnected());
+            EXPECT_TRUE(link->PortHeldElsewhere().isEmpty());
+            EXPECT_EQ(NotesAbout(pty), 0);
+            owner.reset();
+            continue;
+        }
+        EXPECT_FALSE(link->GetConnected());
+        EXPECT_EQ(link->PortHeldElsewhere(), pty);
+        // Tried again (a re-check, a retry): said again, noted once.
+        EXPECT_TRUE(link->CheckConnections());
+        EXPECT_FALSE(link->GetConnected());
+        ASSERT_FALSE(errors.empty());
+        for (const QString& e : errors)
+            EXPECT_EQ(e, QStringLiteral("Port %1 is in use by another program.").arg(pty));
+        EXPECT_EQ(platform::DeviceNotes(),
+                  QStringList{QStringLiteral("%1 is in use by another program: it is left to it").arg(pty)});
+        EXPECT_TRUE(boxes.Boxes().empty());
+
+        // The holder lets go: the next check opens the port.
+        if (lockFd >= 0) ::close(lockFd);
+        otherOwner.Disconnect();
+        EXPECT_TRUE(link->CheckConnections());
+        EXPECT_TRUE(link->GetConnected());
+        EXPECT_TRUE(link->PortHeldElsewhere().isEmpty());
+        link->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF));
+        ASSERT_TRUE(WaitFor([&] { return owner->packets.size() >= 2; })); // the echo and the reply
+        owner.reset();
+    }
+}
+
+// The line of a USB-serial device that hangs up is the device going away:
+// a removal is reported, the link no longer counts as connected and the
+// re-check closes it; the device back on a port opens again. (The line of an
+// RS-232 link stays as it is: UnpluggedSerialDeviceFailsThroughTheWriteAndTheRecheck.)
+TEST_F(Transports, UsbSerialLineThatHangsUpIsARemovalAndItsReturnAnArrival) {
+    ASSERT_TRUE(peer.OpenPty());
+    UsbSerialListing listing(peer.PtyPath());
+    platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance();
+    int changes = 0;
+    owner = std::make_unique<WidgetForm>();
+    QObject::connect(monitor, &platform::DeviceMonitor::DeviceChanged, owner.get(), [&] { ++changes; });
+    auto* link = new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), owner.get());
+    ASSERT_TRUE(link->GetConnected());
+    Pump(100);
+    changes = 0;
+
+    peer.ClosePty(); // the interface is pulled out (its listing is still there)
+    ASSERT_TRUE(WaitFor([&] { return changes >= 1; }, 3000));
+    EXPECT_FALSE(link->GetConnected());
+    platform::RemoveAllSimulatedSerialDevices(); // as a port that went stops being listed
+    EXPECT_TRUE(link->CheckConnections());       // a change: the device went
+    EXPECT_FALSE(link->GetConnected());
+    EXPECT_EQ(link->Transport(), nullptr);
+    EXPECT_FALSE(link->CheckConnections()); // nothing more to tell
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Back (on whichever terminal it gets): the re-check connects to it.
+    ASSERT_TRUE(peer.OpenPty());
+    listing.List(peer.PtyPath());
+    EXPECT_TRUE(link->CheckConnections());
+    ASSERT_TRUE(link->GetConnected());
+    link->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF));
+    ASSERT_TRUE(WaitFor([&] { return !owner->packets.empty() && owner->packets.back().Cmd == 0x94; }));
+}
+
+// A port where nothing answers what the owner sent is no device of the
+// owner's kind: the link lets go of it, tells its users, notes it once and
+// does not open it again while it stays as it is; made again, it is tried
+// again. Control: a device that answers keeps the port.
+TEST_F(Transports, UsbSerialPortWhereNothingAnswersIsLetGo) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the device answers" : "nothing answers");
+        ASSERT_TRUE(peer.OpenPty());
+        const QString pty = peer.PtyPath();
+        UsbSerialListing listing(pty);
+        peer.SetSilent(!answers);
+        owner = std::make_unique<WidgetForm>();
+        auto* link = new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), owner.get());
+        ASSERT_TRUE(link->GetConnected());
+        link->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF));
+        link->ExpectAnswer(300);
+        ASSERT_TRUE(peer.WaitForLines(1));
+        Pump(600);
+        if (answers) {
+            EXPECT_TRUE(link->GetConnected());
+            EXPECT_EQ(owner->connectionChanges, 0);
+            EXPECT_EQ(NotesAbout(pty), 0);
+            owner.reset();
+            peer.ClosePty();
+            continue;
+        }
+        EXPECT_FALSE(link->GetConnected());
+        EXPECT_EQ(owner->connectionChanges, 1);
+        EXPECT_EQ(platform::DeviceNotes(),
+                  QStringList{QStringLiteral("%1: no device this program looks for answers there: the port is "
+                                             "left to other programs")
+                                  .arg(pty)});
+        // Left alone by every later check and retry of the link.
+        EXPECT_FALSE(link->CheckConnections());
+        link->SetConnected(true);
+        EXPECT_FALSE(link->GetConnected());
+        EXPECT_EQ(link->GetUSBDeviceCount(), 0);
+        EXPECT_TRUE(boxes.Boxes().empty());
+
+        // The port made again (another device on it): tried again.
+        peer.ClosePty();
+        Pump(50);
+        ASSERT_TRUE(peer.OpenPty());
+        peer.SetSilent(false);
+        listing.List(peer.PtyPath());
+        EXPECT_TRUE(link->CheckConnections());
+        EXPECT_TRUE(link->GetConnected());
+        owner.reset();
+        peer.ClosePty();
+    }
 }
 
 TEST_F(Transports, ComPortNamesAreSorted) {

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,18 +53,126 @@ QByteArray Progress(std::initializer_list<int> steps) {
 } // namespace
 
 RouterPeer::RouterPeer() {
-    int slave = -1;
+    QString path;
+    if (!OpenTerminal(QString(), mMaster, path)) return;
+    mSlavePath = path;
+    if (pipe(mWake) != 0) return;
+    mThread = std::thread([this] { Run(); });
+}
+
+// The line hung up with the terminal kept (so no other program can take its
+// number meanwhile): every descriptor the program holds on it hangs up; after
+// `downMs` the terminal's node is stamped anew, so the program's device
+// search sees a device that came back. False where the system does not allow
+// it (the hang-up needs the system administration privilege).
+bool RouterPeer::HangUpKeepingTheTerminal(const QString& path, int downMs) {
+    const QByteArray node = path.toLocal8Bit();
+    const int slave = open(node.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) return false;
+    const bool hungUp = ioctl(slave, TIOCVHANGUP) == 0;
+    close(slave);
+    if (!hungUp) return false;
+    Disconnected();
+    tcflush(mMaster, TCIOFLUSH); // what was on the way is lost with the restart
+    const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(downMs);
+    while (!mStop && std::chrono::steady_clock::now() < back)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    struct stat st {};
+    if (stat(node.constData(), &st) == 0) chmod(node.constData(), st.st_mode & 07777);
+    return true;
+}
+
+// A new terminal; with `wanted`, only one of that name (false when it is not
+// to be had now).
+bool RouterPeer::OpenTerminal(const QString& wanted, int& master, QString& path) const {
+    int m = -1, slave = -1;
     char name[128] = {};
-    if (openpty(&mMaster, &slave, name, nullptr, nullptr) != 0) return;
+    if (openpty(&m, &slave, name, nullptr, nullptr) != 0) return false;
     termios t{};
     tcgetattr(slave, &t);
     cfmakeraw(&t);
     tcsetattr(slave, TCSANOW, &t);
     close(slave); // the program opens its own side
-    mSlavePath = QString::fromLocal8Bit(name);
-    fcntl(mMaster, F_SETFL, fcntl(mMaster, F_GETFL) | O_NONBLOCK);
-    if (pipe(mWake) != 0) return;
-    mThread = std::thread([this] { Run(); });
+    if (!wanted.isEmpty() && QString::fromLocal8Bit(name) != wanted) {
+        close(m);
+        return false;
+    }
+    fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
+    master = m;
+    path = QString::fromLocal8Bit(name);
+    return true;
+}
+
+void RouterPeer::SetReplugOnRestart(int downMs, std::function<void(const QString& path)> onBack) {
+    std::lock_guard lock(mMutex);
+    mReplugDownMs = downMs;
+    mOnBack = std::move(onBack);
+}
+
+int RouterPeer::Replugs() const {
+    std::lock_guard lock(mMutex);
+    return mReplugs;
+}
+
+void RouterPeer::Replug() {
+    using Clock = std::chrono::steady_clock;
+    int downMs = 0;
+    QString old;
+    {
+        std::lock_guard lock(mMutex);
+        downMs = mReplugDownMs;
+        old = mSlavePath;
+    }
+    // The router finishes its answer, then restarts: the USB connection
+    // drops and the program's side hangs up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (HangUpKeepingTheTerminal(old, downMs)) {
+        std::function<void(const QString&)> onBack;
+        {
+            std::lock_guard lock(mMutex);
+            ++mReplugs;
+            onBack = mOnBack;
+            mChanged.notify_all();
+        }
+        if (onBack) onBack(old);
+        return;
+    }
+    // Where the line cannot be hung up alone: the terminal goes and is made
+    // again under its name.
+    close(mMaster);
+    mMaster = -1;
+    Disconnected();
+    // Down at least `downMs`; the terminal's name is taken again almost at
+    // once (so that no other program gets it meanwhile), a few clock ticks
+    // later, so the system stamps the new terminal with a time of its own.
+    const auto back = Clock::now() + std::chrono::milliseconds(downMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Back under the old name as soon as the program has let go of it (the
+    // system gives a free number to whoever asks first).
+    const auto giveUp = Clock::now() + std::chrono::seconds(5);
+    int master = -1;
+    QString path;
+    while (!mStop && !OpenTerminal(old, master, path)) {
+        if (Clock::now() >= giveUp) {
+            OpenTerminal(QString(), master, path);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (master < 0) return;
+    // Still restarting: what the program sends meanwhile waits in the line.
+    while (!mStop && Clock::now() < back)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    mMaster = master;
+    std::function<void(const QString&)> onBack;
+    {
+        std::lock_guard lock(mMutex);
+        mSlavePath = path;
+        ++mReplugs;
+        onBack = mOnBack;
+        mChanged.notify_all();
+    }
+    if (onBack) onBack(path);
 }
 
 RouterPeer::~RouterPeer() {
@@ -88,6 +198,11 @@ void RouterPeer::Run() {
             if (n > 0) {
                 connected = true;
                 OnBytes(QByteArray(buf, int(n)));
+                if (mReplugPending) {
+                    mReplugPending = false;
+                    connected = false;
+                    Replug();
+                }
                 continue;
             }
         }
@@ -171,6 +286,7 @@ void RouterPeer::OnBytes(const QByteArray& bytes) {
                 mReady = false;
                 ++mRestarts;
                 mInput.clear();
+                mReplugPending = mReplugDownMs > 0;
                 break;
             }
         }

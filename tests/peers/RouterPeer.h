@@ -7,6 +7,13 @@
 // Faults: silence, an error status or a raw answer for the next request of a
 // command, answers split into small pieces. The sim-router program serves it
 // to a user and tells what it took through the stored-object event.
+//
+// A router's restart drops its USB connection, as a real one's does, where
+// SetReplugOnRestart asks for it: the line hangs up and, once the restart is
+// over, the terminal is there again under its name as a device that came
+// back (where the line cannot be hung up alone, the terminal goes and the
+// router takes its name again as soon as the program has let go of it, after
+// a few seconds another name); it reads what was sent meanwhile.
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -42,7 +49,17 @@ public:
     RouterPeer& operator=(const RouterPeer&) = delete;
 
     // Path of the terminal side the program opens (for example /dev/pts/7).
-    QString DevicePath() const { return mSlavePath; }
+    QString DevicePath() const {
+        std::lock_guard lock(mMutex);
+        return mSlavePath;
+    }
+
+    // A restart hangs the line up for `downMs` and brings the router back
+    // (0: the line stays, only the session ends). `onBack` runs on the peer's
+    // thread with the terminal's path once the router is back.
+    void SetReplugOnRestart(int downMs, std::function<void(const QString& path)> onBack = {});
+    // Times the router came back after a restart that hung the line up.
+    int Replugs() const;
 
     // Device information.
     void SetFirmwareVersion(uint8_t major, uint8_t minor);
@@ -96,6 +113,10 @@ private:
     QByteArray DeviceInfo() const;
     void Send(const QByteArray& bytes);
     void Disconnected();
+    // Peer thread: hangs the line up and opens it again (SetReplugOnRestart).
+    void Replug();
+    bool HangUpKeepingTheTerminal(const QString& path, int downMs);
+    bool OpenTerminal(const QString& wanted, int& master, QString& path) const;
 
     int mMaster = -1;
     int mWake[2] = {-1, -1};
@@ -119,6 +140,10 @@ private:
     int mChunksWritten = 0;
     bool mReady = false;
     int mRestarts = 0;
+    int mReplugDownMs = 0;
+    std::function<void(const QString&)> mOnBack;
+    bool mReplugPending = false; // peer thread only
+    int mReplugs = 0;
     std::vector<RouterRequest> mRequests;
     QByteArray mReceived;
     QByteArray mInput; // bytes not yet parsed

@@ -6,8 +6,9 @@
 // router runs firmware 2.5 with 2 MiB of memory and holds factory settings
 // (no time server, addresses from DHCP, no routing). It prints every object
 // it takes, the settings decoded; after new firmware or new settings it
-// restarts, and Q9Manager connects again when it is started again (as it does
-// when a router's cable is plugged in again).
+// restarts as a router does: its USB connection drops (the terminal hangs up
+// and goes away) and comes back about a second later under the same name,
+// where Q9Manager finds it again.
 #include "platform/CommandLine.h"
 #include "tests/peers/RouterPeer.h"
 #include "tests/peers/SimProgramSignals.h"
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
         "without hardware: firmware 2.5, 2 MiB of memory, factory settings. It prints the\n"
         "terminal's path first, which goes into ~/.config/Tavex/USB.conf as the router's port\n"
         "([SerialPorts] 1781:07E0=<path>), then every object it takes. After new firmware or\n"
-        "new settings it restarts: start Q9Manager again to connect again."));
+        "new settings it restarts: the terminal hangs up and comes back under the same name."));
     if (const auto rc = platform::ParseCommandLine(parser, QCoreApplication::arguments())) return *rc;
     peers::QuitOnTerminationSignals(app);
     peers::RouterPeer router;
@@ -125,8 +126,9 @@ int main(int argc, char** argv) {
         if (object.id == kSettingsId)
             for (const QString& line : DescribeSettings(object.data))
                 PrintLine(line);
-        if (restarting) PrintLine(QStringLiteral("restarting: start Q9Manager again to connect again"));
+        if (restarting) PrintLine(QStringLiteral("restarting: the line hangs up and comes back"));
     });
+    router.SetReplugOnRestart(1000, [](const QString& path) { PrintLine(QStringLiteral("back on %1").arg(path)); });
     PrintLine(QStringLiteral("simulated router on %1 (firmware 2.5, 2097152 bytes of memory)")
                   .arg(router.DevicePath()));
     PrintLine(QStringLiteral("put it in ~/.config/Tavex/USB.conf:\n[SerialPorts]\n1781:07E0=%1")

@@ -3,7 +3,10 @@
 // router manager's main window offscreen. Memory usage is read into the log;
 // the factory settings are read, changed on the Settings page and written;
 // the router's output tells what it took; the window started again after the
-// router's restart reads the new settings back.
+// router's restart reads the new settings back. The router's restart hangs
+// its line up and brings it back: the same window connects again. A terminal
+// named for the keypad interface and the router is one program's at a time,
+// whichever of the designer and Q9Manager starts first.
 #include "platform/DebugOutput.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/MessageBox.h"
@@ -14,6 +17,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -23,8 +28,11 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +62,56 @@ public:
         if (!WaitForOutput(QStringLiteral("1781:07E0="))) return {};
         static const QRegularExpression first(QStringLiteral("^simulated router on (/\\S+) "));
         return first.match(mOutput.split(QLatin1Char('\n')).value(0)).captured(1);
+    }
+
+private:
+    QProcess mProcess;
+    QString mOutput;
+};
+
+// The designer (zdm) as a program of its own, offscreen, on the settings of
+// the test's case (USB.conf included); its debug lines (the device log's
+// among them) come with its output.
+class DesignerProgram {
+public:
+    DesignerProgram() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), testsupport::SettingsRoot() + QStringLiteral("/user"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), testsupport::SettingsRoot() + QStringLiteral("/machine"));
+        env.insert(QStringLiteral("TAVEX_SINGLE_INSTANCE_NAME"),
+                   QDir::tempPath() + QStringLiteral("/zdm-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavex.debug=true"));
+        env.remove(QStringLiteral("TAVEX_USB_SOCKET"));
+        mProcess.setProcessEnvironment(env);
+        mProcess.setProcessChannelMode(QProcess::MergedChannels);
+        mProcess.start(QStringLiteral(TAVEX_ZDM), QStringList{});
+    }
+    ~DesignerProgram() {
+        if (mProcess.state() == QProcess::NotRunning) return;
+        mProcess.terminate();
+        if (!mProcess.waitForFinished(20000)) mProcess.kill();
+        mProcess.waitForFinished(5000);
+    }
+    bool WaitForOutput(const QString& text, int timeoutMs = 30000) {
+        return testsupport::WaitFor(
+                   [&] {
+                       mOutput += QString::fromLocal8Bit(mProcess.readAll());
+                       return mOutput.contains(text) || mProcess.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs) &&
+               mOutput.contains(text);
+    }
+    // The program has `path` open now.
+    bool Holds(const QString& path) const {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(mProcess.processId()));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
+            if (fd.symLinkTarget() == path) return true;
+        return false;
+    }
+    const QString& Output() {
+        mOutput += QString::fromLocal8Bit(mProcess.readAll());
+        return mOutput;
     }
 
 private:
@@ -148,8 +206,9 @@ TEST(SimRouterProgram, Q9ManagerReadsAndWritesTheRouterOnAPortNamedInUsbConf) {
         "routing: port 1 off, port 2 off, port 3 off, port 4 off\n"))
         << router.Output().toStdString();
 
-    // Started again, the window connects to the restarted router and reads
-    // back what it holds.
+    // Started again once the router is back, the window connects to the
+    // restarted router and reads back what it holds.
+    ASSERT_TRUE(router.WaitForOutput(QStringLiteral("back on "))) << router.Output().toStdString();
     win.reset();
     win = std::make_unique<TfrmQ9Manager>();
     win->show();
@@ -219,5 +278,171 @@ TEST(SimRouterProgram, Q9ManagerFindsTheRouterOnAPortNamedAlsoForTheKeypadInterf
         for (const QString& l : debug)
             if (l.contains(QLatin1String("USB.conf"))) debugAboutPort.append(l);
         EXPECT_EQ(debugAboutPort, expected);
+        // The port is no longer named before its router ends (the named
+        // ports are watched: a missing one would be noted).
+        QFile::remove(confPath);
+    }
+}
+
+namespace {
+
+void WriteUsbConf(const QString& text) {
+    QDir().mkpath(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex"));
+    QFile conf(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex/USB.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write(text.toUtf8());
+}
+
+struct ProgramCaseScope {
+    ProgramCaseScope() { platform::SetRealSerialPortsHidden(true); }
+    ~ProgramCaseScope() {
+        platform::SetRealSerialPortsHidden(false);
+        platform::ClearDeviceNotes();
+        QFile::remove(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex/USB.conf"));
+    }
+};
+
+// "Memory usage" `times` times: each request is answered in the log.
+void ExpectMemoryUsageAnswered(TfrmQ9Manager& win, int times) {
+    auto* log = C<QPlainTextEdit>(win, "txtLog");
+    for (int i = 0; i < times; ++i) {
+        SCOPED_TRACE(i);
+        const int before = int(log->toPlainText().count(QStringLiteral("Memory used: ")));
+        C<QPushButton>(win, "btnMemUsage")->click();
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            return log->toPlainText().count(QStringLiteral("Memory used: ")) > before;
+        })) << StatusOf(win).toStdString();
+    }
+}
+
+// Writes a static address on the Settings page (after it read the router's
+// settings: no time server, DHCP) and expects it reported as written.
+void WriteStaticAddress(TfrmQ9Manager& win, platform::RecordingAnswerer& boxes, const QString& address) {
+    auto* pages = C<QTabWidget>(win, "PageControl");
+    pages->setCurrentWidget(C<QWidget>(win, "tabSettings"));
+    auto* internetTime = C<QCheckBox>(win, "optGetInternetTime");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !internetTime->isChecked(); }))
+        << "the router's settings were not read: " << StatusOf(win).toStdString();
+    C<QRadioButton>(win, "optStaticIP")->click();
+    TypeInto(C<QLineEdit>(win, "txtIPAddress"), address);
+    const size_t before = boxes.Boxes().size();
+    C<QPushButton>(win, "btnSettingsUpdate")->click();
+    ASSERT_EQ(boxes.Boxes().size(), before + 1);
+    EXPECT_EQ(boxes.Boxes().back().text,
+              "Settings updated. Restarting Q9...\r\n\r\nPlease disconnect and re-connect the USB cable.");
+}
+
+} // namespace
+
+// The router restarts after new settings: its line hangs up and comes back
+// on the same terminal, and the window that wrote them connects again by
+// itself, reads them back and is answered as before (the control: the same
+// requests before the restart).
+TEST(SimRouterProgram, Q9ManagerConnectsAgainAfterTheRouterRestarts) {
+    ProgramCaseScope scope;
+    platform::RecordingAnswerer boxes;
+    SimRouterProgram router;
+    const QString pty = router.Terminal();
+    ASSERT_FALSE(pty.isEmpty()) << router.Output().toStdString();
+    WriteUsbConf(QStringLiteral("[SerialPorts]\n1781:07E0=%1\n").arg(pty));
+
+    auto win = std::make_unique<TfrmQ9Manager>();
+    win->show();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return StatusOf(*win) == "Q9 connected."; }))
+        << StatusOf(*win).toStdString();
+    ExpectMemoryUsageAnswered(*win, 2);
+
+    WriteStaticAddress(*win, boxes, QStringLiteral("192.168.0.2"));
+    ASSERT_TRUE(router.WaitForOutput(QStringLiteral("back on "))) << router.Output().toStdString();
+    EXPECT_TRUE(router.Output().contains(QStringLiteral("back on %1\n").arg(pty))) << router.Output().toStdString();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return StatusOf(*win) == "Q9 connected."; }, 15000))
+        << StatusOf(*win).toStdString();
+    ExpectMemoryUsageAnswered(*win, 2);
+    C<QTabWidget>(*win, "PageControl")->setCurrentWidget(C<QWidget>(*win, "tabSettings"));
+    ASSERT_TRUE(
+        testsupport::WaitFor([&] { return C<QLineEdit>(*win, "txtIPAddress")->text() == "192.168.0.2"; }));
+    EXPECT_TRUE(C<QRadioButton>(*win, "optStaticIP")->isChecked());
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes().back().text.toStdString();
+}
+
+// One terminal named for the keypad interface and for the router, the
+// designer and Q9Manager both started, in either order: the port is one
+// program's at a time. The designer lets go of it where no keypad answers,
+// or finds it held and leaves it; Q9Manager says while the port is held by
+// another, then reaches the router: every request answered, the router's
+// settings read (not the page's defaults), a written setting reported as
+// written and taken once. Controls: the router's line alone; and the port
+// held by another program for a while.
+TEST(SimRouterProgram, OneProgramAtATimeOnATerminalNamedForTheKeypadInterfaceAndTheRouter) {
+    enum Case { RouterAlone, HeldByAnotherProgram, DesignerFirst, Q9ManagerFirst };
+    for (const Case c : {RouterAlone, HeldByAnotherProgram, DesignerFirst, Q9ManagerFirst}) {
+        SCOPED_TRACE(c == RouterAlone            ? "the router's line alone"
+                     : c == HeldByAnotherProgram ? "held by another program"
+                     : c == DesignerFirst        ? "the designer first"
+                                                 : "Q9Manager first");
+        ProgramCaseScope scope;
+        platform::RecordingAnswerer boxes;
+        SimRouterProgram router;
+        const QString pty = router.Terminal();
+        ASSERT_FALSE(pty.isEmpty()) << router.Output().toStdString();
+        WriteUsbConf(c == RouterAlone ? QStringLiteral("[SerialPorts]\n1781:07E0=%1\n").arg(pty)
+                                      : QStringLiteral("[SerialPorts]\n1781:07DB=%1\n1781:07E0=%1\n").arg(pty));
+        const QString held = QStringLiteral("The Q9's port %1 is in use by another program.").arg(pty);
+
+        std::unique_ptr<DesignerProgram> designer;
+        int lockFd = -1;
+        if (c == DesignerFirst) {
+            designer = std::make_unique<DesignerProgram>();
+            // It opens the terminal as a keypad interface, then lets go.
+            ASSERT_TRUE(testsupport::WaitFor([&] { return designer->Holds(pty); }, 60000))
+                << designer->Output().toStdString();
+        } else if (c == HeldByAnotherProgram) {
+            lockFd = ::open(pty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(lockFd, 0);
+            ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+        }
+
+        QStringList statuses;
+        auto win = std::make_unique<TfrmQ9Manager>();
+        QObject::connect(testsupport::FindControl<QStatusBar>(win.get(), "StatusBar"), &QStatusBar::messageChanged,
+                         [&](const QString& m) { statuses.append(m); });
+        statuses.append(StatusOf(*win));
+        win->show();
+        if (c == HeldByAnotherProgram) {
+            EXPECT_EQ(StatusOf(*win), held);
+            EXPECT_FALSE(C<QPushButton>(*win, "btnMemUsage")->isEnabled());
+            testsupport::WaitFor([] { return false; }, 2500); // a retry finds it held again
+            EXPECT_EQ(StatusOf(*win), held);
+            EXPECT_EQ(platform::DeviceNotes().filter(QStringLiteral("in use")),
+                      QStringList{QStringLiteral("%1 is in use by another program: it is left to it").arg(pty)});
+            ::close(lockFd);
+        }
+        ASSERT_TRUE(testsupport::WaitFor([&] { return StatusOf(*win) == "Q9 connected."; }, 20000))
+            << StatusOf(*win).toStdString() << "\n" << (designer ? designer->Output().toStdString() : "");
+        if (c == DesignerFirst) {
+            // Nothing answered the designer there: it let go, and said so once.
+            ASSERT_TRUE(designer->WaitForOutput(
+                QStringLiteral("%1: no device this program looks for answers there").arg(pty)))
+                << designer->Output().toStdString();
+            EXPECT_FALSE(designer->Holds(pty));
+        }
+        if (c == Q9ManagerFirst) {
+            designer = std::make_unique<DesignerProgram>();
+            ASSERT_TRUE(designer->WaitForOutput(
+                QStringLiteral("%1 is in use by another program: it is left to it").arg(pty), 60000))
+                << designer->Output().toStdString();
+        }
+        ExpectMemoryUsageAnswered(*win, 10);
+        EXPECT_EQ(StatusOf(*win), "Q9 connected.");
+        // Only what Q9Manager asked for reached the router: nothing taken yet.
+        EXPECT_FALSE(router.Output().contains(QStringLiteral("took object"))) << router.Output().toStdString();
+
+        WriteStaticAddress(*win, boxes, QStringLiteral("192.168.0.2"));
+        ASSERT_TRUE(router.WaitForOutput(QStringLiteral("restarting"))) << router.Output().toStdString();
+        EXPECT_EQ(router.Output().count(QStringLiteral("took object")), 1) << router.Output().toStdString();
+        EXPECT_TRUE(router.Output().contains(QStringLiteral("IP address 192.168.0.2,")))
+            << router.Output().toStdString();
+        if (c != DesignerFirst) EXPECT_EQ(statuses.contains(held), c == HeldByAnotherProgram);
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes().back().text.toStdString();
     }
 }

@@ -4,6 +4,8 @@
 // designer's main window offscreen. The bus scan lists both keypads; the one
 // the status names takes a configuration and gives it back, the other is
 // left alone; a named port that does not exist is one line of the device log.
+// The program ended and started again on the same terminal is the interface
+// pulled out and plugged in again.
 #include "designer/buttonkeypad/ButtonKeypad.h"
 #include "designer/buttonkeypad/PNBFrm.h"
 #include "model/IRDatabase.h"
@@ -134,6 +136,81 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
     QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
     QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
     qputenv("HOME", oldHome);
+    for (const auto& b : answers.Boxes())
+        if (b.text != QStringLiteral("Unimplemented")) ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
+}
+
+// sim-keypad ended while the designer is idle: the status says "No
+// connection" within a few seconds; started again on the same terminal, the
+// designer reaches it again without a restart and the next upload completes.
+// (The control, an upload without the interruption: SimKeypadOnAPortNamedInUsbConf.)
+TEST(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainOnTheSameTerminal) {
+    QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
+    peers::SimUsbBus usb; // no USB devices
+    platform::RecordingAnswerer answers;
+    zdm::RegisterButtonKeypadClasses();
+    static const bool registered = [] {
+        zdm::RegisterButtonKeypadDesigner();
+        return true;
+    }();
+    (void)registered;
+    platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
+    platform::SetRealSerialPortsHidden(true);
+    struct Restore {
+        ~Restore() {
+            platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
+            platform::SetRealSerialPortsHidden(false);
+            platform::ClearDeviceNotes();
+            QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
+        }
+    } restore;
+    auto program = std::make_unique<SimKeypadProgram>(QStringList{});
+    const QString pty = program->PtyPath();
+    ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();
+    QDir().mkpath(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex"));
+    {
+        QFile conf(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex/USB.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(("[SerialPorts]\n1781:07DB=" + pty + "\n").toLocal8Bit());
+    }
+    auto* main = new zdm::TfrmMain;
+    struct Close {
+        zdm::TfrmMain* main;
+        ~Close() {
+            delete main;
+            platform::PumpEvents();
+        }
+    } close{main};
+    main->show();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+    const QString connected = QStringLiteral("Keypad #4098 connected.");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
+        << StatusText(main).toStdString();
+
+    // Ended while idle: the interface is gone.
+    program.reset();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == QStringLiteral("No connection"); }, 5000))
+        << StatusText(main).toStdString();
+    EXPECT_FALSE(main->GetConnected());
+
+    // Started again on the same terminal (the system gives a new
+    // pseudo-terminal the lowest free number; another program may take it
+    // meanwhile, so it is started until it gets that one).
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        program = std::make_unique<SimKeypadProgram>(QStringList{});
+        if (program->PtyPath() == pty) break;
+        program.reset();
+        testsupport::WaitFor([] { return false; }, 200);
+    }
+    ASSERT_EQ(program->PtyPath(), pty) << program->Output().toStdString();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
+        << StatusText(main).toStdString();
+
+    auto* doc = qobject_cast<tPNB*>(main->GetCurrentKeypad());
+    ASSERT_NE(doc, nullptr);
+    Fill(*doc);
+    main->Upload();
+    EXPECT_EQ(StatusText(main).toStdString(), "Upload complete");
     for (const auto& b : answers.Boxes())
         if (b.text != QStringLiteral("Unimplemented")) ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
 }
