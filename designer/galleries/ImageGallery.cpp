@@ -91,6 +91,7 @@ void TGalleryLoader::run() {
     messages.Error = gallery->mLoadError;
     messages.MissingClasses = gallery->mMissingClasses;
     messages.UnknownElements = gallery->mUnknownElements;
+    messages.SharedGUIDs = gallery->mSharedGUIDs;
     const TSoundReports sounds =
         ReportSounds(gallery->mSounds, [](const TTouchPanelSound* s) { return s->GetName(); });
     messages.DamagedSounds = sounds.Damaged;
@@ -826,8 +827,10 @@ void TGallery::Load(bool LoadDormant) {
     struct TLoadEnd {
         TGallery* Gallery;
         const TGallery* OuterLoad = tLoadingGallery;
+        // Objects took GUIDs of their own: the next save writes them.
+        bool Renewed = false;
         ~TLoadEnd() {
-            Gallery->mNeedsSaving = false;
+            Gallery->mNeedsSaving = Renewed && !Gallery->mReadOnly;
             tLoadingGallery = OuterLoad;
         }
     } loadEnd{this};
@@ -835,6 +838,7 @@ void TGallery::Load(bool LoadDormant) {
     try {
         Clear();
         mUnknownElements.Clear();
+        mSharedGUIDs.clear();
         if (!QFileInfo::exists(name)) return;
         pugi::xml_document document;
         const TXMLParseResult parsed = LoadXMLDocument(document, name);
@@ -909,6 +913,15 @@ void TGallery::Load(bool LoadDormant) {
         for (const TGUIDReference& r : refs.Items())
             if (TTouchPanelObject* target = byGUID.value(r.GUID).second)
                 r.Referrer->SetReference(target, r.Index);
+        // No two objects under one GUID: the first in the lists' order (the
+        // one references led to) keeps it, as in configurations.
+        mSharedGUIDs = RenewSharedGUIDs([&](const std::function<void(TTouchPanelObject*)>& Visit) {
+            ForEachChildList([&](TZDMObjectList* List) {
+                for (TZDMObject* o : *List)
+                    if (auto* object = qobject_cast<TTouchPanelObject*>(o)) Visit(object);
+            });
+        });
+        loadEnd.Renewed = !mSharedGUIDs.isEmpty();
     } catch (const std::exception& e) {
         // What was read stays; the gallery is read-only so that the part not
         // read is never overwritten.
@@ -933,6 +946,11 @@ void TGallery::ShowLoadMessages(const QString& FileName, const TLoadMessages& Me
                         .arg(FileName) +
                     Messages.MissingClasses.join(QStringLiteral("\r\n")),
                 QStringLiteral("Missing plug-ins"), platform::MsgIcon::Warning, platform::MB_OK);
+        if (!Messages.SharedGUIDs.isEmpty())
+            platform::ShowMessageBox(QStringLiteral("%1 is damaged; it was loaded, and the next save stores it as it "
+                                                    "is now:\r\n\r\n%2")
+                                         .arg(FileName, SharedGUIDsText(Messages.SharedGUIDs)),
+                                     QStringLiteral("Damaged gallery"), platform::MsgIcon::Warning, platform::MB_OK);
         ShowDamagedSoundsWarning(FileName, Messages.DamagedSounds);
         ShowLongSoundsWarning(FileName, Messages.LongSounds);
         panelxml::ShowUnknownElementsWarning(FileName, Messages.UnknownElements);

@@ -182,8 +182,9 @@ public:
 
 private:
     friend class TGalleryLoader;
-    // Reads the file (loader thread). Messages for the user are kept in
-    // mLoadError / mMissingClasses / mUnknownElements for the loader to
+    // Reads the file (loader thread); objects the file gives one GUID get
+    // GUIDs of their own (RenewSharedGUIDs). Messages for the user are kept
+    // in mLoadError / mMissingClasses / mUnknownElements / mSharedGUIDs for the loader to
     // queue, with the sounds found damaged or too long.
     void Load(bool LoadDormant);
     // An object read from the file, the list it joins and the GUID it was
@@ -210,9 +211,10 @@ private:
         QStringList DamagedSounds;
         QStringList LongSounds;
         panelxml::TUnknownElements UnknownElements;
+        QStringList SharedGUIDs;
         bool IsEmpty() const {
             return Error.isEmpty() && MissingClasses.isEmpty() && DamagedSounds.isEmpty() &&
-                   LongSounds.isEmpty() && UnknownElements.IsEmpty();
+                   LongSounds.isEmpty() && UnknownElements.IsEmpty() && SharedGUIDs.isEmpty();
         }
     };
     // Copy (made from Source, in no list yet) takes Identity (the copy
@@ -243,6 +245,8 @@ private:
     QString mLoadError;
     QStringList mMissingClasses;
     panelxml::TUnknownElements mUnknownElements;
+    // The GUIDs the file gave more than one object, with their holders.
+    QStringList mSharedGUIDs;
 };
 
 // One theme: a gallery and one of its pictures as background. Owns neither.
