@@ -5,11 +5,13 @@
 #include "model/XMLHelpers.h"
 #include "model/ZDMHelpers.h"
 #include "model/ZDMUndo.h"
+#include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <algorithm>
 #include <memory>
@@ -60,6 +62,41 @@ std::unique_ptr<TTouchPanelPageItemGroup> WithoutDroppedLinks(const TTouchPanelP
         if (auto* button = qobject_cast<TTouchPanelButton*>(scratch->GetItem(i))) DropButtonLinks(button);
     return scratch;
 }
+
+// One of the gallery's objects moved from one of its lists to another (a
+// copy it held for its buttons shown to the user): undone by the move back,
+// which records the move again for redo.
+class TMovedBetweenLists : public TChangedListItem {
+public:
+    TMovedBetweenLists(TZDMObjectList* To, int Index, TZDMObjectList* From, int FromIndex, TZDMObject* Item)
+        : TChangedListItem(To, Index), mFrom(From), mFromIndex(FromIndex), mItem(Item) {}
+    void Revert() override {
+        TZDMObject* item = mItem.data();
+        if (!item || mListIndex >= mList->Count() || mList->Get(mListIndex) != item ||
+            mFromIndex > mFrom->Count()) {
+            platform::OutputDebugString(QStringLiteral("Moved list item no longer exists"));
+            return;
+        }
+        MoveBetweenLists(*mList, mListIndex, *mFrom, mFromIndex);
+    }
+    // Item From[FromIndex] into To at Index, recorded as one change.
+    static void MoveBetweenLists(TZDMObjectList& From, int FromIndex, TZDMObjectList& To, int Index) {
+        const bool record = From.UndoEnabled();
+        TZDMObject* item = nullptr;
+        {
+            TUndoSuspension suspension; // the entry below holds both halves
+            item = From.Extract(FromIndex);
+            To.Insert(Index, item);
+        }
+        if (record) RecordChange(new TMovedBetweenLists(&To, Index, &From, FromIndex, item));
+        if (TZDMObject* owner = To.Owner()) owner->Updated(item);
+    }
+
+private:
+    TZDMObjectList* mFrom;
+    int mFromIndex;
+    QPointer<TZDMObject> mItem;
+};
 
 } // namespace
 
@@ -279,6 +316,8 @@ TTouchPanelImage* TGallery::AddNewImage(const TTouchPanelImage* Source, bool Pag
     std::unique_ptr<TTouchPanelImage> image;
     if (Source) {
         const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
+        if (identity.Existing)
+            return qobject_cast<TTouchPanelImage*>(TakeUpCopy(identity.Existing, Source, !PageItemImage));
         image.reset(qobject_cast<TTouchPanelImage*>(Source->GetClass()->Create(this)));
         image->Assign(Source);
         TakeCopyIdentity(image.get(), Source, identity);
@@ -304,6 +343,8 @@ TTouchPanelGraphicArray* TGallery::AddNewGraphicArray(const TTouchPanelGraphicAr
     auto array = std::make_unique<TTouchPanelGraphicArray>(this);
     if (Source) {
         const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
+        if (identity.Existing)
+            return qobject_cast<TTouchPanelGraphicArray*>(TakeUpCopy(identity.Existing, Source, false));
         array->Assign(Source);
         TakeCopyIdentity(array.get(), Source, identity);
     }
@@ -400,6 +441,7 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
     // Then it takes the identity the copy rule gives, decided on what the
     // gallery holds without it.
     const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
+    if (identity.Existing) return TakeUpCopy(identity.Existing, Source, false);
     {
         TUndoSuspension identity;
         copy->SetIdentity(Source->GetGUID(), Source->Revision());
@@ -481,6 +523,24 @@ TTouchPanelObject* TGallery::FindCopyOf(const TTouchPanelObject* Object) const {
         }
     });
     return underGUID ? underGUID : copy;
+}
+
+bool TGallery::IsBookkeepingCopy(const TTouchPanelObject* Copy) const {
+    if (!Copy || Copy->Owner() != this) return false;
+    // Picture arrays and linked objects are never shown; pictures only
+    // from the list of the shown ones.
+    if (qobject_cast<const TTouchPanelImage*>(Copy)) return mPageItemImages.IndexOf(Copy) >= 0;
+    const TZDMObjectList* list = GetChildList(Copy);
+    return list == &mGraphicArrays || list == &mLinkedObjects;
+}
+
+TTouchPanelObject* TGallery::TakeUpCopy(TTouchPanelObject* Copy, const TTouchPanelObject* Source, bool Show) {
+    // The newer revision wins, as for an import.
+    if (Copy->Revision() < Source->Revision()) Copy->TakeNewerContent(Source, FindByGUID(Source->GetGUID()));
+    if (Show)
+        if (const int from = mPageItemImages.IndexOf(Copy); from >= 0)
+            TMovedBetweenLists::MoveBetweenLists(mPageItemImages, from, mImages, mImages.Count());
+    return Copy;
 }
 
 void TGallery::TakeCopyIdentity(TTouchPanelObject* Copy, const TTouchPanelObject* Source,

@@ -115,7 +115,10 @@ public:
     // made from a Source takes Source's content and revision and the GUID
     // and tie to Source that the copy rule gives (TTouchPanelObject::
     // CopyIdentity): a duplicate of its own where the gallery holds Source
-    // or a copy of it, else Source's copy.
+    // or a copy of it, else Source's copy. Where the copy it holds is one
+    // it keeps only for its buttons (a page-item picture, a picture array,
+    // a linked object), that copy is the result, a page-item picture
+    // brought to the shown pictures by AddNewImage(Source, false).
     TTouchPanelImage* AddNewImage(const TTouchPanelImage* Source, bool PageItemImage);
     TTouchPanelTextImage* AddNewTextImage(bool PageItemImage);
     TTouchPanelGraphicArray* AddNewGraphicArray(const TTouchPanelGraphicArray* Source);
@@ -141,6 +144,10 @@ public:
     TTouchPanelObject::THeldUnder HeldUnder(const QUuid& GUID,
                                             const TTouchPanelObject* Object) const override;
     TTouchPanelObject* FindCopyOf(const TTouchPanelObject* Object) const override;
+    // What the gallery holds only for its buttons, groups and volume
+    // controls: its page-item pictures, picture arrays and linked objects
+    // (none of them shown as the user's).
+    bool IsBookkeepingCopy(const TTouchPanelObject* Copy) const override;
 
     // Themes of Panel: the pictures that suit it as background.
     bool HasThemes(TTouchPanel* Panel);
@@ -220,6 +227,10 @@ private:
     // Copy (made from Source, in no list yet) takes Identity (the copy
     // rule's answer, asked before Copy took Source's content), with
     // Source's revision.
+    // A copy the gallery held for its own bookkeeping (IsBookkeepingCopy)
+    // becomes the user's copy of Source: it takes Source's newer content,
+    // and with Show a page-item picture joins the shown pictures.
+    TTouchPanelObject* TakeUpCopy(TTouchPanelObject* Copy, const TTouchPanelObject* Source, bool Show);
     static void TakeCopyIdentity(TTouchPanelObject* Copy, const TTouchPanelObject* Source,
                                  const TTouchPanelObject::TCopyIdentity& Identity);
     // Runs on the GUI thread from the event loop.
