@@ -601,6 +601,17 @@ QList<TTouchPanelObject*> TGallery::CollectReferencedObjects() {
     return result;
 }
 
+int TGallery::GetReferenceCount(const TTouchPanelObject* Object, TTreeList* Users) const {
+    const_cast<TGallery*>(this)->CheckLoaded();
+    int count = 0;
+    ForEachChildList([&](TZDMObjectList* List) {
+        for (TZDMObject* o : *List)
+            if (auto* object = qobject_cast<TTouchPanelObject*>(o); object && object != Object)
+                count += object->GetReferenceCount(Object, Users);
+    });
+    return count;
+}
+
 void TGallery::DeleteChild(TZDMObject* Child) {
     TZDMObject::DeleteChild(Child);
     const QList<TTouchPanelObject*> refs = CollectReferencedObjects();

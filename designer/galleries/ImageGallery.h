@@ -157,6 +157,9 @@ public:
     // Every object the buttons, groups and volume controls refer to (each
     // of them included), once each.
     QList<TTouchPanelObject*> CollectReferencedObjects();
+    // How many references the gallery's other objects hold to Object (each
+    // referrer added to Users), as a configuration counts them.
+    int GetReferenceCount(const TTouchPanelObject* Object, TTreeList* Users = nullptr) const;
 
     // TZDMObject
     using TZDMObject::Updated;

@@ -866,6 +866,66 @@ TEST_F(ImageGalleryPane, APictureTheGalleryKeptForAButtonIsTheUsersCopyWhenDropp
     EXPECT_TRUE(scope->answers.Boxes().empty());
 }
 
+// The Delete of a picture that the gallery's own button shows names the
+// button before the user answers, as configurations do; an unused picture
+// keeps the plain question.
+TEST_F(ImageGalleryPane, DeleteOfAPictureTheGallerysButtonShowsNamesTheButtonFirst) {
+    const QString path = MyFile(QStringLiteral("Used.gallery"));
+    {
+        TGallery gallery(path);
+        gallery.CheckLoaded();
+        for (const char* name : {"Logo", "Spare"}) {
+            TTouchPanelImage* picture = gallery.AddNewImage(nullptr, false);
+            picture->SetGraphic(SolidImage(20, 10, qRgb(name[0], 40, 60)));
+            picture->SetName(QString::fromLatin1(name));
+        }
+        TTouchPanelButton* button = gallery.AddNewButton(nullptr);
+        button->SetName(QStringLiteral("Shows the logo"));
+        button->SetObjectReference(ort_UnpressedImage, gallery.Images(0));
+        gallery.Save();
+        gallery.Close();
+    }
+    Start();
+    main->PageControlLibraryBrowser->setCurrentWidget(main->ImageGalleryTab());
+    Select(0);
+    TGallery* gallery = pane->GetCurrentImageGallery();
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_EQ(ImageNames(gallery), QStringList({"Logo", "Spare"}));
+    struct Case {
+        const char* name;
+        unsigned answer;
+        QString question;
+        QStringList left;
+    };
+    const QString plain = QStringLiteral("Are you sure you want to delete \"%1\"?");
+    const Case cases[] = {
+        {"Logo", platform::MB_NO,
+         QStringLiteral("This item is used. Usage:\r\n\r\n\"Shows the logo\"\r\n\r\n") + plain.arg("Logo"),
+         {"Logo", "Spare"}},
+        {"Spare", platform::MB_YES, plain.arg("Spare"), {"Logo"}}, // the control: shown by nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTouchPanelImage* picture = nullptr;
+        for (int i = 0; i < gallery->ImageCount(); ++i)
+            if (gallery->Images(i)->GetName() == QLatin1String(c.name)) picture = gallery->Images(i);
+        ASSERT_NE(picture, nullptr);
+        list->clearSelection();
+        SelectItem(picture);
+        list->activateWindow();
+        list->setFocus();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+        scope->answers.Clear();
+        scope->answers.QueueAnswer(c.answer);
+        main->ActionEditDeleteExecute();
+        ASSERT_EQ(scope->answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope->answers.Boxes()[0].text, c.question);
+        EXPECT_EQ(scope->answers.Boxes()[0].caption, QStringLiteral("Delete"));
+        EXPECT_EQ(ImageNames(gallery), c.left);
+    }
+    EXPECT_EQ(gallery->Buttons(0)->GetObjectReference(ort_UnpressedImage), gallery->Images(0));
+}
+
 TEST_F(ImageGalleryPane, PopupMenuListsTheGalleryActionsInOrder) {
     Start();
     pane->ShowPopupMenu(QPoint(10, 10));
