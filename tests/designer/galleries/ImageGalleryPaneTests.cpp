@@ -919,7 +919,7 @@ TEST_F(ImageGalleryPane, DeleteOfAPictureTheGallerysButtonShowsNamesTheButtonFir
         scope->answers.QueueAnswer(c.answer);
         main->ActionEditDeleteExecute();
         ASSERT_EQ(scope->answers.Boxes().size(), 1u);
-        EXPECT_EQ(scope->answers.Boxes()[0].text, c.question);
+        EXPECT_EQ(scope->answers.Boxes()[0].text.toStdString(), c.question.toStdString());
         EXPECT_EQ(scope->answers.Boxes()[0].caption, QStringLiteral("Delete"));
         EXPECT_EQ(ImageNames(gallery), c.left);
     }

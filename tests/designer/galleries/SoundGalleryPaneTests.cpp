@@ -442,7 +442,7 @@ TEST_F(GalleryPanes, SoundGalleryDeleteOfAUsedSoundNamesItsUsersFirst) {
         scope->answers.QueueAnswer(c.answer);
         main->ActionEditDeleteExecute();
         ASSERT_EQ(scope->answers.Boxes().size(), 1u) << BoxTexts().join('\n').toStdString();
-        EXPECT_EQ(scope->answers.Boxes()[0].text, c.question);
+        EXPECT_EQ(scope->answers.Boxes()[0].text.toStdString(), c.question.toStdString());
         EXPECT_EQ(scope->answers.Boxes()[0].caption, QStringLiteral("Delete"));
         EXPECT_EQ(scope->answers.Boxes()[0].icon, platform::MsgIcon::Question);
         EXPECT_EQ(SoundNames(gallery), c.left);
