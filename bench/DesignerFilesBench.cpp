@@ -13,7 +13,9 @@
 // copy, each made where another class held its source's GUID) against the
 // paste of a plain picture, both onto a page as the designer pastes them:
 // goal at most 2 (the lookup of the object a paste brings costs what a
-// plain paste's does); the same for the gallery's import, for information.
+// plain paste's does); the same for the gallery's import, for information,
+// and for the import of that picture read from its file into a gallery of
+// 20,000 objects: goal at most 2 on every import after the first.
 // BENCH_SCALE_DOWN=n divides the object counts by n (for profiling under
 // callgrind); the goals are for the default sizes.
 // Both saves replace their file safely (a temporary file, synced and renamed
@@ -434,6 +436,34 @@ void BM_GalleryImportPaired(benchmark::State& state) {
         [&] { return GalleryImportNs(state, gallery, sources.CopyOfCopy); });
 }
 
+// The same for that picture read from its file (it stands for a GUID
+// derived from another's, whose origin it does not know): every import
+// after the first into the open gallery, and the first into a gallery just
+// opened (which also derives the GUIDs of the gallery's pictures).
+void BM_GalleryImportReadFromFilePaired(benchmark::State& state) {
+    TPasteSources sources;
+    if (!sources.Ready()) state.SkipWithError("the copy of a copy stands for nothing");
+    TGallery gallery(gGalleryFile);
+    gallery.CheckLoaded();
+    MeasurePairs(
+        state, [&] { return GalleryImportNs(state, gallery, sources.Plain); },
+        [&] { return GalleryImportNs(state, gallery, sources.ReadFromFile); });
+}
+
+int64_t FirstGalleryImportNs(benchmark::State& state, TTouchPanelImage* Picture) {
+    TGallery gallery(gGalleryFile);
+    gallery.CheckLoaded();
+    return GalleryImportNs(state, gallery, Picture);
+}
+
+void BM_FirstGalleryImportReadFromFilePaired(benchmark::State& state) {
+    TPasteSources sources;
+    if (!sources.Ready()) state.SkipWithError("the copy of a copy stands for nothing");
+    MeasurePairs(
+        state, [&] { return FirstGalleryImportNs(state, sources.Plain); },
+        [&] { return FirstGalleryImportNs(state, sources.ReadFromFile); });
+}
+
 // ---- the references ----
 
 // Reads and parses the file as the designer's loader does. Nanoseconds.
@@ -532,6 +562,8 @@ BENCHMARK(BM_FirstPastePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PasteReadFromFilePaired)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_FirstPasteReadFromFilePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_GalleryImportPaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GalleryImportReadFromFilePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FirstGalleryImportReadFromFilePaired)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -589,5 +621,9 @@ int main(int argc, char** argv) {
               reporter.PairedRatio("BM_FirstPasteReadFromFilePaired"));
     PrintInfo("gallery of 20,000 objects: import of a picture that stands for others / plain import",
               reporter.PairedRatio("BM_GalleryImportPaired"));
+    PrintGoal("gallery of 20,000 objects: import of that picture read from its file / plain import",
+              reporter.PairedRatio("BM_GalleryImportReadFromFilePaired"), Goal::AtMost, 2);
+    PrintInfo("gallery just opened: first import of that picture read from its file / plain",
+              reporter.PairedRatio("BM_FirstGalleryImportReadFromFilePaired"));
     return 0;
 }

@@ -697,6 +697,42 @@ QString ReportName(const TTouchPanelObject* Object) {
 }
 } // namespace
 
+QStringList RenewSharedGUIDs(const std::function<void(const std::function<void(TTouchPanelObject*)>& Visit)>& Walk) {
+    QSet<QUuid> seen;
+    QList<TTouchPanelObject*> renewed;
+    Walk([&](TTouchPanelObject* o) {
+        if (o->GetGUID().isNull()) return;
+        const qsizetype before = seen.size();
+        seen.insert(o->GetGUID());
+        if (seen.size() == before) renewed.append(o);
+    });
+    if (renewed.isEmpty()) return {};
+    // Only a damaged file gets here: every holder of a shared GUID is named.
+    QSet<QUuid> shared;
+    for (const TTouchPanelObject* o : renewed) shared.insert(o->GetGUID());
+    QHash<QUuid, QStringList> names;
+    QList<QUuid> order;
+    Walk([&](TTouchPanelObject* o) {
+        if (!shared.contains(o->GetGUID())) return;
+        QStringList& list = names[o->GetGUID()];
+        if (list.isEmpty()) order.append(o->GetGUID());
+        list.append(ReportName(o));
+    });
+    QStringList text;
+    for (const QUuid& guid : order)
+        text.append(guid.toString(QUuid::WithBraces).toUpper() + QStringLiteral(": ") +
+                    names[guid].join(QStringLiteral(", ")));
+    TUndoSuspension suspension;
+    for (TTouchPanelObject* o : renewed) o->SetGUID(QUuid::createUuid());
+    return text;
+}
+
+QString SharedGUIDsText(const QStringList& Shared) {
+    return QStringLiteral("Objects that shared one GUID (references lead to the first of them; the "
+                          "others get GUIDs of their own):\r\n") +
+           Shared.join(QStringLiteral("\r\n"));
+}
+
 void TTouchPanel::NoteDroppedReference(const TTouchPanelObject* Referrer, const QString& What) {
     const QString text = Referrer ? ReportName(Referrer) : What;
     if (!text.isEmpty() && !mDroppedReferences.contains(text)) mDroppedReferences.append(text);
@@ -744,35 +780,9 @@ void TTouchPanel::Load(pugi::xml_node Root) {
     }
     // References led to the first object of a GUID; the others are named and
     // get GUIDs of their own, which the next save writes.
-    QSet<QUuid> seen;
-    QList<TTouchPanelStoredObject*> renewed;
-    seen.reserve(mLoadIDs.Count);
-    ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-        if (o->GetGUID().isNull()) return;
-        const qsizetype before = seen.size();
-        seen.insert(o->GetGUID());
-        if (seen.size() == before) renewed.append(o);
+    mDuplicateGUIDs = RenewSharedGUIDs([&](const std::function<void(TTouchPanelObject*)>& Visit) {
+        ForEachStoredObject([&](TTouchPanelStoredObject* o) { Visit(o); });
     });
-    if (!renewed.isEmpty()) {
-        // Only a damaged file gets here: every holder of a shared GUID is named.
-        QSet<QUuid> shared;
-        for (const TTouchPanelStoredObject* o : renewed) shared.insert(o->GetGUID());
-        QHash<QUuid, QStringList> names;
-        QList<QUuid> order;
-        ForEachStoredObject([&](TTouchPanelStoredObject* o) {
-            if (!shared.contains(o->GetGUID())) return;
-            QStringList& list = names[o->GetGUID()];
-            if (list.isEmpty()) order.append(o->GetGUID());
-            list.append(ReportName(o));
-        });
-        for (const QUuid& guid : order)
-            mDuplicateGUIDs.append(guid.toString(QUuid::WithBraces).toUpper() + QStringLiteral(": ") +
-                                   names[guid].join(QStringLiteral(", ")));
-    }
-    {
-        TUndoSuspension suspension;
-        for (TTouchPanelStoredObject* o : renewed) o->SetGUID(QUuid::createUuid());
-    }
     // Resolving the references set the links without reports.
     mIndex->AllPending = true;
 }
@@ -880,9 +890,7 @@ void TTouchPanel::AfterFileLoad() {
     if (!mDuplicateGUIDs.isEmpty() || !mDroppedReferences.isEmpty()) {
         QStringList parts;
         if (!mDuplicateGUIDs.isEmpty())
-            parts << QStringLiteral("Objects that shared one GUID (references lead to the first of them; the "
-                                    "others get GUIDs of their own):\r\n") +
-                         mDuplicateGUIDs.join(QStringLiteral("\r\n"));
+            parts << SharedGUIDsText(mDuplicateGUIDs);
         if (!mDroppedReferences.isEmpty())
             parts << QStringLiteral("Objects whose references to objects missing from the file were dropped:\r\n") +
                          mDroppedReferences.join(QStringLiteral("\r\n"));

@@ -42,6 +42,17 @@ public:
     QString GetKeypadType() const override { return T::ClassKeypadType(); }
 };
 
+// Objects read from one file under one GUID (a damaged or hand-edited
+// file), in configurations and galleries alike: references led to the first
+// of them in Walk's order (the order in which the reader resolves them);
+// that one keeps the GUID, the others get GUIDs of their own, which the
+// next save writes. Walk visits every object read, in that order. The
+// result names each shared GUID with its holders ("{GUID}: name, name"),
+// empty where no GUID was shared.
+QStringList RenewSharedGUIDs(const std::function<void(const std::function<void(TTouchPanelObject*)>& Visit)>& Walk);
+// The warning's words on them, for the load's message to the user.
+QString SharedGUIDsText(const QStringList& Shared);
+
 // A list of stored objects of a container: joining objects get their ID
 // from the container, leaving ones give it back.
 class TStoredObjectList : public TZDMObjectList {

@@ -221,8 +221,13 @@ TTouchPanelObject::TCopyIdentity TTouchPanelObject::CopyIdentity(const TTouchPan
     const QUuid guid = Source->GetGUID();
     const THeldUnder held = Target.HeldUnder(guid, Source);
     // The target holds the object or a copy of it: the user's duplicate, an
-    // object of its own.
-    if (held == THeldUnder::SameClass || Target.FindCopyOf(Source)) return {QUuid::createUuid(), false};
+    // object of its own; unless the target made that copy for its own
+    // bookkeeping, which then is the user's copy.
+    if (TTouchPanelObject* copy = Target.FindCopyOf(Source)) {
+        if (Target.IsBookkeepingCopy(copy)) return {copy->GetGUID(), true, copy};
+        return {QUuid::createUuid(), false};
+    }
+    if (held == THeldUnder::SameClass) return {QUuid::createUuid(), false};
     // The copy, found again by the source's GUID.
     if (held == THeldUnder::Nothing) return {guid, true};
     // Another class holds the source's GUID: a GUID derived from it, under

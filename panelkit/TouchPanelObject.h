@@ -205,6 +205,10 @@ public:
     //   tie lasts while the documents are open, and a paste after a reload
     //   makes one more copy). The copy stands for the source, and for what
     //   the source stands for.
+    // - the copy the target holds is one it made for its own bookkeeping
+    //   (IsBookkeepingCopy: a gallery's copy for its buttons, in a list the
+    //   user does not see): no duplicate of the user's; that copy is the
+    //   new object (TCopyIdentity::Existing), taken up by the target.
     // A paste that brings an object (an import: a drop or paste onto an
     // item, a link a copy brings along) first looks for the copy the target
     // made before (FindCopyOf) and makes one by the rule only when there is
@@ -225,6 +229,12 @@ public:
         // its lists), none where it holds none. Only what its lists hold: a
         // copy undone is none.
         virtual TTouchPanelObject* FindCopyOf(const TTouchPanelObject* Object) const = 0;
+        // Copy (one of the container's objects) was made by the container
+        // for its own bookkeeping, not by the user.
+        virtual bool IsBookkeepingCopy(const TTouchPanelObject* Copy) const {
+            (void)Copy;
+            return false;
+        }
 
     protected:
         ~TCopyTarget() = default;
@@ -232,6 +242,9 @@ public:
     struct TCopyIdentity {
         QUuid GUID;
         bool StandsForSource = false;
+        // The target's bookkeeping copy of the source: it is the new object
+        // (GUID is its own), so the target makes none.
+        TTouchPanelObject* Existing = nullptr;
     };
     // The rule: the identity of Target's new object made from Source.
     static TCopyIdentity CopyIdentity(const TTouchPanelObject* Source, const TCopyTarget& Target);

@@ -5,11 +5,13 @@
 #include "model/XMLHelpers.h"
 #include "model/ZDMHelpers.h"
 #include "model/ZDMUndo.h"
+#include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <algorithm>
 #include <memory>
@@ -61,6 +63,41 @@ std::unique_ptr<TTouchPanelPageItemGroup> WithoutDroppedLinks(const TTouchPanelP
     return scratch;
 }
 
+// One of the gallery's objects moved from one of its lists to another (a
+// copy it held for its buttons shown to the user): undone by the move back,
+// which records the move again for redo.
+class TMovedBetweenLists : public TChangedListItem {
+public:
+    TMovedBetweenLists(TZDMObjectList* To, int Index, TZDMObjectList* From, int FromIndex, TZDMObject* Item)
+        : TChangedListItem(To, Index), mFrom(From), mFromIndex(FromIndex), mItem(Item) {}
+    void Revert() override {
+        TZDMObject* item = mItem.data();
+        if (!item || mListIndex >= mList->Count() || mList->Get(mListIndex) != item ||
+            mFromIndex > mFrom->Count()) {
+            platform::OutputDebugString(QStringLiteral("Moved list item no longer exists"));
+            return;
+        }
+        MoveBetweenLists(*mList, mListIndex, *mFrom, mFromIndex);
+    }
+    // Item From[FromIndex] into To at Index, recorded as one change.
+    static void MoveBetweenLists(TZDMObjectList& From, int FromIndex, TZDMObjectList& To, int Index) {
+        const bool record = From.UndoEnabled();
+        TZDMObject* item = nullptr;
+        {
+            TUndoSuspension suspension; // the entry below holds both halves
+            item = From.Extract(FromIndex);
+            To.Insert(Index, item);
+        }
+        if (record) RecordChange(new TMovedBetweenLists(&To, Index, &From, FromIndex, item));
+        if (TZDMObject* owner = To.Owner()) owner->Updated(item);
+    }
+
+private:
+    TZDMObjectList* mFrom;
+    int mFromIndex;
+    QPointer<TZDMObject> mItem;
+};
+
 } // namespace
 
 // ---- TGalleryLoader ----
@@ -91,6 +128,7 @@ void TGalleryLoader::run() {
     messages.Error = gallery->mLoadError;
     messages.MissingClasses = gallery->mMissingClasses;
     messages.UnknownElements = gallery->mUnknownElements;
+    messages.SharedGUIDs = gallery->mSharedGUIDs;
     const TSoundReports sounds =
         ReportSounds(gallery->mSounds, [](const TTouchPanelSound* s) { return s->GetName(); });
     messages.DamagedSounds = sounds.Damaged;
@@ -278,6 +316,8 @@ TTouchPanelImage* TGallery::AddNewImage(const TTouchPanelImage* Source, bool Pag
     std::unique_ptr<TTouchPanelImage> image;
     if (Source) {
         const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
+        if (identity.Existing)
+            return qobject_cast<TTouchPanelImage*>(TakeUpCopy(identity.Existing, Source, !PageItemImage));
         image.reset(qobject_cast<TTouchPanelImage*>(Source->GetClass()->Create(this)));
         image->Assign(Source);
         TakeCopyIdentity(image.get(), Source, identity);
@@ -303,6 +343,8 @@ TTouchPanelGraphicArray* TGallery::AddNewGraphicArray(const TTouchPanelGraphicAr
     auto array = std::make_unique<TTouchPanelGraphicArray>(this);
     if (Source) {
         const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
+        if (identity.Existing)
+            return qobject_cast<TTouchPanelGraphicArray*>(TakeUpCopy(identity.Existing, Source, false));
         array->Assign(Source);
         TakeCopyIdentity(array.get(), Source, identity);
     }
@@ -399,6 +441,7 @@ TTouchPanelObject* TGallery::AddObject(const TTouchPanelObject* Source) {
     // Then it takes the identity the copy rule gives, decided on what the
     // gallery holds without it.
     const auto identity = TTouchPanelObject::CopyIdentity(Source, *this);
+    if (identity.Existing) return TakeUpCopy(identity.Existing, Source, false);
     {
         TUndoSuspension identity;
         copy->SetIdentity(Source->GetGUID(), Source->Revision());
@@ -482,6 +525,24 @@ TTouchPanelObject* TGallery::FindCopyOf(const TTouchPanelObject* Object) const {
     return underGUID ? underGUID : copy;
 }
 
+bool TGallery::IsBookkeepingCopy(const TTouchPanelObject* Copy) const {
+    if (!Copy || Copy->Owner() != this) return false;
+    // Picture arrays and linked objects are never shown; pictures only
+    // from the list of the shown ones.
+    if (qobject_cast<const TTouchPanelImage*>(Copy)) return mPageItemImages.IndexOf(Copy) >= 0;
+    const TZDMObjectList* list = GetChildList(Copy);
+    return list == &mGraphicArrays || list == &mLinkedObjects;
+}
+
+TTouchPanelObject* TGallery::TakeUpCopy(TTouchPanelObject* Copy, const TTouchPanelObject* Source, bool Show) {
+    // The newer revision wins, as for an import.
+    if (Copy->Revision() < Source->Revision()) Copy->TakeNewerContent(Source, FindByGUID(Source->GetGUID()));
+    if (Show)
+        if (const int from = mPageItemImages.IndexOf(Copy); from >= 0)
+            TMovedBetweenLists::MoveBetweenLists(mPageItemImages, from, mImages, mImages.Count());
+    return Copy;
+}
+
 void TGallery::TakeCopyIdentity(TTouchPanelObject* Copy, const TTouchPanelObject* Source,
                                 const TTouchPanelObject::TCopyIdentity& Identity) {
     if (Identity.GUID != Copy->GetGUID() || Source->Revision() != Copy->Revision()) {
@@ -538,6 +599,17 @@ QList<TTouchPanelObject*> TGallery::CollectReferencedObjects() {
         for (TZDMObject* o : *list)
             if (auto* item = qobject_cast<TTouchPanelObject*>(o)) item->LoadReferencedObjects(result);
     return result;
+}
+
+int TGallery::GetReferenceCount(const TTouchPanelObject* Object, TTreeList* Users) const {
+    const_cast<TGallery*>(this)->CheckLoaded();
+    int count = 0;
+    ForEachChildList([&](TZDMObjectList* List) {
+        for (TZDMObject* o : *List)
+            if (auto* object = qobject_cast<TTouchPanelObject*>(o); object && object != Object)
+                count += object->GetReferenceCount(Object, Users);
+    });
+    return count;
 }
 
 void TGallery::DeleteChild(TZDMObject* Child) {
@@ -826,8 +898,10 @@ void TGallery::Load(bool LoadDormant) {
     struct TLoadEnd {
         TGallery* Gallery;
         const TGallery* OuterLoad = tLoadingGallery;
+        // Objects took GUIDs of their own: the next save writes them.
+        bool Renewed = false;
         ~TLoadEnd() {
-            Gallery->mNeedsSaving = false;
+            Gallery->mNeedsSaving = Renewed && !Gallery->mReadOnly;
             tLoadingGallery = OuterLoad;
         }
     } loadEnd{this};
@@ -835,6 +909,7 @@ void TGallery::Load(bool LoadDormant) {
     try {
         Clear();
         mUnknownElements.Clear();
+        mSharedGUIDs.clear();
         if (!QFileInfo::exists(name)) return;
         pugi::xml_document document;
         const TXMLParseResult parsed = LoadXMLDocument(document, name);
@@ -909,6 +984,15 @@ void TGallery::Load(bool LoadDormant) {
         for (const TGUIDReference& r : refs.Items())
             if (TTouchPanelObject* target = byGUID.value(r.GUID).second)
                 r.Referrer->SetReference(target, r.Index);
+        // No two objects under one GUID: the first in the lists' order (the
+        // one references led to) keeps it, as in configurations.
+        mSharedGUIDs = RenewSharedGUIDs([&](const std::function<void(TTouchPanelObject*)>& Visit) {
+            ForEachChildList([&](TZDMObjectList* List) {
+                for (TZDMObject* o : *List)
+                    if (auto* object = qobject_cast<TTouchPanelObject*>(o)) Visit(object);
+            });
+        });
+        loadEnd.Renewed = !mSharedGUIDs.isEmpty();
     } catch (const std::exception& e) {
         // What was read stays; the gallery is read-only so that the part not
         // read is never overwritten.
@@ -933,6 +1017,11 @@ void TGallery::ShowLoadMessages(const QString& FileName, const TLoadMessages& Me
                         .arg(FileName) +
                     Messages.MissingClasses.join(QStringLiteral("\r\n")),
                 QStringLiteral("Missing plug-ins"), platform::MsgIcon::Warning, platform::MB_OK);
+        if (!Messages.SharedGUIDs.isEmpty())
+            platform::ShowMessageBox(QStringLiteral("%1 is damaged; it was loaded, and the next save stores it as it "
+                                                    "is now:\r\n\r\n%2")
+                                         .arg(FileName, SharedGUIDsText(Messages.SharedGUIDs)),
+                                     QStringLiteral("Damaged gallery"), platform::MsgIcon::Warning, platform::MB_OK);
         ShowDamagedSoundsWarning(FileName, Messages.DamagedSounds);
         ShowLongSoundsWarning(FileName, Messages.LongSounds);
         panelxml::ShowUnknownElementsWarning(FileName, Messages.UnknownElements);

@@ -115,7 +115,10 @@ public:
     // made from a Source takes Source's content and revision and the GUID
     // and tie to Source that the copy rule gives (TTouchPanelObject::
     // CopyIdentity): a duplicate of its own where the gallery holds Source
-    // or a copy of it, else Source's copy.
+    // or a copy of it, else Source's copy. Where the copy it holds is one
+    // it keeps only for its buttons (a page-item picture, a picture array,
+    // a linked object), that copy is the result, a page-item picture
+    // brought to the shown pictures by AddNewImage(Source, false).
     TTouchPanelImage* AddNewImage(const TTouchPanelImage* Source, bool PageItemImage);
     TTouchPanelTextImage* AddNewTextImage(bool PageItemImage);
     TTouchPanelGraphicArray* AddNewGraphicArray(const TTouchPanelGraphicArray* Source);
@@ -141,6 +144,10 @@ public:
     TTouchPanelObject::THeldUnder HeldUnder(const QUuid& GUID,
                                             const TTouchPanelObject* Object) const override;
     TTouchPanelObject* FindCopyOf(const TTouchPanelObject* Object) const override;
+    // What the gallery holds only for its buttons, groups and volume
+    // controls: its page-item pictures, picture arrays and linked objects
+    // (none of them shown as the user's).
+    bool IsBookkeepingCopy(const TTouchPanelObject* Copy) const override;
 
     // Themes of Panel: the pictures that suit it as background.
     bool HasThemes(TTouchPanel* Panel);
@@ -150,6 +157,9 @@ public:
     // Every object the buttons, groups and volume controls refer to (each
     // of them included), once each.
     QList<TTouchPanelObject*> CollectReferencedObjects();
+    // How many references the gallery's other objects hold to Object (each
+    // referrer added to Users), as a configuration counts them.
+    int GetReferenceCount(const TTouchPanelObject* Object, TTreeList* Users = nullptr) const;
 
     // TZDMObject
     using TZDMObject::Updated;
@@ -182,8 +192,9 @@ public:
 
 private:
     friend class TGalleryLoader;
-    // Reads the file (loader thread). Messages for the user are kept in
-    // mLoadError / mMissingClasses / mUnknownElements for the loader to
+    // Reads the file (loader thread); objects the file gives one GUID get
+    // GUIDs of their own (RenewSharedGUIDs). Messages for the user are kept
+    // in mLoadError / mMissingClasses / mUnknownElements / mSharedGUIDs for the loader to
     // queue, with the sounds found damaged or too long.
     void Load(bool LoadDormant);
     // An object read from the file, the list it joins and the GUID it was
@@ -210,14 +221,19 @@ private:
         QStringList DamagedSounds;
         QStringList LongSounds;
         panelxml::TUnknownElements UnknownElements;
+        QStringList SharedGUIDs;
         bool IsEmpty() const {
             return Error.isEmpty() && MissingClasses.isEmpty() && DamagedSounds.isEmpty() &&
-                   LongSounds.isEmpty() && UnknownElements.IsEmpty();
+                   LongSounds.isEmpty() && UnknownElements.IsEmpty() && SharedGUIDs.isEmpty();
         }
     };
     // Copy (made from Source, in no list yet) takes Identity (the copy
     // rule's answer, asked before Copy took Source's content), with
     // Source's revision.
+    // A copy the gallery held for its own bookkeeping (IsBookkeepingCopy)
+    // becomes the user's copy of Source: it takes Source's newer content,
+    // and with Show a page-item picture joins the shown pictures.
+    TTouchPanelObject* TakeUpCopy(TTouchPanelObject* Copy, const TTouchPanelObject* Source, bool Show);
     static void TakeCopyIdentity(TTouchPanelObject* Copy, const TTouchPanelObject* Source,
                                  const TTouchPanelObject::TCopyIdentity& Identity);
     // Runs on the GUI thread from the event loop.
@@ -243,6 +259,8 @@ private:
     QString mLoadError;
     QStringList mMissingClasses;
     panelxml::TUnknownElements mUnknownElements;
+    // The GUIDs the file gave more than one object, with their holders.
+    QStringList mSharedGUIDs;
 };
 
 // One theme: a gallery and one of its pictures as background. Owns neither.

@@ -900,6 +900,13 @@ void TImageGalleryPane::PasteIntoFocusedList() {
     if (added) ShowListItem(added);
 }
 
+int TImageGalleryPane::GetGalleryUsage(const TZDMObject* Object, TTreeList& Users) const {
+    // Image and sound galleries alike: the object's own gallery answers.
+    const auto* object = qobject_cast<const TTouchPanelObject*>(Object);
+    auto* gallery = object ? qobject_cast<TGallery*>(object->Owner()) : nullptr;
+    return gallery ? gallery->GetReferenceCount(object, &Users) : 0;
+}
+
 void RegisterImageGalleryPane() {
     RegisterShellGalleries([](TfrmMain* main) { return std::make_unique<TImageGalleryPane>(main); });
 }

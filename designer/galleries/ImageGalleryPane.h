@@ -194,6 +194,7 @@ public:
     TZDMObject* FindStandardSound(const QUuid& guid, TZDMObjectClass objectClass) override;
     TEditState EditState(TZDMObject* Selection) const override;
     void PasteIntoFocusedList() override;
+    int GetGalleryUsage(const TZDMObject* Object, TTreeList& Users) const override;
 
     // --- controls (object names are the control names)
     QWidget* Page = nullptr;

@@ -355,6 +355,16 @@ QString TfrmMain::DeleteQuestion(const QStringList& Names) {
     return QStringLiteral("Are you sure you want to delete ") + list + QLatin1Char('?');
 }
 
+namespace {
+// The words before the Delete question for an object that others use.
+QString UsedItemPrefix(const TTreeList& Users) {
+    QString prefix = QStringLiteral("This item is used. ");
+    if (Users.Count() > 0)
+        prefix += QStringLiteral("Usage:\r\n\r\n") + Users.GetText() + QStringLiteral("\r\n\r\n");
+    return prefix;
+}
+} // namespace
+
 void TfrmMain::ActionEditDeleteExecute() {
     if (RunInEditedText(TTextFieldCommand::Delete)) return;
     if (IEditActionForm* form = GetActiveEditActionForm(); form && form->ProcessDeleteAction()) return;
@@ -383,11 +393,11 @@ void TfrmMain::ActionEditDeleteExecute() {
                 continue;
             }
             TTreeList users(false);
-            if (panel->GetReferenceCount(stored, &users) > 0) {
-                prefix = QStringLiteral("This item is used. ");
-                if (users.Count() > 0)
-                    prefix += QStringLiteral("Usage:\r\n\r\n") + users.GetText() + QStringLiteral("\r\n\r\n");
-            }
+            if (panel->GetReferenceCount(stored, &users) > 0) prefix = UsedItemPrefix(users);
+        } else if (mGalleries) {
+            // A gallery's object that the gallery's buttons or objects use.
+            TTreeList users(false);
+            if (mGalleries->GetGalleryUsage(object, users) > 0) prefix = UsedItemPrefix(users);
         }
         if (platform::ShowMessageBox(prefix + DeleteQuestion({object->GetName()}), QStringLiteral("Delete"),
                                      platform::MsgIcon::Question, platform::MB_YESNO) == platform::MB_YES)

@@ -3,6 +3,7 @@
 // that other units add to it: the close query of owned windows and the
 // gallery seam. Implementing QObject classes list them in Q_INTERFACES.
 #include "model/ZDMObject.h"
+#include "model/ZDMObjectList.h"
 
 #include <QList>
 #include <QObject>
@@ -122,6 +123,13 @@ public:
     };
     virtual TEditState EditState(TZDMObject* Selection) const { (void)Selection; return {}; }
     virtual void PasteIntoFocusedList() {}
+    // How many objects of the gallery that holds Object use it (each of them
+    // added to Users, for the Delete's question); 0 where no gallery holds it.
+    virtual int GetGalleryUsage(const TZDMObject* Object, TTreeList& Users) const {
+        (void)Object;
+        (void)Users;
+        return 0;
+    }
 };
 
 // Opens the image-array dialog for an array (owner: the main window); set

@@ -1,4 +1,4 @@
-// A copy's identity (issue 113, item 1): what the user made apart stays
+// A copy's identity: what the user made apart stays
 // apart. One table of the roads by which an object the user made apart got
 // tied to another one, each row run twice: once where the target holds an
 // object of another class under the travelling object's GUID (the clash),
@@ -23,6 +23,12 @@
 //   too (renamed "From B", moved to the top), then a button of A showing X
 //   dropped on the gallery: no two objects under one GUID, and the button
 //   shows the gallery's copy of X.
+// - d: a button of A showing X dropped on a gallery (which then holds X's
+//   copy only for the button, in a list the user does not see), then X
+//   itself dropped on the gallery's list (the control: X dropped without
+//   the button first): the user's copy of X, the one the button shows, the
+//   only X of the gallery; pasted into T (which holds X's copy) and back
+//   into A, it is X there, never a second X.
 // Each road open, and with every document saved and read again before its
 // last steps. The pastes that bring an object go through the clipboard onto
 // a macro of the target (its item shows the target's copy, as a paste onto
@@ -331,10 +337,12 @@ TEST_F(CopyIdentity, WhatTheUserMadeApartStaysApartOnEveryRoad) {
         [](TTouchPanel& s) { return s.GetMacro(1); },
         [](TTouchPanel& s) { return s.GetPage(s.GetPageCount() - 1); },
     };
-    enum TRoad { RoadA, RoadB, RoadC };
+    enum TRoad { RoadA, RoadB, RoadC, RoadD, RoadDControl };
     const char* const roadNames[] = {"a (a copy dropped beside its original)",
                                      "b (a duplicate beside a copy)",
-                                     "c (a gallery's copy and its duplicates)"};
+                                     "c (a gallery's copy and its duplicates)",
+                                     "d (a gallery's copy for a button, then the picture on its list)",
+                                     "d, control (the picture on the gallery's list, no button before)"};
 
     QStringList rows, failingRows;
     const auto failures = [] {
@@ -347,7 +355,8 @@ TEST_F(CopyIdentity, WhatTheUserMadeApartStaysApartOnEveryRoad) {
                          bool Clash, TRowResult& Result) {
         SCOPED_TRACE(Clash ? "with the clash" : "without the clash");
         QTemporaryDir folder;
-        std::unique_ptr<TTouchPanel> a = Source(Kind, Road == RoadC);
+        const bool galleryRoad = Road == RoadC || Road == RoadD || Road == RoadDControl;
+        std::unique_ptr<TTouchPanel> a = Source(Kind, galleryRoad);
         TTouchPanelObject* x = travelling[Class](*a);
         ASSERT_TRUE(x);
         const QMetaObject* xClass = x->metaObject();
@@ -454,6 +463,63 @@ TEST_F(CopyIdentity, WhatTheUserMadeApartStaysApartOnEveryRoad) {
             Result.Views[QStringLiteral("T")] = ViewOf(*t);
             Result.Views[QStringLiteral("T2")] = ViewOf(*t2);
             Result.Views[QStringLiteral("U")] = ViewOf(*u);
+        } else if (Road == RoadD || Road == RoadDControl) {
+            const QString path = folder.filePath(QStringLiteral("Buttons.gallery"));
+            {
+                TGallery edited(path);
+                TUndoSuspension suspension;
+                TTouchPanelStoredObject* own = MakeOwn(edited, ownKind);
+                own->SetNameField(QStringLiteral("Own 0"));
+                own->SetIdentity(Clash ? xGUID : QUuid::createUuid(), OwnRevision);
+                edited.Save();
+                a->AddNewMacro()->SetNameField(QStringLiteral("Shows")); // A takes pastes too
+            }
+            auto g = std::make_unique<TGallery>(path);
+            g->CheckLoaded();
+            ASSERT_TRUE(Bring(*t, x));
+            const qsizetype aPictures = Named(*a, xClass, xName).size();
+            TTouchPanelButton* button = nullptr;
+            if (Road == RoadD) {
+                const auto pages = Named(*a, &TTouchPanelPage::staticMetaObject, QStringLiteral("Lounge"));
+                auto* lounge = pages.isEmpty() ? nullptr : qobject_cast<TTouchPanelPage*>(pages.first());
+                ASSERT_TRUE(lounge && lounge->GetItemCount() > 0);
+                button = qobject_cast<TTouchPanelButton*>(OnList(*g, lounge->GetItem(0)));
+                ASSERT_TRUE(button);
+                ASSERT_EQ(g->ImageCount(), 0) << "the button's picture is among the shown pictures";
+                ASSERT_EQ(g->PageItemImageCount(), 1);
+            }
+            TTouchPanelObject* listed = OnList(*g, x); // X dropped on the gallery's picture list
+            ASSERT_TRUE(listed);
+            EXPECT_EQ(g->ImageCount(), 1) << "X is not among the shown pictures, or twice";
+            EXPECT_EQ(g->PageItemImageCount(), 0) << "X is kept a second time for the button";
+            if (button)
+                EXPECT_EQ(button->GetObjectReference(ort_UnpressedImage), listed)
+                    << "the button shows another X than the listed one";
+            EXPECT_TRUE(listed->IsCopyOf(x)) << "the listed picture is not X's copy";
+            if (Reloaded) {
+                Reload(a);
+                Reload(t);
+                Reload(g);
+                Undo->Empty();
+                Redo->Empty();
+            }
+            listed = One(*g, xClass, xName);
+            ASSERT_TRUE(listed);
+            // Into T, beside T's copy of X, and back into A: X there, never a second one.
+            for (auto* doc : {&t, &a}) {
+                SCOPED_TRACE(doc == &t ? "pasted into T" : "pasted back into A");
+                TTouchPanelObject* shown = Bring(**doc, listed);
+                EXPECT_EQ(shown ? shown->GetName() : QString(), xName);
+                EXPECT_EQ(Named(**doc, xClass, xName).size(), doc == &t ? qsizetype(1) : aPictures)
+                    << "a second X in the document";
+            }
+            EXPECT_EQ(Named(*g, xClass, xName).size(), 1);
+            ExpectGUIDsApart(*g);
+            ExpectGUIDsApart(*a, "A");
+            ExpectGUIDsApart(*t, "T");
+            Result.Galleries[QStringLiteral("G")] = Describe(*g);
+            Result.Views[QStringLiteral("A")] = ViewOf(*a);
+            Result.Views[QStringLiteral("T")] = ViewOf(*t);
         } else {
             // The gallery, read from a file that holds another class under X's GUID.
             const QString path = folder.filePath(QStringLiteral("Edited.gallery"));
@@ -516,19 +582,25 @@ TEST_F(CopyIdentity, WhatTheUserMadeApartStaysApartOnEveryRoad) {
         Redo->Empty();
     };
 
-    for (const TRoad road : {RoadA, RoadB, RoadC})
+    for (const TRoad road : {RoadA, RoadB, RoadC, RoadD, RoadDControl})
         for (const TKind& kind : kinds)
             for (const TClass cls : {cPicture, cSound, cMacro, cPage})
                 for (const TListRoad listRoad : {lrDrop, lrPaste}) {
+                    const bool galleryRoad = road == RoadC || road == RoadD || road == RoadDControl;
                     // Galleries hold pictures and sounds. Every object comes on a
                     // list by the resource list's drop, a picture also by the
                     // project-images paste.
-                    if (road == RoadC && (cls == cMacro || cls == cPage || listRoad == lrPaste)) continue;
+                    if (galleryRoad && (cls == cMacro || cls == cPage || listRoad == lrPaste)) continue;
                     if (cls != cPicture && listRoad == lrPaste) continue;
+                    // Buttons show pictures, on the kinds whose pages hold buttons.
+                    if ((road == RoadD || road == RoadDControl) &&
+                        (cls != cPicture || std::string(kind.Name) == "display keypad" ||
+                         std::string(kind.Name) == "web app"))
+                        continue;
                     for (const bool reloaded : {false, true}) {
                         const std::string row =
                             std::string(roadNames[road]) + ", " + kind.Name + ", " + ClassNames[cls] +
-                            (road == RoadC ? "" : std::string(", ") + ListRoadNames[listRoad]) +
+                            (galleryRoad ? "" : std::string(", ") + ListRoadNames[listRoad]) +
                             (reloaded ? ", saved and read again" : ", open");
                         SCOPED_TRACE(row);
                         const int before = failures();

@@ -648,6 +648,83 @@ TEST_F(GalleryDocument, AGalleryThatCannotBeReadNamesTheReason) {
     EXPECT_TRUE(texts[0].contains(QStringLiteral("directory"), Qt::CaseInsensitive)) << texts[0].toStdString();
 }
 
+// A gallery file with two objects under one GUID (written so by an older
+// build, or edited by hand): the load names them and gives the second a
+// GUID of its own, which the next save writes, as configurations do; an
+// import of the original then reaches only the first, its copy. The
+// control: the same file with the GUIDs apart loads without a word.
+TEST_F(GalleryDocument, ObjectsThatShareAGUIDAreNamedAndTheSecondGetsOneOfItsOwn) {
+    const QUuid shared = QUuid::createUuid();
+    const QString path = Path(QStringLiteral("Shared.gallery"));
+    const QString control = Path(QStringLiteral("Apart.gallery"));
+    for (const QString& file : {path, control}) {
+        TGallery written(file);
+        written.CheckLoaded();
+        TUndoSuspension suspension;
+        for (const char* name : {"First", "Second"}) {
+            TTouchPanelImage* picture = written.AddNewImage(nullptr, false);
+            picture->SetGraphic(SolidImage(6, 4, qRgb(name[0], 0, 0)));
+            picture->SetNameField(QString::fromLatin1(name));
+        }
+        written.Images(0)->SetIdentity(shared, 5);
+        if (file == path) written.Images(1)->SetIdentity(shared, 5);
+        written.Save();
+        written.Close();
+    }
+    mBoxes->Clear();
+    {
+        TGallery apart(control);
+        EXPECT_EQ(apart.ImageCount(), 2);
+        EXPECT_FALSE(apart.NeedsSaving());
+        apart.Close();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mBoxes->Boxes().empty()) << BoxTexts().join('\n').toStdString();
+
+    TGallery gallery(path);
+    ASSERT_EQ(gallery.ImageCount(), 2);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !mBoxes->Boxes().empty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(mBoxes->Boxes().size(), 1u) << BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(mBoxes->Boxes()[0].caption, QStringLiteral("Damaged gallery"));
+    EXPECT_EQ(mBoxes->Boxes()[0].icon, platform::MsgIcon::Warning);
+    const QString text = mBoxes->Boxes()[0].text;
+    EXPECT_TRUE(text.startsWith(path)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(shared.toString(QUuid::WithBraces).toUpper() + QStringLiteral(": First, Second")))
+        << text.toStdString();
+    EXPECT_EQ(gallery.Images(0)->GetGUID(), shared) << "the first keeps the GUID";
+    const QUuid own = gallery.Images(1)->GetGUID();
+    EXPECT_NE(own, shared);
+    EXPECT_FALSE(own.isNull());
+    EXPECT_TRUE(gallery.NeedsSaving()) << "the new GUID is not written";
+
+    // The original, edited in a configuration (a newer revision), brought in
+    // as a dropped button brings its pictures: only its copy takes it.
+    auto panel = MakePanel();
+    TTouchPanelImage* original = panel->AddNewImage();
+    original->SetGraphic(SolidImage(8, 8, qRgb(0, 200, 0)));
+    original->SetName(QStringLiteral("Edited"));
+    {
+        TUndoSuspension suspension;
+        original->SetIdentity(shared, 9);
+    }
+    EXPECT_EQ(gallery.ImportObject(original), gallery.Images(0));
+    EXPECT_EQ(gallery.Images(0)->GetName(), QStringLiteral("Edited"));
+    EXPECT_EQ(gallery.Images(1)->GetName(), QStringLiteral("Second")) << "the paste renamed the other one";
+    EXPECT_EQ(gallery.Images(1)->GetGraphic().width(), 6) << "the paste repainted the other one";
+    gallery.Save();
+    gallery.Close();
+
+    mBoxes->Clear();
+    TGallery again(path);
+    ASSERT_EQ(again.ImageCount(), 2);
+    EXPECT_EQ(again.Images(0)->GetGUID(), shared);
+    EXPECT_EQ(again.Images(1)->GetGUID(), own);
+    again.Close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mBoxes->Boxes().empty()) << BoxTexts().join('\n').toStdString();
+}
+
 } // namespace
 
 #include "GalleryDocumentTests.moc"

@@ -11,6 +11,7 @@
 #include "designer/mainwindow/MainForm.h"
 #include "platform/InputBox.h"
 #include "model/Utils.h"
+#include "model/ZDMUndo.h"
 #include "model/widgets/ZDMDrag.h"
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelMacros.h"
@@ -35,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 using zdm::TImageGalleryPane;
 
@@ -678,7 +680,7 @@ TEST_F(ImageGalleryPane, PasteAndTheEditStateFollowTheSelectedEntry) {
 }
 
 // A picture dropped or pasted on a gallery's list where the gallery holds it
-// (or a copy of it) already is a picture of its own (issue 113, item 1c):
+// (or a copy of it) already is a picture of its own:
 // the configuration's picture dropped twice, the gallery's copy copied and
 // pasted there, the picture copied in "Project images" and pasted in the
 // gallery. No two objects of the gallery share a GUID, open or read again.
@@ -727,6 +729,201 @@ TEST_F(ImageGalleryPane, APictureDroppedOrPastedWhereTheGalleryHoldsItIsOneOfIts
     again.CheckLoaded();
     EXPECT_EQ(again.ImageCount(), 5);
     EXPECT_TRUE(guidsApart(again)) << "read again, the gallery holds two pictures under one GUID";
+}
+
+// A picture that a gallery took only for a button (a page-item picture,
+// not shown) is the user's copy once the user drops the picture itself on
+// the list: shown once, the one the button shows, and pasted into T (which
+// holds the picture's copy) and back into A it is the picture there, no
+// second one. On the kinds whose pages hold buttons, open and after a save
+// and reload, with the gallery holding a sound under the picture's GUID
+// (the clash) and without; the control drops the picture without the
+// button first.
+TEST_F(ImageGalleryPane, APictureTheGalleryKeptForAButtonIsTheUsersCopyWhenDroppedOnTheList) {
+    Start();
+    main->PageControlLibraryBrowser->setCurrentWidget(main->ImageGalleryTab());
+    struct TKind {
+        const char* name;
+        std::function<TTouchPanel*()> make;
+    };
+    const TKind kinds[] = {
+        {"colour keypad", [] { return new TPNC_2_8; }},
+        {"amplifier display", [] { return new TVX_620MV_GUI; }},
+    };
+    const auto pageOf = [](TTouchPanel& Doc) {
+        for (int i = 0; i < Doc.GetPageCount(); ++i)
+            if (auto* page = qobject_cast<TTouchPanelPage*>(Doc.GetPage(i))) return page;
+        return static_cast<TTouchPanelPage*>(nullptr);
+    };
+    // The designer's paste of Picture onto Doc's page: the page shows Doc's copy.
+    const auto paste = [&](TTouchPanel& Doc, TTouchPanelImage* Picture) {
+        Picture->CopyToClipboard();
+        auto* clip = qobject_cast<TTouchPanelObject*>(GetClipboardObject());
+        TTouchPanelPage* page = pageOf(Doc);
+        EXPECT_TRUE(clip && page);
+        if (clip && page) page->AddObject(clip);
+        MaintainUndo();
+    };
+    const auto reread = [](std::unique_ptr<TTouchPanel>& Doc) {
+        const QByteArray bytes = SaveBytes(*Doc);
+        Doc.reset(qobject_cast<TTouchPanel*>(Doc->GetClass()->Create(nullptr)));
+        LoadBytes(*Doc, bytes);
+    };
+    int run = 0;
+    for (const TKind& kind : kinds)
+        for (const bool buttonFirst : {true, false})
+            for (const bool clash : {false, true})
+                for (const bool reloaded : {false, true}) {
+                    SCOPED_TRACE(std::string(kind.name) + (buttonFirst ? ", the button first" : ", control") +
+                                 (clash ? ", with the clash" : ", without the clash") +
+                                 (reloaded ? ", saved and read again" : ", open"));
+                    // A: a page whose button shows the picture P.
+                    std::unique_ptr<TTouchPanel> a(kind.make()), t(kind.make());
+                    TTouchPanelButton* button = nullptr;
+                    {
+                        TUndoSuspension suspension;
+                        a->Init();
+                        t->Init();
+                        AddResources(*a);
+                        TTouchPanelPageBase* lounge = a->AddNewPage();
+                        lounge->SetNameField(QStringLiteral("Lounge"));
+                        auto* page = qobject_cast<TTouchPanelPage*>(lounge);
+                        ASSERT_NE(page, nullptr);
+                        button = page->AddNewButton();
+                        button->SetNameField(QStringLiteral("Shows P"));
+                        button->SetBounds(QRect(0, 0, 16, 16));
+                        button->SetObjectReference(ort_UnpressedImage, a->GetImage(0));
+                    }
+                    FixIdentities(*a, 100);
+                    TTouchPanelImage* p = a->GetImage(0);
+                    const QString pName = p->GetName();
+                    const int aPictures = a->GetImageCount();
+                    paste(*t, p); // T holds P's copy
+                    const int tPictures = t->GetImageCount();
+                    // The gallery, with a sound under P's GUID or under one of its own.
+                    const QString path = MyFile(QStringLiteral("Run %1.gallery").arg(++run));
+                    {
+                        TGallery written(path);
+                        written.CheckLoaded();
+                        TUndoSuspension suspension;
+                        TTouchPanelSound* own = written.AddNewSound(nullptr);
+                        own->SetNameField(QStringLiteral("Own"));
+                        own->SetIdentity(clash ? p->GetGUID() : QUuid::createUuid(), 1.0);
+                        written.Save();
+                        written.Close();
+                    }
+                    pane->OpenGalleryFile(path, zdm::IShellGalleries::ImageGalleries);
+                    TGallery* gallery = pane->GetCurrentImageGallery();
+                    ASSERT_NE(gallery, nullptr);
+                    ASSERT_EQ(gallery->GetName(), path);
+                    if (buttonFirst) {
+                        auto drag = DragOf(button);
+                        pane->ctrlImageGalleryDragDrop(drag.get(), nullptr);
+                        MaintainUndo();
+                        ASSERT_EQ(gallery->ButtonCount(), 1);
+                        EXPECT_EQ(Lines().count(pName), 0) << "the button's picture is listed";
+                    }
+                    {
+                        auto drag = DragOf(p);
+                        pane->ctrlImageGalleryDragDrop(drag.get(), nullptr);
+                    }
+                    MaintainUndo();
+                    EXPECT_EQ(Lines().count(pName), 1) << Lines().join(" / ").toStdString();
+                    ASSERT_EQ(gallery->ImageCount(), 1);
+                    EXPECT_EQ(gallery->PageItemImageCount(), 0) << "P is kept a second time for the button";
+                    if (buttonFirst && !reloaded) {
+                        // Undone, P is the button's again and not shown; redone, shown.
+                        Undo->Revert();
+                        EXPECT_EQ(gallery->ImageCount(), 0);
+                        ASSERT_EQ(gallery->PageItemImageCount(), 1);
+                        EXPECT_EQ(gallery->Buttons(0)->GetObjectReference(ort_UnpressedImage),
+                                  gallery->PageItemImages(0));
+                        Redo->Revert();
+                        ASSERT_EQ(gallery->ImageCount(), 1);
+                        EXPECT_EQ(gallery->PageItemImageCount(), 0);
+                    }
+                    TTouchPanelImage* listed = gallery->Images(0);
+                    if (buttonFirst)
+                        EXPECT_EQ(gallery->Buttons(0)->GetObjectReference(ort_UnpressedImage), listed)
+                            << "the gallery's button shows another P";
+                    std::unique_ptr<TGallery> again;
+                    if (reloaded) {
+                        gallery->Save();
+                        again = std::make_unique<TGallery>(path);
+                        ASSERT_EQ(again->ImageCount(), 1);
+                        listed = again->Images(0);
+                        reread(a);
+                        reread(t);
+                    }
+                    paste(*t, listed);
+                    EXPECT_EQ(t->GetImageCount(), tPictures) << "a second P in T";
+                    paste(*a, listed);
+                    EXPECT_EQ(a->GetImageCount(), aPictures) << "a second P in A";
+                    ReleaseClipboardObject();
+                    Undo->Empty();
+                    Redo->Empty();
+                }
+    EXPECT_TRUE(scope->answers.Boxes().empty());
+}
+
+// The Delete of a picture that the gallery's own button shows names the
+// button before the user answers, as configurations do; an unused picture
+// keeps the plain question.
+TEST_F(ImageGalleryPane, DeleteOfAPictureTheGallerysButtonShowsNamesTheButtonFirst) {
+    const QString path = MyFile(QStringLiteral("Used.gallery"));
+    {
+        TGallery gallery(path);
+        gallery.CheckLoaded();
+        for (const char* name : {"Logo", "Spare"}) {
+            TTouchPanelImage* picture = gallery.AddNewImage(nullptr, false);
+            picture->SetGraphic(SolidImage(20, 10, qRgb(name[0], 40, 60)));
+            picture->SetName(QString::fromLatin1(name));
+        }
+        TTouchPanelButton* button = gallery.AddNewButton(nullptr);
+        button->SetName(QStringLiteral("Shows the logo"));
+        button->SetObjectReference(ort_UnpressedImage, gallery.Images(0));
+        gallery.Save();
+        gallery.Close();
+    }
+    Start();
+    main->PageControlLibraryBrowser->setCurrentWidget(main->ImageGalleryTab());
+    Select(0);
+    TGallery* gallery = pane->GetCurrentImageGallery();
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_EQ(ImageNames(gallery), QStringList({"Logo", "Spare"}));
+    struct Case {
+        const char* name;
+        unsigned answer;
+        QString question;
+        QStringList left;
+    };
+    const QString plain = QStringLiteral("Are you sure you want to delete \"%1\"?");
+    const Case cases[] = {
+        {"Logo", platform::MB_NO,
+         QStringLiteral("This item is used. Usage:\r\n\r\n\"Shows the logo\"\r\n\r\n") + plain.arg("Logo"),
+         {"Logo", "Spare"}},
+        {"Spare", platform::MB_YES, plain.arg("Spare"), {"Logo"}}, // the control: shown by nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTouchPanelImage* picture = nullptr;
+        for (int i = 0; i < gallery->ImageCount(); ++i)
+            if (gallery->Images(i)->GetName() == QLatin1String(c.name)) picture = gallery->Images(i);
+        ASSERT_NE(picture, nullptr);
+        list->clearSelection();
+        SelectItem(picture);
+        list->activateWindow();
+        list->setFocus();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+        scope->answers.Clear();
+        scope->answers.QueueAnswer(c.answer);
+        main->ActionEditDeleteExecute();
+        ASSERT_EQ(scope->answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope->answers.Boxes()[0].text.toStdString(), c.question.toStdString());
+        EXPECT_EQ(scope->answers.Boxes()[0].caption, QStringLiteral("Delete"));
+        EXPECT_EQ(ImageNames(gallery), c.left);
+    }
+    EXPECT_EQ(gallery->Buttons(0)->GetObjectReference(ort_UnpressedImage), gallery->Images(0));
 }
 
 TEST_F(ImageGalleryPane, PopupMenuListsTheGalleryActionsInOrder) {

@@ -393,6 +393,62 @@ TEST_F(GalleryPanes, SoundGalleryStandardSoundActionMovesTheFlagStoresTheGuidAnd
     EXPECT_TRUE(pane->ActionStandardSound->isChecked());
 }
 
+// The Delete of a sound that the gallery's own objects use names them
+// before the user answers, as configurations do; an unused sound keeps the
+// plain question.
+TEST_F(GalleryPanes, SoundGalleryDeleteOfAUsedSoundNamesItsUsersFirst) {
+    {
+        TGallery gallery(MyFile("Used.sounds"));
+        gallery.CheckLoaded();
+        TTouchPanelSound* chime = gallery.AddNewSound(nullptr);
+        chime->SetWave(MakeWave(8000, 100));
+        chime->SetName(QStringLiteral("Chime"));
+        TTouchPanelSound* bell = gallery.AddNewSound(nullptr);
+        bell->SetWave(MakeWave(8000, 200));
+        bell->SetName(QStringLiteral("Bell"));
+        TTouchPanelButton* button = gallery.AddNewButton(nullptr);
+        button->SetName(QStringLiteral("Rings the chime"));
+        button->SetObjectReference(ort_Sound, chime);
+        gallery.Save();
+        gallery.Close();
+    }
+    Start();
+    SelectSounds(0);
+    TGallery* gallery = pane->GetCurrentSoundGallery();
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_EQ(SoundNames(gallery), QStringList({"Chime", "Bell"}));
+    struct Case {
+        const char* name;
+        unsigned answer;
+        QString question;
+        QStringList left;
+    };
+    const QString plain = QStringLiteral("Are you sure you want to delete \"%1\"?");
+    const Case cases[] = {
+        {"Chime", platform::MB_NO,
+         QStringLiteral("This item is used. Usage:\r\n\r\n\"Rings the chime\"\r\n\r\n") + plain.arg("Chime"),
+         {"Chime", "Bell"}},
+        {"Bell", platform::MB_YES, plain.arg("Bell"), {"Chime"}}, // the control: used by nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTouchPanelSound* sound = nullptr;
+        for (int i = 0; i < gallery->SoundCount(); ++i)
+            if (gallery->Sounds(i)->GetName() == QLatin1String(c.name)) sound = gallery->Sounds(i);
+        ASSERT_NE(sound, nullptr);
+        SelectSound(sound);
+        Focus(list);
+        scope->answers.Clear();
+        scope->answers.QueueAnswer(c.answer);
+        main->ActionEditDeleteExecute();
+        ASSERT_EQ(scope->answers.Boxes().size(), 1u) << BoxTexts().join('\n').toStdString();
+        EXPECT_EQ(scope->answers.Boxes()[0].text.toStdString(), c.question.toStdString());
+        EXPECT_EQ(scope->answers.Boxes()[0].caption, QStringLiteral("Delete"));
+        EXPECT_EQ(scope->answers.Boxes()[0].icon, platform::MsgIcon::Question);
+        EXPECT_EQ(SoundNames(gallery), c.left);
+    }
+}
+
 TEST_F(GalleryPanes, SoundGalleryPlayAndDoubleClickPlayTheSelectedSoundWithoutWaiting) {
     WriteSounds(MyFile("A.sounds"), {{"one", 8000, 100}, {"two", 8000, 300}});
     Start();
