@@ -9,12 +9,15 @@
 #include "model/widgets/CaptionedDock.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QScreen>
 
 namespace zdm {
 
@@ -124,12 +127,27 @@ QDockWidget* TfrmMain::ShowDockable(QWidget* Client) {
     } else {
         dock->setAllowedAreas(Qt::NoDockWidgetArea);
         dock->setFloating(true);
-        dock->move(KeyDeviceDockSite->mapToGlobal(KeyDeviceDockSite->rect().center()));
+        PlaceFloatingDock(dock);
         dock->show();
     }
     connect(dock, &QDockWidget::topLevelChanged, this,
             [this, dock] { QCoreApplication::postEvent(this, new TUndockClientEvent(dock)); });
     return dock;
+}
+
+// A floating window comes centred on the dock site, moved as little as needed
+// to lie whole on the work area of the main window's screen (its left and top
+// edges win when it is larger than the work area).
+void TfrmMain::PlaceFloatingDock(QDockWidget* Dock) {
+    Dock->adjustSize();
+    QRect frame(QPoint(), Dock->size());
+    frame.moveCenter(KeyDeviceDockSite->mapToGlobal(KeyDeviceDockSite->rect().center()));
+    if (const QScreen* shown = screen()) {
+        const QRect area = shown->availableGeometry();
+        frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+        frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    }
+    Dock->move(frame.topLeft());
 }
 
 void TfrmMain::DockDragStart(QDockWidget* Dock) {

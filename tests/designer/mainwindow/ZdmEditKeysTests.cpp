@@ -37,6 +37,7 @@
 #include "designer/mainwindow/DockRules.h"
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -546,7 +547,7 @@ TEST(ZdmEditKeysUnderX, TheWindowSwitchRowsOnARealXServerWithAWindowManager) {
     testsupport::TXServer x;
     ASSERT_TRUE(x.Started()) << x.Error().toStdString();
     QString output;
-    EXPECT_TRUE(x.RunTests(QStringLiteral("ZdmEditKeysOnX.*"), output)) << output.toStdString();
+    EXPECT_TRUE(x.RunTests(QStringLiteral("ZdmEditKeysOnX.*:ZdmNewDesignerOnX.*"), output)) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
 }
@@ -554,18 +555,19 @@ TEST(ZdmEditKeysUnderX, TheWindowSwitchRowsOnARealXServerWithAWindowManager) {
 // File > New designer... with the main window maximised on a 1600-pixel
 // screen under a window manager: the main window stays maximised and on
 // the screen, and the further designer (docked beside or floating) appears
-// whole on the screen the main window is on. Off for now: on a loaded
-// machine the main window is found at its earlier place with the maximised
-// size (626,213 1602x1206) and the floating designer at x=1575; the mend
-// is still to come. Run it with --gtest_also_run_disabled_tests on X.
+// whole on the screen the main window is on. The library panel is widened
+// so far that the dock site keeps a narrow strip at the right edge (the
+// control: the panel as it starts).
 class ZdmNewDesignerOnX : public ZdmEditKeysOnX {};
 
-TEST_F(ZdmNewDesignerOnX, DISABLED_AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMainWindow) {
+TEST_F(ZdmNewDesignerOnX, AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMainWindow) {
+    for (const bool wideLibrary : {false, true})
     for (const bool docking : {false, true})
     for (TZDMObjectClass kind :
          {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(), TAmpWebApp::StaticClass()}) {
         SCOPED_TRACE(kind->GetClassName().toStdString());
         SCOPED_TRACE(docking ? "designers dock (Tools > Docking)" : "designers float");
+        SCOPED_TRACE(wideLibrary ? "the library panel widened" : "the library panel as it starts");
         main->SetKeypadDeviceClass(kind);
         // Tools > Docking: the switch of the designer's kind (a web-app designer always docks).
         if (const int index = zdm::DockSwitchIndexOf(main->CurrentDesigner()->GetForm()); index >= 0)
@@ -584,8 +586,14 @@ TEST_F(ZdmNewDesignerOnX, DISABLED_AFurtherDesignerAppearsWholeOnTheScreenOfAMax
         EXPECT_TRUE(onScreen(main)) << "maximised at " << before.x() << "," << before.y() << " " << before.width()
                                     << "x" << before.height();
 
-        // A configuration of a real size: its designer needs 1,000 pixels.
-        main->CurrentDesigner()->GetForm()->setMinimumWidth(1000);
+        // A configuration of a real size: its designer needs 1,000 pixels;
+        // or the library panel dragged wide, the dock site a strip beside it.
+        if (wideLibrary) {
+            main->Splitter->setSizes({1400, 200});
+            QTest::qWait(100);
+        } else {
+            main->CurrentDesigner()->GetForm()->setMinimumWidth(1000);
+        }
         main->ActionNewTPDesigner->trigger();
         QTest::qWait(700); // the layouts and the window manager's answers
         EXPECT_TRUE(main->isMaximized()) << "the main window left its maximised state";
@@ -611,6 +619,7 @@ TEST_F(ZdmNewDesignerOnX, DISABLED_AFurtherDesignerAppearsWholeOnTheScreenOfAMax
             }
         for (const QPointer<QWidget>& w : further) delete w.data();
         main->CurrentDesigner()->GetForm()->setMinimumWidth(0);
+        main->Splitter->setSizes({322, 1278});
         QTest::qWait(100);
     }
 }
