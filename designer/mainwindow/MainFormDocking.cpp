@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 
 namespace zdm {
 
@@ -118,7 +119,9 @@ QDockWidget* TfrmMain::ShowDockable(QWidget* Client) {
     connect(Client, &QObject::destroyed, dock, &QObject::deleteLater);
     dock->installEventFilter(new TDockDragWatcher(this, dock));
 
-    const bool docked = KeyDeviceDockSiteGetSiteInfo(Client);
+    // A window the rule lets dock floats all the same when the main window
+    // would need more than its screen to hold it beside what it shows.
+    const bool docked = KeyDeviceDockSiteGetSiteInfo(Client) && RoomToDock(dock);
     KeyDeviceDockSite->addDockWidget(Qt::RightDockWidgetArea, dock);
     dock->setProperty(ClientDockedProperty, docked);
     if (docked) {
@@ -133,6 +136,18 @@ QDockWidget* TfrmMain::ShowDockable(QWidget* Client) {
     connect(dock, &QDockWidget::topLevelChanged, this,
             [this, dock] { QCoreApplication::postEvent(this, new TUndockClientEvent(dock)); });
     return dock;
+}
+
+bool TfrmMain::RoomToDock(QDockWidget* Dock) {
+    const QScreen* shown = screen();
+    if (!shown) return true;
+    const int frame = frameGeometry().width() - width();
+    const int separator = KeyDeviceDockSite->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr,
+                                                                  KeyDeviceDockSite);
+    // The least width the main window's layout gives it now, and the dock's beside it.
+    const int least = std::max(minimumWidth(), minimumSizeHint().width());
+    return least + separator + Dock->minimumSizeHint().width() + frame <=
+           shown->availableGeometry().width();
 }
 
 // A floating window comes centred on the dock site, moved as little as needed

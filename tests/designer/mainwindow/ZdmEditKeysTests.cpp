@@ -555,19 +555,23 @@ TEST(ZdmEditKeysUnderX, TheWindowSwitchRowsOnARealXServerWithAWindowManager) {
 // File > New designer... with the main window maximised on a 1600-pixel
 // screen under a window manager: the main window stays maximised and on
 // the screen, and the further designer (docked beside or floating) appears
-// whole on the screen the main window is on. The library panel is widened
-// so far that the dock site keeps a narrow strip at the right edge (the
-// control: the panel as it starts).
+// whole on the screen the main window is on: beside a configuration of a
+// real size (the control), beside one so wide that the two designers
+// docked side by side need more than the screen, and with the library
+// panel widened so far that the dock site keeps a strip at the right edge.
 class ZdmNewDesignerOnX : public ZdmEditKeysOnX {};
 
 TEST_F(ZdmNewDesignerOnX, AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMainWindow) {
-    for (const bool wideLibrary : {false, true})
+    enum TRoom { RealSize, NoRoomBeside, WideLibrary };
+    for (const TRoom room : {RealSize, NoRoomBeside, WideLibrary})
     for (const bool docking : {false, true})
     for (TZDMObjectClass kind :
          {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(), TAmpWebApp::StaticClass()}) {
         SCOPED_TRACE(kind->GetClassName().toStdString());
         SCOPED_TRACE(docking ? "designers dock (Tools > Docking)" : "designers float");
-        SCOPED_TRACE(wideLibrary ? "the library panel widened" : "the library panel as it starts");
+        SCOPED_TRACE(room == RealSize       ? "a configuration of a real size"
+                     : room == NoRoomBeside ? "a configuration that leaves no room beside it"
+                                            : "the library panel widened");
         main->SetKeypadDeviceClass(kind);
         // Tools > Docking: the switch of the designer's kind (a web-app designer always docks).
         if (const int index = zdm::DockSwitchIndexOf(main->CurrentDesigner()->GetForm()); index >= 0)
@@ -586,13 +590,15 @@ TEST_F(ZdmNewDesignerOnX, AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMai
         EXPECT_TRUE(onScreen(main)) << "maximised at " << before.x() << "," << before.y() << " " << before.width()
                                     << "x" << before.height();
 
-        // A configuration of a real size: its designer needs 1,000 pixels;
-        // or the library panel dragged wide, the dock site a strip beside it.
-        if (wideLibrary) {
+        // A configuration of a real size: its designer needs 1,000 pixels
+        // (1,300: no designer fits beside it); or the library panel dragged
+        // wide, the dock site a strip beside it.
+        if (room == WideLibrary) {
             main->Splitter->setSizes({1400, 200});
             QTest::qWait(100);
         } else {
-            main->CurrentDesigner()->GetForm()->setMinimumWidth(1000);
+            main->CurrentDesigner()->GetForm()->setMinimumWidth(room == RealSize ? 1000 : 1300);
+            QTest::qWait(100);
         }
         main->ActionNewTPDesigner->trigger();
         QTest::qWait(700); // the layouts and the window manager's answers
