@@ -452,13 +452,14 @@ void TfrmPNDDesigner::NewDesignerWindow() {
     TfrmMain* main = TfrmMain::frmMain;
     auto* window = new TfrmPNDDesigner(main ? static_cast<QWidget*>(main) : this);
     window->ToolBar->setVisible(true);
+    // The window shows with its document's contents, and is placed at that size.
+    window->mPND->Clear();
     if (main) {
         main->ShowDockable(window);
     } else {
         window->setWindowFlag(Qt::Window);
         window->show();
     }
-    window->mPND->Clear();
 }
 
 bool TfrmPNDDesigner::CanAddCommand(TCommandObject* Command) {

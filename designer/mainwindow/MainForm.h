@@ -570,6 +570,11 @@ protected:
     void UndockClient(QWidget* Client);
     // Handles the posted undock notice; false for other events.
     bool DockEvent(QEvent* e);
+    // Places a dock that floats from the start where it shows whole.
+    void PlaceFloatingDock(QDockWidget* Dock);
+    // Docked beside what the dock site shows, Dock leaves the main window
+    // within the work area of its screen.
+    bool RoomToDock(QDockWidget* Dock);
     // Stops the running update check, if any; its answer is dropped.
     void AbortVersionCheck();
 

@@ -9,12 +9,16 @@
 #include "model/widgets/CaptionedDock.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
 
 namespace zdm {
 
@@ -115,7 +119,9 @@ QDockWidget* TfrmMain::ShowDockable(QWidget* Client) {
     connect(Client, &QObject::destroyed, dock, &QObject::deleteLater);
     dock->installEventFilter(new TDockDragWatcher(this, dock));
 
-    const bool docked = KeyDeviceDockSiteGetSiteInfo(Client);
+    // A window the rule lets dock floats all the same when the main window
+    // would need more than its screen to hold it beside what it shows.
+    const bool docked = KeyDeviceDockSiteGetSiteInfo(Client) && RoomToDock(dock);
     KeyDeviceDockSite->addDockWidget(Qt::RightDockWidgetArea, dock);
     dock->setProperty(ClientDockedProperty, docked);
     if (docked) {
@@ -124,12 +130,39 @@ QDockWidget* TfrmMain::ShowDockable(QWidget* Client) {
     } else {
         dock->setAllowedAreas(Qt::NoDockWidgetArea);
         dock->setFloating(true);
-        dock->move(KeyDeviceDockSite->mapToGlobal(KeyDeviceDockSite->rect().center()));
+        PlaceFloatingDock(dock);
         dock->show();
     }
     connect(dock, &QDockWidget::topLevelChanged, this,
             [this, dock] { QCoreApplication::postEvent(this, new TUndockClientEvent(dock)); });
     return dock;
+}
+
+bool TfrmMain::RoomToDock(QDockWidget* Dock) {
+    const QScreen* shown = screen();
+    if (!shown) return true;
+    const int frame = frameGeometry().width() - width();
+    const int separator = KeyDeviceDockSite->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr,
+                                                                  KeyDeviceDockSite);
+    // The least width the main window's layout gives it now, and the dock's beside it.
+    const int least = std::max(minimumWidth(), minimumSizeHint().width());
+    return least + separator + Dock->minimumSizeHint().width() + frame <=
+           shown->availableGeometry().width();
+}
+
+// A floating window comes centred on the dock site, moved as little as needed
+// to lie whole on the work area of the main window's screen (its left and top
+// edges win when it is larger than the work area).
+void TfrmMain::PlaceFloatingDock(QDockWidget* Dock) {
+    Dock->adjustSize();
+    QRect frame(QPoint(), Dock->size());
+    frame.moveCenter(KeyDeviceDockSite->mapToGlobal(KeyDeviceDockSite->rect().center()));
+    if (const QScreen* shown = screen()) {
+        const QRect area = shown->availableGeometry();
+        frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+        frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    }
+    Dock->move(frame.topLeft());
 }
 
 void TfrmMain::DockDragStart(QDockWidget* Dock) {

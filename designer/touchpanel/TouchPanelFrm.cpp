@@ -451,13 +451,14 @@ void TfrmTouchPanel::NewDesignerWindow() {
     if (!window) return;
     window->ToolBar->setVisible(true);
     window->MainMenu->setVisible(true);
+    // The window shows with its document's contents, and is placed at that size.
+    window->mTouchPanel->Clear();
     if (host)
         host->ShowFloatingDesigner(window);
     else {
         window->setWindowFlag(Qt::Window);
         window->show();
     }
-    window->mTouchPanel->Clear();
 }
 
 void TfrmTouchPanel::AddObjectToDesigner(TZDMObject* Obj) {

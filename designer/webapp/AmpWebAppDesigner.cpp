@@ -347,13 +347,14 @@ void TfrmAmpWebAppDesigner::NewDesignerWindow() {
     TfrmMain* main = TfrmMain::frmMain;
     auto* window = new TfrmAmpWebAppDesigner(main ? static_cast<QWidget*>(main) : this);
     window->ToolBar->setVisible(true);
+    // The window shows with its document's contents, and is placed at that size.
+    window->mAmpWebApp->Clear();
     if (main)
         main->ShowDockable(window);
     else {
         window->setWindowFlag(Qt::Window);
         window->show();
     }
-    window->mAmpWebApp->Clear();
 }
 
 bool TfrmAmpWebAppDesigner::CanAddCommand(TCommandObject* Command) {

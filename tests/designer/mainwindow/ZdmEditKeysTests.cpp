@@ -37,6 +37,7 @@
 #include "designer/mainwindow/DockRules.h"
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -546,7 +547,7 @@ TEST(ZdmEditKeysUnderX, TheWindowSwitchRowsOnARealXServerWithAWindowManager) {
     testsupport::TXServer x;
     ASSERT_TRUE(x.Started()) << x.Error().toStdString();
     QString output;
-    EXPECT_TRUE(x.RunTests(QStringLiteral("ZdmEditKeysOnX.*"), output)) << output.toStdString();
+    EXPECT_TRUE(x.RunTests(QStringLiteral("ZdmEditKeysOnX.*:ZdmNewDesignerOnX.*"), output)) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
 }
@@ -554,18 +555,23 @@ TEST(ZdmEditKeysUnderX, TheWindowSwitchRowsOnARealXServerWithAWindowManager) {
 // File > New designer... with the main window maximised on a 1600-pixel
 // screen under a window manager: the main window stays maximised and on
 // the screen, and the further designer (docked beside or floating) appears
-// whole on the screen the main window is on. Off for now: on a loaded
-// machine the main window is found at its earlier place with the maximised
-// size (626,213 1602x1206) and the floating designer at x=1575; the mend
-// is still to come. Run it with --gtest_also_run_disabled_tests on X.
+// whole on the screen the main window is on: beside a configuration of a
+// real size (the control), beside one so wide that the two designers
+// docked side by side need more than the screen, and with the library
+// panel widened so far that the dock site keeps a strip at the right edge.
 class ZdmNewDesignerOnX : public ZdmEditKeysOnX {};
 
-TEST_F(ZdmNewDesignerOnX, DISABLED_AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMainWindow) {
+TEST_F(ZdmNewDesignerOnX, AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMainWindow) {
+    enum TRoom { RealSize, NoRoomBeside, WideLibrary };
+    for (const TRoom room : {RealSize, NoRoomBeside, WideLibrary})
     for (const bool docking : {false, true})
     for (TZDMObjectClass kind :
          {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(), TAmpWebApp::StaticClass()}) {
         SCOPED_TRACE(kind->GetClassName().toStdString());
         SCOPED_TRACE(docking ? "designers dock (Tools > Docking)" : "designers float");
+        SCOPED_TRACE(room == RealSize       ? "a configuration of a real size"
+                     : room == NoRoomBeside ? "a configuration that leaves no room beside it"
+                                            : "the library panel widened");
         main->SetKeypadDeviceClass(kind);
         // Tools > Docking: the switch of the designer's kind (a web-app designer always docks).
         if (const int index = zdm::DockSwitchIndexOf(main->CurrentDesigner()->GetForm()); index >= 0)
@@ -584,8 +590,16 @@ TEST_F(ZdmNewDesignerOnX, DISABLED_AFurtherDesignerAppearsWholeOnTheScreenOfAMax
         EXPECT_TRUE(onScreen(main)) << "maximised at " << before.x() << "," << before.y() << " " << before.width()
                                     << "x" << before.height();
 
-        // A configuration of a real size: its designer needs 1,000 pixels.
-        main->CurrentDesigner()->GetForm()->setMinimumWidth(1000);
+        // A configuration of a real size: its designer needs 1,000 pixels
+        // (1,300: no designer fits beside it); or the library panel dragged
+        // wide, the dock site a strip beside it.
+        if (room == WideLibrary) {
+            main->Splitter->setSizes({1400, 200});
+            QTest::qWait(100);
+        } else {
+            main->CurrentDesigner()->GetForm()->setMinimumWidth(room == RealSize ? 1000 : 1300);
+            QTest::qWait(100);
+        }
         main->ActionNewTPDesigner->trigger();
         QTest::qWait(700); // the layouts and the window manager's answers
         EXPECT_TRUE(main->isMaximized()) << "the main window left its maximised state";
@@ -611,6 +625,7 @@ TEST_F(ZdmNewDesignerOnX, DISABLED_AFurtherDesignerAppearsWholeOnTheScreenOfAMax
             }
         for (const QPointer<QWidget>& w : further) delete w.data();
         main->CurrentDesigner()->GetForm()->setMinimumWidth(0);
+        main->Splitter->setSizes({322, 1278});
         QTest::qWait(100);
     }
 }
