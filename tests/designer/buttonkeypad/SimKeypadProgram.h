@@ -114,12 +114,20 @@ inline void ExpectFilled(const tPNB& doc) {
 
 // How many function definitions the keypad Serial on the bus the main link
 // is on announces when asked for them all; -1 when it does not answer.
+// The question is no transfer, so a device check may come between it and
+// its answer (the ports named in USB.conf seen arriving by the device
+// monitor's rescan refresh a shown Find keypads window, which reopens the
+// interfaces and drops the answer in flight): it is asked again then.
 inline int AnnouncedDefinitions(zdm::TfrmMain* main, int Serial) {
-    main->SendCmd(BuildCommandPacket(cmdRequestAllFuncDefs, 0xFF, {uint8_t(Serial >> 8), uint8_t(Serial & 0xFF)}));
-    TCommandData announced;
-    if (main->Receive(ReplyCode(cmdRequestAllFuncDefs), 255, announced, QString(), 2000, 4) != 0) return -1;
-    if (announced[0] * 256 + announced[1] != Serial) return -1;
-    return announced[2] * 256 + announced[3];
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        main->SendCmd(
+            BuildCommandPacket(cmdRequestAllFuncDefs, 0xFF, {uint8_t(Serial >> 8), uint8_t(Serial & 0xFF)}));
+        TCommandData announced;
+        if (main->Receive(ReplyCode(cmdRequestAllFuncDefs), 255, announced, QString(), 2000, 4) != 0) continue;
+        if (announced[0] * 256 + announced[1] != Serial) return -1;
+        return announced[2] * 256 + announced[3];
+    }
+    return -1;
 }
 
 } // namespace simkeypad

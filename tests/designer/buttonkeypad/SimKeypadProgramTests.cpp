@@ -187,6 +187,11 @@ TEST(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainOnTheSameTerminal) {
     ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
         << StatusText(main).toStdString();
 
+    // The device monitor lists the named ports on its rescan (every 2 s), as
+    // it has by the time a user ends a keypad interface; one that came and
+    // went between two rescans was never listed, so nothing reports it gone.
+    testsupport::WaitFor([] { return false; }, 2500);
+
     // Ended while idle: the interface is gone.
     program.reset();
     ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == QStringLiteral("No connection"); }, 5000))
