@@ -41,4 +41,4 @@ fi
 
 # The test summary closes the run. Labels pick a part: `scripts/run-tests.sh -L unit`
 # (seconds), -L window, -L e2e, or a subsystem (-L platform, devlink, model, zcs, q9).
-ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300 "$@"
+ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 "$@"

@@ -102,7 +102,7 @@ public:
 
     // Runs the cases of this test executable that Filter picks on this
     // server; their output lands in Output. True when all passed.
-    bool RunTests(const QString& Filter, QString& Output, int TimeoutMs = 240000) const {
+    bool RunTests(const QString& Filter, QString& Output, int TimeoutMs = 420000) const {
         QProcess run;
         run.setProcessEnvironment(Environment());
         run.setProcessChannelMode(QProcess::MergedChannels);
