@@ -150,8 +150,10 @@ protected:
             if (item->data(0, Qt::UserRole).toInt() == serial) node = item;
         ASSERT_NE(node, nullptr) << "not listed: " << serial;
         scan->ctrlKeypads->clearSelection();
-        scan->ctrlKeypads->setCurrentItem(node);
-        node->setSelected(true);
+        // One step, as a click: the choice connects, and a device check the
+        // connection lets run may fill the list anew, so the item is not
+        // touched afterwards.
+        scan->ctrlKeypads->setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
         Settle(50);
         ASSERT_EQ(StatusText(main), Connected(serial));
     }
