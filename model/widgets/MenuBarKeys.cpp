@@ -170,50 +170,41 @@ bool TextFieldHasSelection(const QWidget* Field) {
 
 namespace {
 
-// Delete as the key does in a text box: the selection, else the next character.
-template <typename TBox> void DeleteInBox(TBox* Box) {
+// Delete as the key does: the selection, else the next character.
+void DeleteIn(QLineEdit* Line) {
+    Line->del();
+}
+template <typename TBox> void DeleteIn(TBox* Box) {
     QTextCursor cursor = Box->textCursor();
     cursor.deleteChar();
     Box->setTextCursor(cursor);
+}
+
+// The command on a line edit or a text box, which name them alike.
+template <typename TField> void Run(TField* Field, TTextFieldCommand Command, bool Typing) {
+    switch (Command) {
+    case TTextFieldCommand::Cut:
+        if (Typing) Field->cut();
+        break;
+    case TTextFieldCommand::Copy: Field->copy(); break;
+    case TTextFieldCommand::Paste:
+        if (Typing) Field->paste();
+        break;
+    case TTextFieldCommand::Delete:
+        if (Typing) DeleteIn(Field);
+        break;
+    case TTextFieldCommand::SelectAll: Field->selectAll(); break;
+    }
 }
 
 } // namespace
 
 void RunTextFieldCommand(QWidget* Field, TTextFieldCommand Command) {
     const bool typing = TextFieldTakesTyping(Field);
-    if (QLineEdit* line = LineOf(Field)) {
-        switch (Command) {
-        case TTextFieldCommand::Cut:
-            if (typing) line->cut();
-            break;
-        case TTextFieldCommand::Copy: line->copy(); break;
-        case TTextFieldCommand::Paste:
-            if (typing) line->paste();
-            break;
-        case TTextFieldCommand::Delete:
-            if (typing) line->del();
-            break;
-        case TTextFieldCommand::SelectAll: line->selectAll(); break;
-        }
-        return;
-    }
-    const auto run = [&](auto* Box) {
-        switch (Command) {
-        case TTextFieldCommand::Cut:
-            if (typing) Box->cut();
-            break;
-        case TTextFieldCommand::Copy: Box->copy(); break;
-        case TTextFieldCommand::Paste:
-            if (typing) Box->paste();
-            break;
-        case TTextFieldCommand::Delete:
-            if (typing) DeleteInBox(Box);
-            break;
-        case TTextFieldCommand::SelectAll: Box->selectAll(); break;
-        }
-    };
-    if (auto* text = qobject_cast<QTextEdit*>(Field))
-        run(text);
+    if (QLineEdit* line = LineOf(Field))
+        Run(line, Command, typing);
+    else if (auto* text = qobject_cast<QTextEdit*>(Field))
+        Run(text, Command, typing);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(Field))
-        run(plain);
+        Run(plain, Command, typing);
 }
