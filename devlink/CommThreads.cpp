@@ -1,5 +1,6 @@
 #include "devlink/CommThreads.h"
 
+#include "devlink/SerialTransport.h"
 #include "devlink/TavexBusForm.h"
 #include "platform/DebugOutput.h"
 #include "platform/DeviceDiscovery.h"
@@ -173,8 +174,7 @@ bool TTXEventHandler::PopItem(TTXItem& item) {
 // ---------------------------------------------------------------------------
 
 TComRXEventHandle::TComRXEventHandle(TTavexBusComms& link, int fd, const QString& lossPath)
-    : TRXEventHandler(link, fd, QStringLiteral("TComRXEventHandle")), mLossPath(lossPath),
-      mLossIsRemoval(!lossPath.isEmpty()) {}
+    : TRXEventHandler(link, fd, QStringLiteral("TComRXEventHandle")), mLossPath(lossPath) {}
 
 TComRXEventHandle::~TComRXEventHandle() {
     Close();
@@ -189,16 +189,16 @@ void TComRXEventHandle::run() {
             platform::OutputDebugString(lcTavexLink(), what + SystemErrorText(code));
             failureTraced = true;
         }
-        if (mLossIsRemoval && !LineLost()) {
+        if (LossIsRemoval() && !LineLost()) {
             // The device went away: its owners re-check, the link drops it.
             // A port no longer listed was reported by its own removal.
             mLineLost.store(true, std::memory_order_release);
             bool listed = false;
             for (const platform::UsbSerialPort& p : platform::ListUsbSerialPorts())
-                listed |= p.portName == mLossPath || QStringLiteral("/dev/") + p.portName == mLossPath;
+                listed |= SerialDevicePath(p.portName) == mLossPath;
             if (listed && !Terminated()) platform::DeviceMonitor::NotifyRemoval();
         }
-        mRXEvent.Wait(mLossIsRemoval ? -1 : 100);
+        mRXEvent.Wait(LossIsRemoval() ? -1 : 100);
     };
     while (!Terminated()) {
         mRXEvent.Reset();

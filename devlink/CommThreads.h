@@ -155,8 +155,8 @@ protected:
     void run() override;
 
 private:
+    bool LossIsRemoval() const { return !mLossPath.isEmpty(); }
     const QString mLossPath;
-    const bool mLossIsRemoval;
     std::atomic<bool> mLineLost{false};
 };
 
