@@ -572,6 +572,9 @@ protected:
     bool DockEvent(QEvent* e);
     // Places a dock that floats from the start where it shows whole.
     void PlaceFloatingDock(QDockWidget* Dock);
+    // Where a window's Frame goes to lie on the work Area, moved as little as
+    // needed (its left and top edges win where it is larger than Area).
+    static QPoint TopLeftOnWorkArea(const QRect& Frame, const QRect& Area);
     // Docked beside what the dock site shows, Dock leaves the main window
     // within the work area of its screen.
     bool RoomToDock(QDockWidget* Dock);

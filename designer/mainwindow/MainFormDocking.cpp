@@ -157,11 +157,7 @@ void TfrmMain::PlaceFloatingDock(QDockWidget* Dock) {
     Dock->adjustSize();
     QRect frame(QPoint(), Dock->size());
     frame.moveCenter(KeyDeviceDockSite->mapToGlobal(KeyDeviceDockSite->rect().center()));
-    if (const QScreen* shown = screen()) {
-        const QRect area = shown->availableGeometry();
-        frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
-        frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
-    }
+    if (const QScreen* shown = screen()) frame.moveTopLeft(TopLeftOnWorkArea(frame, shown->availableGeometry()));
     Dock->move(frame.topLeft());
 }
 

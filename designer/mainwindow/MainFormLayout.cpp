@@ -431,9 +431,13 @@ void TfrmMain::GrowToShowPageDesigner() {
     }
     // The grown window stays on the work area.
     const QRect frame = frameGeometry();
-    const QPoint topLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
-                         std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    const QPoint topLeft = TopLeftOnWorkArea(frame, area);
     if (topLeft != frame.topLeft()) move(topLeft);
+}
+
+QPoint TfrmMain::TopLeftOnWorkArea(const QRect& Frame, const QRect& Area) {
+    return {std::clamp(Frame.left(), Area.left(), std::max(Area.left(), Area.right() + 1 - Frame.width())),
+            std::clamp(Frame.top(), Area.top(), std::max(Area.top(), Area.bottom() + 1 - Frame.height()))};
 }
 
 QIcon TfrmMain::ControlImage(int Index) const {
