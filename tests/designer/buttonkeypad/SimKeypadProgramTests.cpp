@@ -4,7 +4,7 @@
 // designer's main window offscreen. The bus scan lists both keypads; the one
 // the status names takes a configuration and gives it back, the other is
 // left alone; a named port that does not exist is one line of the device log.
-// The program ended and started again on the same terminal is the interface
+// The program ended and started again under the same port name is the interface
 // pulled out and plugged in again.
 #include "designer/buttonkeypad/ButtonKeypad.h"
 #include "designer/buttonkeypad/PNBFrm.h"
@@ -141,8 +141,10 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
 }
 
 // sim-keypad ended while the designer is idle: the status says "No
-// connection" within a few seconds; started again on the same terminal, the
-// designer reaches it again without a restart and the next upload completes.
+// connection" within a few seconds; started again under the port name that
+// USB.conf gives, the designer reaches it again without a restart and the
+// next upload completes. The name is a stable link to the terminal, as udev's
+// /dev/serial/by-id names an adapter that comes back under another number.
 // (The control, an upload without the interruption: SimKeypadOnAPortNamedInUsbConf.)
 TEST(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainOnTheSameTerminal) {
     QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
@@ -167,11 +169,15 @@ TEST(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainOnTheSameTerminal) {
     auto program = std::make_unique<SimKeypadProgram>(QStringList{});
     const QString pty = program->PtyPath();
     ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();
+    QTemporaryDir byId;
+    ASSERT_TRUE(byId.isValid());
+    const QString port = byId.filePath(QStringLiteral("usb-Tavex_keypad_interface"));
+    ASSERT_TRUE(QFile::link(pty, port));
     QDir().mkpath(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex"));
     {
         QFile conf(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex/USB.conf"));
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write(("[SerialPorts]\n1781:07DB=" + pty + "\n").toLocal8Bit());
+        conf.write(("[SerialPorts]\n1781:07DB=" + port + "\n").toLocal8Bit());
     }
     auto* main = new zdm::TfrmMain;
     struct Close {
@@ -198,16 +204,12 @@ TEST(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainOnTheSameTerminal) {
         << StatusText(main).toStdString();
     EXPECT_FALSE(main->GetConnected());
 
-    // Started again on the same terminal (the system gives a new
-    // pseudo-terminal the lowest free number; another program may take it
-    // meanwhile, so it is started until it gets that one).
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        program = std::make_unique<SimKeypadProgram>(QStringList{});
-        if (program->PtyPath() == pty) break;
-        program.reset();
-        testsupport::WaitFor([] { return false; }, 200);
-    }
-    ASSERT_EQ(program->PtyPath(), pty) << program->Output().toStdString();
+    // Started again: the link names its new terminal, as udev renews it.
+    program = std::make_unique<SimKeypadProgram>(QStringList{});
+    const QString again = program->PtyPath();
+    ASSERT_FALSE(again.isEmpty()) << program->Output().toStdString();
+    ASSERT_TRUE(QFile::remove(port));
+    ASSERT_TRUE(QFile::link(again, port));
     ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
         << StatusText(main).toStdString();
 
