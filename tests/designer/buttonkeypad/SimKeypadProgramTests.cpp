@@ -146,7 +146,7 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
 // next upload completes. The name is a stable link to the terminal, as udev's
 // /dev/serial/by-id names an adapter that comes back under another number.
 // (The control, an upload without the interruption: SimKeypadOnAPortNamedInUsbConf.)
-TEST(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainOnTheSameTerminal) {
+TEST(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainUnderItsPortName) {
     QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
     peers::SimUsbBus usb; // no USB devices
     platform::RecordingAnswerer answers;
