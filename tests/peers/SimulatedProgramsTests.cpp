@@ -13,6 +13,7 @@
 #include "platform/UsbSocketWire.h"
 #include "tests/panelkit/PanelFixture.h"
 #include "tests/panelkit/PanelLinkClient.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -39,32 +40,8 @@ QString SocketPath() {
     return path;
 }
 
-class SimProgram {
-public:
-    SimProgram(const QString& program, const QStringList& arguments) {
-        mProcess.setProcessChannelMode(QProcess::MergedChannels);
-        mProcess.start(program, arguments);
-    }
-    ~SimProgram() {
-        if (mProcess.state() == QProcess::NotRunning) return;
-        mProcess.terminate(); // ends cleanly and removes its socket
-        if (!mProcess.waitForFinished(20000)) mProcess.kill();
-        mProcess.waitForFinished(5000);
-    }
-    // Waits for a line of its output holding `text`.
-    bool WaitForOutput(const QString& text) {
-        return WaitFor([&] {
-            mOutput += QString::fromLocal8Bit(mProcess.readAll());
-            return mOutput.contains(text) || mProcess.state() == QProcess::NotRunning;
-        }) && mOutput.contains(text);
-    }
-    const QString& Output() const { return mOutput; }
-    QProcess& Process() { return mProcess; }
-
-private:
-    QProcess mProcess;
-    QString mOutput;
-};
+// The simulators end cleanly when asked to, removing their sockets.
+using SimProgram = testsupport::ProgramProcess;
 
 class SimPanelProgram : public SimProgram {
 public:

@@ -11,6 +11,7 @@
 #include "platform/DeviceDiscovery.h"
 #include "platform/MessageBox.h"
 #include "routermanager/Q9ManagerFrm.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
@@ -36,45 +37,36 @@
 
 namespace {
 
-class SimRouterProgram {
+class SimRouterProgram : public testsupport::ProgramProcess {
 public:
-    SimRouterProgram() {
-        mProcess.setProcessChannelMode(QProcess::MergedChannels);
-        mProcess.start(QStringLiteral(TAVEX_SIM_ROUTER), QStringList{});
-    }
-    ~SimRouterProgram() {
-        if (mProcess.state() == QProcess::NotRunning) return;
-        mProcess.terminate();
-        if (!mProcess.waitForFinished(20000)) mProcess.kill();
-        mProcess.waitForFinished(5000);
-    }
-    // Waits for `text` in its output (false when it ends first).
-    bool WaitForOutput(const QString& text) {
-        return testsupport::WaitFor([&] {
-                   mOutput += QString::fromLocal8Bit(mProcess.readAll());
-                   return mOutput.contains(text) || mProcess.state() == QProcess::NotRunning;
-               }) &&
-               mOutput.contains(text);
-    }
-    const QString& Output() const { return mOutput; }
+    SimRouterProgram() : ProgramProcess(QStringLiteral(TAVEX_SIM_ROUTER), QStringList{}) {}
     // The terminal it serves, from its first line (empty before it is printed).
     QString Terminal() {
         if (!WaitForOutput(QStringLiteral("1781:07E0="))) return {};
         static const QRegularExpression first(QStringLiteral("^simulated router on (/\\S+) "));
-        return first.match(mOutput.split(QLatin1Char('\n')).value(0)).captured(1);
+        return first.match(Output().split(QLatin1Char('\n')).value(0)).captured(1);
     }
-
-private:
-    QProcess mProcess;
-    QString mOutput;
 };
 
 // The designer (zdm) as a program of its own, offscreen, on the settings of
 // the test's case (USB.conf included); its debug lines (the device log's
 // among them) come with its output.
-class DesignerProgram {
+class DesignerProgram : public testsupport::ProgramProcess {
 public:
-    DesignerProgram() {
+    DesignerProgram() : ProgramProcess(QStringLiteral(TAVEX_ZDM), QStringList{}, Environment()) {}
+    bool WaitForOutput(const QString& text, int timeoutMs = 30000) {
+        return ProgramProcess::WaitForOutput(text, timeoutMs);
+    }
+    // The program has `path` open now.
+    bool Holds(const QString& path) {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(Process().processId()));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
+            if (fd.symLinkTarget() == path) return true;
+        return false;
+    }
+
+private:
+    static QProcessEnvironment Environment() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), testsupport::SettingsRoot() + QStringLiteral("/user"));
@@ -83,40 +75,8 @@ public:
                    QDir::tempPath() + QStringLiteral("/zdm-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavex.debug=true"));
         env.remove(QStringLiteral("TAVEX_USB_SOCKET"));
-        mProcess.setProcessEnvironment(env);
-        mProcess.setProcessChannelMode(QProcess::MergedChannels);
-        mProcess.start(QStringLiteral(TAVEX_ZDM), QStringList{});
+        return env;
     }
-    ~DesignerProgram() {
-        if (mProcess.state() == QProcess::NotRunning) return;
-        mProcess.terminate();
-        if (!mProcess.waitForFinished(20000)) mProcess.kill();
-        mProcess.waitForFinished(5000);
-    }
-    bool WaitForOutput(const QString& text, int timeoutMs = 30000) {
-        return testsupport::WaitFor(
-                   [&] {
-                       mOutput += QString::fromLocal8Bit(mProcess.readAll());
-                       return mOutput.contains(text) || mProcess.state() == QProcess::NotRunning;
-                   },
-                   timeoutMs) &&
-               mOutput.contains(text);
-    }
-    // The program has `path` open now.
-    bool Holds(const QString& path) const {
-        const QDir fds(QStringLiteral("/proc/%1/fd").arg(mProcess.processId()));
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
-            if (fd.symLinkTarget() == path) return true;
-        return false;
-    }
-    const QString& Output() {
-        mOutput += QString::fromLocal8Bit(mProcess.readAll());
-        return mOutput;
-    }
-
-private:
-    QProcess mProcess;
-    QString mOutput;
 };
 
 template <typename T> T* C(TfrmQ9Manager& win, const char* name) {

@@ -21,6 +21,7 @@
 #include "tests/peers/SimButtonKeypad.h"
 #include "tests/peers/SimKeypadBus.h"
 #include "tests/peers/SimUsbDevice.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/WidgetSupport.h"
 
 #include <QAction>
@@ -58,33 +59,13 @@ const bool gSocketNamed = !SocketPath().isEmpty();
 QString Connected(int serial) { return QStringLiteral("Keypad #%1 connected.").arg(serial); }
 
 // sim-panel as a user starts it, on a socket of this process's own that
-// TAVEX_USB_SOCKET names.
-class SimPanelProgram {
+// TAVEX_USB_SOCKET names; it ends cleanly and removes its socket.
+class SimPanelProgram : public testsupport::ProgramProcess {
 public:
-    explicit SimPanelProgram(const QString& socket) {
-        mProcess.setProcessChannelMode(QProcess::MergedChannels);
-        mProcess.start(QStringLiteral(TAVEX_SIM_PANEL),
-                       {QStringLiteral("--socket"), socket, QStringLiteral("--colour-only")});
-    }
-    ~SimPanelProgram() {
-        if (mProcess.state() == QProcess::NotRunning) return;
-        mProcess.terminate(); // ends cleanly and removes its socket
-        if (!mProcess.waitForFinished(20000)) mProcess.kill();
-        mProcess.waitForFinished(5000);
-    }
-    SimPanelProgram(const SimPanelProgram&) = delete;
-    SimPanelProgram& operator=(const SimPanelProgram&) = delete;
-    bool Started() {
-        return testsupport::WaitFor([&] {
-            mOutput += QString::fromLocal8Bit(mProcess.readAll());
-            return mOutput.contains(QLatin1String("TAVEX_USB_SOCKET=")) || mProcess.state() == QProcess::NotRunning;
-        }) && mOutput.contains(QLatin1String("TAVEX_USB_SOCKET="));
-    }
-    const QString& Output() const { return mOutput; }
-
-private:
-    QProcess mProcess;
-    QString mOutput;
+    explicit SimPanelProgram(const QString& socket)
+        : ProgramProcess(QStringLiteral(TAVEX_SIM_PANEL),
+                         {QStringLiteral("--socket"), socket, QStringLiteral("--colour-only")}) {}
+    bool Started() { return WaitForOutput(QStringLiteral("TAVEX_USB_SOCKET=")); }
 };
 
 class KeypadChosenInFindKeypads : public ::testing::Test {

@@ -5,47 +5,31 @@
 #include "designer/buttonkeypad/ButtonKeypad.h"
 #include "designer/mainwindow/MainForm.h"
 #include "model/IRDatabase.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace simkeypad {
 
-class SimKeypadProgram {
+class SimKeypadProgram : public testsupport::ProgramProcess {
 public:
-    explicit SimKeypadProgram(const QStringList& options) {
-        mProcess.setProcessChannelMode(QProcess::MergedChannels);
-        mProcess.start(QStringLiteral(TAVEX_SIM_KEYPAD), options);
-    }
-    ~SimKeypadProgram() {
-        if (mProcess.state() == QProcess::NotRunning) return;
-        mProcess.terminate();
-        if (!mProcess.waitForFinished(20000)) mProcess.kill();
-        mProcess.waitForFinished(5000);
-    }
-    SimKeypadProgram(const SimKeypadProgram&) = delete;
-    SimKeypadProgram& operator=(const SimKeypadProgram&) = delete;
+    explicit SimKeypadProgram(const QStringList& options)
+        : ProgramProcess(QStringLiteral(TAVEX_SIM_KEYPAD), options) {}
     // The terminal it prints (once the lines for USB.conf are in too); empty
     // when it did not start.
     QString PtyPath() {
         static const QRegularExpression line(QStringLiteral("simulated keypad bus on (\\S+)(?:.|\\n)*1781:07DB=\\S+\\n"));
         QRegularExpressionMatch m;
         testsupport::WaitFor([&] {
-            mOutput += QString::fromLocal8Bit(mProcess.readAll());
-            m = line.match(mOutput);
-            return m.hasMatch() || mProcess.state() == QProcess::NotRunning;
+            m = line.match(Output());
+            return m.hasMatch() || !Running();
         });
         return m.hasMatch() ? m.captured(1) : QString();
     }
-    const QString& Output() const { return mOutput; }
-
-private:
-    QProcess mProcess;
-    QString mOutput;
 };
 
 // Appends Lines to the user's USB.conf, as the README's printf does.

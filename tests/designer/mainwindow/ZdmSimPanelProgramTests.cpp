@@ -15,13 +15,13 @@
 #include "platform/UsbDevice.h"
 #include "platform/UsbSocketWire.h"
 #include "tests/designer/ZdmLinkTestSupport.h"
+#include "tests/support/ProgramProcess.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QProcess>
 #include <QSettings>
 
 #include <memory>
@@ -45,30 +45,11 @@ const QString& SocketPath() {
 }
 const bool gSocketNamed = !SocketPath().isEmpty();
 
-class SimPanelProgram {
+// sim-panel on the process's socket; it ends cleanly and removes its socket.
+class SimPanelProgram : public testsupport::ProgramProcess {
 public:
-    explicit SimPanelProgram(const QStringList& Options) {
-        mProcess.setProcessChannelMode(QProcess::MergedChannels);
-        mProcess.start(QStringLiteral(TAVEX_SIM_PANEL), QStringList{QStringLiteral("--socket"), SocketPath()} + Options);
-    }
-    ~SimPanelProgram() {
-        if (mProcess.state() == QProcess::NotRunning) return;
-        mProcess.terminate(); // ends cleanly and removes its socket
-        if (!mProcess.waitForFinished(20000)) mProcess.kill();
-        mProcess.waitForFinished(5000);
-    }
-    bool WaitForOutput(const QString& Text) {
-        return testsupport::WaitFor([&] {
-                   mOutput += QString::fromLocal8Bit(mProcess.readAll());
-                   return mOutput.contains(Text) || mProcess.state() == QProcess::NotRunning;
-               }) &&
-               mOutput.contains(Text);
-    }
-    const QString& Output() const { return mOutput; }
-
-private:
-    QProcess mProcess;
-    QString mOutput;
+    explicit SimPanelProgram(const QStringList& Options)
+        : ProgramProcess(QStringLiteral(TAVEX_SIM_PANEL), QStringList{QStringLiteral("--socket"), SocketPath()} + Options) {}
 };
 
 class ZdmSimPanelProgram : public ::testing::Test {
