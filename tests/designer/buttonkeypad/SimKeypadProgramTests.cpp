@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -40,36 +41,70 @@ QString StatusText(zdm::TfrmMain* main) {
     return label ? label->text() : QString();
 }
 
-} // namespace
-
 using simkeypad::Fill;
 using simkeypad::SimKeypadProgram;
 
-TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
-    const QByteArray oldHome = qgetenv("HOME");
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
-    QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
+// The designer's main window beside sim-keypad, on a home and settings of the
+// test's own, with no USB devices and no real serial ports; no message box
+// but the unimplemented ones.
+class SimulatedDevicePrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mOldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(mHome.path()));
+        ClearSettings();
+        zdm::RegisterButtonKeypadClasses();
+        static const bool registered = [] {
+            zdm::RegisterButtonKeypadDesigner();
+            return true;
+        }();
+        (void)registered;
+        zdm::RegisterFindKeypadsWindow();
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
+        platform::SetRealSerialPortsHidden(true);
+        platform::ClearDeviceNotes();
+    }
+    void TearDown() override {
+        delete main;
+        platform::PumpEvents();
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
+        platform::SetRealSerialPortsHidden(false);
+        platform::ClearDeviceNotes();
+        ClearSettings();
+        qputenv("HOME", mOldHome);
+        for (const auto& b : answers.Boxes())
+            if (b.text != QStringLiteral("Unimplemented")) ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
+    }
+    static void ClearSettings() {
+        QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
+        QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
+    }
+    // The designer as a user starts it.
+    void StartDesigner() {
+        main = new zdm::TfrmMain;
+        main->show();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+    }
+
+    QTemporaryDir mHome;
+    QByteArray mOldHome;
     peers::SimUsbBus usb; // no USB devices
     platform::RecordingAnswerer answers;
-    zdm::RegisterButtonKeypadClasses();
-    static const bool registered = [] {
-        zdm::RegisterButtonKeypadDesigner();
-        return true;
-    }();
-    (void)registered;
-    zdm::RegisterFindKeypadsWindow();
-    platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
-    platform::SetRealSerialPortsHidden(true);
-    platform::ClearDeviceNotes();
-    SimKeypadProgram program({});
-    const QString pty = program.PtyPath();
-    ASSERT_FALSE(pty.isEmpty()) << program.Output().toStdString();
+    // Ends after the designer (TearDown) has closed.
+    std::unique_ptr<SimKeypadProgram> program;
+    zdm::TfrmMain* main = nullptr;
+};
+
+} // namespace
+
+TEST_F(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
+    program = std::make_unique<SimKeypadProgram>(QStringList{});
+    const QString pty = program->PtyPath();
+    ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();
     {
         // The lines it prints after the terminal's go into USB.conf, and a
         // port of another id that is not there.
-        const QString printed = program.Output();
+        const QString printed = program->Output();
         const int from = printed.indexOf(QStringLiteral("[SerialPorts]"));
         ASSERT_GE(from, 0) << printed.toStdString();
         EXPECT_EQ(printed.mid(from).trimmed(), QStringLiteral("[SerialPorts]\n1781:07DB=") + pty);
@@ -79,9 +114,7 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
         conf.write(printed.mid(from).toLocal8Bit());
         conf.write("1781:07E0=/dev/tavex-no-such-port\n");
     }
-    auto* main = new zdm::TfrmMain;
-    main->show();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(StartDesigner());
     // Both keypads answer the main link's poll; it connects to the one that
     // answers last.
     const QString connected = QStringLiteral("Keypad #4098 connected.");
@@ -128,16 +161,6 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
     const QStringList lines = log->txtLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines, QStringList{QStringLiteral(
                          "USB.conf [SerialPorts]: /dev/tavex-no-such-port is skipped: it does not exist")});
-    delete main;
-    platform::PumpEvents();
-    platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
-    platform::SetRealSerialPortsHidden(false);
-    platform::ClearDeviceNotes();
-    QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
-    QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
-    qputenv("HOME", oldHome);
-    for (const auto& b : answers.Boxes())
-        if (b.text != QStringLiteral("Unimplemented")) ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
 }
 
 // sim-keypad ended while the designer is idle: the status says "No
@@ -146,27 +169,8 @@ TEST(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
 // next upload completes. The name is a stable link to the terminal, as udev's
 // /dev/serial/by-id names an adapter that comes back under another number.
 // (The control, an upload without the interruption: SimKeypadOnAPortNamedInUsbConf.)
-TEST(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainUnderItsPortName) {
-    QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
-    peers::SimUsbBus usb; // no USB devices
-    platform::RecordingAnswerer answers;
-    zdm::RegisterButtonKeypadClasses();
-    static const bool registered = [] {
-        zdm::RegisterButtonKeypadDesigner();
-        return true;
-    }();
-    (void)registered;
-    platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
-    platform::SetRealSerialPortsHidden(true);
-    struct Restore {
-        ~Restore() {
-            platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
-            platform::SetRealSerialPortsHidden(false);
-            platform::ClearDeviceNotes();
-            QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
-        }
-    } restore;
-    auto program = std::make_unique<SimKeypadProgram>(QStringList{});
+TEST_F(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainUnderItsPortName) {
+    program = std::make_unique<SimKeypadProgram>(QStringList{});
     const QString pty = program->PtyPath();
     ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();
     QTemporaryDir byId;
@@ -179,16 +183,7 @@ TEST(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainUnderItsPortName) {
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
         conf.write(("[SerialPorts]\n1781:07DB=" + port + "\n").toLocal8Bit());
     }
-    auto* main = new zdm::TfrmMain;
-    struct Close {
-        zdm::TfrmMain* main;
-        ~Close() {
-            delete main;
-            platform::PumpEvents();
-        }
-    } close{main};
-    main->show();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(StartDesigner());
     const QString connected = QStringLiteral("Keypad #4098 connected.");
     ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
         << StatusText(main).toStdString();
@@ -218,6 +213,4 @@ TEST(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainUnderItsPortName) {
     Fill(*doc);
     main->Upload();
     EXPECT_EQ(StatusText(main).toStdString(), "Upload complete");
-    for (const auto& b : answers.Boxes())
-        if (b.text != QStringLiteral("Unimplemented")) ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
 }
