@@ -128,6 +128,21 @@ protected:
         LoadBytes(*panel, file);
         return panel;
     }
+    // The gallery at Path, read from its file, which holds an object "Own 0"
+    // of OwnKind under GUID.
+    static std::unique_ptr<TGallery> GalleryTarget(const QString& Path, TClass OwnKind, const QUuid& GUID) {
+        {
+            TGallery edited(Path);
+            TUndoSuspension suspension;
+            TTouchPanelStoredObject* own = MakeOwn(edited, OwnKind);
+            own->SetNameField(QStringLiteral("Own 0"));
+            own->SetIdentity(GUID, OwnRevision);
+            edited.Save();
+        }
+        auto gallery = std::make_unique<TGallery>(Path);
+        gallery->CheckLoaded();
+        return gallery;
+    }
     static std::unique_ptr<TTouchPanel> NewDocument(const TKind& Kind) {
         auto panel = Empty(Kind);
         TUndoSuspension suspension;
@@ -464,18 +479,12 @@ TEST_F(CopyIdentity, WhatTheUserMadeApartStaysApartOnEveryRoad) {
             Result.Views[QStringLiteral("T2")] = ViewOf(*t2);
             Result.Views[QStringLiteral("U")] = ViewOf(*u);
         } else if (Road == RoadD || Road == RoadDControl) {
-            const QString path = folder.filePath(QStringLiteral("Buttons.gallery"));
+            auto g = GalleryTarget(folder.filePath(QStringLiteral("Buttons.gallery")), ownKind,
+                                   Clash ? xGUID : QUuid::createUuid());
             {
-                TGallery edited(path);
                 TUndoSuspension suspension;
-                TTouchPanelStoredObject* own = MakeOwn(edited, ownKind);
-                own->SetNameField(QStringLiteral("Own 0"));
-                own->SetIdentity(Clash ? xGUID : QUuid::createUuid(), OwnRevision);
-                edited.Save();
                 a->AddNewMacro()->SetNameField(QStringLiteral("Shows")); // A takes pastes too
             }
-            auto g = std::make_unique<TGallery>(path);
-            g->CheckLoaded();
             ASSERT_TRUE(Bring(*t, x));
             const qsizetype aPictures = Named(*a, xClass, xName).size();
             TTouchPanelButton* button = nullptr;
@@ -522,17 +531,8 @@ TEST_F(CopyIdentity, WhatTheUserMadeApartStaysApartOnEveryRoad) {
             Result.Views[QStringLiteral("T")] = ViewOf(*t);
         } else {
             // The gallery, read from a file that holds another class under X's GUID.
-            const QString path = folder.filePath(QStringLiteral("Edited.gallery"));
-            {
-                TGallery edited(path);
-                TUndoSuspension suspension;
-                TTouchPanelStoredObject* own = MakeOwn(edited, ownKind);
-                own->SetNameField(QStringLiteral("Own 0"));
-                own->SetIdentity(Clash ? xGUID : QUuid::createUuid(), OwnRevision);
-                edited.Save();
-            }
-            auto g = std::make_unique<TGallery>(path);
-            g->CheckLoaded();
+            auto g = GalleryTarget(folder.filePath(QStringLiteral("Edited.gallery")), ownKind,
+                                   Clash ? xGUID : QUuid::createUuid());
             std::unique_ptr<TTouchPanel>& b = u;
             TTouchPanelObject* gCopy = OnList(*g, x); // dropped from A's list
             ASSERT_TRUE(gCopy);
