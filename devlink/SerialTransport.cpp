@@ -60,9 +60,8 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
         if (fd >= 0) ::close(fd);
         return f;
     };
-    const QByteArray dev = SerialDevicePath(path).toLocal8Bit();
-    const int fd = ::open(dev.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    const QString heldKey = QStringLiteral("held:") + SerialDevicePath(path);
+    const QString device = SerialDevicePath(path);
+    const QString heldKey = QStringLiteral("held:") + device;
     // Held by another program: its exclusive open (EBUSY), or its lock.
     auto held = [&](int openFd) {
         TTransportOpenResult f = fail(QStringLiteral("Port %1 is in use by another program.").arg(path), EBUSY,
@@ -72,13 +71,17 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
                                  QStringLiteral("%1 is in use by another program: it is left to it").arg(path));
         return f;
     };
+    const QByteArray node = device.toLocal8Bit();
+    const int fd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == EBUSY) return held(-1);
-        return fail(QStringLiteral("Cannot open port ") + path, errno, -1);
+        const int code = errno; // before anything else can change it
+        if (code == EBUSY) return held(-1);
+        return fail(QStringLiteral("Cannot open port ") + path, code, -1);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return held(fd);
-        return fail(QStringLiteral("Cannot open port ") + path, errno, fd);
+        const int code = errno;
+        if (code == EWOULDBLOCK) return held(fd);
+        return fail(QStringLiteral("Cannot open port ") + path, code, fd);
     }
     platform::ForgetDeviceNote(heldKey);
     // No sharing: other programs cannot open the port while we hold it.
@@ -108,6 +111,6 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
     ::tcflush(fd, TCIOFLUSH);
 
     r.Transport = std::make_unique<TSerialTransport>(
-        link, fd, DeviceTypeIsUSBSerial(type) ? SerialDevicePath(path) : QString());
+        link, fd, DeviceTypeIsUSBSerial(type) ? device : QString());
     return r;
 }
