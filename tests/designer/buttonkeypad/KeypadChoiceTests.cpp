@@ -68,50 +68,22 @@ public:
     bool Started() { return WaitForOutput(QStringLiteral("TAVEX_USB_SOCKET=")); }
 };
 
-class KeypadChosenInFindKeypads : public ::testing::Test {
+// The main window with the colour keypad's designer too.
+class KeypadChosenInFindKeypads : public simkeypad::MainWindowBesidePrograms {
 protected:
     void SetUp() override {
-        mOldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(mHome.path()));
-        ClearSettings();
-        zdm::RegisterButtonKeypadClasses();
-        static const bool registered = [] {
-            zdm::RegisterButtonKeypadDesigner();
-            return true;
-        }();
-        (void)registered;
+        MainWindowBesidePrograms::SetUp();
         zdm::RegisterTouchPanelDesigners();
-        zdm::RegisterFindKeypadsWindow();
-        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
-        platform::SetRealSerialPortsHidden(true);
-        platform::ClearDeviceNotes();
     }
     void TearDown() override {
-        if (main)
-            for (QWidget* w : main->findChildren<QWidget*>())
-                if (auto* designer = qobject_cast<IKeypadDesigner*>(w)) designer->GetKeypad()->SetNeedsSaving(false);
-        delete main;
-        platform::PumpEvents();
+        MainWindowBesidePrograms::TearDown();
         zdm::UnregisterDesignerWindowClass(TPNC_2_8::StaticClass());
-        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
-        platform::SetRealSerialPortsHidden(false);
-        platform::ClearDeviceNotes();
-        ClearSettings();
-        qputenv("HOME", mOldHome);
-        for (const auto& b : answers.Boxes())
-            if (b.text != QStringLiteral("Unimplemented")) ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
-    }
-    static void ClearSettings() {
-        QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
-        QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
     }
 
     // The designer as a user starts it, once it names a connection; the bus
     // scan window made at start-up.
     void StartDesigner() {
-        main = new zdm::TfrmMain;
-        main->show();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
         ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() >= 0; }, 20000));
         Settle(300); // further answers and the arrival's second signal come and go
         zdm::CreateSharedForms(main);
@@ -162,10 +134,6 @@ protected:
         }
     }
 
-    QTemporaryDir mHome;
-    QByteArray mOldHome;
-    platform::RecordingAnswerer answers;
-    zdm::TfrmMain* main = nullptr;
     zdm::TfrmFindKeypads* scan = nullptr;
 };
 

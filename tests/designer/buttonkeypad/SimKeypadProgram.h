@@ -1,14 +1,23 @@
 #pragma once
 // sim-keypad as a user starts it (a program of its own on a pseudo-terminal
-// that USB.conf names), and what the tests of the designer's main window put
-// into a button-keypad configuration and read back from a keypad.
+// that USB.conf names), what the tests of the designer's main window put
+// into a button-keypad configuration and read back from a keypad, and the
+// main window those tests start beside the programs.
+#include "designer/bustools/FindKeypadsForm.h"
 #include "designer/buttonkeypad/ButtonKeypad.h"
+#include "designer/buttonkeypad/PNBFrm.h"
 #include "designer/mainwindow/MainForm.h"
 #include "model/IRDatabase.h"
+#include "model/KeypadDevice.h"
+#include "platform/DeviceDiscovery.h"
+#include "platform/EventPump.h"
+#include "platform/MessageBox.h"
 #include "tests/support/ProgramProcess.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -113,5 +122,57 @@ inline int AnnouncedDefinitions(zdm::TfrmMain* main, int Serial) {
     }
     return -1;
 }
+
+// The designer's main window as a user starts it beside the simulator
+// programs, on a home and settings of the test's own, with no real serial
+// ports; no message box but the unimplemented ones.
+class MainWindowBesidePrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mOldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(mHome.path()));
+        ClearSettings();
+        zdm::RegisterButtonKeypadClasses();
+        static const bool registered = [] {
+            zdm::RegisterButtonKeypadDesigner();
+            return true;
+        }();
+        (void)registered;
+        zdm::RegisterFindKeypadsWindow();
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
+        platform::SetRealSerialPortsHidden(true);
+        platform::ClearDeviceNotes();
+    }
+    void TearDown() override {
+        if (main)
+            for (QWidget* w : main->findChildren<QWidget*>())
+                if (auto* designer = qobject_cast<IKeypadDesigner*>(w)) designer->GetKeypad()->SetNeedsSaving(false);
+        delete main;
+        main = nullptr;
+        platform::PumpEvents();
+        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
+        platform::SetRealSerialPortsHidden(false);
+        platform::ClearDeviceNotes();
+        ClearSettings();
+        qputenv("HOME", mOldHome);
+        for (const auto& b : answers.Boxes())
+            if (b.text != QStringLiteral("Unimplemented")) ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
+    }
+    static void ClearSettings() {
+        QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
+        QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
+    }
+    // The main window shown, its first activation done.
+    void ShowMainWindow() {
+        main = new zdm::TfrmMain;
+        main->show();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
+    }
+
+    QTemporaryDir mHome;
+    QByteArray mOldHome;
+    platform::RecordingAnswerer answers;
+    zdm::TfrmMain* main = nullptr;
+};
 
 } // namespace simkeypad

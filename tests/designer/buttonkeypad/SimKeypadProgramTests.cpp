@@ -44,55 +44,12 @@ QString StatusText(zdm::TfrmMain* main) {
 using simkeypad::Fill;
 using simkeypad::SimKeypadProgram;
 
-// The designer's main window beside sim-keypad, on a home and settings of the
-// test's own, with no USB devices and no real serial ports; no message box
-// but the unimplemented ones.
-class SimulatedDevicePrograms : public ::testing::Test {
+// The main window beside sim-keypad, with no USB devices.
+class SimulatedDevicePrograms : public simkeypad::MainWindowBesidePrograms {
 protected:
-    void SetUp() override {
-        mOldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(mHome.path()));
-        ClearSettings();
-        zdm::RegisterButtonKeypadClasses();
-        static const bool registered = [] {
-            zdm::RegisterButtonKeypadDesigner();
-            return true;
-        }();
-        (void)registered;
-        zdm::RegisterFindKeypadsWindow();
-        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(0);
-        platform::SetRealSerialPortsHidden(true);
-        platform::ClearDeviceNotes();
-    }
-    void TearDown() override {
-        delete main;
-        platform::PumpEvents();
-        platform::DeviceMonitor::Instance()->SetRecheckDelayMs(1000);
-        platform::SetRealSerialPortsHidden(false);
-        platform::ClearDeviceNotes();
-        ClearSettings();
-        qputenv("HOME", mOldHome);
-        for (const auto& b : answers.Boxes())
-            if (b.text != QStringLiteral("Unimplemented")) ADD_FAILURE() << "unexpected box: " << b.text.toStdString();
-    }
-    static void ClearSettings() {
-        QDir(testsupport::SettingsRoot() + QStringLiteral("/user")).removeRecursively();
-        QDir(testsupport::SettingsRoot() + QStringLiteral("/machine")).removeRecursively();
-    }
-    // The designer as a user starts it.
-    void StartDesigner() {
-        main = new zdm::TfrmMain;
-        main->show();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return main->FirstActivationDone(); }, 10000));
-    }
-
-    QTemporaryDir mHome;
-    QByteArray mOldHome;
     peers::SimUsbBus usb; // no USB devices
-    platform::RecordingAnswerer answers;
     // Ends after the designer (TearDown) has closed.
     std::unique_ptr<SimKeypadProgram> program;
-    zdm::TfrmMain* main = nullptr;
 };
 
 } // namespace
@@ -114,7 +71,7 @@ TEST_F(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
         conf.write(printed.mid(from).toLocal8Bit());
         conf.write("1781:07E0=/dev/tavex-no-such-port\n");
     }
-    ASSERT_NO_FATAL_FAILURE(StartDesigner());
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
     // Both keypads answer the main link's poll; it connects to the one that
     // answers last.
     const QString connected = QStringLiteral("Keypad #4098 connected.");
@@ -183,7 +140,7 @@ TEST_F(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainUnderItsPortName) {
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
         conf.write(("[SerialPorts]\n1781:07DB=" + port + "\n").toLocal8Bit());
     }
-    ASSERT_NO_FATAL_FAILURE(StartDesigner());
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
     const QString connected = QStringLiteral("Keypad #4098 connected.");
     ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
         << StatusText(main).toStdString();
