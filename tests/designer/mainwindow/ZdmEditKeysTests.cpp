@@ -533,123 +533,24 @@ protected:
     void TearDown() override {
         if (main) ZdmEditKeys::TearDown();
     }
-};
-
-TEST_F(ZdmEditKeysOnX, ColourKeypadTextFieldsAndPageAfterWindowSwitches) {
-    auto* w = Designer<zdm::TfrmTouchPanel>(TPNC_2_8::StaticClass());
-    ASSERT_NE(w, nullptr);
-    TColourKeypadSubjects subjects;
-    std::vector<TEditPlace> places = ColourKeypadPlaces(w, subjects);
-    ASSERT_FALSE(HasFailure());
-    // The page, and the text fields (the other lists take the same roads).
-    std::erase_if(places, [](const TEditPlace& Place) {
-        return !Place.ClickTarget && Place.Name != "colour keypad page";
-    });
-    table->RunTable(places, "edit_keys_colour_keypad_x",
-                    {zdmtest::TEditSwitch::OtherWindow, zdmtest::TEditSwitch::AwayAndClickBack});
-}
-
-TEST(ZdmEditKeysUnderX, TheWindowSwitchRowsOnARealXServerWithAWindowManager) {
-    testsupport::TXServer x;
-    ASSERT_TRUE(x.Started()) << x.Error().toStdString();
-    QString output;
-    EXPECT_TRUE(x.RunTests(QStringLiteral("ZdmEditKeysOnX.*:ZdmNewDesignerOnX.*"), output)) << output.toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
-}
-
-// File > New designer... with the main window maximised on a 1600-pixel
-// screen under a window manager: the main window stays maximised and on
-// the screen, and the further designer (docked beside or floating) appears
-// whole on the screen the main window is on: beside a configuration of a
-// real size (the control), beside one so wide that the two designers
-// docked side by side need more than the screen, and with the library
-// panel widened so far that the dock site keeps a strip at the right edge.
-class ZdmNewDesignerOnX : public ZdmEditKeysOnX {};
-
-TEST_F(ZdmNewDesignerOnX, AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMainWindow) {
-    enum TRoom { RealSize, NoRoomBeside, WideLibrary };
-    for (const TRoom room : {RealSize, NoRoomBeside, WideLibrary})
-    for (const bool docking : {false, true})
-    for (TZDMObjectClass kind :
-         {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(), TAmpWebApp::StaticClass()}) {
-        SCOPED_TRACE(kind->GetClassName().toStdString());
-        SCOPED_TRACE(docking ? "designers dock (Tools > Docking)" : "designers float");
-        SCOPED_TRACE(room == RealSize       ? "a configuration of a real size"
-                     : room == NoRoomBeside ? "a configuration that leaves no room beside it"
-                                            : "the library panel widened");
-        main->SetKeypadDeviceClass(kind);
-        // Tools > Docking: the switch of the designer's kind (a web-app designer always docks).
-        if (const int index = zdm::DockSwitchIndexOf(main->CurrentDesigner()->GetForm()); index >= 0)
-            main->DockSwitch(index)->setChecked(docking);
-        main->showMaximized();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return main->isMaximized() && main->isActiveWindow(); }));
-        QTest::qWait(300); // the window manager's configure
-        const QRect screen = main->screen()->geometry();
-        ASSERT_EQ(screen.width(), 1600);
-        // A window lies on the screen when its contents do and its frame at
-        // most by the manager's border beside it.
-        const auto onScreen = [&](QWidget* Window) {
-            return screen.contains(Window->geometry()) && screen.adjusted(-8, -8, 8, 8).contains(Window->frameGeometry());
-        };
-        const QRect before = main->frameGeometry();
-        EXPECT_TRUE(onScreen(main)) << "maximised at " << before.x() << "," << before.y() << " " << before.width()
-                                    << "x" << before.height();
-
-        // A configuration of a real size: its designer needs 1,000 pixels
-        // (1,300: no designer fits beside it); or the library panel dragged
-        // wide, the dock site a strip beside it.
-        if (room == WideLibrary) {
-            main->Splitter->setSizes({1400, 200});
-            QTest::qWait(100);
-        } else {
-            main->CurrentDesigner()->GetForm()->setMinimumWidth(room == RealSize ? 1000 : 1300);
-            QTest::qWait(100);
-        }
-        main->ActionNewTPDesigner->trigger();
-        QTest::qWait(700); // the layouts and the window manager's answers
-        EXPECT_TRUE(main->isMaximized()) << "the main window left its maximised state";
-        const QRect after = main->frameGeometry();
-        EXPECT_TRUE(onScreen(main)) << "the main window at " << after.x() << "," << after.y() << " "
-                                            << after.width() << "x" << after.height();
-        // Every window of the program shown now lies whole on the screen.
+    // A window lies on Screen when its contents do and its frame at most by
+    // the manager's border beside it.
+    static bool OnScreen(const QWidget* Window, const QRect& Screen) {
+        return Screen.contains(Window->geometry()) && Screen.adjusted(-8, -8, 8, 8).contains(Window->frameGeometry());
+    }
+    // Every window of the program shown now lies whole on Screen.
+    static void ExpectEveryWindowOn(const QRect& Screen) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
                 continue;
             const QRect frame = window->frameGeometry();
-            EXPECT_TRUE(onScreen(window))
+            EXPECT_TRUE(OnScreen(window, Screen))
                 << window->metaObject()->className() << " '" << window->windowTitle().toStdString() << "' at "
                 << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         }
-        testsupport::SaveScreenshot(main, QStringLiteral("new_designer_%1").arg(kind->GetClassName()));
-        // The further designers go, without a question.
-        QList<QPointer<QWidget>> further;
-        for (QWidget* w : main->findChildren<QWidget*>())
-            if (auto* designer = qobject_cast<IKeypadDesigner*>(w); designer && w != main->CurrentDesigner()->GetForm()) {
-                designer->GetKeypad()->SetNeedsSaving(false);
-                further << w;
-            }
-        for (const QPointer<QWidget>& w : further) delete w.data();
-        main->CurrentDesigner()->GetForm()->setMinimumWidth(0);
-        main->Splitter->setSizes({322, 1278});
-        QTest::qWait(100);
     }
-}
 
-// The menus walked as a user walks them, with the main window maximised by
-// the window manager (tests/support/XServer.h: openbox, Super+Up maximises,
-// Super+Down restores): each entry highlighted in turn, by the keys (Alt+F,
-// the arrows) or by the pointer, shows its status tip in the status bar and
-// the window stays maximised and on its screen (every menu and its
-// submenus, with the first kind); then File > New designer... is chosen
-// from the menu the same way, its entries highlighted down to it, for each
-// configuration kind that has it. Afterwards the further designers close and the window, restored,
-// is asked to be 1,100 pixels wide: it gets the width it got for the same
-// request before the menus. The control opens the File menu by a click and
-// closes it with no entry highlighted, and gives New designer by its action.
-// Runs on a 1,600 x 1,000 and a 1,280 x 800 screen (ZdmMenuHintsUnderX).
-class ZdmMenuHintsOnX : public ZdmEditKeysOnX {
-protected:
+    // The menus as the user drives them, through the window system.
     enum TRoad { NoEntryHighlighted, Keys, Pointer };
 
     QString X(const QStringList& Arguments) {
@@ -824,6 +725,111 @@ protected:
     int mHighlighted = 0;
 };
 
+TEST_F(ZdmEditKeysOnX, ColourKeypadTextFieldsAndPageAfterWindowSwitches) {
+    auto* w = Designer<zdm::TfrmTouchPanel>(TPNC_2_8::StaticClass());
+    ASSERT_NE(w, nullptr);
+    TColourKeypadSubjects subjects;
+    std::vector<TEditPlace> places = ColourKeypadPlaces(w, subjects);
+    ASSERT_FALSE(HasFailure());
+    // The page, and the text fields (the other lists take the same roads).
+    std::erase_if(places, [](const TEditPlace& Place) {
+        return !Place.ClickTarget && Place.Name != "colour keypad page";
+    });
+    table->RunTable(places, "edit_keys_colour_keypad_x",
+                    {zdmtest::TEditSwitch::OtherWindow, zdmtest::TEditSwitch::AwayAndClickBack});
+}
+
+TEST(ZdmEditKeysUnderX, TheWindowSwitchRowsOnARealXServerWithAWindowManager) {
+    testsupport::TXServer x;
+    ASSERT_TRUE(x.Started()) << x.Error().toStdString();
+    QString output;
+    EXPECT_TRUE(x.RunTests(QStringLiteral("ZdmEditKeysOnX.*:ZdmNewDesignerOnX.*"), output)) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
+}
+
+// File > New designer..., chosen from the menu by the keys, with the main
+// window maximised on a 1600-pixel screen under a window manager: the main
+// window stays maximised and on
+// the screen, and the further designer (docked beside or floating) appears
+// whole on the screen the main window is on: beside a configuration of a
+// real size (the control), beside one so wide that the two designers
+// docked side by side need more than the screen, and with the library
+// panel widened so far that the dock site keeps a strip at the right edge.
+class ZdmNewDesignerOnX : public ZdmEditKeysOnX {};
+
+TEST_F(ZdmNewDesignerOnX, AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMainWindow) {
+    enum TRoom { RealSize, NoRoomBeside, WideLibrary };
+    for (const TRoom room : {RealSize, NoRoomBeside, WideLibrary})
+    for (const bool docking : {false, true})
+    for (TZDMObjectClass kind :
+         {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(), TAmpWebApp::StaticClass()}) {
+        SCOPED_TRACE(kind->GetClassName().toStdString());
+        SCOPED_TRACE(docking ? "designers dock (Tools > Docking)" : "designers float");
+        SCOPED_TRACE(room == RealSize       ? "a configuration of a real size"
+                     : room == NoRoomBeside ? "a configuration that leaves no room beside it"
+                                            : "the library panel widened");
+        main->SetKeypadDeviceClass(kind);
+        // Tools > Docking: the switch of the designer's kind (a web-app designer always docks).
+        if (const int index = zdm::DockSwitchIndexOf(main->CurrentDesigner()->GetForm()); index >= 0)
+            main->DockSwitch(index)->setChecked(docking);
+        main->showMaximized();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->isMaximized() && main->isActiveWindow(); }));
+        QTest::qWait(300); // the window manager's configure
+        const QRect screen = main->screen()->geometry();
+        ASSERT_EQ(screen.width(), 1600);
+        const auto onScreen = [&](const QWidget* Window) { return OnScreen(Window, screen); };
+        const QRect before = main->frameGeometry();
+        EXPECT_TRUE(onScreen(main)) << "maximised at " << before.x() << "," << before.y() << " " << before.width()
+                                    << "x" << before.height();
+
+        // A configuration of a real size: its designer needs 1,000 pixels
+        // (1,300: no designer fits beside it); or the library panel dragged
+        // wide, the dock site a strip beside it.
+        if (room == WideLibrary) {
+            main->Splitter->setSizes({1400, 200});
+            QTest::qWait(100);
+        } else {
+            main->CurrentDesigner()->GetForm()->setMinimumWidth(room == RealSize ? 1000 : 1300);
+            QTest::qWait(100);
+        }
+        ChooseNewDesigner(Keys);
+        ASSERT_FALSE(HasFatalFailure());
+        QTest::qWait(700); // the layouts and the window manager's answers
+        EXPECT_TRUE(main->isMaximized()) << "the main window left its maximised state";
+        const QRect after = main->frameGeometry();
+        EXPECT_TRUE(onScreen(main)) << "the main window at " << after.x() << "," << after.y() << " "
+                                            << after.width() << "x" << after.height();
+        ExpectEveryWindowOn(screen);
+        testsupport::SaveScreenshot(main, QStringLiteral("new_designer_%1").arg(kind->GetClassName()));
+        // The further designers go, without a question.
+        QList<QPointer<QWidget>> further;
+        for (QWidget* w : main->findChildren<QWidget*>())
+            if (auto* designer = qobject_cast<IKeypadDesigner*>(w); designer && w != main->CurrentDesigner()->GetForm()) {
+                designer->GetKeypad()->SetNeedsSaving(false);
+                further << w;
+            }
+        for (const QPointer<QWidget>& w : further) delete w.data();
+        main->CurrentDesigner()->GetForm()->setMinimumWidth(0);
+        main->Splitter->setSizes({322, 1278});
+        QTest::qWait(100);
+    }
+}
+
+// The menus walked as a user walks them, with the main window maximised by
+// the window manager (tests/support/XServer.h: openbox, Super+Up maximises,
+// Super+Down restores): each entry highlighted in turn, by the keys (Alt+F,
+// the arrows) or by the pointer, shows its status tip in the status bar and
+// the window stays maximised and on its screen (every menu and its
+// submenus, with the first kind); then File > New designer... is chosen
+// from the menu the same way, its entries highlighted down to it, for each
+// configuration kind that has it. Afterwards the further designers close and the window, restored,
+// is asked to be 1,100 pixels wide: it gets the width it got for the same
+// request before the menus. The control opens the File menu by a click and
+// closes it with no entry highlighted, and gives New designer by its action.
+// Runs on a 1,600 x 1,000 and a 1,280 x 800 screen (ZdmMenuHintsUnderX).
+class ZdmMenuHintsOnX : public ZdmEditKeysOnX {};
+
 TEST_F(ZdmMenuHintsOnX, AMaximisedMainWindowStaysMaximisedWhileTheUserMovesThroughItsMenus) {
     // Per kind, what the window got when asked 1,100 pixels before any menu
     // (the control rows come first).
@@ -845,11 +851,7 @@ TEST_F(ZdmMenuHintsOnX, AMaximisedMainWindowStaysMaximisedWhileTheUserMovesThrou
         Maximise();
         if (HasFatalFailure()) return;
         const QRect screen = main->screen()->geometry();
-        // A window lies on the screen when its contents do and its frame at
-        // most by the manager's border beside it.
-        const auto onScreen = [&](QWidget* Window) {
-            return screen.contains(Window->geometry()) && screen.adjusted(-8, -8, 8, 8).contains(Window->frameGeometry());
-        };
+        const auto onScreen = [&](const QWidget* Window) { return OnScreen(Window, screen); };
         const auto stillMaximised = [&](const char* When) {
             const QRect frame = main->frameGeometry();
             EXPECT_TRUE(main->isMaximized() && MaximisedByTheManager())
@@ -896,15 +898,7 @@ TEST_F(ZdmMenuHintsOnX, AMaximisedMainWindowStaysMaximisedWhileTheUserMovesThrou
             << "New designer... opened one further designer";
         Settle();
         stillMaximised("after File > New designer...");
-        // Every window of the program shown now lies whole on the screen.
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
-                continue;
-            const QRect frame = window->frameGeometry();
-            EXPECT_TRUE(onScreen(window))
-                << window->metaObject()->className() << " '" << window->windowTitle().toStdString() << "' at "
-                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-        }
+        ExpectEveryWindowOn(screen);
 
         // The further designer goes, without a question; the window is as
         // narrow as before.
