@@ -378,7 +378,11 @@ void TTreeList::Clear() {
         Delete(int(mItems.size()) - 1);
 }
 
-QString TTreeList::GetText() const {
+QString TTreeList::Text(const TNameOf& Outer) const {
+    const TNameOf& nameOf = mNameOf ? mNameOf : Outer;
+    const auto quoted = [&](const TZDMObject* Object) {
+        return QLatin1Char('"') + (nameOf ? nameOf(Object) : Object->GetName()) + QLatin1Char('"');
+    };
     QString result;
     bool isList = false;
     bool first = true;
@@ -386,11 +390,11 @@ QString TTreeList::GetText() const {
         QString contribution;
         if (auto obj = std::get_if<TZDMObject*>(&item)) {
             if (!*obj) continue;
-            contribution = QLatin1Char('"') + (*obj)->GetName() + QLatin1Char('"');
+            contribution = quoted(*obj);
         } else {
             TTreeList* node = std::get<TTreeList*>(item);
             if (!node || node->Count() == 0) continue;
-            contribution = node->GetText();
+            contribution = node->Text(nameOf);
         }
         if (first) {
             result = contribution;
@@ -402,7 +406,7 @@ QString TTreeList::GetText() const {
     }
     if (isList) result = QLatin1Char('(') + result + QLatin1Char(')');
     if (auto assoc = qobject_cast<TZDMObject*>(mAssociatedObject)) {
-        const QString name = QLatin1Char('"') + assoc->GetName() + QLatin1Char('"');
+        const QString name = quoted(assoc);
         result = result.isEmpty() ? name : name + QStringLiteral(" => ") + result;
     }
     return result;

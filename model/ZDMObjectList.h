@@ -131,13 +131,21 @@ public:
     bool OwnsObjects() const { return mOwnsObjects; }
     QObject* AssociatedObject() const { return mAssociatedObject; }
     void SetAssociatedObject(QObject* Object) { mAssociatedObject = Object; }
+    // How an object of the tree is named in its text: where the objects are
+    // listed, an object without a name is named as its list shows it. Nested
+    // tree lists without a naming of their own take this one; by default an
+    // object's name.
+    using TNameOf = std::function<QString(const TZDMObject*)>;
+    void SetNameOf(TNameOf NameOf) { mNameOf = std::move(NameOf); }
     // "A" => ("B", "C" => "D")
-    QString GetText() const;
+    QString GetText() const { return Text(mNameOf); }
 
 private:
     using Item = std::variant<TZDMObject*, TTreeList*>;
     void FreeItem(const Item& item);
+    QString Text(const TNameOf& Outer) const;
     bool mOwnsObjects;
     QList<Item> mItems;
     QObject* mAssociatedObject = nullptr;
+    TNameOf mNameOf;
 };

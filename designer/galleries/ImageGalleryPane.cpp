@@ -900,10 +900,21 @@ void TImageGalleryPane::PasteIntoFocusedList() {
     if (added) ShowListItem(added);
 }
 
+QString GalleryUserName(const TZDMObject* Object) {
+    if (!Object->GetName().isEmpty()) return Object->GetName();
+    const char* kind = qobject_cast<const TTouchPanelButton*>(Object)          ? "Button"
+                       : qobject_cast<const TTouchPanelPageItemGroup*>(Object) ? "Group"
+                       : qobject_cast<const TTouchPanelVolumeCtrl*>(Object)    ? "Volume control"
+                                                                               : nullptr;
+    if (!kind) return Object->GetClass()->GetClassName();
+    return QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(Object->GetIndex() + 1);
+}
+
 int TImageGalleryPane::GetGalleryUsage(const TZDMObject* Object, TTreeList& Users) const {
     // Image and sound galleries alike: the object's own gallery answers.
     const auto* object = qobject_cast<const TTouchPanelObject*>(Object);
     auto* gallery = object ? qobject_cast<TGallery*>(object->Owner()) : nullptr;
+    Users.SetNameOf(GalleryUserName);
     return gallery ? gallery->GetReferenceCount(object, &Users) : 0;
 }
 

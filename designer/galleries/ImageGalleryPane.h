@@ -56,6 +56,12 @@ enum TImageGalleryGroup : int {
     igImageArrays = 5,
 };
 QString ImageGalleryGroupCaption(int Group);
+// How the Delete question names an object of a gallery that uses another:
+// its name; without one, its kind and its place among the gallery's objects
+// of that kind, as the gallery's list shows them ("Button 2": the second
+// under "Buttons"); an object of another kind by its class's name, as an
+// unnamed applet is named.
+QString GalleryUserName(const TZDMObject* Object);
 
 // The icon list: object items in groups, each group under a header row as
 // wide as the viewport. Turns Qt's events into the pane's handlers.

@@ -41,16 +41,16 @@ void TfrmMain::DropTransferResult() {
 void TfrmMain::ShowMemoryUsage(int Percent) { mStatusPanels[1]->setText(MemoryUsageText(Percent)); }
 
 void TfrmMain::ShowHintText(const QString& Text) {
+    // What the status bar shows never sizes the window: the hint shows in
+    // the room the bar has (its text cut where it has less), and the status
+    // text's width is a most, never a least, so neither widens the window.
     if (!Text.isEmpty()) {
         if (mStatusPanels.size() < 4) {
             auto* panel = new QLabel(StatusBar);
             panel->setObjectName(QStringLiteral("StatusPanel3"));
             panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            // The status text gets a fixed width below; the hint takes the rest.
-            StatusBar->removeWidget(mStatusPanels[2]);
-            StatusBar->addWidget(mStatusPanels[2], 0);
-            mStatusPanels[2]->show();
-            StatusBar->addWidget(panel, 1);
+            panel->setMinimumWidth(1);
+            StatusBar->addWidget(panel, 0);
             mStatusPanels << panel;
         }
         mStatusPanels[3]->setText(Text);
@@ -58,7 +58,8 @@ void TfrmMain::ShowHintText(const QString& Text) {
         const int room = StatusBar->contentsRect().width() -
                          (mStatusPanels[0]->width() + mStatusPanels[1]->width() +
                           metrics.horizontalAdvance(Text) + StatusBar->height() + 8);
-        mStatusPanels[2]->setFixedWidth(qMax(50, room));
+        // The status text takes what the hint leaves, down to 50.
+        mStatusPanels[2]->setMaximumWidth(qMax(50, room));
     } else if (mStatusPanels.size() > 3) {
         QLabel* panel = mStatusPanels.takeLast();
         StatusBar->removeWidget(panel);

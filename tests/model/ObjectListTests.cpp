@@ -167,6 +167,16 @@ TEST(TreeList, TextShowsWhatRefersToWhat) {
     node->Add(&d);
     tree.AddTreeNode(); // empty: contributes nothing
     EXPECT_EQ(tree.GetText(), QStringLiteral("\"A\" => (\"B\", \"C\" => \"D\")"));
+    // Named where the objects are listed: the naming reaches the nested
+    // lists and the objects they stand for; a nested naming of its own wins.
+    c.SetName(QString());
+    tree.SetNameOf([](const TZDMObject* Object) { return Object->HasName() ? Object->GetName() : QStringLiteral("?"); });
+    EXPECT_EQ(tree.GetText(), QStringLiteral("\"A\" => (\"B\", \"?\" => \"D\")"));
+    node->SetNameOf([](const TZDMObject* Object) { return Object->GetName().toLower(); });
+    EXPECT_EQ(tree.GetText(), QStringLiteral("\"A\" => (\"B\", \"\" => \"d\")"));
+    tree.SetNameOf({});
+    node->SetNameOf({});
+    EXPECT_EQ(tree.GetText(), QStringLiteral("\"A\" => (\"B\", \"\" => \"D\")"));
     tree.Delete(1); // nested tree lists are freed even when objects are not owned
     EXPECT_EQ(tree.Count(), 2);
 

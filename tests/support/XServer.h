@@ -103,17 +103,25 @@ public:
     // Runs the cases of this test executable that Filter picks on this
     // server; their output lands in Output. True when all passed.
     bool RunTests(const QString& Filter, QString& Output, int TimeoutMs = 420000) const {
-        QProcess run;
-        run.setProcessEnvironment(Environment());
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + Filter});
-        const bool finished = run.waitForFinished(TimeoutMs);
+        return FinishTests(*StartTests(Filter), Output, TimeoutMs);
+    }
+    // The same in two steps, so that runs on several servers go at once.
+    std::unique_ptr<QProcess> StartTests(const QString& Filter) const {
+        auto run = std::make_unique<QProcess>();
+        run->setProcessEnvironment(Environment());
+        run->setProcessChannelMode(QProcess::MergedChannels);
+        run->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + Filter});
+        return run;
+    }
+    static bool FinishTests(QProcess& Run, QString& Output, int TimeoutMs = 420000) {
+        const bool finished = Run.waitForFinished(TimeoutMs) ||
+                              (Run.state() == QProcess::NotRunning && Run.error() != QProcess::FailedToStart);
         if (!finished) {
-            run.kill();
-            run.waitForFinished(5000);
+            Run.kill();
+            Run.waitForFinished(5000);
         }
-        Output = QString::fromLocal8Bit(run.readAll());
-        return finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+        Output = QString::fromLocal8Bit(Run.readAll());
+        return finished && Run.exitStatus() == QProcess::NormalExit && Run.exitCode() == 0;
     }
 
     // Runs Program with Arguments on this server without waiting for it (a
@@ -136,12 +144,17 @@ public:
     }
 
 private:
-    // Click to focus, new windows focused and placed by the manager.
+    // Click to focus, new windows focused and placed by the manager;
+    // Super+Up maximises the active window, Super+Down restores it.
     static constexpr const char OpenboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy><center>yes</center></placement>
   <desktops><number>1</number></desktops>
+  <keyboard>
+    <keybind key="W-Up"><action name="Maximize"/></keybind>
+    <keybind key="W-Down"><action name="Unmaximize"/></keybind>
+  </keyboard>
   <mouse>
     <context name="Client">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>

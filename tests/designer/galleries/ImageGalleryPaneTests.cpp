@@ -16,12 +16,14 @@
 #include "model/widgets/ZDMWidgets.h"
 #include "panelkit/PanelMacros.h"
 #include "panelkit/PanelPageItems.h"
+#include "panelkit/TouchPanelPage.h"
 #include "platform/ModalDialog.h"
 #include "tests/designer/ZdmTestSupport.h"
 #include "tests/panelkit/PanelFixture.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/WidgetSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -866,9 +868,11 @@ TEST_F(ImageGalleryPane, APictureTheGalleryKeptForAButtonIsTheUsersCopyWhenDropp
     EXPECT_TRUE(scope->answers.Boxes().empty());
 }
 
-// The Delete of a picture that the gallery's own button shows names the
-// button before the user answers, as configurations do; an unused picture
-// keeps the plain question.
+// The Delete of a picture that the gallery's own buttons show names the
+// buttons before the user answers, as configurations do: a button without a
+// name (pasted from a configuration) by its place under "Buttons", as the
+// list shows it; a named one by its name (the control); an unused picture
+// keeps the plain question. The Edit menu's Delete asks.
 TEST_F(ImageGalleryPane, DeleteOfAPictureTheGallerysButtonShowsNamesTheButtonFirst) {
     const QString path = MyFile(QStringLiteral("Used.gallery"));
     {
@@ -891,37 +895,65 @@ TEST_F(ImageGalleryPane, DeleteOfAPictureTheGallerysButtonShowsNamesTheButtonFir
     TGallery* gallery = pane->GetCurrentImageGallery();
     ASSERT_NE(gallery, nullptr);
     ASSERT_EQ(ImageNames(gallery), QStringList({"Logo", "Spare"}));
-    struct Case {
-        const char* name;
-        unsigned answer;
-        QString question;
-        QStringList left;
-    };
-    const QString plain = QStringLiteral("Are you sure you want to delete \"%1\"?");
-    const Case cases[] = {
-        {"Logo", platform::MB_NO,
-         QStringLiteral("This item is used. Usage:\r\n\r\n\"Shows the logo\"\r\n\r\n") + plain.arg("Logo"),
-         {"Logo", "Spare"}},
-        {"Spare", platform::MB_YES, plain.arg("Spare"), {"Logo"}}, // the control: shown by nothing
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TTouchPanelImage* picture = nullptr;
-        for (int i = 0; i < gallery->ImageCount(); ++i)
-            if (gallery->Images(i)->GetName() == QLatin1String(c.name)) picture = gallery->Images(i);
-        ASSERT_NE(picture, nullptr);
-        list->clearSelection();
-        SelectItem(picture);
+    const auto focusList = [&] {
         list->activateWindow();
         list->setFocus();
         ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+    };
+    // A picture of the configuration pasted into the gallery, then two
+    // buttons of the configuration without names that show it: the
+    // gallery's buttons 2 and 3 show the gallery's copy of the picture.
+    mPanel->GetImage(0)->CopyToClipboard();
+    focusList();
+    pane->PasteIntoFocusedList();
+    ASSERT_EQ(gallery->ImageCount(), 3);
+    auto* page = qobject_cast<TTouchPanelPage*>(mPanel->GetHomePage());
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        TTouchPanelButton* button = page->AddNewButton();
+        ASSERT_FALSE(button->HasName());
+        button->SetObjectReference(ort_UnpressedImage, mPanel->GetImage(0));
+        button->CopyToClipboard();
+        focusList();
+        pane->PasteIntoFocusedList();
+    }
+    ASSERT_EQ(gallery->ButtonCount(), 3);
+    auto* shown = qobject_cast<TTouchPanelImage*>(gallery->Buttons(1)->GetObjectReference(ort_UnpressedImage));
+    ASSERT_EQ(shown, gallery->Images(2));
+    ASSERT_EQ(gallery->Buttons(2)->GetObjectReference(ort_UnpressedImage), shown);
+    struct Case {
+        const char* row;
+        TTouchPanelImage* picture;
+        unsigned answer;
+        QString question;
+    };
+    const QString plain = QStringLiteral("Are you sure you want to delete \"%1\"?");
+    const QString used = QStringLiteral("This item is used. Usage:\r\n\r\n%1\r\n\r\n");
+    const Case cases[] = {
+        {"shown by a named button (the control)", gallery->Images(0), platform::MB_NO,
+         used.arg(QStringLiteral("\"Shows the logo\"")) + plain.arg("Logo")},
+        {"shown by two pasted buttons without names", shown, platform::MB_NO,
+         used.arg(QStringLiteral("(\"Button 2\", \"Button 3\")")) + plain.arg(shown->GetName())},
+        {"shown by nothing", gallery->Images(1), platform::MB_YES, plain.arg("Spare")},
+    };
+    QAction* del = main->FindAction("ActionEditDelete");
+    ASSERT_NE(del, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        list->clearSelection();
+        SelectItem(c.picture);
+        focusList();
+        main->ActionListUpdate();
+        ASSERT_TRUE(del->isEnabled());
         scope->answers.Clear();
         scope->answers.QueueAnswer(c.answer);
-        main->ActionEditDeleteExecute();
+        del->trigger();
         ASSERT_EQ(scope->answers.Boxes().size(), 1u);
         EXPECT_EQ(scope->answers.Boxes()[0].text.toStdString(), c.question.toStdString());
         EXPECT_EQ(scope->answers.Boxes()[0].caption, QStringLiteral("Delete"));
-        EXPECT_EQ(ImageNames(gallery), c.left);
+        bool listed = false;
+        for (int i = 0; i < gallery->ImageCount(); ++i) listed = listed || gallery->Images(i) == c.picture;
+        EXPECT_EQ(listed, c.answer == platform::MB_NO) << "deleted on Yes only";
     }
     EXPECT_EQ(gallery->Buttons(0)->GetObjectReference(ort_UnpressedImage), gallery->Images(0));
 }

@@ -5,7 +5,9 @@
 // the value it stores), and the menu offers what the control offers. Also:
 // one key, one action (no key live twice in the main window); a text box
 // that takes no typing takes its clipboard commands; and, on a real X
-// server with a window manager, the window-switch rows.
+// server with a window manager, the window-switch rows, a further designer
+// of a maximised main window, and the menus walked in a maximised main
+// window (a status tip never widens it).
 #include "designer/displaykeypad/PNDDesigner.h"
 #include "designer/displaykeypad/PNDPageTree.h"
 #include "designer/macroeditor/MacroEditor.h"
@@ -41,10 +43,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMap>
 #include <QPointer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QStatusBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -527,6 +533,196 @@ protected:
     void TearDown() override {
         if (main) ZdmEditKeys::TearDown();
     }
+    // A window lies on Screen when its contents do and its frame at most by
+    // the manager's border beside it.
+    static bool OnScreen(const QWidget* Window, const QRect& Screen) {
+        return Screen.contains(Window->geometry()) && Screen.adjusted(-8, -8, 8, 8).contains(Window->frameGeometry());
+    }
+    // Every window of the program shown now lies whole on Screen.
+    static void ExpectEveryWindowOn(const QRect& Screen) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+                continue;
+            const QRect frame = window->frameGeometry();
+            EXPECT_TRUE(OnScreen(window, Screen))
+                << window->metaObject()->className() << " '" << window->windowTitle().toStdString() << "' at "
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        }
+    }
+
+    // The menus as the user drives them, through the window system.
+    enum TRoad { NoEntryHighlighted, Keys, Pointer };
+
+    QString X(const QStringList& Arguments) {
+        QProcess tool;
+        tool.start(Arguments.first(), Arguments.mid(1));
+        tool.waitForFinished(10000);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput());
+    }
+    void Key(const QString& Keys) { X({QStringLiteral("xdotool"), QStringLiteral("key"), Keys}); }
+    void PointerTo(const QPoint& Global) {
+        X({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QString::number(Global.x()),
+           QString::number(Global.y())});
+    }
+    // What the window manager says of the main window.
+    bool MaximisedByTheManager() {
+        const QString state = X({QStringLiteral("xprop"), QStringLiteral("-id"), QString::number(main->winId()),
+                                 QStringLiteral("_NET_WM_STATE")});
+        return state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+               state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    }
+    // The main window's frame unchanged over a few looks, a tenth of a
+    // second apart: the window manager has answered.
+    void Settle() {
+        QRect last;
+        int same = 0;
+        testsupport::WaitFor(
+            [&] {
+                QTest::qWait(100);
+                const QRect now = main->frameGeometry();
+                same = now == last ? same + 1 : 0;
+                last = now;
+                return same >= 3;
+            },
+            5000);
+    }
+    void Maximise() {
+        Key(QStringLiteral("super+Up"));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->isMaximized() && MaximisedByTheManager(); }, 5000))
+            << "the window manager maximised the main window";
+        Settle();
+    }
+    // Restored, then asked to be 1,100 pixels wide by the window manager:
+    // the width it gets.
+    int Narrowed() {
+        Key(QStringLiteral("super+Down"));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return !main->isMaximized() && !MaximisedByTheManager(); }, 5000));
+        X({QStringLiteral("xdotool"), QStringLiteral("windowsize"), QString::number(main->winId()),
+           QStringLiteral("1100"), QString::number(main->height())});
+        Settle();
+        return main->width();
+    }
+    QLabel* HintPanel() const { return main->StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel3")); }
+    // The entry the user sees highlighted is Entry, and its status tip shows.
+    void Highlighted(QMenu* Menu, QAction* Entry) {
+        EXPECT_TRUE(testsupport::WaitFor([&] { return Menu->activeAction() == Entry; }, 3000))
+            << Entry->text().toStdString() << " highlighted";
+        if (!Entry->statusTip().isEmpty())
+            EXPECT_TRUE(testsupport::WaitFor(
+                [&] { return HintPanel() && HintPanel()->text() == Entry->statusTip(); }, 3000))
+                << Entry->text().toStdString() << ": its status tip shows";
+        ++mHighlighted;
+    }
+    // The entries of Menu a user can highlight.
+    static QList<QAction*> Entries(QMenu* Menu) {
+        QList<QAction*> entries;
+        for (QAction* a : Menu->actions())
+            if (a->isVisible() && !a->isSeparator() && a->isEnabled()) entries << a;
+        return entries;
+    }
+    QList<QMenu*> BarMenus() const {
+        QList<QMenu*> menus;
+        for (QAction* a : main->menuBar()->actions())
+            if (a->menu() && a->isVisible() && a->isEnabled()) menus << a->menu();
+        return menus;
+    }
+    void CloseMenus() {
+        for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i) {
+            Key(QStringLiteral("Escape"));
+            testsupport::WaitFor([&] { return !QApplication::activePopupWidget(); }, 1000);
+        }
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menus closed";
+    }
+    QPoint Centre(QMenu* Menu, QAction* Entry) const { return Menu->mapToGlobal(Menu->actionGeometry(Entry).center()); }
+    QPoint Title(QMenu* Menu) const {
+        QMenuBar* bar = main->menuBar();
+        return bar->mapToGlobal(bar->actionGeometry(Menu->menuAction()).center());
+    }
+
+    // Every entry of every menu of the menu bar, and of their submenus,
+    // highlighted in turn by the keys: Alt and the menu's letter, Down,
+    // Right into a submenu and Left out of it.
+    void WalkByKeys() {
+        for (QMenu* menu : BarMenus()) {
+            SCOPED_TRACE(menu->title().toStdString());
+            const QList<QAction*> entries = Entries(menu);
+            if (entries.isEmpty()) continue;
+            // Alt and the title's letter ("?" is typed with Shift).
+            const QChar letter = menu->title().at(menu->title().indexOf(u'&') + 1).toLower();
+            Key(QStringLiteral("alt+") + (letter == u'?' ? QStringLiteral("question") : QString(letter)));
+            ASSERT_TRUE(testsupport::WaitFor([&] { return menu->isVisible(); }, 3000));
+            for (int i = 0; i < entries.size(); ++i) {
+                if (i > 0) Key(QStringLiteral("Down"));
+                Highlighted(menu, entries[i]);
+                QMenu* sub = entries[i]->menu();
+                const QList<QAction*> subEntries = sub ? Entries(sub) : QList<QAction*>();
+                if (subEntries.isEmpty()) continue;
+                Key(QStringLiteral("Right"));
+                ASSERT_TRUE(testsupport::WaitFor([&] { return sub->isVisible(); }, 3000));
+                for (int j = 0; j < subEntries.size(); ++j) {
+                    if (j > 0) Key(QStringLiteral("Down"));
+                    Highlighted(sub, subEntries[j]);
+                }
+                Key(QStringLiteral("Left"));
+                ASSERT_TRUE(testsupport::WaitFor([&] { return !sub->isVisible(); }, 3000));
+            }
+            CloseMenus();
+        }
+    }
+    // The same by the pointer: a click on the menu's title, then the
+    // pointer over each entry, resting on a submenu's entry until it opens.
+    void WalkByPointer() {
+        for (QMenu* menu : BarMenus()) {
+            SCOPED_TRACE(menu->title().toStdString());
+            const QList<QAction*> entries = Entries(menu);
+            if (entries.isEmpty()) continue;
+            PointerTo(Title(menu));
+            X({QStringLiteral("xdotool"), QStringLiteral("click"), QStringLiteral("1")});
+            ASSERT_TRUE(testsupport::WaitFor([&] { return menu->isVisible(); }, 3000));
+            for (QAction* entry : entries) {
+                PointerTo(Centre(menu, entry));
+                Highlighted(menu, entry);
+                QMenu* sub = entry->menu();
+                const QList<QAction*> subEntries = sub ? Entries(sub) : QList<QAction*>();
+                if (subEntries.isEmpty()) continue;
+                ASSERT_TRUE(testsupport::WaitFor([&] { return sub->isVisible(); }, 3000));
+                for (QAction* subEntry : subEntries) {
+                    PointerTo(Centre(sub, subEntry));
+                    Highlighted(sub, subEntry);
+                }
+            }
+            CloseMenus();
+        }
+    }
+    // File > New designer... chosen from the menu by the road.
+    void ChooseNewDesigner(TRoad Road) {
+        auto* file = main->menuBar()->findChild<QMenu*>(QStringLiteral("mnuFile"));
+        ASSERT_NE(file, nullptr);
+        const QList<QAction*> entries = Entries(file);
+        const qsizetype at = entries.indexOf(main->ActionNewTPDesigner);
+        ASSERT_GE(at, 0) << "New designer... is offered";
+        if (Road == Keys) {
+            Key(QStringLiteral("alt+f"));
+            ASSERT_TRUE(testsupport::WaitFor([&] { return file->isVisible(); }, 3000));
+            for (qsizetype i = 0; i <= at; ++i) {
+                if (i > 0) Key(QStringLiteral("Down"));
+                Highlighted(file, entries[i]);
+            }
+            Key(QStringLiteral("Return"));
+        } else {
+            PointerTo(Title(file));
+            X({QStringLiteral("xdotool"), QStringLiteral("click"), QStringLiteral("1")});
+            ASSERT_TRUE(testsupport::WaitFor([&] { return file->isVisible(); }, 3000));
+            for (qsizetype i = 0; i <= at; ++i) {
+                PointerTo(Centre(file, entries[i]));
+                Highlighted(file, entries[i]);
+            }
+            X({QStringLiteral("xdotool"), QStringLiteral("click"), QStringLiteral("1")});
+        }
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !file->isVisible(); }, 3000));
+    }
+
+    int mHighlighted = 0;
 };
 
 TEST_F(ZdmEditKeysOnX, ColourKeypadTextFieldsAndPageAfterWindowSwitches) {
@@ -552,8 +748,9 @@ TEST(ZdmEditKeysUnderX, TheWindowSwitchRowsOnARealXServerWithAWindowManager) {
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
 }
 
-// File > New designer... with the main window maximised on a 1600-pixel
-// screen under a window manager: the main window stays maximised and on
+// File > New designer..., chosen from the menu by the keys, with the main
+// window maximised on a 1600-pixel screen under a window manager: the main
+// window stays maximised and on
 // the screen, and the further designer (docked beside or floating) appears
 // whole on the screen the main window is on: beside a configuration of a
 // real size (the control), beside one so wide that the two designers
@@ -581,11 +778,7 @@ TEST_F(ZdmNewDesignerOnX, AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMai
         QTest::qWait(300); // the window manager's configure
         const QRect screen = main->screen()->geometry();
         ASSERT_EQ(screen.width(), 1600);
-        // A window lies on the screen when its contents do and its frame at
-        // most by the manager's border beside it.
-        const auto onScreen = [&](QWidget* Window) {
-            return screen.contains(Window->geometry()) && screen.adjusted(-8, -8, 8, 8).contains(Window->frameGeometry());
-        };
+        const auto onScreen = [&](const QWidget* Window) { return OnScreen(Window, screen); };
         const QRect before = main->frameGeometry();
         EXPECT_TRUE(onScreen(main)) << "maximised at " << before.x() << "," << before.y() << " " << before.width()
                                     << "x" << before.height();
@@ -600,21 +793,14 @@ TEST_F(ZdmNewDesignerOnX, AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMai
             main->CurrentDesigner()->GetForm()->setMinimumWidth(room == RealSize ? 1000 : 1300);
             QTest::qWait(100);
         }
-        main->ActionNewTPDesigner->trigger();
+        ChooseNewDesigner(Keys);
+        ASSERT_FALSE(HasFatalFailure());
         QTest::qWait(700); // the layouts and the window manager's answers
         EXPECT_TRUE(main->isMaximized()) << "the main window left its maximised state";
         const QRect after = main->frameGeometry();
         EXPECT_TRUE(onScreen(main)) << "the main window at " << after.x() << "," << after.y() << " "
                                             << after.width() << "x" << after.height();
-        // Every window of the program shown now lies whole on the screen.
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
-                continue;
-            const QRect frame = window->frameGeometry();
-            EXPECT_TRUE(onScreen(window))
-                << window->metaObject()->className() << " '" << window->windowTitle().toStdString() << "' at "
-                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-        }
+        ExpectEveryWindowOn(screen);
         testsupport::SaveScreenshot(main, QStringLiteral("new_designer_%1").arg(kind->GetClassName()));
         // The further designers go, without a question.
         QList<QPointer<QWidget>> further;
@@ -627,5 +813,123 @@ TEST_F(ZdmNewDesignerOnX, AFurtherDesignerAppearsWholeOnTheScreenOfAMaximisedMai
         main->CurrentDesigner()->GetForm()->setMinimumWidth(0);
         main->Splitter->setSizes({322, 1278});
         QTest::qWait(100);
+    }
+}
+
+// The menus walked as a user walks them, with the main window maximised by
+// the window manager (tests/support/XServer.h: openbox, Super+Up maximises,
+// Super+Down restores): each entry highlighted in turn, by the keys (Alt+F,
+// the arrows) or by the pointer, shows its status tip in the status bar and
+// the window stays maximised and on its screen (every menu and its
+// submenus, with the first kind); then File > New designer... is chosen
+// from the menu the same way, its entries highlighted down to it, for each
+// configuration kind that has it. Afterwards the further designers close and the window, restored,
+// is asked to be 1,100 pixels wide: it gets the width it got for the same
+// request before the menus. The control opens the File menu by a click and
+// closes it with no entry highlighted, and gives New designer by its action.
+// Runs on a 1,600 x 1,000 and a 1,280 x 800 screen (ZdmMenuHintsUnderX).
+class ZdmMenuHintsOnX : public ZdmEditKeysOnX {};
+
+TEST_F(ZdmMenuHintsOnX, AMaximisedMainWindowStaysMaximisedWhileTheUserMovesThroughItsMenus) {
+    // Per kind, what the window got when asked 1,100 pixels before any menu
+    // (the control rows come first).
+    QMap<TZDMObjectClass, int> narrowBefore;
+    for (const TRoad road : {NoEntryHighlighted, Keys, Pointer})
+    for (TZDMObjectClass kind :
+         {TPNC_2_8::StaticClass(), TVX_620MV_GUI::StaticClass(), TPND::StaticClass(), TAmpWebApp::StaticClass()}) {
+        SCOPED_TRACE(kind->GetClassName().toStdString());
+        SCOPED_TRACE(road == Keys      ? "the menus walked by the keys"
+                     : road == Pointer ? "the menus walked by the pointer"
+                                       : "the File menu opened and closed, no entry highlighted (the control)");
+        main->SetKeypadDeviceClass(kind);
+        main->showNormal();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return main->isActiveWindow(); }, 5000));
+        if (road == NoEntryHighlighted) {
+            Settle();
+            narrowBefore[kind] = Narrowed();
+        }
+        Maximise();
+        if (HasFatalFailure()) return;
+        const QRect screen = main->screen()->geometry();
+        const auto onScreen = [&](const QWidget* Window) { return OnScreen(Window, screen); };
+        const auto stillMaximised = [&](const char* When) {
+            const QRect frame = main->frameGeometry();
+            EXPECT_TRUE(main->isMaximized() && MaximisedByTheManager())
+                << When << ": the main window left its maximised state, " << frame.width() << " px at "
+                << frame.x() << "," << frame.y() << " on a screen " << screen.width() << " px wide";
+            EXPECT_TRUE(onScreen(main)) << When << ": the main window at " << frame.x() << "," << frame.y() << " "
+                                        << frame.width() << "x" << frame.height();
+        };
+
+        // Every menu is walked with the first kind; File > New designer...,
+        // chosen from the menu, highlights its entries down to it (and shows
+        // its status tip) with every kind.
+        mHighlighted = 0;
+        if (road == NoEntryHighlighted) {
+            auto* file = main->menuBar()->findChild<QMenu*>(QStringLiteral("mnuFile"));
+            PointerTo(Title(file));
+            X({QStringLiteral("xdotool"), QStringLiteral("click"), QStringLiteral("1")});
+            ASSERT_TRUE(testsupport::WaitFor([&] { return file->isVisible(); }, 3000));
+            EXPECT_EQ(file->activeAction(), nullptr);
+            CloseMenus();
+        } else if (kind == TPNC_2_8::StaticClass()) {
+            road == Keys ? WalkByKeys() : WalkByPointer();
+            if (HasFatalFailure()) return;
+            EXPECT_GT(mHighlighted, 20) << "the walk highlighted the entries";
+        }
+        Settle();
+        stillMaximised("after the menus");
+
+        if (road == NoEntryHighlighted)
+            main->ActionNewTPDesigner->trigger();
+        else
+            ChooseNewDesigner(road);
+        if (HasFatalFailure()) return;
+        // The further designer: a designer window besides the main one.
+        const auto further = [&] {
+            QList<QPointer<QWidget>> windows;
+            for (QWidget* w : main->findChildren<QWidget*>())
+                if (auto* designer = qobject_cast<IKeypadDesigner*>(w);
+                    designer && w != main->CurrentDesigner()->GetForm())
+                    windows << w;
+            return windows;
+        };
+        ASSERT_TRUE(testsupport::WaitFor([&] { return further().size() == 1 && further().first()->isVisible(); }, 5000))
+            << "New designer... opened one further designer";
+        Settle();
+        stillMaximised("after File > New designer...");
+        ExpectEveryWindowOn(screen);
+
+        // The further designer goes, without a question; the window is as
+        // narrow as before.
+        for (const QPointer<QWidget>& w : further()) {
+            qobject_cast<IKeypadDesigner*>(w.data())->GetKeypad()->SetNeedsSaving(false);
+            delete w.data();
+        }
+        EXPECT_EQ(Narrowed(), narrowBefore.value(kind)) << "asked 1100 px, as before the menus";
+    }
+}
+
+TEST(ZdmMenuHintsUnderX, MenusWalkedOnTwoScreensUnderAWindowManager) {
+    // The two screens' runs at once, each on a server of its own.
+    const QSize screens[] = {QSize(1600, 1000), QSize(1280, 800)};
+    std::vector<std::unique_ptr<testsupport::TXServer>> servers;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const QSize screen : screens) {
+        servers.push_back(std::make_unique<testsupport::TXServer>(screen));
+        ASSERT_TRUE(servers.back()->Started()) << servers.back()->Error().toStdString();
+        runs.push_back(servers.back()->StartTests(QStringLiteral("ZdmMenuHintsOnX.*")));
+    }
+    // Both read while they run, so that neither waits on a full pipe.
+    QDeadlineTimer deadline(420000);
+    while (!deadline.hasExpired() &&
+           std::any_of(runs.begin(), runs.end(), [](const auto& Run) { return Run->state() != QProcess::NotRunning; }))
+        for (const auto& run : runs) run->waitForFinished(100);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(screens[i].width());
+        QString output;
+        EXPECT_TRUE(testsupport::TXServer::FinishTests(*runs[i], output)) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
     }
 }

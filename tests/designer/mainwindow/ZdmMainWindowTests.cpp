@@ -231,6 +231,28 @@ TEST_F(ZdmMainWindow, StatusBarPanels) {
     main->ShowHintText(QString());
     EXPECT_EQ(main->StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel3")), nullptr);
     main->ShowHintText(QString());
+
+    // What the status bar shows never sizes the window: hints one after
+    // another, short or wider than the room, leave the window as wide as it
+    // was and its least width as it was, also once cleared; the control
+    // shows none.
+    main->resize(1600, 800);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return main->width() == 1600; }));
+    const int least = main->minimumSizeHint().width();
+    ASSERT_LT(least, 1000);
+    for (const QString& hint : {QString(), QStringLiteral("Opens a new designer window"), QString(400, QLatin1Char('w'))}) {
+        SCOPED_TRACE(hint.left(30).toStdString());
+        for (int i = 0; i < 3; ++i) {
+            main->ShowHintText(hint);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(main->width(), 1600);
+            EXPECT_EQ(main->minimumSizeHint().width(), least);
+        }
+        if (!hint.isEmpty()) EXPECT_EQ(testsupport::FindControl<QLabel>(main, "StatusPanel3")->text(), hint);
+        main->ShowHintText(QString());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main->minimumSizeHint().width(), least) << "cleared";
+    }
     delete main;
 }
 
