@@ -57,6 +57,8 @@ inline void RunAsOrdinaryUser() {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
+    // Where ctest starts it: this process may have moved into a folder of root's.
+    child.setWorkingDirectory(QCoreApplication::applicationDirPath());
     child.start(QStringLiteral("setpriv"),
                 {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
                  QStringLiteral("--init-groups"), QStringLiteral("--"),
