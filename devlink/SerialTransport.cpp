@@ -2,10 +2,10 @@
 
 #include "platform/DeviceDiscovery.h"
 
+#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <QFile>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -123,7 +123,8 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
         if (code == EBUSY && LockHeldOn(node)) return held(-1);
         if (code == EBUSY)
             return fail(
-                QStringLiteral("Cannot open port %1: it is marked for exclusive use, but no program holds it").arg(path),
+                QStringLiteral("Cannot open port %1: it is marked for exclusive use, but no program holds it")
+                    .arg(path),
                 code, -1);
         return fail(QStringLiteral("Cannot open port ") + path, code, -1);
     }
@@ -162,7 +163,7 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
     // keeps its mark while its other side is open, so it is never marked.
     const bool exclusive = !IsPseudoTerminal(fd) && ::ioctl(fd, TIOCEXCL) == 0;
 
-    r.Transport = std::make_unique<TSerialTransport>(
-        link, fd, exclusive, DeviceTypeIsUSBSerial(type) ? device : QString());
+    r.Transport = std::make_unique<TSerialTransport>(link, fd, exclusive,
+                                                     DeviceTypeIsUSBSerial(type) ? device : QString());
     return r;
 }

@@ -21,10 +21,10 @@
 #include <QThread>
 #include <QWidget>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <cstring>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -639,8 +639,9 @@ TEST_F(Transports, UsbSerialPortRefusedForAnotherReasonSaysWhy) {
             EXPECT_FALSE(link->GetConnected());
             const QString want =
                 reason == MarkedWithoutALock
-                    ? QStringLiteral("Cannot open port %1: it is marked for exclusive use, but no program holds "
-                                     "it\r\n\r\nError: Device or resource busy (16)")
+                    ? QStringLiteral(
+                          "Cannot open port %1: it is marked for exclusive use, but no program holds "
+                          "it\r\n\r\nError: Device or resource busy (16)")
                           .arg(pty)
                     : QStringLiteral("Cannot open port %1\r\n\r\nError: Permission denied (13)").arg(pty);
             ASSERT_FALSE(errors.empty());

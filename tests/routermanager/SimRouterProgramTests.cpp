@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -30,9 +29,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QUuid>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <memory>
 #include <sys/file.h>
 #include <unistd.h>
@@ -74,7 +74,8 @@ private:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), testsupport::SettingsRoot() + QStringLiteral("/user"));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), testsupport::SettingsRoot() + QStringLiteral("/machine"));
         env.insert(QStringLiteral("TAVEX_SINGLE_INSTANCE_NAME"),
-                   testsupport::RuntimeDir() + QStringLiteral("/zdm-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+                   testsupport::RuntimeDir() + QStringLiteral("/zdm-test-") +
+                       QUuid::createUuid().toString(QUuid::WithoutBraces));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavex.debug=true"));
         env.remove(QStringLiteral("TAVEX_USB_SOCKET"));
         return env;
@@ -341,7 +342,8 @@ TEST(SimRouterProgram, Q9ManagerConnectsAgainAfterTheRouterRestarts) {
 TEST(SimRouterProgram, OneProgramAtATimeOnATerminalNamedForTheKeypadInterfaceAndTheRouter) {
     TAVEX_RUN_AS_ORDINARY_USER();
     enum Case { RouterAlone, HeldByAnotherProgram, DesignerFirst, DesignerKilledHoldingIt, Q9ManagerFirst };
-    for (const Case c : {RouterAlone, HeldByAnotherProgram, DesignerFirst, DesignerKilledHoldingIt, Q9ManagerFirst}) {
+    for (const Case c :
+         {RouterAlone, HeldByAnotherProgram, DesignerFirst, DesignerKilledHoldingIt, Q9ManagerFirst}) {
         SCOPED_TRACE(c == RouterAlone               ? "the router's line alone"
                      : c == HeldByAnotherProgram    ? "held by another program"
                      : c == DesignerFirst           ? "the designer first"

@@ -9,17 +9,17 @@
 // and started again under the same port name is the interface pulled out and
 // plugged in again. These run as an ordinary user too (and as root, the
 // control, where the test run is root).
-#include "designer/buttonkeypad/ButtonKeypad.h"
-#include "designer/buttonkeypad/PNBFrm.h"
-#include "model/IRDatabase.h"
 #include "designer/bustools/FindKeypadsForm.h"
 #include "designer/bustools/LogForm.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
+#include "designer/buttonkeypad/PNBFrm.h"
 #include "designer/mainwindow/MainForm.h"
 #include "designer/seams/ShellInterfaces.h"
+#include "model/IRDatabase.h"
 #include "platform/DeviceDiscovery.h"
-#include "platform/Settings.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "tests/designer/buttonkeypad/SimKeypadProgram.h"
 #include "tests/peers/SimUsbDevice.h"
 #include "tests/support/OrdinaryUser.h"
