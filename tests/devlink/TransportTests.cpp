@@ -86,6 +86,16 @@ protected:
         EXPECT_TRUE(link->GetConnected());
         return link;
     }
+    // A link for `owner` to the listed keypad interfaces; its error texts go to `errors`.
+    TTavexBusComms* OpenKeypadInterfaceLink(std::vector<QString>& errors) {
+        owner = std::make_unique<WidgetForm>();
+        auto* link = new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), owner.get());
+        link->SetOnError([&errors](const QString& msg, bool& handled) {
+            errors.push_back(msg);
+            handled = true;
+        });
+        return link;
+    }
     TTavexBusComms* OpenTcpLink() {
         EXPECT_TRUE(peer.ListenTcp(0));
         TTcpTransport::SetPort(peer.TcpPort());
@@ -505,13 +515,8 @@ TEST_F(Transports, UsbSerialPortHeldElsewhereIsLeftToItsHolder) {
             ASSERT_TRUE(otherOwner.mBusComms->GetConnected());
         }
 
-        owner = std::make_unique<WidgetForm>();
         std::vector<QString> errors;
-        auto* link = new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), owner.get());
-        link->SetOnError([&](const QString& msg, bool& handled) {
-            errors.push_back(msg);
-            handled = true;
-        });
+        auto* link = OpenKeypadInterfaceLink(errors);
         if (holder == Nobody) {
             EXPECT_TRUE(link->GetConnected());
             EXPECT_TRUE(link->PortHeldElsewhere().isEmpty());
@@ -624,13 +629,8 @@ TEST_F(Transports, UsbSerialPortRefusedForAnotherReasonSaysWhy) {
             ASSERT_EQ(::chmod(node.constData(), 0), 0);
         }
 
-        owner = std::make_unique<WidgetForm>();
         std::vector<QString> errors;
-        auto* link = new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), owner.get());
-        link->SetOnError([&](const QString& msg, bool& handled) {
-            errors.push_back(msg);
-            handled = true;
-        });
+        auto* link = OpenKeypadInterfaceLink(errors);
         if (!link->GetConnected()) link->CheckConnections();
         if (root) {
             EXPECT_TRUE(link->GetConnected());
