@@ -300,10 +300,15 @@ void WriteStaticAddress(TfrmQ9Manager& win, platform::RecordingAnswerer& boxes, 
 // The router restarts after new settings: its line hangs up and comes back
 // on the same terminal, and the window that wrote them connects again by
 // itself, reads them back and is answered as before (the control: the same
-// requests before the restart).
+// requests before the restart). A lower terminal number that another program
+// gives back meanwhile does not take the router's place (an ordinary user's
+// router gives its terminal up in the restart and takes its number back).
 TEST(SimRouterProgram, Q9ManagerConnectsAgainAfterTheRouterRestarts) {
+    TAVEX_RUN_AS_ORDINARY_USER();
     ProgramCaseScope scope;
     platform::RecordingAnswerer boxes;
+    const int lower = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(lower, 0);
     SimRouterProgram router;
     const QString pty = router.Terminal();
     ASSERT_FALSE(pty.isEmpty()) << router.Output().toStdString();
@@ -315,6 +320,7 @@ TEST(SimRouterProgram, Q9ManagerConnectsAgainAfterTheRouterRestarts) {
         << StatusOf(*win).toStdString();
     ExpectMemoryUsageAnswered(*win, 2);
 
+    ::close(lower);
     WriteStaticAddress(*win, boxes, QStringLiteral("192.168.0.2"));
     ASSERT_TRUE(router.WaitForOutput(QStringLiteral("back on "))) << router.Output().toStdString();
     EXPECT_TRUE(router.Output().contains(QStringLiteral("back on %1\n").arg(pty))) << router.Output().toStdString();
