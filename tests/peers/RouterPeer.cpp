@@ -96,7 +96,8 @@ int TerminalNumber(const QString& path) {
 // to be had now). The system gives the lowest free number: a terminal of a
 // lower number than the wanted one is kept in `below` (its master), so that
 // the next try gets a higher number.
-bool RouterPeer::OpenTerminal(const QString& wanted, int& master, QString& path, std::vector<int>* below) const {
+bool RouterPeer::OpenTerminal(const QString& wanted, int& master, QString& path,
+                              std::vector<int>* below) const {
     int m = -1, slave = -1;
     char name[128] = {};
     if (openpty(&m, &slave, name, nullptr, nullptr) != 0) return false;
