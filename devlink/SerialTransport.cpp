@@ -2,10 +2,13 @@
 
 #include "platform/DeviceDiscovery.h"
 
+#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,8 +22,46 @@ QStringList GetComPorts() {
     return ports;
 }
 
-TSerialTransport::TSerialTransport(TTavexBusComms& link, int fd, const QString& lossPath)
-    : TBusTransport(link), mFd(fd) {
+namespace {
+
+// A pseudo-terminal's far side (Unix 98 or BSD style): the kernel keeps its
+// exclusive mark for as long as the near side stays open, whoever closed it.
+bool IsPseudoTerminal(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned int m = major(st.st_rdev);
+    return (m >= 136 && m <= 143) || m == 3;
+}
+
+// Some process holds a lock on the node at `node` (/proc/locks lists every
+// lock of the system by the file's device and inode: "maj:min:inode", the
+// numbers of the device in hexadecimal).
+bool LockHeldOn(const QByteArray& node) {
+    struct stat st {};
+    if (::stat(node.constData(), &st) != 0) return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> lines = locks.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.contains("->")) continue; // a process waiting for a lock holds none
+        for (const QByteArray& field : line.simplified().split(' ')) {
+            const QList<QByteArray> parts = field.split(':');
+            if (parts.size() != 3) continue;
+            bool ok1 = false, ok2 = false, ok3 = false;
+            const uint maj = parts[0].toUInt(&ok1, 16);
+            const uint min = parts[1].toUInt(&ok2, 16);
+            const qulonglong ino = parts[2].toULongLong(&ok3, 10);
+            if (ok1 && ok2 && ok3 && maj == major(st.st_dev) && min == minor(st.st_dev) && ino == st.st_ino)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TSerialTransport::TSerialTransport(TTavexBusComms& link, int fd, bool exclusive, const QString& lossPath)
+    : TBusTransport(link), mFd(fd), mExclusive(exclusive) {
     mRX = std::make_unique<TComRXEventHandle>(link, fd, lossPath);
     mTX = std::make_unique<TComTXEventHandler>(link, fd);
     mRX->Start();
@@ -48,6 +89,8 @@ bool TSerialTransport::Close() {
     if (mFd < 0) return true;
     const int fd = mFd;
     mFd = -1;
+    // Left as it was found: unmarked for the next program, of any user.
+    if (mExclusive) ::ioctl(fd, TIOCNXCL);
     return ::close(fd) == 0;
 }
 
@@ -75,7 +118,14 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
     const int fd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno; // before anything else can change it
-        if (code == EBUSY) return held(-1);
+        // Marked exclusive: held where a program also holds its lock; else a
+        // mark that nobody holding the port left behind.
+        if (code == EBUSY && LockHeldOn(node)) return held(-1);
+        if (code == EBUSY)
+            return fail(
+                QStringLiteral("Cannot open port %1: it is marked for exclusive use, but no program holds it")
+                    .arg(path),
+                code, -1);
         return fail(QStringLiteral("Cannot open port ") + path, code, -1);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -84,8 +134,6 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
         return fail(QStringLiteral("Cannot open port ") + path, code, fd);
     }
     platform::ForgetDeviceNote(heldKey);
-    // No sharing: other programs cannot open the port while we hold it.
-    ::ioctl(fd, TIOCEXCL);
 
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0)
@@ -109,8 +157,13 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
     // Clear a break state and purge both directions.
     ::ioctl(fd, TIOCCBRK);
     ::tcflush(fd, TCIOFLUSH);
+    // No sharing: the lock keeps other programs out. A real port is also
+    // marked exclusive, for programs that take no lock: its mark goes with
+    // the last close, also of a program that was killed. A pseudo-terminal
+    // keeps its mark while its other side is open, so it is never marked.
+    const bool exclusive = !IsPseudoTerminal(fd) && ::ioctl(fd, TIOCEXCL) == 0;
 
-    r.Transport = std::make_unique<TSerialTransport>(
-        link, fd, DeviceTypeIsUSBSerial(type) ? device : QString());
+    r.Transport = std::make_unique<TSerialTransport>(link, fd, exclusive,
+                                                     DeviceTypeIsUSBSerial(type) ? device : QString());
     return r;
 }

@@ -6,11 +6,13 @@
 // when the link's selected interface is RS-232.
 //
 // A port is one program's at a time, as serial programs on Linux keep it: an
-// exclusive open (TIOCEXCL) and an exclusive, non-blocking flock on the
-// descriptor, which other programs (and other links) see also where the
-// exclusive open does not bind (root). A port held elsewhere is not opened:
-// the open fails with "Port <path> is in use by another program." and the
-// device log says so once. The line of a USB-serial device that hangs up is
+// exclusive, non-blocking flock on the descriptor, which other programs (and
+// other links) see, and on a real port also an exclusive open (TIOCEXCL),
+// cleared again before the port is closed (a pseudo-terminal is not marked:
+// its mark would outlive a program that was killed). A port held elsewhere
+// (locked) is not opened: the open fails with "Port <path> is in use by
+// another program." and the device log says so once. A port marked exclusive
+// where nobody holds the lock fails with that reason. The line of a USB-serial device that hangs up is
 // the device going away (TComRXEventHandle): the transport is then no longer
 // active.
 #include "devlink/CommThreads.h"
@@ -21,9 +23,10 @@
 
 class TSerialTransport : public TBusTransport {
 public:
-    // `lossPath`: the path of the port of a USB-serial device (see above),
-    // else empty.
-    TSerialTransport(TTavexBusComms& link, int fd, const QString& lossPath);
+    // `exclusive`: the port was marked exclusive (TIOCEXCL), cleared on
+    // Close. `lossPath`: the path of the port of a USB-serial device (see
+    // above), else empty.
+    TSerialTransport(TTavexBusComms& link, int fd, bool exclusive, const QString& lossPath);
     ~TSerialTransport() override;
 
     bool IsActive() const override { return mFd >= 0 && !LineLost(); }
@@ -38,6 +41,7 @@ public:
 
 private:
     int mFd;
+    bool mExclusive;
     std::unique_ptr<TComRXEventHandle> mRX;
     std::unique_ptr<TComTXEventHandler> mTX;
 };

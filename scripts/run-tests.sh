@@ -30,15 +30,56 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVEX_SANITIZE=ON -DT
   -DCMAKE_MODULE_LINKER_FLAGS="-fuse-ld=lld" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
+# The tests run as users run the programs: as an ordinary user. The kernel
+# lets root past checks that users meet (a serial port marked exclusive among
+# them), so a run started as root builds as root, then runs the fuzz smoke and
+# the tests as the user TAVEX_TEST_USER (default tavex-tests, made where it is
+# missing), with a home and a runtime folder of their own; the build tree
+# becomes that user's, as the tests write into it (screenshots, ctest's log,
+# the fuzz corpus). Tests that also run their control as root start a
+# process of root themselves (tests/support/OrdinaryUser.h): run ctest as
+# root for those.
+AS_USER=()
+if [ "$(id -u)" -eq 0 ]; then
+  TEST_USER="${TAVEX_TEST_USER:-tavex-tests}"
+  if ! id -u "$TEST_USER" >/dev/null 2>&1; then
+    useradd --create-home --user-group --shell /bin/sh "$TEST_USER"
+  fi
+  TEST_UID=$(id -u "$TEST_USER")
+  TEST_GID=$(id -g "$TEST_USER")
+  TEST_HOME=$(getent passwd "$TEST_USER" | cut -d: -f6)
+  mkdir -p "$TEST_HOME"
+  chown "$TEST_UID:$TEST_GID" "$TEST_HOME"
+  # Short paths: the runtime folder holds local sockets (108 bytes at most).
+  USER_DIR=$(mktemp -d /tmp/tavex-run-XXXXXX)
+  trap 'rm -rf "$USER_DIR"' EXIT
+  mkdir -m 700 "$USER_DIR/runtime" "$USER_DIR/tmp"
+  chown -R "$TEST_UID:$TEST_GID" "$USER_DIR" "$BUILD"
+  AS_USER=(setpriv --reuid="$TEST_UID" --regid="$TEST_GID" --init-groups
+    env HOME="$TEST_HOME" USER="$TEST_USER" LOGNAME="$TEST_USER" XDG_RUNTIME_DIR="$USER_DIR/runtime"
+    TMPDIR="$USER_DIR/tmp")
+  if ! "${AS_USER[@]}" sh -c 'test -r tests/lsan.supp && test -x "$1" && test -w "$1"' sh "$BUILD"; then
+    echo "The user $TEST_USER cannot read $PWD or write $BUILD: the tests run as that user." >&2
+    echo "Put the checkout where every user can read it (not under /root)." >&2
+    exit 1
+  fi
+fi
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # A full run first also gives the fuzz targets a short smoke run.
 if [ $# -eq 0 ] || [ "${TAVEX_FUZZ:-0}" = 1 ]; then
-  FUZZ_TREE="$FUZZ_TREE" scripts/run-fuzz-smoke.sh
+  # Without a tree of built targets (GCC) the smoke builds its own, as the
+  # user that started the run.
+  if [ -n "$FUZZ_TREE" ]; then
+    FUZZ_TREE="$FUZZ_TREE" "${AS_USER[@]}" scripts/run-fuzz-smoke.sh
+  else
+    scripts/run-fuzz-smoke.sh
+  fi
 fi
 
 # The test summary closes the run. Labels pick a part: `scripts/run-tests.sh -L unit`
 # (seconds), -L window, -L e2e, or a subsystem (-L platform, devlink, model, zcs, q9).
-ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 "$@"
+"${AS_USER[@]}" ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 "$@"

@@ -13,6 +13,7 @@
 #include "tests/devlink/MemoryTransport.h"
 #include "tests/peers/SimAmplifier.h"
 #include "tests/peers/SimAmplifierWire.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,13 @@
 #include <QThread>
 #include <QWidget>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -80,6 +84,16 @@ protected:
         owner = std::make_unique<WidgetForm>();
         auto* link = new TTavexBusComms(peer.PtyPath(), owner.get());
         EXPECT_TRUE(link->GetConnected());
+        return link;
+    }
+    // A link for `owner` to the listed keypad interfaces; its error texts go to `errors`.
+    TTavexBusComms* OpenKeypadInterfaceLink(std::vector<QString>& errors) {
+        owner = std::make_unique<WidgetForm>();
+        auto* link = new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), owner.get());
+        link->SetOnError([&errors](const QString& msg, bool& handled) {
+            errors.push_back(msg);
+            handled = true;
+        });
         return link;
     }
     TTavexBusComms* OpenTcpLink() {
@@ -481,6 +495,7 @@ int NotesAbout(const QString& path) {
 // and the device log says it once; once the holder lets go the port opens.
 // Control: nobody holds it.
 TEST_F(Transports, UsbSerialPortHeldElsewhereIsLeftToItsHolder) {
+    TAVEX_RUN_AS_ORDINARY_USER();
     ASSERT_TRUE(peer.OpenPty());
     const QString pty = peer.PtyPath();
     UsbSerialListing listing(pty);
@@ -500,13 +515,8 @@ TEST_F(Transports, UsbSerialPortHeldElsewhereIsLeftToItsHolder) {
             ASSERT_TRUE(otherOwner.mBusComms->GetConnected());
         }
 
-        owner = std::make_unique<WidgetForm>();
         std::vector<QString> errors;
-        auto* link = new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), owner.get());
-        link->SetOnError([&](const QString& msg, bool& handled) {
-            errors.push_back(msg);
-            handled = true;
-        });
+        auto* link = OpenKeypadInterfaceLink(errors);
         if (holder == Nobody) {
             EXPECT_TRUE(link->GetConnected());
             EXPECT_TRUE(link->PortHeldElsewhere().isEmpty());
@@ -538,11 +548,125 @@ TEST_F(Transports, UsbSerialPortHeldElsewhereIsLeftToItsHolder) {
     }
 }
 
+// A port is free again for the next program, of any user, the moment its
+// holder lets go of it: closed, let go where nothing answered, or its link
+// gone. Nothing is left on the terminal: no exclusive mark (which the kernel
+// keeps on a pseudo-terminal while its other side is open, and lets only root
+// past) and no lock. Control: the port before any link held it.
+TEST_F(Transports, UsbSerialPortIsFreeAgainOnceItsHolderLetsGo) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    ASSERT_TRUE(peer.OpenPty());
+    const QString pty = peer.PtyPath();
+    UsbSerialListing listing(pty);
+    auto expectFree = [&] {
+        const int fd = ::open(pty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << "the terminal refuses an open: " << std::strerror(errno);
+        int marked = -1;
+        EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &marked), 0);
+        EXPECT_EQ(marked, 0) << "the terminal is left marked exclusive";
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the terminal is left locked";
+        ::close(fd);
+        // The next link opens it and is answered.
+        peer.ClearReceived();
+        owner = std::make_unique<WidgetForm>();
+        auto* link = new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), owner.get());
+        ASSERT_TRUE(link->GetConnected()) << "the next link cannot open the port";
+        link->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF));
+        EXPECT_TRUE(WaitFor([&] { return owner->packets.size() >= 2; })); // the echo and the reply
+        owner.reset();
+    };
+    enum HowItWent { NeverHeld, Closed, LetGo, LinkGone };
+    for (const HowItWent how : {NeverHeld, Closed, LetGo, LinkGone}) {
+        SCOPED_TRACE(how == NeverHeld ? "never held"
+                     : how == Closed  ? "closed"
+                     : how == LetGo   ? "let go"
+                                      : "its link gone");
+        if (how == NeverHeld) {
+            expectFree();
+            continue;
+        }
+        {
+            WidgetForm holder;
+            auto* held = new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), &holder);
+            ASSERT_TRUE(held->GetConnected());
+            if (how == Closed) held->SetConnected(false);
+            if (how == LetGo) held->LetGoOfPort();
+            if (how != LinkGone) {
+                ASSERT_FALSE(held->GetConnected());
+                expectFree();
+            }
+        }
+        if (how == LinkGone) expectFree();
+    }
+    EXPECT_TRUE(platform::DeviceNotes().filter(QStringLiteral("in use")).isEmpty());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// An open refused for another reason than a holder says that reason and
+// names the port: "in use by another program" is said only where another
+// program holds the port's lock (UsbSerialPortHeldElsewhereIsLeftToItsHolder).
+// Root is let past both refusals: there the port opens (the control).
+TEST_F(Transports, UsbSerialPortRefusedForAnotherReasonSaysWhy) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    ASSERT_TRUE(peer.OpenPty());
+    const QString pty = peer.PtyPath();
+    const QByteArray node = pty.toLocal8Bit();
+    UsbSerialListing listing(pty);
+    const bool root = ::geteuid() == 0;
+    struct stat st {};
+    ASSERT_EQ(::stat(node.constData(), &st), 0);
+    enum Reason { MarkedWithoutALock, NoPermission };
+    for (const Reason reason : {MarkedWithoutALock, NoPermission}) {
+        SCOPED_TRACE(reason == MarkedWithoutALock ? "marked exclusive by a program that holds no lock"
+                                                  : "no permission");
+        platform::ClearDeviceNotes();
+        int markFd = -1;
+        if (reason == MarkedWithoutALock) {
+            markFd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(markFd, 0);
+            ASSERT_EQ(::ioctl(markFd, TIOCEXCL), 0);
+        } else {
+            ASSERT_EQ(::chmod(node.constData(), 0), 0);
+        }
+
+        std::vector<QString> errors;
+        auto* link = OpenKeypadInterfaceLink(errors);
+        if (!link->GetConnected()) link->CheckConnections();
+        if (root) {
+            EXPECT_TRUE(link->GetConnected());
+            EXPECT_TRUE(errors.empty());
+        } else {
+            EXPECT_FALSE(link->GetConnected());
+            const QString want =
+                reason == MarkedWithoutALock
+                    ? QStringLiteral(
+                          "Cannot open port %1: it is marked for exclusive use, but no program holds "
+                          "it\r\n\r\nError: Device or resource busy (16)")
+                          .arg(pty)
+                    : QStringLiteral("Cannot open port %1\r\n\r\nError: Permission denied (13)").arg(pty);
+            ASSERT_FALSE(errors.empty());
+            for (const QString& e : errors)
+                EXPECT_EQ(e, want);
+        }
+        EXPECT_TRUE(link->PortHeldElsewhere().isEmpty());
+        EXPECT_TRUE(platform::DeviceNotes().filter(QStringLiteral("in use")).isEmpty());
+        EXPECT_TRUE(boxes.Boxes().empty());
+        owner.reset();
+
+        if (markFd >= 0) {
+            ::ioctl(markFd, TIOCNXCL);
+            ::close(markFd);
+        }
+        ::chmod(node.constData(), st.st_mode & 07777);
+    }
+}
+
 // The line of a USB-serial device that hangs up is the device going away:
 // a removal is reported, the link no longer counts as connected and the
 // re-check closes it; the device back on a port opens again. (The line of an
 // RS-232 link stays as it is: UnpluggedSerialDeviceFailsThroughTheWriteAndTheRecheck.)
 TEST_F(Transports, UsbSerialLineThatHangsUpIsARemovalAndItsReturnAnArrival) {
+    TAVEX_RUN_AS_ORDINARY_USER();
     ASSERT_TRUE(peer.OpenPty());
     UsbSerialListing listing(peer.PtyPath());
     platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance();
@@ -578,6 +702,7 @@ TEST_F(Transports, UsbSerialLineThatHangsUpIsARemovalAndItsReturnAnArrival) {
 // does not open it again while it stays as it is; made again, it is tried
 // again. Control: a device that answers keeps the port.
 TEST_F(Transports, UsbSerialPortWhereNothingAnswersIsLetGo) {
+    TAVEX_RUN_AS_ORDINARY_USER();
     for (const bool answers : {true, false}) {
         SCOPED_TRACE(answers ? "the device answers" : "nothing answers");
         ASSERT_TRUE(peer.OpenPty());

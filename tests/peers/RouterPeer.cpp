@@ -82,9 +82,22 @@ bool RouterPeer::HangUpKeepingTheTerminal(const QString& path, int downMs) {
     return true;
 }
 
+namespace {
+// The number of a pseudo-terminal's name ("/dev/pts/7": 7; -1 for another name).
+int TerminalNumber(const QString& path) {
+    static const QString prefix = QStringLiteral("/dev/pts/");
+    bool ok = false;
+    const int n = path.startsWith(prefix) ? path.mid(prefix.size()).toInt(&ok) : -1;
+    return ok ? n : -1;
+}
+} // namespace
+
 // A new terminal; with `wanted`, only one of that name (false when it is not
-// to be had now).
-bool RouterPeer::OpenTerminal(const QString& wanted, int& master, QString& path) const {
+// to be had now). The system gives the lowest free number: a terminal of a
+// lower number than the wanted one is kept in `below` (its master), so that
+// the next try gets a higher number.
+bool RouterPeer::OpenTerminal(const QString& wanted, int& master, QString& path,
+                              std::vector<int>* below) const {
     int m = -1, slave = -1;
     char name[128] = {};
     if (openpty(&m, &slave, name, nullptr, nullptr) != 0) return false;
@@ -94,7 +107,10 @@ bool RouterPeer::OpenTerminal(const QString& wanted, int& master, QString& path)
     tcsetattr(slave, TCSANOW, &t);
     close(slave); // the program opens its own side
     if (!wanted.isEmpty() && QString::fromLocal8Bit(name) != wanted) {
-        close(m);
+        if (below && TerminalNumber(QString::fromLocal8Bit(name)) < TerminalNumber(wanted))
+            below->push_back(m);
+        else
+            close(m);
         return false;
     }
     fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
@@ -152,13 +168,16 @@ void RouterPeer::Replug() {
     const auto giveUp = Clock::now() + std::chrono::seconds(5);
     int master = -1;
     QString path;
-    while (!mStop && !OpenTerminal(old, master, path)) {
+    std::vector<int> below; // lower numbers that other programs left free meanwhile
+    while (!mStop && !OpenTerminal(old, master, path, &below)) {
         if (Clock::now() >= giveUp) {
             OpenTerminal(QString(), master, path);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    for (int fd : below)
+        close(fd);
     if (master < 0) return;
     // Still restarting: what the program sends meanwhile waits in the line.
     while (!mStop && Clock::now() < back)

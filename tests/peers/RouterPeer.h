@@ -116,7 +116,8 @@ private:
     // Peer thread: hangs the line up and opens it again (SetReplugOnRestart).
     void Replug();
     bool HangUpKeepingTheTerminal(const QString& path, int downMs);
-    bool OpenTerminal(const QString& wanted, int& master, QString& path) const;
+    bool OpenTerminal(const QString& wanted, int& master, QString& path,
+                      std::vector<int>* below = nullptr) const;
 
     int mMaster = -1;
     int mWake[2] = {-1, -1};

@@ -33,7 +33,8 @@ namespace {
 // One socket for the process: the USB layer reads the variable once.
 QString SocketPath() {
     static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("tavex-sim-panel-test-%1").arg(::getpid()));
+        // Under /tmp whatever TMPDIR says: a local socket's path has at most 108 bytes.
+        const QString p = QStringLiteral("/tmp/tavex-sim-panel-test-%1").arg(::getpid());
         qputenv(platform::usbsocket::kEnvironmentVariable, p.toUtf8());
         return p;
     }();
@@ -241,9 +242,7 @@ TEST_F(SimulatedDevicePrograms, SimPanelReportsTheFirmwareItIsGivenUntilTheBuilt
 }
 
 TEST_F(SimulatedDevicePrograms, SimAmplifierServesItsUsbSide) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("amp"));
+    const QString path = testsupport::RuntimeDir() + QStringLiteral("/amp"); // a short socket path
     SimProgram program(QStringLiteral(TAVEX_SIM_AMPLIFIER),
                        {QStringLiteral("--pty"), QStringLiteral("--usb-socket"), path});
     ASSERT_TRUE(program.WaitForOutput(QStringLiteral("USB side on"))) << program.Output().toStdString();

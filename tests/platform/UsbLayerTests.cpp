@@ -431,9 +431,7 @@ TEST(UsbLayer, APortNamedForSeveralIdsIsListedForEachAndNotedOnce) {
 // The socket backend carries every call of the USB interface to a bus in
 // another process (here: the same one, through a real socket) unchanged.
 TEST(UsbLayer, SocketBackendCarriesTheInterfaceCalls) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("usb"));
+    const QString path = testsupport::RuntimeDir() + QStringLiteral("/usb"); // a short socket path
     SimUsbBus bus;
     peers::SimUsbSocketServer server(bus);
     SocketUsbBackend client(path);

@@ -11,6 +11,7 @@
 #include "platform/DeviceDiscovery.h"
 #include "platform/MessageBox.h"
 #include "routermanager/Q9ManagerFrm.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/ProgramProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetSupport.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -29,6 +29,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QUuid>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -72,7 +74,8 @@ private:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), testsupport::SettingsRoot() + QStringLiteral("/user"));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), testsupport::SettingsRoot() + QStringLiteral("/machine"));
         env.insert(QStringLiteral("TAVEX_SINGLE_INSTANCE_NAME"),
-                   QDir::tempPath() + QStringLiteral("/zdm-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+                   testsupport::RuntimeDir() + QStringLiteral("/zdm-test-") +
+                       QUuid::createUuid().toString(QUuid::WithoutBraces));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavex.debug=true"));
         env.remove(QStringLiteral("TAVEX_USB_SOCKET"));
         return env;
@@ -297,10 +300,15 @@ void WriteStaticAddress(TfrmQ9Manager& win, platform::RecordingAnswerer& boxes, 
 // The router restarts after new settings: its line hangs up and comes back
 // on the same terminal, and the window that wrote them connects again by
 // itself, reads them back and is answered as before (the control: the same
-// requests before the restart).
+// requests before the restart). A lower terminal number that another program
+// gives back meanwhile does not take the router's place (an ordinary user's
+// router gives its terminal up in the restart and takes its number back).
 TEST(SimRouterProgram, Q9ManagerConnectsAgainAfterTheRouterRestarts) {
+    TAVEX_RUN_AS_ORDINARY_USER();
     ProgramCaseScope scope;
     platform::RecordingAnswerer boxes;
+    const int lower = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(lower, 0);
     SimRouterProgram router;
     const QString pty = router.Terminal();
     ASSERT_FALSE(pty.isEmpty()) << router.Output().toStdString();
@@ -312,6 +320,7 @@ TEST(SimRouterProgram, Q9ManagerConnectsAgainAfterTheRouterRestarts) {
         << StatusOf(*win).toStdString();
     ExpectMemoryUsageAnswered(*win, 2);
 
+    ::close(lower);
     WriteStaticAddress(*win, boxes, QStringLiteral("192.168.0.2"));
     ASSERT_TRUE(router.WaitForOutput(QStringLiteral("back on "))) << router.Output().toStdString();
     EXPECT_TRUE(router.Output().contains(QStringLiteral("back on %1\n").arg(pty))) << router.Output().toStdString();
@@ -332,14 +341,20 @@ TEST(SimRouterProgram, Q9ManagerConnectsAgainAfterTheRouterRestarts) {
 // another, then reaches the router: every request answered, the router's
 // settings read (not the page's defaults), a written setting reported as
 // written and taken once. Controls: the router's line alone; and the port
-// held by another program for a while.
+// held by another program for a while. The port is free again once its
+// holder let go of it, also where the designer was killed (SIGKILL) while it
+// held it. As an ordinary user (and as root, the control, where the test run
+// is root).
 TEST(SimRouterProgram, OneProgramAtATimeOnATerminalNamedForTheKeypadInterfaceAndTheRouter) {
-    enum Case { RouterAlone, HeldByAnotherProgram, DesignerFirst, Q9ManagerFirst };
-    for (const Case c : {RouterAlone, HeldByAnotherProgram, DesignerFirst, Q9ManagerFirst}) {
-        SCOPED_TRACE(c == RouterAlone            ? "the router's line alone"
-                     : c == HeldByAnotherProgram ? "held by another program"
-                     : c == DesignerFirst        ? "the designer first"
-                                                 : "Q9Manager first");
+    TAVEX_RUN_AS_ORDINARY_USER();
+    enum Case { RouterAlone, HeldByAnotherProgram, DesignerFirst, DesignerKilledHoldingIt, Q9ManagerFirst };
+    for (const Case c :
+         {RouterAlone, HeldByAnotherProgram, DesignerFirst, DesignerKilledHoldingIt, Q9ManagerFirst}) {
+        SCOPED_TRACE(c == RouterAlone               ? "the router's line alone"
+                     : c == HeldByAnotherProgram    ? "held by another program"
+                     : c == DesignerFirst           ? "the designer first"
+                     : c == DesignerKilledHoldingIt ? "the designer killed while it holds the port"
+                                                    : "Q9Manager first");
         ProgramCaseScope scope;
         platform::RecordingAnswerer boxes;
         SimRouterProgram router;
@@ -351,11 +366,16 @@ TEST(SimRouterProgram, OneProgramAtATimeOnATerminalNamedForTheKeypadInterfaceAnd
 
         std::unique_ptr<DesignerProgram> designer;
         int lockFd = -1;
-        if (c == DesignerFirst) {
+        if (c == DesignerFirst || c == DesignerKilledHoldingIt) {
             designer = std::make_unique<DesignerProgram>();
             // It opens the terminal as a keypad interface, then lets go.
             ASSERT_TRUE(testsupport::WaitFor([&] { return designer->Holds(pty); }, 60000))
                 << designer->Output().toStdString();
+            if (c == DesignerKilledHoldingIt) {
+                // Ended before it lets go: none of its code runs any more.
+                ::kill(pid_t(designer->Process().processId()), SIGKILL);
+                ASSERT_TRUE(designer->Process().waitForFinished(10000));
+            }
         } else if (c == HeldByAnotherProgram) {
             lockFd = ::open(pty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
             ASSERT_GE(lockFd, 0);

@@ -14,6 +14,7 @@
 namespace testsupport {
 namespace {
 QTemporaryDir* gRoot = nullptr;
+std::unique_ptr<QTemporaryDir> gRuntime;
 
 // Gives every test case a settings root and a user of its own, as if it ran
 // in a process of its own under a fresh account: the cases of a suite share a
@@ -34,12 +35,19 @@ void UseFreshSettingsRoot(std::unique_ptr<QTemporaryDir>& holder) {
     qputenv("HOME", QFile::encodeName(home));
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         qunsetenv(name);
-    // The runtime folder must belong to the user alone, else Qt refuses it.
-    const QString runtime = root + QStringLiteral("/runtime");
-    QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    // The runtime folder must belong to the user alone, else Qt refuses it
+    // (a temporary folder is made so). Local sockets lie in it, whose paths
+    // the system limits to 108 bytes: it is made under /tmp, whatever TMPDIR
+    // says, with a short name.
+    auto runtime = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tavex-XXXXXX"));
+    if (!runtime->isValid()) {
+        runtime = std::make_unique<QTemporaryDir>(root + QStringLiteral("/runtime-XXXXXX"));
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
     gRoot = next.get();
+    gRuntime.reset(); // the last case's, gone before its settings root
     holder = std::move(next);
+    gRuntime = std::move(runtime);
 }
 
 class FreshSettingsPerCase : public ::testing::EmptyTestEventListener {
@@ -53,6 +61,8 @@ private:
 } // namespace
 
 QString SettingsRoot() { return gRoot ? gRoot->path() : QString(); }
+
+QString RuntimeDir() { return gRuntime ? gRuntime->path() : QString(); }
 
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
@@ -75,5 +85,6 @@ int main(int argc, char** argv) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::FreshSettingsPerCase(root));
     const int rc = RUN_ALL_TESTS();
     testsupport::gRoot = nullptr;
+    testsupport::gRuntime.reset();
     return rc;
 }

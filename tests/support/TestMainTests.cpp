@@ -28,7 +28,6 @@ constexpr Location kUserLocations[] = {
     {"data", QStandardPaths::GenericDataLocation},
     {"cache", QStandardPaths::GenericCacheLocation},
     {"config", QStandardPaths::GenericConfigLocation},
-    {"runtime", QStandardPaths::RuntimeLocation},
 };
 
 QString gEarlierRoot;
@@ -52,9 +51,14 @@ TEST(CaseUser, EveryFolderOfTheUserLiesInTheCaseRoot) {
         const QString path = QStandardPaths::writableLocation(row.location);
         EXPECT_TRUE(path.startsWith(root)) << qPrintable(path);
     }
-    // The runtime folder is the user's alone, as Qt and the single-instance names need.
-    const QFile::Permissions runtime =
-        QFileInfo(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).permissions();
+    // The runtime folder is the user's alone, as Qt and the single-instance
+    // names need, and of its own; its path is short whatever TMPDIR says
+    // (the local sockets in it are limited to 108 bytes).
+    const QString runtimePath = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    EXPECT_EQ(runtimePath, testsupport::RuntimeDir());
+    EXPECT_TRUE(runtimePath.startsWith(QStringLiteral("/tmp/tavex-"))) << qPrintable(runtimePath);
+    EXPECT_LE(runtimePath.size(), 20) << qPrintable(runtimePath);
+    const QFile::Permissions runtime = QFileInfo(runtimePath).permissions();
     EXPECT_TRUE(runtime.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     EXPECT_FALSE(runtime & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                             QFile::WriteOther | QFile::ExeOther));

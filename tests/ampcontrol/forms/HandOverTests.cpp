@@ -18,7 +18,10 @@ using zcs::ZCSInstanceName;
 namespace {
 
 TEST(ZcsHandOver, SecondStartHandsItsArgumentToTheFirstAndEnds) {
-    const QByteArray name = "tavex-zcs-test-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    // In the case's runtime folder: a bare name would lie in TMPDIR, whose
+    // path may be longer than a local socket's may be.
+    const QByteArray name = QFile::encodeName(testsupport::RuntimeDir()) + "/zcs-test-" +
+                            QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     qputenv("TAVEX_SINGLE_INSTANCE_NAME", name);
     platform::TSingleInstance instance(QString::fromLatin1(ZCSInstanceName));
     ASSERT_TRUE(instance.Start());

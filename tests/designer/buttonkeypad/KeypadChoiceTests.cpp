@@ -48,7 +48,8 @@ QString StatusText(zdm::TfrmMain* main) {
 // in its place.
 const QString& SocketPath() {
     static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("tavex-keypad-choice-%1").arg(::getpid()));
+        // Under /tmp whatever TMPDIR says: a local socket's path has at most 108 bytes.
+        const QString p = QStringLiteral("/tmp/tavex-keypad-choice-%1").arg(::getpid());
         qputenv(platform::usbsocket::kEnvironmentVariable, p.toUtf8());
         return p;
     }();

@@ -4,21 +4,25 @@
 // designer's main window offscreen. The bus scan lists both keypads; the one
 // the status names takes a configuration and gives it back, the other is
 // left alone; a named port that does not exist is one line of the device log.
-// The program ended and started again under the same port name is the interface
-// pulled out and plugged in again.
-#include "designer/buttonkeypad/ButtonKeypad.h"
-#include "designer/buttonkeypad/PNBFrm.h"
-#include "model/IRDatabase.h"
+// The designer ended and started again beside it reaches the keypads again:
+// the port is free again once the designer let go of it. The program ended
+// and started again under the same port name is the interface pulled out and
+// plugged in again. These run as an ordinary user too (and as root, the
+// control, where the test run is root).
 #include "designer/bustools/FindKeypadsForm.h"
 #include "designer/bustools/LogForm.h"
+#include "designer/buttonkeypad/ButtonKeypad.h"
+#include "designer/buttonkeypad/PNBFrm.h"
 #include "designer/mainwindow/MainForm.h"
 #include "designer/seams/ShellInterfaces.h"
+#include "model/IRDatabase.h"
 #include "platform/DeviceDiscovery.h"
-#include "platform/Settings.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "tests/designer/buttonkeypad/SimKeypadProgram.h"
 #include "tests/peers/SimUsbDevice.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
@@ -55,6 +59,7 @@ protected:
 } // namespace
 
 TEST_F(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
+    TAVEX_RUN_AS_ORDINARY_USER();
     program = std::make_unique<SimKeypadProgram>(QStringList{});
     const QString pty = program->PtyPath();
     ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();
@@ -120,6 +125,33 @@ TEST_F(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
                          "USB.conf [SerialPorts]: /dev/tavex-no-such-port is skipped: it does not exist")});
 }
 
+// The designer ended and started again beside the same sim-keypad: the port
+// it let go of is free again, it connects and the keypad answers it, as the
+// first start (the control).
+TEST_F(SimulatedDevicePrograms, TheDesignerStartedAgainBesideSimKeypadReachesItAgain) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    program = std::make_unique<SimKeypadProgram>(QStringList{});
+    const QString pty = program->PtyPath();
+    ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();
+    ASSERT_TRUE(simkeypad::AppendToUsbConf(("[SerialPorts]\n1781:07DB=" + pty + "\n").toLocal8Bit()));
+    const QString connected = QStringLiteral("Keypad #4098 connected.");
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "started again" : "the first start");
+        if (again) {
+            delete main;
+            main = nullptr;
+            platform::PumpEvents();
+        }
+        ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+        ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
+            << StatusText(main).toStdString() << "\n"
+            << platform::DeviceNotes().join(u'\n').toStdString();
+        EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, 4098), 0); // it answers; it holds no definitions
+        EXPECT_TRUE(platform::DeviceNotes().filter(QStringLiteral("in use")).isEmpty())
+            << platform::DeviceNotes().join(u'\n').toStdString();
+    }
+}
+
 // sim-keypad ended while the designer is idle: the status says "No
 // connection" within a few seconds; started again under the port name that
 // USB.conf gives, the designer reaches it again without a restart and the
@@ -127,6 +159,7 @@ TEST_F(SimulatedDevicePrograms, SimKeypadOnAPortNamedInUsbConf) {
 // /dev/serial/by-id names an adapter that comes back under another number.
 // (The control, an upload without the interruption: SimKeypadOnAPortNamedInUsbConf.)
 TEST_F(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainUnderItsPortName) {
+    TAVEX_RUN_AS_ORDINARY_USER();
     program = std::make_unique<SimKeypadProgram>(QStringList{});
     const QString pty = program->PtyPath();
     ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();

@@ -17,7 +17,8 @@ class ZdmStartup : public ::testing::Test {
 protected:
     void SetUp() override {
         // A socket path of our own: its file shows when an instance listens.
-        name = QDir::tempPath() + QStringLiteral("/zdm-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        name = testsupport::RuntimeDir() + QStringLiteral("/zdm-test-") +
+               QUuid::createUuid().toString(QUuid::WithoutBraces);
         qputenv("TAVEX_SINGLE_INSTANCE_NAME", QFile::encodeName(name));
     }
     void TearDown() override {

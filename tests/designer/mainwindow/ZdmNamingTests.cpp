@@ -856,8 +856,8 @@ TEST_F(ZdmDocumentKind, AFileOfAnotherTypeIsRefusedBeforeAnyQuestionWhicheverWay
 // refusal shows. The same with a further designer of the file's own type
 // active, and with none.
 TEST_F(ZdmDocumentKind, AFileHandedOverOpensInTheMainDesignerWhicheverWindowIsActive) {
-    const QString serverName =
-        QDir::tempPath() + QStringLiteral("/zdm-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString serverName = testsupport::RuntimeDir() + QStringLiteral("/zdm-test-") +
+                               QUuid::createUuid().toString(QUuid::WithoutBraces);
     qputenv("TAVEX_SINGLE_INSTANCE_NAME", QFile::encodeName(serverName));
     const auto unset = qScopeGuard([&] {
         qunsetenv("TAVEX_SINGLE_INSTANCE_NAME");

@@ -37,7 +37,8 @@ const QString ContentDir = QStringLiteral(TAVEX_CONTENT_DIR);
 // is set before anything reaches the USB layer.
 const QString& SocketPath() {
     static const QString path = [] {
-        const QString p = QDir::temp().filePath(QStringLiteral("tavex-zdm-sim-panel-%1").arg(::getpid()));
+        // Under /tmp whatever TMPDIR says: a local socket's path has at most 108 bytes.
+        const QString p = QStringLiteral("/tmp/tavex-zdm-sim-panel-%1").arg(::getpid());
         qputenv(platform::usbsocket::kEnvironmentVariable, p.toUtf8());
         return p;
     }();
