@@ -20,6 +20,9 @@ PACKAGES=(
   libpugixml-dev zlib1g-dev libusb-1.0-0-dev libsndfile1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core
+  # A test run started as root runs the tests as an ordinary user (setpriv),
+  # which it lets read a checkout in a folder of root's (setfacl).
+  util-linux acl
 )
 
 missing=()

@@ -58,10 +58,21 @@ if [ "$(id -u)" -eq 0 ]; then
   AS_USER=(setpriv --reuid="$TEST_UID" --regid="$TEST_GID" --init-groups
     env HOME="$TEST_HOME" USER="$TEST_USER" LOGNAME="$TEST_USER" XDG_RUNTIME_DIR="$USER_DIR/runtime"
     TMPDIR="$USER_DIR/tmp")
-  if ! "${AS_USER[@]}" sh -c 'test -r tests/lsan.supp && test -x "$1" && test -w "$1"' sh "$BUILD"; then
-    echo "The user $TEST_USER cannot read $PWD or write $BUILD: the tests run as that user." >&2
-    echo "Put the checkout where every user can read it (not under /root)." >&2
-    exit 1
+  user_can_run() { "${AS_USER[@]}" sh -c 'test -r tests/lsan.supp && test -x "$1" && test -w "$1"' sh "$BUILD"; }
+  if ! user_can_run; then
+    # A checkout in a folder of root's (/root, or made with umask 077): the
+    # test user is let through the folders above it and may read it, no more.
+    echo "Letting $TEST_USER read $PWD (the tests run as that user)."
+    dir="$PWD"
+    while [ "$dir" != / ]; do
+      setfacl -m "u:$TEST_UID:x" "$dir"
+      dir=$(dirname "$dir")
+    done
+    setfacl -R -m "u:$TEST_UID:rX" "$PWD"
+    if ! user_can_run; then
+      echo "The user $TEST_USER cannot read $PWD or write $BUILD: the tests run as that user." >&2
+      exit 1
+    fi
   fi
 fi
 
@@ -83,3 +94,14 @@ fi
 # The test summary closes the run. Labels pick a part: `scripts/run-tests.sh -L unit`
 # (seconds), -L window, -L e2e, or a subsystem (-L platform, devlink, model, zcs, q9).
 "${AS_USER[@]}" ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 "$@"
+
+# A full run started as root then runs the suites of port and program roads
+# again as root: each runs its roads as the ordinary user in a process of its
+# own and then the same steps as root, the control (tests/support/OrdinaryUser.h).
+# Keep this list to the suites that use TAVEX_RUN_AS_ORDINARY_USER().
+if [ "$(id -u)" -eq 0 ] && [ $# -eq 0 ]; then
+  echo "The port and program roads as root, the control:"
+  ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 \
+    -R '^(devlink_transport_tests\.Transports|designer_buttonkeypad_transfer_window_tests\.SimulatedDevicePrograms|routermanager_window_tests\.SimRouterProgram)$'
+  chown -R "$TEST_UID:$TEST_GID" "$BUILD"
+fi
