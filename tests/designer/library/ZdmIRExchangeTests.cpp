@@ -277,6 +277,19 @@ TEST_F(SaveFailure, CommandListExport) {
 
 // --- import of decoded listings
 
+// Reading the block is refused: "'<time>' is not a valid time (line L)".
+void ExpectRefusedTime(const zdm::TEFCBlock& block, const char* time) {
+    TIRStream stream;
+    try {
+        zdm::BuildEFCStream(block, stream);
+        ADD_FAILURE() << "read";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(ExceptionMessage(e), QStringLiteral("'%1' is not a valid time (line %2)")
+                                           .arg(QString::fromLatin1(time))
+                                           .arg(block.Line));
+    }
+}
+
 // One word of five pairs, and two words of four pairs each (the word ends
 // are long gaps).
 const QByteArray OneWord = "\t[38000] 2400-600 1200-600 1200-600 600-600 600-20000";
@@ -504,17 +517,10 @@ TEST_F(ZdmIRExchange, ATimeTheStreamCannotHoldIsRefusedNamingTheLine) {
             block.CodeText = QString::fromLatin1(c.code);
             block.Line = 7;
             TIRStream stream;
-            if (!c.refused) {
+            if (!c.refused)
                 EXPECT_TRUE(zdm::BuildEFCStream(block, stream));
-                continue;
-            }
-            try {
-                zdm::BuildEFCStream(block, stream);
-                ADD_FAILURE() << "read";
-            } catch (const EConvertError& e) {
-                EXPECT_EQ(ExceptionMessage(e),
-                          QStringLiteral("'%1' is not a valid time (line 7)").arg(QString::fromLatin1(c.refused)));
-            }
+            else
+                ExpectRefusedTime(block, c.refused);
         }
     // The longest of each kept as it is.
     zdm::TEFCBlock block;
@@ -570,17 +576,11 @@ TEST_F(ZdmIRExchange, AClass2CodeReadsAsTheStreamStoresItAfterItsFirstWordEndIsF
         block.Class = zdm::ProtocolClassBoth;
         block.CodeText = QString::fromLatin1(TwoFrames(c.gap, c.marked));
         block.Line = 2;
-        TIRStream stream;
         if (c.refused) {
-            try {
-                zdm::BuildEFCStream(block, stream);
-                ADD_FAILURE() << "read";
-            } catch (const EConvertError& e) {
-                EXPECT_EQ(ExceptionMessage(e),
-                          QStringLiteral("'%1' is not a valid time (line 2)").arg(QString::fromLatin1(c.refused)));
-            }
+            ExpectRefusedTime(block, c.refused);
             return;
         }
+        TIRStream stream;
         try {
             ASSERT_TRUE(zdm::BuildEFCStream(block, stream));
         } catch (const std::exception& e) {
