@@ -129,8 +129,8 @@ TEST(IRHexCode, ALongInnerGapTheStreamCannotHoldIsRefused) {
         int gap;
     } cases[] = {
         {"a gap of 21.5 ms", frames("0360"), nullptr, 64407},
-        {"a gap of 23.9 ms", frames("03C0"), "The infra-red stream cannot hold a period of 23854.3 µs (at most 21845.0 µs).",
-         0},
+        {"a gap of 23.9 ms", frames("03C0"),
+         "The infra-red stream cannot hold a period of 23854.3 µs (at most 21845.0 µs).", 0},
         {"Sony, three frames in one part (a learned code)",
          "0000 0067 0000 0027 0060 0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 "
          "0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 03C0 0060 0018 0030 0018 0018 0018 0030 0018 "
@@ -337,8 +337,8 @@ TEST(IRPeriodsLoadHelper, ALengthIsJudgedWhereTheStreamStoresIt) {
         {"the longest length inside a word", {{65535, false}, {600, true}}, 1, 65535, nullptr},
         {"one past it", {{65536, false}, {600, true}}, 1, 65536,
          "The infra-red stream cannot hold a period of 21845.3 µs (at most 21845.0 µs)."},
-        {"a length past it merged into a shorter average", {{62000, false}, {62000, false}, {66000, false}, {600, true}},
-         1, 63333, nullptr},
+        {"a length past it merged into a shorter average",
+         {{62000, false}, {62000, false}, {66000, false}, {600, true}}, 1, 63333, nullptr},
         {"the longest word end", {{600, false}, {16777215, true}}, 14, 65535, nullptr},
         {"one past it", {{600, false}, {16777216, true}}, 14, 65536,
          "The infra-red stream cannot hold a period of 5592405.3 µs (at most 5592320.0 µs)."},
