@@ -1,10 +1,16 @@
 // A gallery file from a fuzzer, read on the gallery's loader thread as the
 // designer reads one: no crash; a file read only in part (it does not parse,
 // or the read stopped) is never written, even after a change; a file read
-// completely saves a file that reads back to the same objects.
+// completely saves a file that reads back to the same objects under the same
+// GUIDs. A damaged file (objects that share a GUID) may need saving right
+// after its load, as the loader gave the objects GUIDs of their own; what it
+// saves reads back as the loader left it, with nothing left to mend.
 #include "FuzzSupport.h"
 #include "designer/galleries/ImageGallery.h"
 #include "model/Exceptions.h"
+
+#include <QSet>
+#include <QUuid>
 
 using namespace fuzzsupport;
 
@@ -14,6 +20,28 @@ QList<int> Counts(TGallery& Gallery) {
     return {Gallery.ImageCount(),    Gallery.GraphicArrayCount(), Gallery.PageItemImageCount(),
             Gallery.ButtonCount(),   Gallery.GroupCount(),        Gallery.VolumeCtrlCount(),
             Gallery.SoundCount(),    Gallery.LinkedObjectCount()};
+}
+
+// The GUID of every object, list by list.
+QList<QUuid> GUIDs(TGallery& Gallery) {
+    QList<QUuid> guids;
+    const auto add = [&](int Count, const auto& Object) {
+        for (int i = 0; i < Count; ++i)
+            guids << Object(i)->GetGUID();
+    };
+    add(Gallery.ImageCount(), [&](int i) { return Gallery.Images(i); });
+    add(Gallery.GraphicArrayCount(), [&](int i) { return Gallery.GraphicArrays(i); });
+    add(Gallery.PageItemImageCount(), [&](int i) { return Gallery.PageItemImages(i); });
+    add(Gallery.ButtonCount(), [&](int i) { return Gallery.Buttons(i); });
+    add(Gallery.GroupCount(), [&](int i) { return Gallery.Groups(i); });
+    add(Gallery.VolumeCtrlCount(), [&](int i) { return Gallery.VolumeCtrls(i); });
+    add(Gallery.SoundCount(), [&](int i) { return Gallery.Sounds(i); });
+    add(Gallery.LinkedObjectCount(), [&](int i) { return Gallery.LinkedObjects(i); });
+    return guids;
+}
+
+bool HasSharedGUID(const QList<QUuid>& GUIDs) {
+    return QSet<QUuid>(GUIDs.begin(), GUIDs.end()).size() != GUIDs.size();
 }
 
 } // namespace
@@ -29,13 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = Bytes(data, size);
     WriteFile(path, bytes);
     QList<int> counts;
+    QList<QUuid> guids;
     bool readOnly = false;
     bool saved = false;
     {
         TGallery gallery(path);
         counts = Counts(gallery);
+        guids = GUIDs(gallery);
         readOnly = gallery.IsReadOnly();
-        if (gallery.NeedsSaving()) Fail("a gallery needs saving right after its load");
+        if (gallery.NeedsSaving() && readOnly) Fail("a gallery read only in part needs saving");
+        if (!readOnly && HasSharedGUID(guids)) Fail("a gallery holds two objects under one GUID after its load");
         try {
             gallery.Save(); // unchanged: the same objects again
             gallery.Close();
@@ -49,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TGallery again(path);
         if (again.IsReadOnly()) Fail("a saved gallery does not read back completely");
         if (Counts(again) != counts) Fail("a saved gallery reads back to other objects");
+        if (GUIDs(again) != guids) Fail("a saved gallery reads back under other GUIDs");
+        if (again.NeedsSaving()) Fail("a saved gallery needs saving again right after its load");
         again.Close();
     }
     // The boxes of the loads (read errors, missing plug-ins) are shown here.

@@ -11,10 +11,8 @@
 
 namespace {
 
-// A collected length longer than the 16-bit period table can hold is kept at
-// the longest length it can hold, so a long gap stays a long gap instead of
-// wrapping around to a short one.
-constexpr uint32_t MaxPeriodLength = 0xFFFF;
+// The longest length the stream's 16-bit period table holds.
+constexpr uint64_t MaxPeriodLength = 0xFFFF;
 
 // Carrier period of the hex code's frequency unit (0.241246 µs) in 1/12 µs.
 constexpr long double HexFrequencyUnit = 2.894952L;
@@ -57,22 +55,33 @@ void TIRPeriodsLoadHelper::Clear() {
     NumPeriodIDPairs = 0;
 }
 
-uint32_t TIRPeriodsLoadHelper::GetPeriodLength(int id) const {
+uint64_t TIRPeriodsLoadHelper::GetPeriodLength(int id) const {
     return PeriodLengthTotals[id] / PeriodLengthRefs[id];
+}
+
+bool TIRPeriodsLoadHelper::IsStorable(int id) const {
+    return GetPeriodLength(id) <= MaxPeriodLength;
 }
 
 TPeriodLengths TIRPeriodsLoadHelper::GetPeriodLengths() const {
     TPeriodLengths lengths{};
-    for (int id = 0; id < PeriodLengthCount; ++id)
+    for (int id = 0; id < PeriodLengthCount; ++id) {
+        if (!IsStorable(id)) {
+            // In µs: IDs 0..13 count 1/3 µs, the word ends 256 of them.
+            const double us = (id < 14 ? 1 : 256) / 3.0;
+            throw EIRTimingError(QStringLiteral("The infra-red stream cannot hold a period of %1 µs (at most %2 µs).")
+                                     .arg(double(GetPeriodLength(id)) * us, 0, 'f', 1)
+                                     .arg(double(MaxPeriodLength) * us, 0, 'f', 1));
+        }
         lengths[id] = uint16_t(GetPeriodLength(id));
+    }
     return lengths;
 }
 
-int TIRPeriodsLoadHelper::FindID(uint32_t length) {
-    length = std::min(length, MaxPeriodLength);
-    const uint32_t tol = length / 16;
+int TIRPeriodsLoadHelper::FindID(uint64_t length) {
+    const uint64_t tol = length / 16;
     for (int k = 0; k < NumPeriodLengths; ++k) {
-        const uint32_t l = GetPeriodLength(k);
+        const uint64_t l = GetPeriodLength(k);
         if (l >= length - tol && l <= length + tol) {
             PeriodLengthTotals[k] += length;
             ++PeriodLengthRefs[k];
@@ -87,13 +96,13 @@ int TIRPeriodsLoadHelper::FindID(uint32_t length) {
     return id;
 }
 
-void TIRPeriodsLoadHelper::AddOnOffPeriod(uint32_t onLength, uint32_t offLength, bool wordEnd) {
+void TIRPeriodsLoadHelper::AddOnOffPeriod(uint64_t onLength, uint64_t offLength, bool wordEnd) {
     if (NumPeriodIDPairs == PeriodIDPairCount)
         throw EIRTimingError(QStringLiteral("Infra-red stream is too long."));
     TPeriodIDPair pair;
     pair.OnPeriodID = TPeriodID(FindID(onLength));
     if (wordEnd) {
-        const uint32_t gap = std::min(offLength / 256, MaxPeriodLength);
+        const uint64_t gap = offLength / 256;
         if (PeriodLengthTotals[14] == 0) {
             PeriodLengthTotals[14] = gap;
             pair.OffPeriodID = 14;
@@ -109,12 +118,12 @@ void TIRPeriodsLoadHelper::AddOnOffPeriod(uint32_t onLength, uint32_t offLength,
 
 void TIRPeriodsLoadHelper::FixFirstWordEnding() {
     if (GetPeriodLength(15) != 0 || GetPeriodLength(14) == 0) return;
-    uint32_t longest = 0;
+    uint64_t longest = 0;
     int longestID = 0;
     for (int i = 1; i < NumPeriodIDPairs; ++i) {
         const TPeriodIDPair& p = PeriodIDPairs[i];
         if (p.IsWordEnd()) continue;
-        const uint32_t l = GetPeriodLength(p.OffPeriodID);
+        const uint64_t l = GetPeriodLength(p.OffPeriodID);
         if (l > longest) {
             longest = l;
             longestID = p.OffPeriodID;
@@ -134,7 +143,8 @@ void TIRPeriodsLoadHelper::FixFirstWordEnding() {
 }
 
 void TIRPeriodsLoadHelper::LoadStream(TIRTiming& t) const {
-    t.PeriodLengths = GetPeriodLengths();
+    const TPeriodLengths lengths = GetPeriodLengths();
+    t.PeriodLengths = lengths;
     t.PeriodIDPairs = PeriodIDPairs;
 }
 
@@ -264,7 +274,7 @@ HexCodeResult SetHexCode(TIRTiming& t, const QString& text) {
     TIRPeriodsLoadHelper collector;
     uint32_t on = 0;
     for (qsizetype i = 4; i <= h; ++i) {
-        const auto l = uint32_t(RoundEven(w[i] * HexShortUnit * f));
+        const auto l = uint64_t(RoundEven(w[i] * HexShortUnit * f));
         if (i == e1 || i == e2)
             collector.AddOnOffPeriod(on, l, true);
         else if (i % 2 == 1)
@@ -273,9 +283,10 @@ HexCodeResult SetHexCode(TIRTiming& t, const QString& text) {
             on = l;
     }
 
+    // The lengths first: a period the stream cannot hold leaves it unchanged.
+    collector.LoadStream(t);
     t.ModulationPeriod = uint16_t(period);
     t.Format = format;
-    collector.LoadStream(t);
     return HexCodeResult::Loaded;
 }
 

@@ -4,9 +4,12 @@
 // a stream's length table and ID pairs.
 #include "model/IRTiming.h"
 
-// Collects on/off lengths (units of 1/3 µs) into period IDs.
+// Collects on/off lengths (units of 1/3 µs) into period IDs. Lengths and
+// sums are kept in 64 bits, whatever their size: a length is judged only
+// where the stream stores it (LoadStream), after every step that may still
+// move it (a merge into an average, FixFirstWordEnding).
 struct TIRPeriodsLoadHelper {
-    std::array<uint32_t, PeriodLengthCount> PeriodLengthTotals{};
+    std::array<uint64_t, PeriodLengthCount> PeriodLengthTotals{};
     std::array<uint32_t, PeriodLengthCount> PeriodLengthRefs{};
     TPeriodIDPairs PeriodIDPairs{};
     int32_t NumPeriodLengths = 0;
@@ -14,15 +17,21 @@ struct TIRPeriodsLoadHelper {
 
     TIRPeriodsLoadHelper() { Clear(); }
     void Clear();
-    uint32_t GetPeriodLength(int id) const;
+    uint64_t GetPeriodLength(int id) const;
+    // True when the stream can hold the length of `id` (16 bits; for the
+    // word ends 14 and 15 in units of 256).
+    bool IsStorable(int id) const;
+    // The 16 lengths as the stream stores them. Raises EIRTimingError naming
+    // the period when one is longer than the stream holds.
     TPeriodLengths GetPeriodLengths() const;
     // The ID whose average length lies within 1/16 of `length`, or a new ID.
-    int FindID(uint32_t length);
-    void AddOnOffPeriod(uint32_t onLength, uint32_t offLength, bool wordEnd);
+    int FindID(uint64_t length);
+    void AddOnOffPeriod(uint64_t onLength, uint64_t offLength, bool wordEnd);
     // Turns the longest inner gap into the first word end of a two-word
     // signal whose first word end was not recognised as such.
     void FixFirstWordEnding();
-    // Copies the lengths and all 160 pairs into `t` (no report).
+    // Copies the lengths and all 160 pairs into `t` (no report). Raises as
+    // GetPeriodLengths does, leaving `t` unchanged.
     void LoadStream(TIRTiming& t) const;
 };
 

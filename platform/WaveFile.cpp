@@ -47,7 +47,10 @@ bool Decode(const QByteArray& bytes, TWaveFile& wave) {
     SF_INFO info{};
     SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &mem);
     if (!sf) return false;
-    bool ok = info.channels > 0 && info.frames >= 0;
+    // The samples are laid out for the channels the format chunk names; data
+    // that decodes to another number of them (MPEG data carries its own) is
+    // not that file's sound.
+    bool ok = info.channels > 0 && info.channels == wave.Format.Channels && info.frames >= 0;
     if (ok) {
         wave.Samples.assign(size_t(info.frames) * size_t(info.channels), 0.0f);
         const sf_count_t got = sf_readf_float(sf, wave.Samples.data(), info.frames);

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace zdm {
 
@@ -118,26 +120,53 @@ int ReadInt(const QString& text) {
     return irtiming::StrToInt(text.trimmed());
 }
 
-// The longest times a stream holds, in units of 1/3 µs: an on time or an
-// off time inside a word is one of the stream's 16-bit period lengths, a
-// word-end gap one of them in units of 256.
-constexpr int64_t LongestPeriod = 0xFFFF;
-constexpr int64_t LongestWordEnd = LongestPeriod * 256 + 255;
-
-// A time in microseconds in units of 1/3 µs. A time the stream cannot hold
-// is refused, naming the block's line.
-uint32_t ThirdMicroseconds(int us, int64_t longest, const TEFCBlock& Block) {
-    const int64_t thirds = int64_t(us) * 3;
-    if (us < 0 || thirds > longest) {
-        const QString text = QStringLiteral("'%1' is not a valid time").arg(us);
-        throw EConvertError(Block.Line > 0 ? text + QStringLiteral(" (line %1)").arg(Block.Line) : text);
-    }
-    return uint32_t(thirds);
+[[noreturn]] void RefuseTime(qint64 us) {
+    throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(us));
 }
 
-} // namespace
+// A time in microseconds in units of 1/3 µs (in 64 bits: any int fits).
+// Whether the stream can hold it is decided where it is stored.
+uint64_t ThirdMicroseconds(int us) {
+    if (us < 0) RefuseTime(us);
+    return uint64_t(us) * 3;
+}
 
-bool BuildEFCStream(const TEFCBlock& Block, TIRStream& stream) {
+// The times a pair was read with, in µs.
+struct TReadPair {
+    int On = 0;
+    int Off = 0;
+};
+
+// After every step the collector takes, the first period the stream cannot
+// hold is refused as the longest time read into it.
+void RefuseUnstorable(const TIRPeriodsLoadHelper& Helper, const std::vector<TReadPair>& Read) {
+    for (int id = 0; id < PeriodLengthCount; ++id) {
+        if (Helper.IsStorable(id)) continue;
+        int longest = 0;
+        for (int i = 0; i < Helper.NumPeriodIDPairs; ++i) {
+            const TPeriodIDPair& p = Helper.PeriodIDPairs[size_t(i)];
+            if (p.OnPeriodID == id) longest = std::max(longest, Read[size_t(i)].On);
+            if (p.OffPeriodID == id) longest = std::max(longest, Read[size_t(i)].Off);
+        }
+        RefuseTime(longest);
+    }
+}
+
+QString NamingLine(const QString& Text, const TEFCBlock& Block) {
+    return Block.Line > 0 ? Text + QStringLiteral(" (line %1)").arg(Block.Line) : Text;
+}
+
+// Every error of a block names the line that starts it.
+template <typename F> auto NamingLine(const TEFCBlock& Block, F&& Step) {
+    try {
+        return Step();
+    } catch (ETavexError& e) {
+        e.SetMessage(NamingLine(e.Message(), Block));
+        throw;
+    }
+}
+
+bool ReadEFCStream(const TEFCBlock& Block, TIRStream& stream) {
     // 1
     QString text = Block.CodeText;
     const qsizetype open = text.indexOf(QLatin1Char('['));
@@ -154,6 +183,7 @@ bool BuildEFCStream(const TEFCBlock& Block, TIRStream& stream) {
     stream.SetFormat(TIRStreamFormat(Block.Class));
     TIRPeriodsLoadHelper helper;
     helper.Clear();
+    std::vector<TReadPair> read;
     // 4
     while (!text.isEmpty()) {
         const qsizetype dash = text.indexOf(QLatin1Char('-'));
@@ -176,8 +206,8 @@ bool BuildEFCStream(const TEFCBlock& Block, TIRStream& stream) {
             off = ReadInt(text.left(space));
             text.remove(0, space + 1);
         }
-        helper.AddOnOffPeriod(ThirdMicroseconds(on, LongestPeriod, Block),
-                              ThirdMicroseconds(off, wordEnd ? LongestWordEnd : LongestPeriod, Block), wordEnd);
+        helper.AddOnOffPeriod(ThirdMicroseconds(on), ThirdMicroseconds(off), wordEnd);
+        read.push_back({on, off});
         if (wordEnd) {
             if (Block.Class == ProtocolClassWord1) break;
             if (helper.GetPeriodLength(15) != 0) break;
@@ -185,6 +215,7 @@ bool BuildEFCStream(const TEFCBlock& Block, TIRStream& stream) {
     }
     // 5
     if (Block.Class == ProtocolClassBoth) helper.FixFirstWordEnding();
+    RefuseUnstorable(helper, read);
     TIRTiming timing;
     helper.LoadStream(timing);
     for (int id = 0; id < PeriodLengthCount; ++id)
@@ -195,15 +226,25 @@ bool BuildEFCStream(const TEFCBlock& Block, TIRStream& stream) {
     return true;
 }
 
+} // namespace
+
+bool BuildEFCStream(const TEFCBlock& Block, TIRStream& Stream) {
+    return NamingLine(Block, [&] { return ReadEFCStream(Block, Stream); });
+}
+
 void ImportEFCCode(const TEFCBlock& Block, TEFCTarget& Target) {
     TIRStream stream;
-    if (!BuildEFCStream(Block, stream)) return;
-    // 6
-    if (stream.Status() != QStringLiteral("OK")) return;
-    // A modulated code the hex format cannot hold (a gap too long for its
-    // 16-bit counts, a carrier too high) could be neither shown nor exported:
-    // it is not imported.
-    if (stream.GetModulationPeriod() != 0) stream.GetHexCode();
+    if (!BuildEFCStream(Block, stream))
+        throw EConvertError(NamingLine(QStringLiteral("No carrier frequency in brackets"), Block));
+    NamingLine(Block, [&] {
+        // 6
+        const QString status = stream.Status();
+        if (status != QStringLiteral("OK")) throw EConvertError(status);
+        // A modulated code the hex format cannot hold (a gap too long for its
+        // 16-bit counts, a carrier too high) could be neither shown nor
+        // exported: it is not imported.
+        if (stream.GetModulationPeriod() != 0) stream.GetHexCode();
+    });
     if (!Target.CurrentModel) {
         TMake* make = Target.Database->GetMakeByName(Target.MakeName);
         if (!make) {
@@ -232,8 +273,9 @@ QStringList DecodeImportLines(const QByteArray& Bytes) {
     return lines;
 }
 
-void ImportEFCLines(const QStringList& Lines, TIRDB* Database) {
-    if (!Database) return;
+TEFCImportResult ImportEFCLines(const QStringList& Lines, TIRDB* Database) {
+    TEFCImportResult result;
+    if (!Database) return result;
     TUpdateScope update(Database);
     TEFCTarget target;
     target.Database = Database;
@@ -269,15 +311,40 @@ void ImportEFCLines(const QStringList& Lines, TIRDB* Database) {
         ClassifyIRProtocol(line, block);
         for (++i; i < Lines.size() && !Lines[i].isEmpty(); ++i)
             if (!ClassifyIRProtocol(Lines[i], block)) block.CodeText += QLatin1Char(' ') + Lines[i];
-        // 5: a block that does not read is skipped without a message.
-        if (block.Mixed || block.Class == ProtocolClassUnknown) continue;
-        try {
-            ImportEFCCode(block, target);
-        } catch (const std::exception& e) {
-            platform::OutputDebugString(QStringLiteral("Import: ") + block.CommandName + QStringLiteral(": ") +
-                                        ExceptionMessage(e));
-        }
+        // 5: a block that does not read is left out; the rest is read on, and
+        // the caller names what was left out once, at the end.
+        QString reason;
+        if (block.Mixed)
+            reason = NamingLine(QStringLiteral("Protocols of different kinds"), block);
+        else if (block.Class == ProtocolClassUnknown)
+            reason = NamingLine(QStringLiteral("No known protocol"), block);
+        else
+            try {
+                ImportEFCCode(block, target);
+                ++result.Imported;
+                continue;
+            } catch (const std::exception& e) {
+                reason = ExceptionMessage(e);
+            }
+        const QString leftOut = block.CommandName + QStringLiteral(": ") + reason;
+        platform::OutputDebugString(QStringLiteral("Import: ") + leftOut);
+        result.LeftOut << leftOut;
     }
+    return result;
+}
+
+QString EFCImportSummary(const TEFCImportResult& Result) {
+    if (Result.LeftOut.isEmpty()) return {};
+    const auto codes = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 IR code") : QStringLiteral("%1 IR codes").arg(n);
+    };
+    // A few are named all; of many, the first.
+    constexpr qsizetype AllNamedUpTo = 5;
+    const bool all = Result.LeftOut.size() <= AllNamedUpTo;
+    return QStringLiteral("%1 imported, %2 left out.\r\n\r\n%3\r\n%4")
+        .arg(codes(Result.Imported), codes(Result.LeftOut.size()),
+             all ? QStringLiteral("Left out:") : QStringLiteral("The first left out:"),
+             all ? Result.LeftOut.join(QStringLiteral("\r\n")) : Result.LeftOut.first());
 }
 
 } // namespace zdm

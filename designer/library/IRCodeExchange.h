@@ -55,10 +55,13 @@ bool ClassifyIRProtocol(const QString& Line, TEFCBlock& Block);
 // Reads a block's code text ("[" Hz "]", pairs "on-off" in µs separated by
 // a space, "; " after a pair that ends a word) into Stream: carrier, the
 // block's class as format, the pairs in units of 1/3 µs (the first word only
-// for class 0, up to the second word end otherwise), and the block's name.
-// False when the text has no "[...]". Raises on a number that does not read
-// and on a time the stream cannot hold (an on time or an off time inside a
-// word of more than 21845 µs, a word-end gap of more than 5592405 µs).
+// for class 0, up to the second word end otherwise; for class 2 the longest
+// inner gap becomes the first word end where the text did not mark it), and
+// the block's name. False when the text has no "[...]". Raises, naming the
+// block's line, on a number that does not read and on a time the stream
+// cannot hold as it finally stores it ("'N' is not a valid time"): an on
+// time or an off time inside a word of more than 21845 µs, a word end of
+// more than 5592405 µs.
 bool BuildEFCStream(const TEFCBlock& Block, TIRStream& Stream);
 
 // Where imported codes go: the library, the make and model names of the last
@@ -69,16 +72,27 @@ struct TEFCTarget {
     QString ModelName;
     TModel* CurrentModel = nullptr;
 };
-// Builds the stream of a block and adds it to the target when its status is
-// "OK". Raises on a code text that does not read (bad number, too many pairs)
-// and on a code without a hex code (a time too long for it).
+// Builds the stream of a block and adds it to the target. Raises, naming the
+// block's line, on a code text that does not read (no "[...]", bad number,
+// too many pairs), on a status other than "OK" and on a code without a hex
+// code (a time too long for it).
 void ImportEFCCode(const TEFCBlock& Block, TEFCTarget& Target);
 
 // The lines of an import file: UTF-8, or Latin-1 when it is not valid UTF-8;
 // NUL characters are dropped.
 QStringList DecodeImportLines(const QByteArray& Bytes);
-// Imports the lines into Database inside one update bracket; blocks that do
-// not read are skipped.
-void ImportEFCLines(const QStringList& Lines, TIRDB* Database);
+// What an import brought: the codes added, and each block left out as
+// "name: reason (line L)", in file order.
+struct TEFCImportResult {
+    int Imported = 0;
+    QStringList LeftOut;
+};
+// Imports the lines into Database inside one update bracket; a block that
+// cannot be built is left out and the rest read on.
+TEFCImportResult ImportEFCLines(const QStringList& Lines, TIRDB* Database);
+// The words for the user on an import that left codes out: the counts, and
+// the blocks left out (all of a few, else the first); empty where nothing
+// was left out.
+QString EFCImportSummary(const TEFCImportResult& Result);
 
 } // namespace zdm

@@ -153,7 +153,9 @@ void TfrmMain::ActionImportDBAccept(const QString& FileName) {
     if (!file.open(QIODevice::ReadOnly))
         throw EUserError(QStringLiteral("Cannot open file ") + FileName + QStringLiteral(": ") + file.errorString());
     const QStringList lines = DecodeImportLines(file.readAll());
-    ImportEFCLines(lines, user);
+    const QString summary = EFCImportSummary(ImportEFCLines(lines, user));
+    if (!summary.isEmpty())
+        platform::ShowMessageBox(summary, QStringLiteral("Import"), platform::MsgIcon::Warning, platform::MB_OK);
 }
 
 } // namespace zdm

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace irtiming;
 
@@ -67,20 +69,6 @@ TEST(IRHexCode, RealWorldCodes) {
          "0015 0015 0015 0015 0041 0015 0041 0015 0015 0015 0041 0015 0041 0015 0041 0015 0041 0015 0041 "
          "0015 0015 0015 0015 0015 0015 0015 0041 0015 0015 0015 0015 0015 0015 0015 0015 0015 0041 0015 "
          "0041 0015 0041 0015 0015 0015 0041 0015 0041 0015 0041 0015 0041 0015 0687 0157 0056 0015 0E94"},
-        {"Sony, three frames in one part",
-         "0000 0067 0000 0027 0060 0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 "
-         "0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 03C0 0060 0018 0030 0018 0018 0018 0030 0018 "
-         "0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 03C0 0060 "
-         "0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 "
-         "0018 0018 0018 0018 0018 03C0",
-         298, 2, "7156,1789,3578,65535,0,0,0,0,0,0,0,0,0,0,279,279",
-         "01,21,11,21,11,21,11,11,21,11,11,11,1E,01,21,11,21,11,21,11,11,21,11,11,11,13,01,21,11,21,11,21,11,"
-         "11,21,11,11,11,1F",
-         "0000 0067 0000 0027 0060 0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 "
-         "0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 03BE 0060 0018 0030 0018 0018 0018 0030 0018 "
-         "0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 036F 0060 "
-         "0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 "
-         "0018 0018 0018 0018 0018 03BE"},
         {"RC5, repeated part only",
          "0000 0073 0000 000B 0020 0020 0040 0020 0020 0020 0020 0020 0020 0020 0020 0020 0020 0040 0040 "
          "0020 0020 0020 0020 0040 0020 0C8C",
@@ -118,23 +106,55 @@ TEST(IRHexCode, RealWorldCodes) {
 }
 
 // A gap inside a word that is longer than the 16-bit length table can hold
-// is kept at the longest length the table holds (21.8 ms), not wrapped round
-// to a short pause that would merge the frames.
-TEST(IRHexCode, LongInnerGapKeepsItsPlace) {
-    TIRTiming t;
-    // Sony-style, three frames: the second gap (0x3C0 periods of 24.85 µs,
-    // 23.9 ms) is not a word end.
-    QStringList w{"0000", "0067", "0000", "0009"};
-    for (int frame = 0; frame < 3; ++frame)
-        w << "0060"
-          << "0018"
-          << "0030"
-          << "0018"
-          << "0018" << (frame == 2 ? "0400" : "03C0");
-    SetHexCode(t, w.join(' '));
-    EXPECT_EQ(t.Format, RepeatBothWords);
-    EXPECT_EQ(PeriodIDPairsString(t), "01,21,1E,01,21,13,01,21,1F");
-    EXPECT_EQ(t.PeriodLengths[3], 0xFFFF);
+// is refused with a word, the stream unchanged; it is neither wrapped round
+// to a short pause nor cut to the longest length the table holds.
+TEST(IRHexCode, ALongInnerGapTheStreamCannotHoldIsRefused) {
+    // Three frames: the first gap becomes the first word end, the last the
+    // second; the middle one stays inside the second word.
+    const auto frames = [](const char* gap) {
+        QStringList w{"0000", "0067", "0000", "0009"};
+        for (int frame = 0; frame < 3; ++frame)
+            w << "0060"
+              << "0018"
+              << "0030"
+              << "0018"
+              << "0018" << (frame == 2 ? "0400" : gap);
+        return w.join(' ');
+    };
+    struct Case {
+        const char* name;
+        QString hex;
+        // The error; none: read, the middle gap kept as it is.
+        const char* error;
+        int gap;
+    } cases[] = {
+        {"a gap of 21.5 ms", frames("0360"), nullptr, 64407},
+        {"a gap of 23.9 ms", frames("03C0"),
+         "The infra-red stream cannot hold a period of 23854.3 µs (at most 21845.0 µs).", 0},
+        {"Sony, three frames in one part (a learned code)",
+         "0000 0067 0000 0027 0060 0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 "
+         "0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 03C0 0060 0018 0030 0018 0018 0018 0030 0018 "
+         "0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 03C0 0060 "
+         "0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 "
+         "0018 0018 0018 0018 0018 03C0",
+         "The infra-red stream cannot hold a period of 23854.3 µs (at most 21845.0 µs).", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIRTiming t;
+        ASSERT_EQ(SetHexCode(t, QStringLiteral("0000 006D 0000 0001 0010 0020")), HexCodeResult::Loaded);
+        const TIRTiming before = t;
+        if (c.error) {
+            EXPECT_EQ(ErrorOf(t, c.hex), QString::fromUtf8(c.error));
+            EXPECT_TRUE(Match(t, before));
+            EXPECT_EQ(t.PeriodLengths, before.PeriodLengths);
+            continue;
+        }
+        ASSERT_EQ(SetHexCode(t, c.hex), HexCodeResult::Loaded);
+        EXPECT_EQ(t.Format, RepeatBothWords);
+        EXPECT_EQ(PeriodIDPairsString(t), "01,21,1E,01,21,13,01,21,1F");
+        EXPECT_EQ(t.PeriodLengths[3], c.gap);
+    }
 }
 
 TEST(IRHexCode, GeneratedCodesGiveTheirHexCode) {
@@ -299,10 +319,49 @@ TEST(IRPeriodsLoadHelper, WordEnds) {
     EXPECT_EQ(c.PeriodIDPairs[3].OffPeriodID, 15);
     EXPECT_EQ(c.GetPeriodLength(14), 60000u / 256);
     EXPECT_EQ(c.GetPeriodLength(15), 90000u / 256);
-    // A gap beyond the word-end table's reach stays the longest it holds.
-    TIRPeriodsLoadHelper d;
-    d.AddOnOffPeriod(100, 20000000, true);
-    EXPECT_EQ(d.GetPeriodLength(14), 0xFFFFu);
+}
+
+// A length is judged where the stream stores it, after the steps that may
+// still move it: the collector keeps every length as it is, and LoadStream
+// refuses one the stream cannot hold (16 bits; word ends in units of 256),
+// leaving the stream unchanged.
+TEST(IRPeriodsLoadHelper, ALengthIsJudgedWhereTheStreamStoresIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint64_t, bool>> offs; // off length, word end
+        int id;                                      // the period looked at
+        uint64_t length;                             // its length in the collector
+        // The error; none: stored as `length`.
+        const char* error;
+    } cases[] = {
+        {"the longest length inside a word", {{65535, false}, {600, true}}, 1, 65535, nullptr},
+        {"one past it", {{65536, false}, {600, true}}, 1, 65536,
+         "The infra-red stream cannot hold a period of 21845.3 µs (at most 21845.0 µs)."},
+        {"a length past it merged into a shorter average",
+         {{62000, false}, {62000, false}, {66000, false}, {600, true}}, 1, 63333, nullptr},
+        {"the longest word end", {{600, false}, {16777215, true}}, 14, 65535, nullptr},
+        {"one past it", {{600, false}, {16777216, true}}, 14, 65536,
+         "The infra-red stream cannot hold a period of 5592405.3 µs (at most 5592320.0 µs)."},
+        {"a word end far past it", {{600, false}, {20000000, true}}, 14, 78125,
+         "The infra-red stream cannot hold a period of 6666666.7 µs (at most 5592320.0 µs)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIRPeriodsLoadHelper h;
+        for (const auto& [off, wordEnd] : c.offs)
+            h.AddOnOffPeriod(100, off, wordEnd);
+        EXPECT_EQ(h.GetPeriodLength(c.id), c.length);
+        TIRTiming t;
+        const TIRTiming before = t;
+        try {
+            h.LoadStream(t);
+            EXPECT_FALSE(c.error) << "loaded";
+            EXPECT_EQ(t.PeriodLengths[size_t(c.id)], c.length);
+        } catch (const EIRTimingError& e) {
+            EXPECT_EQ(e.Message().toStdString(), c.error ? c.error : "(stored)");
+            EXPECT_EQ(t.PeriodLengths, before.PeriodLengths);
+        }
+    }
 }
 
 TEST(IRPeriodsLoadHelper, FixFirstWordEnding) {

@@ -190,6 +190,39 @@ TEST(WaveFile, DamagedChunkListIsRefusedInsteadOfHanging) {
     EXPECT_EQ(error, QString("x.wav holds sound data in a format that cannot be read."));
 }
 
+// A file found by fuzzing: its format chunk says one channel, while the
+// MPEG data it holds decodes to another number of them. Samples laid out for
+// other channels than the wave's own would be played wrongly (or read past
+// their end), so such a file is refused; plain files of one and of two
+// channels read as before.
+TEST(WaveFile, SoundDataThatDecodesToOtherChannelsThanItsFormatSaysIsRefused) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"MPEG data of other channels",
+         QByteArray::fromHex("524946466408000057415645666d74202300000055000100080100010000be00016d7420100000000100040000"
+                             "0000000000000083401f00646174611000000000000000ffffffff000009edffff0200ffff5fd0005c2a80"),
+         false},
+        {"one channel", Riff(Chunk("fmt ", Fmt16(8000, 1, 8)) + Chunk("data", QByteArray(4, char(0x80)))), true},
+        {"two channels", Riff(Chunk("fmt ", Fmt16(8000, 2, 16)) + Chunk("data", QByteArray(16, 0))), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWaveFile w;
+        QString error;
+        EXPECT_EQ(ParseWaveBytes(c.bytes, "x.wav", w, error), c.ok) << error.toStdString();
+        if (!c.ok) {
+            EXPECT_EQ(error, QString("x.wav holds sound data in a format that cannot be read."));
+            continue;
+        }
+        EXPECT_EQ(w.Samples.size(), size_t(w.Frames) * w.Format.Channels);
+        EXPECT_EQ(w.Frames, 4);
+    }
+}
+
 TEST(PcmFormats, OfferedAndPreselected) {
     EXPECT_EQ(OfferedPcmCodes(Fmt(8000, 1, 8), kAllCodes), QList<int>{2});
     EXPECT_EQ(OfferedPcmCodes(Fmt(11025, 1, 8), kAllCodes), QList<int>{1});

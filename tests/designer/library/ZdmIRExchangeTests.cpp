@@ -277,6 +277,19 @@ TEST_F(SaveFailure, CommandListExport) {
 
 // --- import of decoded listings
 
+// Reading the block is refused: "'<time>' is not a valid time (line L)".
+void ExpectRefusedTime(const zdm::TEFCBlock& block, const char* time) {
+    TIRStream stream;
+    try {
+        zdm::BuildEFCStream(block, stream);
+        ADD_FAILURE() << "read";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(ExceptionMessage(e), QStringLiteral("'%1' is not a valid time (line %2)")
+                                           .arg(QString::fromLatin1(time))
+                                           .arg(block.Line));
+    }
+}
+
 // One word of five pairs, and two words of four pairs each (the word ends
 // are long gaps).
 const QByteArray OneWord = "\t[38000] 2400-600 1200-600 1200-600 600-600 600-20000";
@@ -345,8 +358,79 @@ TEST_F(ZdmIRExchange, ImportSkipsMixedAndUnreadableBlocksOnly) {
     EXPECT_EQ(model->GetCommand(0)->GetName(), QStringLiteral("Unknown second"));
     EXPECT_EQ(Stream(model, 0)->GetFormat(), RepeatWord2);
     EXPECT_EQ(model->GetCommand(1)->GetName(), QStringLiteral("Good"));
-    EXPECT_TRUE(scope.answers.Boxes().empty());
+    // Once, at the end: the counts and each left out with its reason and line.
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Import"));
+    EXPECT_EQ(scope.answers.Boxes()[0].icon, platform::MsgIcon::Warning);
+    EXPECT_EQ(scope.answers.Boxes()[0].text,
+              QStringLiteral("2 IR codes imported, 5 IR codes left out.\r\n\r\nLeft out:\r\n"
+                             "Mixed: Protocols of different kinds (line 2)\r\n"
+                             "Unknown only: No known protocol (line 10)\r\n"
+                             "Bad number: '6x0' is not a valid integer value (line 13)\r\n"
+                             "No brackets: No carrier frequency in brackets (line 16)\r\n"
+                             "Too long: Hex code unavailable: a value of the IR stream does not fit in four "
+                             "hexadecimal digits. (line 19)"));
     EXPECT_EQ(user->UpdateCount(), 0);
+}
+
+// An import that leaves codes out says so once, when it ends, naming each
+// of a few left out with its reason and line; a clean file says nothing.
+TEST_F(ZdmIRExchange, AnImportThatLeavesCodesOutSaysSoOnceAtItsEnd) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        int imported;
+        // The message; none: no message.
+        const char* message;
+    } cases[] = {
+        {"good and bad blocks",
+         "Acme <RM-1> TV\n"
+         "First\t(RC5)\n" + OneWord + "\n"
+         "\n"
+         "Bad number\t(NEC1)\n\t[38000] 2400-6x0 1200-600 1200-600 600-20000; 600-600 600-600 600-30000\n"
+         "\n"
+         "Second\t(NEC1)\n" + TwoWords + "\n"
+         "\n"
+         "Unknown\t(Foo)\n" + TwoWords + "\n"
+         "\n"
+         "Short\t(RC5)\n\t[38000] 2400-600 600-20000\n",
+         2,
+         "2 IR codes imported, 3 IR codes left out.\r\n\r\nLeft out:\r\n"
+         "Bad number: '6x0' is not a valid integer value (line 5)\r\n"
+         "Unknown: No known protocol (line 11)\r\n"
+         "Short: Too short to have meaning (line 14)"},
+        {"nothing imported",
+         "Acme <RM-1> TV\n"
+         "No brackets\t(NEC1)\n\t2400-600 1200-600\n",
+         0, "0 IR codes imported, 1 IR code left out.\r\n\r\nLeft out:\r\n"
+            "No brackets: No carrier frequency in brackets (line 2)"},
+        {"more than a few left out: the first named",
+         "Acme <RM-1> TV\n"
+         "U1\t(Foo)\n" + OneWord + "\n\nU2\t(Foo)\n" + OneWord + "\n\nU3\t(Foo)\n" + OneWord +
+             "\n\nU4\t(Foo)\n" + OneWord + "\n\nU5\t(Foo)\n" + OneWord + "\n\nU6\t(Foo)\n" + OneWord +
+             "\n\nGood\t(RC5)\n" + OneWord + "\n",
+         1, "1 IR code imported, 6 IR codes left out.\r\n\r\nThe first left out:\r\nU1: No known protocol (line 2)"},
+        {"clean file", "Acme <RM-1> TV\nFirst\t(RC5)\n" + OneWord + "\n\nSecond\t(NEC1)\n" + TwoWords + "\n", 2,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user->Clear();
+        scope.answers.Clear();
+        Import(c.file);
+        int imported = 0;
+        for (int i = 0; i < user->GetMakeCount(); ++i)
+            for (int m = 0; m < user->GetMake(i)->GetModelCount(); ++m)
+                imported += user->GetMake(i)->GetModel(m)->GetCommandCount();
+        EXPECT_EQ(imported, c.imported);
+        if (!c.message) {
+            EXPECT_TRUE(scope.answers.Boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Import"));
+        EXPECT_EQ(scope.answers.Boxes()[0].text, QString::fromUtf8(c.message));
+    }
 }
 
 TEST_F(ZdmIRExchange, ImportDropsNulCharactersThatWouldCutNamesInTheSavedLibrary) {
@@ -424,26 +508,20 @@ TEST_F(ZdmIRExchange, ATimeTheStreamCannotHoldIsRefusedNamingTheLine) {
         {"word-end gap past it", "[38000] 600-600 600-5592406", "5592406"},
         {"an on time beyond 32 bits in 1/3 µs", "[38000] 600-600 2000020000-600", "2000020000"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        zdm::TEFCBlock block;
-        block.CommandName = QStringLiteral("Power");
-        block.Class = zdm::ProtocolClassWord1;
-        block.CodeText = QString::fromLatin1(c.code);
-        block.Line = 7;
-        TIRStream stream;
-        if (!c.refused) {
-            EXPECT_TRUE(zdm::BuildEFCStream(block, stream));
-            continue;
+    for (const zdm::TIRProtocolClass cls : {zdm::ProtocolClassWord1, zdm::ProtocolClassWord2})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, class %2").arg(QString::fromLatin1(c.name)).arg(int(cls)).toStdString());
+            zdm::TEFCBlock block;
+            block.CommandName = QStringLiteral("Power");
+            block.Class = cls;
+            block.CodeText = QString::fromLatin1(c.code);
+            block.Line = 7;
+            TIRStream stream;
+            if (!c.refused)
+                EXPECT_TRUE(zdm::BuildEFCStream(block, stream));
+            else
+                ExpectRefusedTime(block, c.refused);
         }
-        try {
-            zdm::BuildEFCStream(block, stream);
-            ADD_FAILURE() << "read";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(ExceptionMessage(e),
-                      QStringLiteral("'%1' is not a valid time (line 7)").arg(QString::fromLatin1(c.refused)));
-        }
-    }
     // The longest of each kept as it is.
     zdm::TEFCBlock block;
     block.Class = zdm::ProtocolClassWord1;
@@ -453,6 +531,117 @@ TEST_F(ZdmIRExchange, ATimeTheStreamCannotHoldIsRefusedNamingTheLine) {
     EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(0).OnPeriodID), 65535);
     EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(0).OffPeriodID), 65535);
     EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(1).OffPeriodID), 65535);
+}
+
+// A two-frame code of class 2: fifteen pulses of 264 µs per frame with
+// 792 or 1848 µs between them, each frame followed by `gap` µs; the text
+// marks the first frame's end with "; " only when `marked`.
+QByteArray TwoFrames(int gap, bool marked) {
+    const char bits[] = "10010100100011";
+    QByteArray text = "[38000] ";
+    for (int frame = 0; frame < 2; ++frame) {
+        for (const char* b = bits; *b; ++b)
+            text += QByteArray("264-") + (((*b == '1') != (frame == 1)) ? "1848 " : "792 ");
+        text += "264-" + QByteArray::number(gap);
+        if (frame == 0) text += marked ? "; " : " ";
+    }
+    return text;
+}
+
+struct TwoFrameCase {
+    const char* name;
+    int gap;
+    bool marked;
+    // The refused time; none: the code reads, its first word ending after
+    // the first frame, `gap` µs long within the stream's resolution.
+    const char* refused;
+};
+// The first word end is stored in units of 256/3 µs, as any word end: the
+// frames' gap is the first word end whether the text marks it or not (the
+// longest inner gap becomes it); a gap the stream cannot hold is refused.
+const TwoFrameCase TwoFrameCases[] = {
+    {"unmarked gap of 43 ms", 43000, false, nullptr},
+    {"the same with the end marked", 43000, true, nullptr},
+    {"unmarked gap of 20 ms", 20000, false, nullptr},
+    {"the longest unmarked gap the stream holds", 5592405, false, nullptr},
+    {"an unmarked gap past it", 5592406, false, "5592406"},
+    {"a marked gap past it", 5592406, true, "5592406"},
+};
+
+TEST_F(ZdmIRExchange, AClass2CodeReadsAsTheStreamStoresItAfterItsFirstWordEndIsFound) {
+    // Each row on its own: a failed row stops only itself.
+    const auto row = [&](const TwoFrameCase& c) {
+        zdm::TEFCBlock block;
+        block.CommandName = QStringLiteral("Power");
+        block.Class = zdm::ProtocolClassBoth;
+        block.CodeText = QString::fromLatin1(TwoFrames(c.gap, c.marked));
+        block.Line = 2;
+        if (c.refused) {
+            ExpectRefusedTime(block, c.refused);
+            return;
+        }
+        TIRStream stream;
+        try {
+            ASSERT_TRUE(zdm::BuildEFCStream(block, stream));
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+        EXPECT_EQ(stream.GetFormat(), RepeatBothWords);
+        EXPECT_EQ(stream.Status(), QStringLiteral("OK"));
+        EXPECT_EQ(stream.GetEndPos(true), 14);
+        EXPECT_EQ(stream.GetEndPos(false), 29);
+        const TPeriodIDPair firstEnd = stream.GetPeriodIDPair(14), secondEnd = stream.GetPeriodIDPair(29);
+        EXPECT_EQ(firstEnd.OffPeriodID, 14);
+        EXPECT_EQ(secondEnd.OffPeriodID, 15);
+        EXPECT_NEAR(stream.GetPeriodLength(14) * 256.0 / 3, c.gap, 256.0 / 3);
+        EXPECT_NEAR(stream.GetPeriodLength(15) * 256.0 / 3, c.gap, 256.0 / 3);
+        // The first word end as the same code gives with its end marked.
+        zdm::TEFCBlock marked = block;
+        marked.CodeText = QString::fromLatin1(TwoFrames(c.gap, true));
+        TIRStream control;
+        ASSERT_TRUE(zdm::BuildEFCStream(marked, control));
+        EXPECT_EQ(stream.GetPeriodLength(14), control.GetPeriodLength(14));
+        EXPECT_TRUE(stream.Match(&control));
+    };
+    for (const TwoFrameCase& c : TwoFrameCases) {
+        SCOPED_TRACE(c.name);
+        row(c);
+    }
+}
+
+// Through Library > Import: the code read is the command imported; a code
+// refused is left out and named with its line.
+TEST_F(ZdmIRExchange, AClass2CodeImportsAsOneCommandWithItsFirstWordEnd) {
+    const auto row = [&](const TwoFrameCase& c) {
+        user->Clear();
+        scope.answers.Clear();
+        Import("Acme <RC-1> AVR\nPower\t(Denon) D=2 F=1\n\t" + TwoFrames(c.gap, c.marked) + "\n");
+        if (c.refused) {
+            EXPECT_EQ(user->GetMakeCount(), 0);
+            ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+            EXPECT_EQ(scope.answers.Boxes()[0].text,
+                      QStringLiteral("0 IR codes imported, 1 IR code left out.\r\n\r\nLeft out:\r\n"
+                                     "Power: '%1' is not a valid time (line 2)")
+                          .arg(QString::fromLatin1(c.refused)));
+            return;
+        }
+        EXPECT_TRUE(scope.answers.Boxes().empty());
+        ASSERT_EQ(user->GetMakeCount(), 1);
+        TModel* model = user->GetMake(0)->GetModel(0);
+        ASSERT_EQ(model->GetCommandCount(), 1);
+        TIRStream* stream = Stream(model, 0);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->GetFormat(), RepeatBothWords);
+        EXPECT_EQ(stream->GetEndPos(true), 14);
+        EXPECT_NEAR(stream->GetPeriodLength(14) * 256.0 / 3, c.gap, 256.0 / 3);
+    };
+    for (const TwoFrameCase& c : TwoFrameCases) {
+        // Gaps past four hex digits have no hex code, so no import: only the
+        // ones a hex code holds are imported here.
+        if (!c.refused && c.gap > 100000) continue;
+        SCOPED_TRACE(c.name);
+        row(c);
+    }
 }
 
 // A block with a time too long is skipped and the rest of the file imported.
@@ -465,7 +654,10 @@ TEST_F(ZdmIRExchange, ImportSkipsABlockWithATimeTooLongAndGoesOn) {
     TModel* model = user->GetMake(0)->GetModel(0);
     ASSERT_EQ(model->GetCommandCount(), 1);
     EXPECT_EQ(model->GetCommand(0)->GetName(), QStringLiteral("Good"));
-    EXPECT_TRUE(scope.answers.Boxes().empty());
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    EXPECT_TRUE(scope.answers.Boxes()[0].text.endsWith(
+        QStringLiteral("Too long: '2000020000' is not a valid time (line 2)")))
+        << scope.answers.Boxes()[0].text.toStdString();
 }
 
 } // namespace
