@@ -58,7 +58,11 @@ if [ "$(id -u)" -eq 0 ]; then
   AS_USER=(setpriv --reuid="$TEST_UID" --regid="$TEST_GID" --init-groups
     env HOME="$TEST_HOME" USER="$TEST_USER" LOGNAME="$TEST_USER" XDG_RUNTIME_DIR="$USER_DIR/runtime"
     TMPDIR="$USER_DIR/tmp")
-  user_can_run() { "${AS_USER[@]}" sh -c 'test -r tests/lsan.supp && test -x "$1" && test -w "$1"' sh "$BUILD"; }
+  # By absolute paths, as the programs' RPATH names their libraries: a
+  # relative path from this folder would pass folders the user cannot enter.
+  user_can_run() {
+    "${AS_USER[@]}" sh -c 'test -r "$1/tests/lsan.supp" && test -x "$1/$2" && test -w "$1/$2"' sh "$PWD" "$BUILD"
+  }
   if ! user_can_run; then
     # A checkout in a folder of root's (/root, or made with umask 077): the
     # test user is let through the folders above it and may read it, no more.
