@@ -12,9 +12,9 @@
 // its mark would outlive a program that was killed). A port held elsewhere
 // (locked) is not opened: the open fails with "Port <path> is in use by
 // another program." and the device log says so once. A port marked exclusive
-// where nobody holds the lock fails with that reason. The line of a USB-serial device that hangs up is
-// the device going away (TComRXEventHandle): the transport is then no longer
-// active.
+// where nobody holds the lock fails with that reason. The line of a
+// USB-serial device that hangs up is the device going away
+// (TComRXEventHandle): the transport is then no longer active.
 #include "devlink/CommThreads.h"
 #include "devlink/TavexBusComms.h"
 

@@ -143,8 +143,7 @@ void TIRPeriodsLoadHelper::FixFirstWordEnding() {
 }
 
 void TIRPeriodsLoadHelper::LoadStream(TIRTiming& t) const {
-    const TPeriodLengths lengths = GetPeriodLengths();
-    t.PeriodLengths = lengths;
+    t.PeriodLengths = GetPeriodLengths();
     t.PeriodIDPairs = PeriodIDPairs;
 }
 
