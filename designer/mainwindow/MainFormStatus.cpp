@@ -64,6 +64,8 @@ void TfrmMain::ShowHintText(const QString& Text) {
         QLabel* panel = mStatusPanels.takeLast();
         StatusBar->removeWidget(panel);
         delete panel;
+        // The hint's room goes back to the status text.
+        mStatusPanels[2]->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 }
 

@@ -252,6 +252,8 @@ TEST_F(ZdmMainWindow, StatusBarPanels) {
         main->ShowHintText(QString());
         QCoreApplication::processEvents();
         EXPECT_EQ(main->minimumSizeHint().width(), least) << "cleared";
+        // Once the hint goes, the status text has the bar's room again.
+        EXPECT_GT(testsupport::FindControl<QLabel>(main, "StatusPanel2")->width(), 1000) << "cleared";
     }
     delete main;
 }
