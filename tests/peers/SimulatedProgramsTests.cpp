@@ -32,13 +32,7 @@ namespace {
 
 // One socket for the process: the USB layer reads the variable once.
 QString SocketPath() {
-    static const QString path = [] {
-        // Under /tmp whatever TMPDIR says: a local socket's path has at most 108 bytes.
-        const QString p = QStringLiteral("/tmp/tavex-sim-panel-test-%1").arg(::getpid());
-        qputenv(platform::usbsocket::kEnvironmentVariable, p.toUtf8());
-        return p;
-    }();
-    return path;
+    return testsupport::ProcessUsbSocketPath("tavex-sim-panel-test");
 }
 
 // The simulators end cleanly when asked to, removing their sockets.

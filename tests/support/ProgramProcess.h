@@ -4,14 +4,29 @@
 // error together) is gathered as it comes; at the end of the test it is asked
 // to end (SIGTERM, so that it cleans up as after Ctrl+C) and killed only
 // where it does not.
+#include "platform/UsbSocketWire.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <unistd.h>
 
 namespace testsupport {
+
+// The socket on which this process and the simulator programs it starts meet
+// as the USB bus: one for the process (the USB layer reads the variable
+// once), named `Prefix`-<pid> by the first call, which sets TAVEX_USB_SOCKET.
+// Under /tmp whatever TMPDIR says: a local socket's path has at most 108 bytes.
+inline const QString& ProcessUsbSocketPath(const char* Prefix) {
+    static const QString path = [&] {
+        const QString p = QStringLiteral("/tmp/%1-%2").arg(QLatin1String(Prefix)).arg(::getpid());
+        qputenv(platform::usbsocket::kEnvironmentVariable, p.toUtf8());
+        return p;
+    }();
+    return path;
+}
 
 class ProgramProcess {
 public:

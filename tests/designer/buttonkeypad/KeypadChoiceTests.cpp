@@ -47,13 +47,7 @@ QString StatusText(zdm::TfrmMain* main) {
 // (which reads the variable once); the other cases plug a bus of their own
 // in its place.
 const QString& SocketPath() {
-    static const QString path = [] {
-        // Under /tmp whatever TMPDIR says: a local socket's path has at most 108 bytes.
-        const QString p = QStringLiteral("/tmp/tavex-keypad-choice-%1").arg(::getpid());
-        qputenv(platform::usbsocket::kEnvironmentVariable, p.toUtf8());
-        return p;
-    }();
-    return path;
+    return testsupport::ProcessUsbSocketPath("tavex-keypad-choice");
 }
 const bool gSocketNamed = !SocketPath().isEmpty();
 

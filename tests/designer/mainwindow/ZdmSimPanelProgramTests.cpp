@@ -36,13 +36,7 @@ const QString ContentDir = QStringLiteral(TAVEX_CONTENT_DIR);
 // One socket for the process: the USB layer reads the variable once, so it
 // is set before anything reaches the USB layer.
 const QString& SocketPath() {
-    static const QString path = [] {
-        // Under /tmp whatever TMPDIR says: a local socket's path has at most 108 bytes.
-        const QString p = QStringLiteral("/tmp/tavex-zdm-sim-panel-%1").arg(::getpid());
-        qputenv(platform::usbsocket::kEnvironmentVariable, p.toUtf8());
-        return p;
-    }();
-    return path;
+    return testsupport::ProcessUsbSocketPath("tavex-zdm-sim-panel");
 }
 const bool gSocketNamed = !SocketPath().isEmpty();
 
