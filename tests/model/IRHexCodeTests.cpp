@@ -137,7 +137,12 @@ TEST(IRHexCode, ALongInnerGapIsKeptAtTheLongestLengthAWordHolds) {
         SCOPED_TRACE(c.name);
         TIRTiming t;
         TShortenedPeriods shortened;
-        ASSERT_EQ(SetHexCode(t, c.hex, &shortened), HexCodeResult::Loaded);
+        try {
+            ASSERT_EQ(SetHexCode(t, c.hex, &shortened), HexCodeResult::Loaded);
+        } catch (const EIRTimingError& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+            continue;
+        }
         EXPECT_EQ(t.Format, RepeatBothWords);
         EXPECT_EQ(PeriodIDPairsString(t), "01,21,1E,01,21,13,01,21,1F");
         EXPECT_EQ(t.PeriodLengths[3], c.gap);
@@ -157,7 +162,8 @@ TEST(IRHexCode, LearnedCapturesOfAFrameAndItsRepeatsRead) {
         try {
             ASSERT_EQ(SetHexCode(t, QString::fromLatin1(c.hex), &shortened), HexCodeResult::Loaded);
         } catch (const EIRTimingError& e) {
-            FAIL() << e.Message().toStdString();
+            ADD_FAILURE() << e.Message().toStdString();
+            continue;
         }
         EXPECT_EQ(t.ModulationPeriod, c.period);
         EXPECT_EQ(int(t.Format), c.format);
@@ -194,7 +200,8 @@ TEST(IRHexCode, TheProgramsOwnHexCodeOfALongInnerGapReadsBack) {
             try {
                 ASSERT_EQ(SetHexCode(back, code, &shortened), HexCodeResult::Loaded);
             } catch (const EIRTimingError& e) {
-                FAIL() << e.Message().toStdString();
+                ADD_FAILURE() << e.Message().toStdString();
+                continue;
             }
             EXPECT_FALSE(shortened.Any());
             EXPECT_EQ(back.ModulationPeriod, t.ModulationPeriod);
