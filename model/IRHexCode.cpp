@@ -4,15 +4,14 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QStringList>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
-
-// The longest length the stream's 16-bit period table holds.
-constexpr uint64_t MaxPeriodLength = 0xFFFF;
 
 // Carrier period of the hex code's frequency unit (0.241246 µs) in 1/12 µs.
 constexpr long double HexFrequencyUnit = 2.894952L;
@@ -60,22 +59,37 @@ uint64_t TIRPeriodsLoadHelper::GetPeriodLength(int id) const {
 }
 
 bool TIRPeriodsLoadHelper::IsStorable(int id) const {
-    return GetPeriodLength(id) <= MaxPeriodLength;
+    return id < 14 || GetPeriodLength(id) <= MaxPeriodLength;
 }
 
 TPeriodLengths TIRPeriodsLoadHelper::GetPeriodLengths() const {
     TPeriodLengths lengths{};
     for (int id = 0; id < PeriodLengthCount; ++id) {
         if (!IsStorable(id)) {
-            // In µs: IDs 0..13 count 1/3 µs, the word ends 256 of them.
-            const double us = (id < 14 ? 1 : 256) / 3.0;
+            // In µs: the word ends count 256 units of 1/3 µs.
+            const double us = 256 / 3.0;
             throw EIRTimingError(QStringLiteral("The infra-red stream cannot hold a period of %1 µs (at most %2 µs).")
                                      .arg(double(GetPeriodLength(id)) * us, 0, 'f', 1)
                                      .arg(double(MaxPeriodLength) * us, 0, 'f', 1));
         }
-        lengths[id] = uint16_t(GetPeriodLength(id));
+        // Inside a word a long pause stays the longest pause the table
+        // holds instead of wrapping round to a short one.
+        lengths[id] = uint16_t(std::min(GetPeriodLength(id), MaxPeriodLength));
     }
     return lengths;
+}
+
+TShortenedPeriods TIRPeriodsLoadHelper::GetShortened() const {
+    const auto shortened = [&](int id) {
+        return GetPeriodLength(id) > MaxPeriodLength + ShorteningTolerance;
+    };
+    TShortenedPeriods result;
+    for (int i = 0; i < NumPeriodIDPairs; ++i) {
+        const TPeriodIDPair& p = PeriodIDPairs[size_t(i)];
+        if (shortened(p.OnPeriodID)) ++result.Bursts;
+        if (!p.IsWordEnd() && shortened(p.OffPeriodID)) ++result.Pauses;
+    }
+    return result;
 }
 
 int TIRPeriodsLoadHelper::FindID(uint64_t length) {
@@ -225,7 +239,7 @@ QString GetHexCode(const TIRTiming& t) {
     return s;
 }
 
-HexCodeResult SetHexCode(TIRTiming& t, const QString& text) {
+HexCodeResult SetHexCode(TIRTiming& t, const QString& text, TShortenedPeriods* shortened) {
     const QString s = TrimControl(text);
     if (!HasHexCodeShape(s)) throw EIRTimingError(QStringLiteral("Invalid hex code string."));
     const qsizetype n = (s.size() + 1) / 5;
@@ -271,7 +285,11 @@ HexCodeResult SetHexCode(TIRTiming& t, const QString& text) {
                                  .arg(QString::number(f, 16).toUpper().rightJustified(4, QLatin1Char('0'))));
 
     TIRPeriodsLoadHelper collector;
-    uint32_t on = 0;
+    // GetHexCode rounds a length to whole carrier periods: the longest length
+    // may come back up to half a period longer. Within one period it is the
+    // longest, and nothing was shortened.
+    collector.ShorteningTolerance = uint64_t(std::ceil(f * HexShortUnit));
+    uint64_t on = 0;
     for (qsizetype i = 4; i <= h; ++i) {
         const auto l = uint64_t(RoundEven(w[i] * HexShortUnit * f));
         if (i == e1 || i == e2)
@@ -286,7 +304,26 @@ HexCodeResult SetHexCode(TIRTiming& t, const QString& text) {
     collector.LoadStream(t);
     t.ModulationPeriod = uint16_t(period);
     t.Format = format;
+    if (shortened) *shortened = collector.GetShortened();
     return HexCodeResult::Loaded;
+}
+
+QString ShortenedPeriodsText(const TShortenedPeriods& shortened) {
+    // The longest length in ms, as the user reads it.
+    const QString longest = QString::number(double(MaxPeriodLength) / 3000, 'f', 1);
+    const auto sentence = [&](int n, const char* one, const char* many) {
+        return (
+            n == 1
+                ? QStringLiteral("1 %1 longer than %2 ms was shortened to %2 ms, the longest a word holds.")
+                      .arg(QLatin1String(one), longest)
+                : QStringLiteral("%1 %2 longer than %3 ms were shortened to %3 ms, the longest a word holds.")
+                      .arg(n)
+                      .arg(QLatin1String(many), longest));
+    };
+    QStringList text;
+    if (shortened.Pauses) text << sentence(shortened.Pauses, "pause", "pauses");
+    if (shortened.Bursts) text << sentence(shortened.Bursts, "burst", "bursts");
+    return text.join(QLatin1Char(' '));
 }
 
 } // namespace irtiming

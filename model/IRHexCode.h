@@ -4,26 +4,49 @@
 // a stream's length table and ID pairs.
 #include "model/IRTiming.h"
 
+// The longest length inside a word the stream's 16-bit period table holds
+// (units of 1/3 µs: 21845 µs).
+constexpr uint64_t MaxPeriodLength = 0xFFFF;
+
+// Lengths inside a word that were longer than the period table holds and were
+// kept at the longest it holds.
+struct TShortenedPeriods {
+    int Bursts = 0; // on times
+    int Pauses = 0; // off times inside a word
+    bool Any() const { return Bursts != 0 || Pauses != 0; }
+};
+
 // Collects on/off lengths (units of 1/3 µs) into period IDs. Lengths and
-// sums are kept in 64 bits, whatever their size: a length is judged only
-// where the stream stores it (LoadStream), after every step that may still
-// move it (a merge into an average, FixFirstWordEnding).
+// sums are kept in 64 bits, whatever their size, and judged only where the
+// stream stores them (GetPeriodLengths, LoadStream), after every step that
+// may still move them (a merge into an average, FixFirstWordEnding): a length
+// inside a word longer than the table holds is stored as the longest it holds
+// (MaxPeriodLength); a word end the table cannot hold is refused.
 struct TIRPeriodsLoadHelper {
     std::array<uint64_t, PeriodLengthCount> PeriodLengthTotals{};
     std::array<uint32_t, PeriodLengthCount> PeriodLengthRefs{};
     TPeriodIDPairs PeriodIDPairs{};
     int32_t NumPeriodLengths = 0;
     int32_t NumPeriodIDPairs = 0;
+    // How far past the longest length a length inside a word may lie and
+    // still count as the longest, not as shortened (a hex code's rounding to
+    // whole carrier periods). Clear keeps it.
+    uint64_t ShorteningTolerance = 0;
 
     TIRPeriodsLoadHelper() { Clear(); }
     void Clear();
     uint64_t GetPeriodLength(int id) const;
-    // True when the stream can hold the length of `id` (16 bits; for the
-    // word ends 14 and 15 in units of 256).
+    // True when the stream can hold the length of `id` as GetPeriodLengths
+    // stores it: always inside a word; a word end (14, 15) in 16 bits in
+    // units of 256.
     bool IsStorable(int id) const;
-    // The 16 lengths as the stream stores them. Raises EIRTimingError naming
-    // the period when one is longer than the stream holds.
+    // The 16 lengths as the stream stores them, those inside a word kept to
+    // the longest it holds. Raises EIRTimingError naming the period when a
+    // word end is longer than the stream holds.
     TPeriodLengths GetPeriodLengths() const;
+    // The collected on times and off times inside a word whose length is
+    // stored shorter than collected (past the tolerance), counted per pair.
+    TShortenedPeriods GetShortened() const;
     // The ID whose average length lies within 1/16 of `length`, or a new ID.
     int FindID(uint64_t length);
     void AddOnOffPeriod(uint64_t onLength, uint64_t offLength, bool wordEnd);
@@ -48,8 +71,14 @@ enum class HexCodeResult { Ignored, Loaded };
 // Reads a hex code into `t` (carrier period, format, lengths, pairs; the
 // repeat count stays). A text of fewer than five words is ignored. Raises
 // EIRTimingError with the user's text on errors; `t` is changed only when
-// the whole conversion succeeded.
-HexCodeResult SetHexCode(TIRTiming& t, const QString& text);
+// the whole conversion succeeded. A length inside a word longer than the
+// period table holds is kept at the longest it holds and counted in
+// `shortened` (when given), unless it lies within one carrier period of it
+// (the code's own rounding, as GetHexCode writes a stream's longest length).
+HexCodeResult SetHexCode(TIRTiming& t, const QString& text, TShortenedPeriods* shortened = nullptr);
+
+// The words for the user on lengths that were shortened; empty when none.
+QString ShortenedPeriodsText(const TShortenedPeriods& shortened);
 
 // True when `text` has the shape of a hex code (the clipboard test).
 bool LooksLikeHexCode(const QString& text);

@@ -207,10 +207,12 @@ void TIRStream::SetTiming(const TIRTiming& timing) {
     Updated();
 }
 
-void TIRStream::SetHexCode(const QString& text) {
+TShortenedPeriods TIRStream::SetHexCode(const QString& text) {
     TIRTiming converted = mTiming;
-    if (irtiming::SetHexCode(converted, text) == irtiming::HexCodeResult::Ignored) return;
+    TShortenedPeriods shortened;
+    if (irtiming::SetHexCode(converted, text, &shortened) == irtiming::HexCodeResult::Ignored) return {};
     SetTiming(converted);
+    return shortened;
 }
 
 void TIRStream::SetTavexCodeOld(TOptionalZone zone, int command) {

@@ -71,7 +71,8 @@ public:
     void SetPeriodIDPairsString(const QString& text);
 
     QString GetHexCode() const;
-    void SetHexCode(const QString& text);
+    // Reads a hex code (irtiming::SetHexCode); what it had to shorten.
+    TShortenedPeriods SetHexCode(const QString& text);
 
     // The relay module's code.
     void SetTavexCodeOld(TOptionalZone zone, int command);

@@ -1,6 +1,7 @@
 #include "designer/buttonkeypad/PNBDesignerRules.h"
 
 #include "model/IRTiming.h"
+#include "platform/MessageBox.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -74,12 +75,17 @@ bool AddToKey(tPNB& Keypad, tKey* Target, const TZDMObject* Source,
 TIRStream* PasteNewHexCode(tPNB& Keypad, TIRMacro* Macro, const QString& Text) {
     if (!Macro || !Keypad.CheckMemory(1)) return nullptr;
     TIRStream scratch;
-    scratch.SetHexCode(Text); // raises the hex-code error for an invalid text
+    const TShortenedPeriods shortened =
+        scratch.SetHexCode(Text); // raises the hex-code error for an invalid text
     // A text too short to hold the counts is left alone by the stream; the
     // user asked for a code all the same and is told why none came.
     if (scratch.IsEmpty()) throw EIRTimingError(QStringLiteral("Invalid hex code string."));
     scratch.SetName(QStringLiteral("unknown"));
-    return static_cast<TIRStream*>(Macro->AddNewCommandObject(&scratch));
+    auto* added = static_cast<TIRStream*>(Macro->AddNewCommandObject(&scratch));
+    if (added && shortened.Any())
+        platform::ShowMessageBox(irtiming::ShortenedPeriodsText(shortened), QStringLiteral("Hex Code"),
+                                 platform::MsgIcon::Information, platform::MB_OK);
+    return added;
 }
 
 int BankLabelLeft(int TextWidth) {

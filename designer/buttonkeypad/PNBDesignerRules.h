@@ -55,6 +55,7 @@ bool AddToKey(tPNB& Keypad, tKey* Target, const TZDMObject* Source,
 // invalid text raises the hex-code error and adds nothing; a text too short
 // to be a code raises "Invalid hex code string." and adds nothing either.
 // Returns the new stream; null when the memory check refused (and said so).
+// A code whose times had to be shortened is added and the user told so once.
 TIRStream* PasteNewHexCode(tPNB& Keypad, TIRMacro* Macro, const QString& Text);
 
 // --- bank-key face

@@ -138,7 +138,8 @@ struct TReadPair {
 };
 
 // After every step the collector takes, the first period the stream cannot
-// hold is refused as the longest time read into it.
+// hold (a word end; lengths inside a word are kept at the longest it holds)
+// is refused as the longest time read into it.
 void RefuseUnstorable(const TIRPeriodsLoadHelper& Helper, const std::vector<TReadPair>& Read) {
     for (int id = 0; id < PeriodLengthCount; ++id) {
         if (Helper.IsStorable(id)) continue;
@@ -166,7 +167,7 @@ template <typename F> auto NamingLine(const TEFCBlock& Block, F&& Step) {
     }
 }
 
-bool ReadEFCStream(const TEFCBlock& Block, TIRStream& stream) {
+bool ReadEFCStream(const TEFCBlock& Block, TIRStream& stream, TShortenedPeriods* shortened) {
     // 1
     QString text = Block.CodeText;
     const qsizetype open = text.indexOf(QLatin1Char('['));
@@ -223,18 +224,20 @@ bool ReadEFCStream(const TEFCBlock& Block, TIRStream& stream) {
     for (int i = 0; i < PeriodIDPairCount; ++i)
         stream.SetPeriodIDPair(i, timing.PeriodIDPairs[size_t(i)]);
     stream.SetName(Block.CommandName);
+    if (shortened) *shortened = helper.GetShortened();
     return true;
 }
 
 } // namespace
 
-bool BuildEFCStream(const TEFCBlock& Block, TIRStream& Stream) {
-    return NamingLine(Block, [&] { return ReadEFCStream(Block, Stream); });
+bool BuildEFCStream(const TEFCBlock& Block, TIRStream& Stream, TShortenedPeriods* Shortened) {
+    return NamingLine(Block, [&] { return ReadEFCStream(Block, Stream, Shortened); });
 }
 
-void ImportEFCCode(const TEFCBlock& Block, TEFCTarget& Target) {
+TShortenedPeriods ImportEFCCode(const TEFCBlock& Block, TEFCTarget& Target) {
     TIRStream stream;
-    if (!BuildEFCStream(Block, stream))
+    TShortenedPeriods shortened;
+    if (!BuildEFCStream(Block, stream, &shortened))
         throw EConvertError(NamingLine(QStringLiteral("No carrier frequency in brackets"), Block));
     NamingLine(Block, [&] {
         // 6
@@ -256,6 +259,7 @@ void ImportEFCCode(const TEFCBlock& Block, TEFCTarget& Target) {
     }
     stream.AutoAssignButtonClass();
     Target.CurrentModel->AddNewCommandObject(TIRStream::StaticClass())->Assign(&stream);
+    return shortened;
 }
 
 QStringList DecodeImportLines(const QByteArray& Bytes) {
@@ -320,8 +324,11 @@ TEFCImportResult ImportEFCLines(const QStringList& Lines, TIRDB* Database) {
             reason = NamingLine(QStringLiteral("No known protocol"), block);
         else
             try {
-                ImportEFCCode(block, target);
+                const TShortenedPeriods shortened = ImportEFCCode(block, target);
                 ++result.Imported;
+                if (shortened.Any())
+                    result.Shortened << block.CommandName + QStringLiteral(": ") +
+                                            NamingLine(irtiming::ShortenedPeriodsText(shortened), block);
                 continue;
             } catch (const std::exception& e) {
                 reason = ExceptionMessage(e);
@@ -334,17 +341,28 @@ TEFCImportResult ImportEFCLines(const QStringList& Lines, TIRDB* Database) {
 }
 
 QString EFCImportSummary(const TEFCImportResult& Result) {
-    if (Result.LeftOut.isEmpty()) return {};
+    if (Result.LeftOut.isEmpty() && Result.Shortened.isEmpty()) return {};
     const auto codes = [](qsizetype n) {
         return n == 1 ? QStringLiteral("1 IR code") : QStringLiteral("%1 IR codes").arg(n);
     };
     // A few are named all; of many, the first.
     constexpr qsizetype AllNamedUpTo = 5;
-    const bool all = Result.LeftOut.size() <= AllNamedUpTo;
-    return QStringLiteral("%1 imported, %2 left out.\r\n\r\n%3\r\n%4")
-        .arg(codes(Result.Imported), codes(Result.LeftOut.size()),
-             all ? QStringLiteral("Left out:") : QStringLiteral("The first left out:"),
-             all ? Result.LeftOut.join(QStringLiteral("\r\n")) : Result.LeftOut.first());
+    const auto named = [](const QStringList& List, const QString& All, const QString& First) {
+        const bool all = List.size() <= AllNamedUpTo;
+        return QStringLiteral("\r\n\r\n%1\r\n%2")
+            .arg(all ? All : First, all ? List.join(QStringLiteral("\r\n")) : List.first());
+    };
+    QString text = codes(Result.Imported) + QStringLiteral(" imported");
+    if (!Result.Shortened.isEmpty())
+        text += QStringLiteral(", %1 of them shortened").arg(Result.Shortened.size());
+    if (!Result.LeftOut.isEmpty())
+        text += QStringLiteral(", ") + codes(Result.LeftOut.size()) + QStringLiteral(" left out");
+    text += QLatin1Char('.');
+    if (!Result.LeftOut.isEmpty())
+        text += named(Result.LeftOut, QStringLiteral("Left out:"), QStringLiteral("The first left out:"));
+    if (!Result.Shortened.isEmpty())
+        text += named(Result.Shortened, QStringLiteral("Shortened:"), QStringLiteral("The first shortened:"));
+    return text;
 }
 
 } // namespace zdm

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QIODevice;
+struct TShortenedPeriods;
 class TIRDB;
 class TIRStream;
 class TModel;
@@ -57,12 +58,13 @@ bool ClassifyIRProtocol(const QString& Line, TEFCBlock& Block);
 // block's class as format, the pairs in units of 1/3 µs (the first word only
 // for class 0, up to the second word end otherwise; for class 2 the longest
 // inner gap becomes the first word end where the text did not mark it), and
-// the block's name. False when the text has no "[...]". Raises, naming the
-// block's line, on a number that does not read and on a time the stream
-// cannot hold as it finally stores it ("'N' is not a valid time"): an on
-// time or an off time inside a word of more than 21845 µs, a word end of
-// more than 5592405 µs.
-bool BuildEFCStream(const TEFCBlock& Block, TIRStream& Stream);
+// the block's name. False when the text has no "[...]". An on time or an off
+// time inside a word of more than 21845 µs is kept at 21845 µs, the longest
+// the stream holds, and counted in Shortened (when given). Raises, naming the
+// block's line, on a number that does not read and on a time no reading can
+// store ("'N' is not a valid time"): a negative time, a word end of more than
+// 5592405 µs as the stream finally stores it.
+bool BuildEFCStream(const TEFCBlock& Block, TIRStream& Stream, TShortenedPeriods* Shortened = nullptr);
 
 // Where imported codes go: the library, the make and model names of the last
 // header, and the model made for them (null until the header's first code).
@@ -72,27 +74,29 @@ struct TEFCTarget {
     QString ModelName;
     TModel* CurrentModel = nullptr;
 };
-// Builds the stream of a block and adds it to the target. Raises, naming the
-// block's line, on a code text that does not read (no "[...]", bad number,
-// too many pairs), on a status other than "OK" and on a code without a hex
-// code (a time too long for it).
-void ImportEFCCode(const TEFCBlock& Block, TEFCTarget& Target);
+// Builds the stream of a block and adds it to the target; returns what was
+// shortened. Raises, naming the block's line, on a code text that does not
+// read (no "[...]", bad number, too many pairs), on a status other than "OK"
+// and on a code without a hex code (a time too long for it).
+TShortenedPeriods ImportEFCCode(const TEFCBlock& Block, TEFCTarget& Target);
 
 // The lines of an import file: UTF-8, or Latin-1 when it is not valid UTF-8;
 // NUL characters are dropped.
 QStringList DecodeImportLines(const QByteArray& Bytes);
-// What an import brought: the codes added, and each block left out as
-// "name: reason (line L)", in file order.
+// What an import brought: the codes added, each block left out as
+// "name: reason (line L)", and each code added with times shortened as
+// "name: what was shortened (line L)", in file order.
 struct TEFCImportResult {
     int Imported = 0;
     QStringList LeftOut;
+    QStringList Shortened;
 };
 // Imports the lines into Database inside one update bracket; a block that
 // cannot be built is left out and the rest read on.
 TEFCImportResult ImportEFCLines(const QStringList& Lines, TIRDB* Database);
-// The words for the user on an import that left codes out: the counts, and
-// the blocks left out (all of a few, else the first); empty where nothing
-// was left out.
+// The words for the user on an import that left codes out or shortened
+// times: the counts, the blocks left out and the codes shortened (all of a
+// few, else the first); empty where nothing was left out or shortened.
 QString EFCImportSummary(const TEFCImportResult& Result);
 
 } // namespace zdm

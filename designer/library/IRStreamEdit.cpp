@@ -628,7 +628,11 @@ void TfrmIRStreamEdit::txtHexCodeChange() {
 
 void TfrmIRStreamEdit::TakeOverHexCode(const QString& Text) {
     try {
-        mIRStream->SetHexCode(Text);
+        const TShortenedPeriods shortened = mIRStream->SetHexCode(Text);
+        // The page shows the code as the stream now holds it; said once.
+        if (shortened.Any())
+            platform::ShowMessageBox(irtiming::ShortenedPeriodsText(shortened), QStringLiteral("Hex Code"),
+                                     platform::MsgIcon::Information);
     } catch (const EUserError& e) {
         platform::ShowMessageBox(ExceptionMessage(e), QStringLiteral("Hex Code"), platform::MsgIcon::Warning);
     }

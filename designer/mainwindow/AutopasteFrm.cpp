@@ -110,14 +110,20 @@ void TfrmAutopaste::TimerTimer() {
     TIRStream* stream = StreamOf(node);
     if (code) {
         // 2: fill the selected stream, then move on or close.
+        TShortenedPeriods shortened;
         if (stream) {
             TIRDB* db = TfrmMain::GetNodeDatabase(node);
             std::optional<TUpdateScope> update;
             if (db) update.emplace(db);
-            stream->SetHexCode(*code);
+            shortened = stream->SetHexCode(*code);
             stream->UpdateGUID();
         }
         mTreeView->viewport()->update();
+        // Said for the command filled, before the selection moves on (no
+        // tick runs meanwhile).
+        if (shortened.Any())
+            platform::ShowMessageBox(irtiming::ShortenedPeriodsText(shortened), QStringLiteral("Auto-paste"),
+                                     platform::MsgIcon::Information, platform::MB_OK);
         QTreeWidgetItem* next = NextSibling(mTreeView, node);
         if (node && StreamOf(next)) {
             node->setSelected(false);

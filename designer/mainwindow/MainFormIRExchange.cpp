@@ -35,6 +35,13 @@ std::optional<QString> ClipboardText() {
     return data->text();
 }
 
+// Says once what the paste had to shorten; nothing when nothing was.
+void TellShortened(const TShortenedPeriods& Shortened) {
+    if (Shortened.Any())
+        platform::ShowMessageBox(irtiming::ShortenedPeriodsText(Shortened), QStringLiteral("Paste Hex Code"),
+                                 platform::MsgIcon::Information, platform::MB_OK);
+}
+
 void SelectAndRename(TfrmMain* Main, const TZDMObject* Object) {
     TTavexTreeNode* node = Main->FindTreeNode(Object);
     if (!node) return;
@@ -63,18 +70,29 @@ void TfrmMain::ActionHexCodePasteExecute() {
     // 3
     const std::optional<QString> text = ClipboardText();
     if (!text) return;
+    TShortenedPeriods shortened;
     {
         TUpdateScope update(db);
-        stream->SetHexCode(*text);
+        shortened = stream->SetHexCode(*text);
         stream->UpdateGUID();
         stream->SetName(QStringLiteral("Hex code"));
     }
+    TellShortened(shortened);
     SelectAndRename(this, stream);
 }
 
 void TfrmMain::ActionHexCodePasteNewExecute() {
     TIRDB* db = GetEditableDatabase();
     if (!db) return;
+    // The code is read before the library is touched: a paste that reads
+    // nothing (a refused or ignored text) leaves it as it was.
+    const std::optional<QString> text = ClipboardText();
+    TShortenedPeriods shortened;
+    if (text) {
+        TIRStream code;
+        shortened = code.SetHexCode(*text);
+        if (code.IsEmpty()) return;
+    }
     TMake* make = nullptr;
     TModel* model = nullptr;
     TCommandObject* stream = nullptr;
@@ -82,11 +100,12 @@ void TfrmMain::ActionHexCodePasteNewExecute() {
         TUpdateScope update(db);
         EnsureMakeAndModel(db, make, model);
         stream = model->AddNewCommandObject(TIRStream::StaticClass());
-        if (const std::optional<QString> text = ClipboardText()) {
+        if (text) {
             static_cast<TIRStream*>(stream)->SetHexCode(*text);
             stream->SetName(QStringLiteral("Hex code"));
         }
     }
+    TellShortened(shortened);
     for (const TZDMObject* object : {static_cast<const TZDMObject*>(make), static_cast<const TZDMObject*>(model)})
         if (TTavexTreeNode* node = FindTreeNode(object)) node->setExpanded(true);
     SelectAndRename(this, stream);

@@ -87,11 +87,15 @@ void TfrmTouchPanel::WarnPageSelectionAction(TZDMObject* Object, TTouchPanelButt
 
 TTouchPanelCommandWrapper* TfrmTouchPanel::HexCodeCommand() {
     TIRStream stream(nullptr);
-    stream.SetHexCode(QGuiApplication::clipboard()->text());
+    const TShortenedPeriods shortened = stream.SetHexCode(QGuiApplication::clipboard()->text());
     stream.SetName(QStringLiteral("IR command"));
     stream.SetCategory(QStringLiteral("(Hex code from clipboard)"));
     if (!CanAddCommand(&stream)) return nullptr;
-    return mTouchPanel->AddCommandObject(&stream, false);
+    TTouchPanelCommandWrapper* wrapper = mTouchPanel->AddCommandObject(&stream, false);
+    if (wrapper && shortened.Any())
+        platform::ShowMessageBox(irtiming::ShortenedPeriodsText(shortened), QStringLiteral("Hex Code"),
+                                 platform::MsgIcon::Information, platform::MB_OK);
+    return wrapper;
 }
 
 void TfrmTouchPanel::PasteHexCode(const TButtonReference& Reference) {

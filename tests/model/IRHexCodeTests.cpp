@@ -1,5 +1,6 @@
 #include "model/IRHexCode.h"
 #include "model/TavexIRCodes.h"
+#include "tests/model/LearnedIRCaptures.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -106,9 +107,10 @@ TEST(IRHexCode, RealWorldCodes) {
 }
 
 // A gap inside a word that is longer than the 16-bit length table can hold
-// is refused with a word, the stream unchanged; it is neither wrapped round
-// to a short pause nor cut to the longest length the table holds.
-TEST(IRHexCode, ALongInnerGapTheStreamCannotHoldIsRefused) {
+// is kept at the longest length the table holds (21.8 ms) and counted as
+// shortened; it is not wrapped round to a short pause that would merge the
+// frames.
+TEST(IRHexCode, ALongInnerGapIsKeptAtTheLongestLengthAWordHolds) {
     // Three frames: the first gap becomes the first word end, the last the
     // second; the middle one stays inside the second word.
     const auto frames = [](const char* gap) {
@@ -124,37 +126,116 @@ TEST(IRHexCode, ALongInnerGapTheStreamCannotHoldIsRefused) {
     struct Case {
         const char* name;
         QString hex;
-        // The error; none: read, the middle gap kept as it is.
-        const char* error;
         int gap;
+        int pausesShortened;
     } cases[] = {
-        {"a gap of 21.5 ms", frames("0360"), nullptr, 64407},
-        {"a gap of 23.9 ms", frames("03C0"),
-         "The infra-red stream cannot hold a period of 23854.3 µs (at most 21845.0 µs).", 0},
-        {"Sony, three frames in one part (a learned code)",
-         "0000 0067 0000 0027 0060 0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 "
-         "0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 03C0 0060 0018 0030 0018 0018 0018 0030 0018 "
-         "0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 0018 0018 0018 0018 0018 03C0 0060 "
-         "0018 0030 0018 0018 0018 0030 0018 0018 0018 0030 0018 0018 0018 0018 0018 0030 0018 0018 0018 "
-         "0018 0018 0018 0018 0018 03C0",
-         "The infra-red stream cannot hold a period of 23854.3 µs (at most 21845.0 µs).", 0},
+        {"a gap of 21.5 ms", frames("0360"), 64407, 0},
+        {"a gap of 23.9 ms", frames("03C0"), 65535, 1},
+        {"a gap of 1.5 s", frames("F000"), 65535, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TIRTiming t;
-        ASSERT_EQ(SetHexCode(t, QStringLiteral("0000 006D 0000 0001 0010 0020")), HexCodeResult::Loaded);
-        const TIRTiming before = t;
-        if (c.error) {
-            EXPECT_EQ(ErrorOf(t, c.hex), QString::fromUtf8(c.error));
-            EXPECT_TRUE(Match(t, before));
-            EXPECT_EQ(t.PeriodLengths, before.PeriodLengths);
+        TShortenedPeriods shortened;
+        try {
+            ASSERT_EQ(SetHexCode(t, c.hex, &shortened), HexCodeResult::Loaded);
+        } catch (const EIRTimingError& e) {
+            ADD_FAILURE() << e.Message().toStdString();
             continue;
         }
-        ASSERT_EQ(SetHexCode(t, c.hex), HexCodeResult::Loaded);
         EXPECT_EQ(t.Format, RepeatBothWords);
         EXPECT_EQ(PeriodIDPairsString(t), "01,21,1E,01,21,13,01,21,1F");
         EXPECT_EQ(t.PeriodLengths[3], c.gap);
+        EXPECT_EQ(shortened.Pauses, c.pausesShortened);
+        EXPECT_EQ(shortened.Bursts, 0);
     }
+}
+
+// Learned captures (a frame and its repeats in one part) read as the stream
+// stores them, their long gaps between frames kept at the longest length a
+// word holds; the same codes as a library writes them are the controls.
+TEST(IRHexCode, LearnedCapturesOfAFrameAndItsRepeatsRead) {
+    for (const irtest::TLearnedCapture& c : irtest::LearnedCaptures) {
+        SCOPED_TRACE(c.name);
+        TIRTiming t;
+        TShortenedPeriods shortened;
+        try {
+            ASSERT_EQ(SetHexCode(t, QString::fromLatin1(c.hex), &shortened), HexCodeResult::Loaded);
+        } catch (const EIRTimingError& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(t.ModulationPeriod, c.period);
+        EXPECT_EQ(int(t.Format), c.format);
+        EXPECT_EQ(PeriodLengthsString(t), c.lengths);
+        EXPECT_EQ(PeriodIDPairsString(t), c.pairs);
+        EXPECT_EQ(Status(t), "OK");
+        EXPECT_EQ(shortened.Pauses, c.pausesShortened);
+        EXPECT_EQ(shortened.Bursts, 0);
+    }
+}
+
+// The program's own hex code of a stream whose gap inside a word is at or
+// near the longest length a word holds reads back: its rounding to whole
+// carrier periods lands up to half a period above that length, which is
+// taken as the longest without a word. A short gap is the control.
+TEST(IRHexCode, TheProgramsOwnHexCodeOfALongInnerGapReadsBack) {
+    for (const uint16_t word : {0x67, 0x68, 0x6D, 0x73})
+        for (const uint16_t gap : {65520, 65535, 3000}) {
+            SCOPED_TRACE(QStringLiteral("carrier word %1, gap %2").arg(word, 0, 16).arg(gap).toStdString());
+            // Two words: a frame, then two frames with the gap between them.
+            TIRTiming t;
+            t.ModulationPeriod = uint16_t(RoundEven(word * 2.894952L));
+            t.Format = RepeatBothWords;
+            t.PeriodLengths = {1800, 3600, gap};
+            t.PeriodLengths[14] = t.PeriodLengths[15] = 500;
+            const char* pairs = "10,00,0E,10,00,02,10,00,0F";
+            t.PeriodIDPairs = ParsePeriodIDPairs(QString::fromLatin1(pairs));
+            ASSERT_EQ(Status(t), "OK");
+            const QString code = GetHexCode(t);
+            EXPECT_EQ(code.mid(5, 4), QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper());
+
+            TIRTiming back;
+            TShortenedPeriods shortened;
+            try {
+                ASSERT_EQ(SetHexCode(back, code, &shortened), HexCodeResult::Loaded);
+            } catch (const EIRTimingError& e) {
+                ADD_FAILURE() << e.Message().toStdString();
+                continue;
+            }
+            EXPECT_FALSE(shortened.Any());
+            EXPECT_EQ(back.ModulationPeriod, t.ModulationPeriod);
+            EXPECT_EQ(back.Format, RepeatBothWords);
+            EXPECT_EQ(back.GetEndPos(true), 2);
+            EXPECT_EQ(back.GetEndPos(false), 8);
+            // Every length inside a word within one carrier period (1/3 µs units).
+            const double period = word * 0.723738;
+            for (int i = 0; i <= 8; ++i) {
+                const TPeriodIDPair p = back.PeriodIDPairs[size_t(i)], o = t.PeriodIDPairs[size_t(i)];
+                EXPECT_NEAR(back.PeriodLengths[p.OnPeriodID], t.PeriodLengths[o.OnPeriodID], period) << i;
+                if (!p.IsWordEnd())
+                    EXPECT_NEAR(back.PeriodLengths[p.OffPeriodID], t.PeriodLengths[o.OffPeriodID], period)
+                        << i;
+            }
+        }
+}
+
+// What was shortened, in the user's words: pauses and bursts, one or more.
+TEST(IRHexCode, ShortenedPeriodsText) {
+    struct Case {
+        TShortenedPeriods shortened;
+        const char* text;
+    } cases[] = {
+        {{0, 0}, ""},
+        {{0, 1}, "1 pause longer than 21.8 ms was shortened to 21.8 ms, the longest a word holds."},
+        {{0, 3}, "3 pauses longer than 21.8 ms were shortened to 21.8 ms, the longest a word holds."},
+        {{1, 2},
+         "2 pauses longer than 21.8 ms were shortened to 21.8 ms, the longest a word holds. 1 burst longer "
+         "than "
+         "21.8 ms was shortened to 21.8 ms, the longest a word holds."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShortenedPeriodsText(c.shortened), c.text);
 }
 
 TEST(IRHexCode, GeneratedCodesGiveTheirHexCode) {
@@ -322,46 +403,90 @@ TEST(IRPeriodsLoadHelper, WordEnds) {
 }
 
 // A length is judged where the stream stores it, after the steps that may
-// still move it: the collector keeps every length as it is, and LoadStream
-// refuses one the stream cannot hold (16 bits; word ends in units of 256),
-// leaving the stream unchanged.
-TEST(IRPeriodsLoadHelper, ALengthIsJudgedWhereTheStreamStoresIt) {
+// still move it: the collector keeps every length as it is; LoadStream keeps
+// one inside a word past the longest the table holds at the longest, counted
+// as shortened unless it lies within the collector's tolerance, and refuses
+// a word end the stream cannot hold (16 bits in units of 256), leaving the
+// stream unchanged.
+TEST(IRPeriodsLoadHelper, ALengthIsKeptOrJudgedWhereTheStreamStoresIt) {
     struct Case {
         const char* name;
         std::vector<std::pair<uint64_t, bool>> offs; // off length, word end
-        int id;                                      // the period looked at
-        uint64_t length;                             // its length in the collector
-        // The error; none: stored as `length`.
+        uint64_t tolerance;
+        int id;          // the period looked at
+        uint64_t length; // its length in the collector
+        uint16_t stored; // as the stream stores it
+        int pausesShortened;
+        // The error; none: stored as `stored`.
         const char* error;
     } cases[] = {
-        {"the longest length inside a word", {{65535, false}, {600, true}}, 1, 65535, nullptr},
-        {"one past it", {{65536, false}, {600, true}}, 1, 65536,
-         "The infra-red stream cannot hold a period of 21845.3 µs (at most 21845.0 µs)."},
+        {"the longest length inside a word", {{65535, false}, {600, true}}, 0, 1, 65535, 65535, 0, nullptr},
+        {"one past it", {{65536, false}, {600, true}}, 0, 1, 65536, 65535, 1, nullptr},
+        {"one past it, within the tolerance", {{65536, false}, {600, true}}, 80, 1, 65536, 65535, 0, nullptr},
+        {"past the tolerance", {{65616, false}, {600, true}}, 80, 1, 65616, 65535, 1, nullptr},
         {"a length past it merged into a shorter average",
-         {{62000, false}, {62000, false}, {66000, false}, {600, true}}, 1, 63333, nullptr},
-        {"the longest word end", {{600, false}, {16777215, true}}, 14, 65535, nullptr},
-        {"one past it", {{600, false}, {16777216, true}}, 14, 65536,
+         {{62000, false}, {62000, false}, {66000, false}, {600, true}},
+         0,
+         1,
+         63333,
+         63333,
+         0,
+         nullptr},
+        {"a length past it twice",
+         {{70000, false}, {70000, false}, {600, true}},
+         0,
+         1,
+         70000,
+         65535,
+         2,
+         nullptr},
+        {"the longest word end", {{600, false}, {16777215, true}}, 0, 14, 65535, 65535, 0, nullptr},
+        {"one past it",
+         {{600, false}, {16777216, true}},
+         0,
+         14,
+         65536,
+         0,
+         0,
          "The infra-red stream cannot hold a period of 5592405.3 µs (at most 5592320.0 µs)."},
-        {"a word end far past it", {{600, false}, {20000000, true}}, 14, 78125,
+        {"a word end far past it",
+         {{600, false}, {20000000, true}},
+         0,
+         14,
+         78125,
+         0,
+         0,
          "The infra-red stream cannot hold a period of 6666666.7 µs (at most 5592320.0 µs)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TIRPeriodsLoadHelper h;
+        h.ShorteningTolerance = c.tolerance;
         for (const auto& [off, wordEnd] : c.offs)
             h.AddOnOffPeriod(100, off, wordEnd);
         EXPECT_EQ(h.GetPeriodLength(c.id), c.length);
+        EXPECT_EQ(h.GetShortened().Pauses, c.pausesShortened);
+        EXPECT_EQ(h.GetShortened().Bursts, 0);
         TIRTiming t;
         const TIRTiming before = t;
         try {
             h.LoadStream(t);
             EXPECT_FALSE(c.error) << "loaded";
-            EXPECT_EQ(t.PeriodLengths[size_t(c.id)], c.length);
+            EXPECT_EQ(t.PeriodLengths[size_t(c.id)], c.stored);
         } catch (const EIRTimingError& e) {
             EXPECT_EQ(e.Message().toStdString(), c.error ? c.error : "(stored)");
             EXPECT_EQ(t.PeriodLengths, before.PeriodLengths);
         }
     }
+    // An on time past the longest is kept at it too, counted as a burst.
+    TIRPeriodsLoadHelper h;
+    h.AddOnOffPeriod(70000, 600, false);
+    h.AddOnOffPeriod(600, 600, true);
+    TIRTiming t;
+    h.LoadStream(t);
+    EXPECT_EQ(t.PeriodLengths[h.PeriodIDPairs[0].OnPeriodID], 65535);
+    EXPECT_EQ(h.GetShortened().Bursts, 1);
+    EXPECT_EQ(h.GetShortened().Pauses, 0);
 }
 
 TEST(IRPeriodsLoadHelper, FixFirstWordEnding) {

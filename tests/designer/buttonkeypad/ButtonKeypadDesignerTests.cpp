@@ -8,6 +8,7 @@
 #include "model/widgets/CaptionedDock.h"
 #include "model/widgets/ZDMDrag.h"
 #include "platform/MessageBox.h"
+#include "tests/model/LearnedIRCaptures.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/WidgetSupport.h"
 
@@ -341,6 +342,43 @@ TEST_F(ButtonKeypadDesigner, PasteNewAddsOnlyAValidCode) {
         EXPECT_EQ(added->GetHexCode(), StoredHex());
         EXPECT_EQ(mAnswers.Boxes().size(), 1u);
     }
+}
+
+// Paste new of a learned capture whose gap between frames is longer than a
+// word holds adds the code with the gap at the longest length and says once
+// what was shortened; the code's library form, the control, says nothing.
+TEST_F(ButtonKeypadDesigner, PasteNewSaysOnceWhatWasShortened) {
+    tKey* key = Doc().GetKey(Digit5);
+    for (const bool keyEditor : {false, true})
+        for (const irtest::TLearnedCapture* code :
+             {&irtest::LearnedCaptures[1], &irtest::LearnedCaptures[2]}) {
+            SCOPED_TRACE(std::string(keyEditor ? "key editor, " : "key pop-up, ") + code->name);
+            key->Clear();
+            mAnswers.Clear();
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(code->hex));
+            if (keyEditor) {
+                mForm->SelectKey(key);
+                mForm->frmKey()->RowPopup(mForm->frmKey()->Rows().value(0));
+                mForm->frmKey()->mnuPopupHexCodePaste->trigger();
+            } else {
+                mForm->KeypadPopupMenuPopup(Image(Digit5));
+                mForm->mnuKeyPopupNewHexCodePaste->trigger();
+            }
+            ASSERT_EQ(key->GetMacro(Press_Short)->GetCommandCount(), 1);
+            auto* added = qobject_cast<TIRStream*>(key->GetMacro(Press_Short)->GetCommand(0));
+            EXPECT_EQ(added->GetPeriodLengthsString(), code->lengths);
+            EXPECT_EQ(added->GetPeriodIDPairsString(), code->pairs);
+            if (!code->pausesShortened) {
+                EXPECT_TRUE(mAnswers.Boxes().empty());
+                continue;
+            }
+            ASSERT_EQ(mAnswers.Boxes().size(), 1u);
+            EXPECT_EQ(mAnswers.Boxes()[0].caption, QStringLiteral("Hex Code"));
+            EXPECT_EQ(mAnswers.Boxes()[0].icon, platform::MsgIcon::Information);
+            EXPECT_EQ(mAnswers.Boxes()[0].text,
+                      QStringLiteral(
+                          "1 pause longer than 21.8 ms was shortened to 21.8 ms, the longest a word holds."));
+        }
 }
 
 TEST_F(ButtonKeypadDesigner, BankLabelEditAndLayout) {

@@ -4,6 +4,7 @@
 #include "designer/mainwindow/AutopasteFrm.h"
 #include "platform/ModalDialog.h"
 #include "tests/designer/library/ZdmLibraryEditSupport.h"
+#include "tests/model/LearnedIRCaptures.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -121,6 +122,30 @@ TEST_F(ZdmAutoPaste, TextIsANameOnlyWithPasteNamesAndBelowFiftyCharacters) {
         });
         EXPECT_FALSE(closed);
     }
+}
+
+// A learned capture whose gap between frames is longer than a word holds
+// fills the command, says once what was shortened, and moves on; its library
+// form, the control, says nothing.
+TEST_F(ZdmAutoPaste, ACodeWithAPauseShortenedSaysSoOnceAndMovesOn) {
+    TIRStream *x = Stream(model, 0), *y = Stream(model, 1), *z = Stream(model, 2);
+    Run(x, false, [&] {
+        Tick(QString::fromLatin1(irtest::LearnedCaptures[1].hex));
+        EXPECT_EQ(x->GetPeriodLengthsString(), irtest::LearnedCaptures[1].lengths);
+        EXPECT_EQ(Selected(), y);
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        Tick(QString::fromLatin1(irtest::LearnedCaptures[2].hex));
+        EXPECT_EQ(y->GetPeriodLengthsString(), irtest::LearnedCaptures[2].lengths);
+        EXPECT_EQ(Selected(), z);
+    });
+    EXPECT_FALSE(closed);
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+    const platform::MessageBoxRequest& box = scope.answers.Boxes()[0];
+    EXPECT_EQ(box.caption, QStringLiteral("Auto-paste"));
+    EXPECT_EQ(box.icon, platform::MsgIcon::Information);
+    EXPECT_EQ(
+        box.text,
+        QStringLiteral("1 pause longer than 21.8 ms was shortened to 21.8 ms, the longest a word holds."));
 }
 
 TEST_F(ZdmAutoPaste, AnInvalidCodeShowsOneErrorKeepsTheSelectionAndTheTimer) {

@@ -4,6 +4,7 @@
 #include "designer/library/IRCodeExchange.h"
 #include "platform/FileDialog.h"
 #include "tests/designer/library/ZdmLibraryEditSupport.h"
+#include "tests/model/LearnedIRCaptures.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
@@ -490,23 +491,26 @@ TEST_F(ZdmIRExchange, CodeTextKeepsTheFirstWordForClassZeroAndTwoWordsOtherwise)
 
 // Times are kept in units of 1/3 µs: an on time or an off time inside a word
 // as one of the stream's 16-bit lengths (at most 21845 µs), a word-end gap in
-// units of 256 of them (at most 5592405 µs). The longest of each reads; the
-// first past it is refused, naming the block's line, as a time that is no
-// number is.
-TEST_F(ZdmIRExchange, ATimeTheStreamCannotHoldIsRefusedNamingTheLine) {
+// units of 256 of them (at most 5592405 µs). A time inside a word past the
+// longest is kept at the longest and counted as shortened; a word-end gap
+// past its longest, and a negative time, are refused naming the block's
+// line, as a time that is no number is.
+TEST_F(ZdmIRExchange, ATimeNoReadingCanStoreIsRefusedNamingTheLine) {
     struct Case {
         const char* name;
         const char* code;
         // The refused time; none: the code reads.
         const char* refused;
+        int bursts, pauses; // shortened
     } cases[] = {
-        {"longest on time", "[38000] 21845-600 600-20000", nullptr},
-        {"on time past it", "[38000] 21846-600 600-20000", "21846"},
-        {"longest off time in a word", "[38000] 600-21845 600-20000", nullptr},
-        {"off time in a word past it", "[38000] 600-21846 600-20000", "21846"},
-        {"longest word-end gap", "[38000] 600-600 600-5592405", nullptr},
-        {"word-end gap past it", "[38000] 600-600 600-5592406", "5592406"},
-        {"an on time beyond 32 bits in 1/3 µs", "[38000] 600-600 2000020000-600", "2000020000"},
+        {"longest on time", "[38000] 21845-600 600-20000", nullptr, 0, 0},
+        {"on time past it", "[38000] 21846-600 600-20000", nullptr, 1, 0},
+        {"longest off time in a word", "[38000] 600-21845 600-20000", nullptr, 0, 0},
+        {"off time in a word past it", "[38000] 600-21846 600-20000", nullptr, 0, 1},
+        {"an on time beyond 32 bits in 1/3 µs", "[38000] 600-600 2000020000-600", nullptr, 1, 0},
+        {"longest word-end gap", "[38000] 600-600 600-5592405", nullptr, 0, 0},
+        {"word-end gap past it", "[38000] 600-600 600-5592406", "5592406", 0, 0},
+        {"a negative off time", "[38000] 600--600 600-20000", "-600", 0, 0},
     };
     for (const zdm::TIRProtocolClass cls : {zdm::ProtocolClassWord1, zdm::ProtocolClassWord2})
         for (const Case& c : cases) {
@@ -517,20 +521,27 @@ TEST_F(ZdmIRExchange, ATimeTheStreamCannotHoldIsRefusedNamingTheLine) {
             block.CodeText = QString::fromLatin1(c.code);
             block.Line = 7;
             TIRStream stream;
-            if (!c.refused)
-                EXPECT_TRUE(zdm::BuildEFCStream(block, stream));
-            else
+            TShortenedPeriods shortened;
+            if (!c.refused) {
+                EXPECT_TRUE(zdm::BuildEFCStream(block, stream, &shortened));
+                EXPECT_EQ(shortened.Bursts, c.bursts);
+                EXPECT_EQ(shortened.Pauses, c.pauses);
+            } else {
                 ExpectRefusedTime(block, c.refused);
+            }
         }
-    // The longest of each kept as it is.
-    zdm::TEFCBlock block;
-    block.Class = zdm::ProtocolClassWord1;
-    block.CodeText = QStringLiteral("[38000] 21845-21845 600-5592405");
-    TIRStream stream;
-    ASSERT_TRUE(zdm::BuildEFCStream(block, stream));
-    EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(0).OnPeriodID), 65535);
-    EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(0).OffPeriodID), 65535);
-    EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(1).OffPeriodID), 65535);
+    // The longest of each kept as it is; a time inside a word past it as the longest.
+    for (const char* code : {"[38000] 21845-21845 600-5592405", "[38000] 30000-25000 600-5592405"}) {
+        SCOPED_TRACE(code);
+        zdm::TEFCBlock block;
+        block.Class = zdm::ProtocolClassWord1;
+        block.CodeText = QString::fromLatin1(code);
+        TIRStream stream;
+        ASSERT_TRUE(zdm::BuildEFCStream(block, stream));
+        EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(0).OnPeriodID), 65535);
+        EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(0).OffPeriodID), 65535);
+        EXPECT_EQ(stream.GetPeriodLength(stream.GetPeriodIDPair(1).OffPeriodID), 65535);
+    }
 }
 
 // A two-frame code of class 2: fifteen pulses of 264 µs per frame with
@@ -644,20 +655,214 @@ TEST_F(ZdmIRExchange, AClass2CodeImportsAsOneCommandWithItsFirstWordEnd) {
     }
 }
 
-// A block with a time too long is skipped and the rest of the file imported.
+// A block with a time no reading can store is skipped and the rest of the
+// file imported.
 TEST_F(ZdmIRExchange, ImportSkipsABlockWithATimeTooLongAndGoesOn) {
     Import("Acme <RM-1> TV\n"
-           "Too long\t(RC5)\n\t[38000] 2400-600 1200-600 2000020000-600 600-20000\n"
+           "Too long\t(RC5)\n\t[38000] 2400-600 1200-600 600-5592406\n"
            "\n"
-           "Good\t(RC5)\n" + OneWord + "\n");
+           "Good\t(RC5)\n" +
+           OneWord + "\n");
     ASSERT_EQ(user->GetMakeCount(), 1);
     TModel* model = user->GetMake(0)->GetModel(0);
     ASSERT_EQ(model->GetCommandCount(), 1);
     EXPECT_EQ(model->GetCommand(0)->GetName(), QStringLiteral("Good"));
     ASSERT_EQ(scope.answers.Boxes().size(), 1u);
     EXPECT_TRUE(scope.answers.Boxes()[0].text.endsWith(
-        QStringLiteral("Too long: '2000020000' is not a valid time (line 2)")))
+        QStringLiteral("Too long: '5592406' is not a valid time (line 2)")))
         << scope.answers.Boxes()[0].text.toStdString();
+}
+
+// An import says once, at its end, which codes it read with times shortened
+// to the longest a word holds, beside those it left out; the codes are in
+// the library with the longest length; a file with nothing shortened says
+// nothing.
+TEST_F(ZdmIRExchange, AnImportSaysWhichCodesItShortened) {
+    const QByteArray longGap = "\t[38000] 2400-600 1200-30000 1200-600 600-20000";
+    const QByteArray twoLongGaps = "\t[38000] 2400-600 1200-30000 1200-25000 600-20000";
+    struct Case {
+        const char* name;
+        QByteArray file;
+        int imported;
+        // The message; none: no message.
+        const char* message;
+    } cases[] = {
+        {"a pause shortened",
+         "Acme <RM-1> TV\nFirst\t(RC5)\n" + longGap + "\n\nSecond\t(RC5)\n" + OneWord + "\n", 2,
+         "2 IR codes imported, 1 of them shortened.\r\n\r\nShortened:\r\n"
+         "First: 1 pause longer than 21.8 ms was shortened to 21.8 ms, the longest a word holds. (line 2)"},
+        {"two pauses shortened beside a code left out",
+         "Acme <RM-1> TV\nFirst\t(RC5)\n" + twoLongGaps + "\n\nUnknown\t(Foo)\n" + OneWord + "\n", 1,
+         "1 IR code imported, 1 of them shortened, 1 IR code left out.\r\n\r\nLeft out:\r\n"
+         "Unknown: No known protocol (line 5)\r\n\r\nShortened:\r\n"
+         "First: 2 pauses longer than 21.8 ms were shortened to 21.8 ms, the longest a word holds. (line 2)"},
+        {"nothing shortened", "Acme <RM-1> TV\nFirst\t(RC5)\n" + OneWord + "\n", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user->Clear();
+        scope.answers.Clear();
+        Import(c.file);
+        ASSERT_EQ(user->GetMakeCount(), 1);
+        TModel* model = user->GetMake(0)->GetModel(0);
+        ASSERT_EQ(model->GetCommandCount(), c.imported);
+        if (!c.message) {
+            EXPECT_TRUE(scope.answers.Boxes().empty());
+            continue;
+        }
+        EXPECT_EQ(Stream(model, 0)->GetPeriodLength(Stream(model, 0)->GetPeriodIDPair(1).OffPeriodID), 65535);
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Import"));
+        EXPECT_EQ(scope.answers.Boxes()[0].text, QString::fromUtf8(c.message));
+    }
+}
+
+// A code that Library > Import stores with a pause of 21845 µs inside a word
+// (the longest a word holds), copied as a hex code and pasted back: its
+// rounding to whole carrier periods lands a little above the longest, which
+// is read as the longest, with no word.
+TEST_F(ZdmIRExchange, AnImportedCodesOwnHexCodePastesBack) {
+    Import("Acme <RM-1> TV\nPower\t(NEC1)\n\t[38000] 9000-4500 560-21845 560-560 560-40000; 9000-2250 "
+           "560-96000\n");
+    ASSERT_TRUE(scope.answers.Boxes().empty());
+    ASSERT_EQ(user->GetMakeCount(), 1);
+    TModel* model = user->GetMake(0)->GetModel(0);
+    ASSERT_EQ(model->GetCommandCount(), 1);
+    TIRStream* stream = Stream(model, 0);
+    const TPeriodIDPair gap = stream->GetPeriodIDPair(1);
+    ASSERT_EQ(stream->GetPeriodLength(gap.OffPeriodID), 65535);
+    const TIRTiming imported = stream->Timing();
+
+    Select(stream);
+    Action("ActionHexCodeCopy")->trigger();
+    const QString code = Clipboard();
+    ASSERT_FALSE(code.isEmpty());
+    scope.answers.QueueAnswer(platform::MB_YES);
+    Action("ActionHexCodePaste")->trigger();
+    ASSERT_EQ(scope.answers.Boxes().size(), 1u) << scope.answers.Boxes().back().text.toStdString();
+    EXPECT_EQ(scope.answers.Boxes()[0].text, QStringLiteral("Overwrite command?"));
+    EXPECT_EQ(stream->GetName(), QStringLiteral("Hex code"));
+    EXPECT_EQ(stream->GetPeriodLength(stream->GetPeriodIDPair(1).OffPeriodID), 65535);
+    EXPECT_EQ(stream->GetHexCode(), code);
+    EXPECT_EQ(stream->GetFormat(), imported.Format);
+    EXPECT_EQ(stream->GetEndPos(false), imported.GetEndPos(false));
+}
+
+// --- codes whose times were shortened, pasted through the library
+
+// Learned captures pasted as new commands are stored as their codes read; the
+// user is told once what was shortened; the library forms are the controls.
+TEST_F(ZdmIRExchange, PasteNewStoresLearnedCapturesAndSaysWhatWasShortened) {
+    for (const irtest::TLearnedCapture& c : irtest::LearnedCaptures) {
+        SCOPED_TRACE(c.name);
+        user->Clear();
+        scope.answers.Clear();
+        Select(user);
+        SetClipboard(QString::fromLatin1(c.hex));
+        Action("ActionHexCodePasteNew")->trigger();
+        ASSERT_EQ(user->GetMakeCount(), 1);
+        TModel* model = user->GetMake(0)->GetModel(0);
+        ASSERT_EQ(model->GetCommandCount(), 1);
+        TIRStream* stream = Stream(model, 0);
+        EXPECT_EQ(stream->GetName(), QStringLiteral("Hex code"));
+        EXPECT_EQ(stream->GetModulationPeriod(), c.period);
+        EXPECT_EQ(int(stream->GetFormat()), c.format);
+        EXPECT_EQ(stream->GetPeriodLengthsString(), c.lengths);
+        EXPECT_EQ(stream->GetPeriodIDPairsString(), c.pairs);
+        if (!c.pausesShortened) {
+            EXPECT_TRUE(scope.answers.Boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        const platform::MessageBoxRequest& box = scope.answers.Boxes()[0];
+        EXPECT_EQ(box.caption, QStringLiteral("Paste Hex Code"));
+        EXPECT_EQ(box.icon, platform::MsgIcon::Information);
+        EXPECT_EQ(box.text,
+                  c.pausesShortened == 1
+                      ? QStringLiteral("1 pause longer than 21.8 ms was shortened to 21.8 ms, the longest a "
+                                       "word holds.")
+                      : QStringLiteral("%1 pauses longer than 21.8 ms were shortened to 21.8 ms, the longest "
+                                       "a word holds.")
+                            .arg(c.pausesShortened));
+    }
+}
+
+// Paste into a selected command says it the same way, once; a code with
+// nothing shortened says nothing.
+TEST_F(ZdmIRExchange, PasteSaysOnceWhatWasShortened) {
+    TModel* model = AddModel(QStringLiteral("Acme"), QStringLiteral("TV"));
+    struct Case {
+        const char* name;
+        QString code;
+        const char* word;
+    } cases[] = {
+        {"a learned capture", QString::fromLatin1(irtest::LearnedCaptures[1].hex),
+         "1 pause longer than 21.8 ms was shortened to 21.8 ms, the longest a word holds."},
+        {"its library form", QString::fromLatin1(irtest::LearnedCaptures[2].hex), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An undefined command: filled without a question.
+        auto* stream = qobject_cast<TIRStream*>(model->AddNewCommandObject(TIRStream::StaticClass()));
+        Select(stream);
+        SetClipboard(c.code);
+        scope.answers.Clear();
+        Action("ActionHexCodePaste")->trigger();
+        EXPECT_FALSE(stream->IsEmpty());
+        if (!c.word) {
+            EXPECT_TRUE(scope.answers.Boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Paste Hex Code"));
+        EXPECT_EQ(scope.answers.Boxes()[0].text, QString::fromLatin1(c.word));
+    }
+}
+
+// Paste new that reads nothing (a code refused, a text too short to be one)
+// leaves the library as it was: no new make, model or command, and the saved
+// library holds none of them.
+TEST_F(ZdmIRExchange, PasteNewThatReadsNothingLeavesTheLibraryAsItWas) {
+    struct Case {
+        const char* name;
+        QString text;
+        // The error shown; none: nothing shown.
+        const char* error;
+    } cases[] = {
+        {"a code refused", QStringLiteral("0000 006D 0005 0001 0010 0020"),
+         "Invalid Total number of tokens detected."},
+        {"a text too short to be a code", QStringLiteral("0000 006D 0000 0001"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user->Clear();
+        scope.answers.Clear();
+        Select(user);
+        SetClipboard(c.text);
+        Action("ActionHexCodePasteNew")->trigger();
+        if (c.error) {
+            ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+            EXPECT_EQ(scope.answers.Boxes()[0].text, QString::fromLatin1(c.error));
+        } else {
+            EXPECT_TRUE(scope.answers.Boxes().empty());
+        }
+        EXPECT_EQ(user->GetMakeCount(), 0);
+        user->Save();
+        TIRDB saved(user->GetName(), false);
+        EXPECT_EQ(saved.GetMakeCount(), 0);
+    }
+    // The control: a code read makes its make, model and command, and saves them.
+    user->Clear();
+    Select(user);
+    SetClipboard(HexCode1);
+    Action("ActionHexCodePasteNew")->trigger();
+    EXPECT_EQ(user->GetMakeCount(), 1);
+    user->Save();
+    TIRDB saved(user->GetName(), false);
+    ASSERT_EQ(saved.GetMakeCount(), 1);
+    EXPECT_EQ(saved.GetMake(0)->GetName(), QStringLiteral("New make"));
+    EXPECT_EQ(saved.GetMake(0)->GetModel(0)->GetName(), QStringLiteral("New model"));
+    EXPECT_EQ(saved.GetMake(0)->GetModel(0)->GetCommandCount(), 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "model/IRDatabase.h"
 #include "platform/DebugOutput.h"
 #include "tests/designer/ZdmTestSupport.h"
+#include "tests/model/LearnedIRCaptures.h"
 #include "tests/support/WidgetSupport.h"
 
 #include <QAbstractButton>
@@ -469,6 +470,59 @@ TEST_F(ZdmIRStreamEdit, HexCodePage) {
     // Copy puts the memo's text on the clipboard.
     f->btnHexCodeCopyClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), f->txtHexCode->toPlainText());
+}
+
+// A code typed or pasted on the hex page whose gap between frames is longer
+// than a word holds is taken over with the gap at the longest length, and
+// the page says once what was shortened; the code's library form, typed the
+// same way, says nothing.
+TEST_F(ZdmIRStreamEdit, TheHexPageSaysOnceWhatWasShortened) {
+    TfrmIRStreamEdit* f = Open(a);
+    ASSERT_NE(f, nullptr);
+    f->ShowHexCodePage();
+    const irtest::TLearnedCapture &learned = irtest::LearnedCaptures[1],
+                                  &library = irtest::LearnedCaptures[2];
+    const QString word =
+        QStringLiteral("1 pause longer than 21.8 ms was shortened to 21.8 ms, the longest a word holds.");
+    struct Case {
+        const char* name;
+        const irtest::TLearnedCapture& code;
+        bool paste; // through the Paste button, else typed and left
+        bool said;
+    } cases[] = {
+        {"typed, learned", learned, false, true},
+        {"typed, library form", library, false, false},
+        {"pasted, learned", learned, true, true},
+        {"pasted, library form", library, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scope.answers.Clear();
+        const QString code = QString::fromLatin1(c.code.hex);
+        if (c.paste) {
+            QGuiApplication::clipboard()->setText(code);
+            f->InformHexCodeAvailable(irtiming::HexCodeInClipboard());
+            f->btnHexCodePasteClick();
+        } else {
+            f->txtHexCode->setPlainText(code);
+            f->txtHexCodeExit();
+        }
+        EXPECT_EQ(f->WorkingStream()->GetPeriodLengthsString(), c.code.lengths);
+        EXPECT_EQ(f->WorkingStream()->GetPeriodIDPairsString(), c.code.pairs);
+        EXPECT_EQ(f->txtHexCode->toPlainText(), f->WorkingStream()->GetHexCode());
+        if (!c.said) {
+            EXPECT_TRUE(scope.answers.Boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(scope.answers.Boxes().size(), 1u);
+        EXPECT_EQ(scope.answers.Boxes()[0].caption, QStringLiteral("Hex Code"));
+        EXPECT_EQ(scope.answers.Boxes()[0].icon, platform::MsgIcon::Information);
+        EXPECT_EQ(scope.answers.Boxes()[0].text, word);
+        // Leaving the page's text as it now shows says nothing again.
+        scope.answers.Clear();
+        f->txtHexCodeExit();
+        EXPECT_TRUE(scope.answers.Boxes().empty());
+    }
 }
 
 TEST(ZdmIRStreamEditWaveform, GridStepsPositionsAndLabels) {

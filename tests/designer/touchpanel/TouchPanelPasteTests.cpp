@@ -5,6 +5,7 @@
 // triggering their items and the assistants replaced by the tests' hooks.
 #include "model/RS232Commands.h"
 #include "tests/designer/touchpanel/PageDropsFixture.h"
+#include "tests/model/LearnedIRCaptures.h"
 
 #include <QLineEdit>
 
@@ -287,6 +288,47 @@ TEST_F(TouchPanelPaste, AHexCodeBecomesTheDocumentsCommandOnAnEmptyButtonOrThePe
     ASSERT_TRUE(Paste());
     Item(OpenMenu(), QStringLiteral("Release action"))->trigger();
     EXPECT_TRUE(qobject_cast<TTouchPanelIRStream*>(button->GetObjectReference(ort_Release)));
+}
+
+// A learned capture whose gap between frames is longer than a word holds
+// becomes the document's command with the gap at the longest length, and the
+// paste says once what was shortened: onto an empty button, and onto one with
+// a short press (the command made for the menu); the code's library form,
+// the control, says nothing.
+TEST_F(TouchPanelPaste, AHexCodeWithAPauseShortenedSaysSoOnce) {
+    for (const irtest::TLearnedCapture* code : {&irtest::LearnedCaptures[1], &irtest::LearnedCaptures[2]})
+        for (const bool shortPressSet : {false, true}) {
+            SCOPED_TRACE(std::string(code->name) + (shortPressSet ? ", short press set" : ", empty button"));
+            TTouchPanelButton* button = AddButton(QRect(10, 10, 60, 40));
+            Settle();
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(testsupport::NecHexCode));
+            Focus(button);
+            if (shortPressSet) ASSERT_TRUE(Paste());
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(code->hex));
+            const int commands = Doc()->GetCommandCount();
+            mBoxes->Clear();
+            ASSERT_TRUE(Paste());
+            if (shortPressSet) {
+                QMenu* menu = OpenMenu();
+                ASSERT_EQ(menu, w->PopupMenuButtonCommand);
+                menu->hide();
+            }
+            ASSERT_EQ(Doc()->GetCommandCount(), commands + 1);
+            auto* made = qobject_cast<TTouchPanelIRStream*>(Doc()->GetCommand(commands));
+            ASSERT_TRUE(made && made->GetIRStream());
+            EXPECT_EQ(made->GetIRStream()->GetPeriodLengthsString(), code->lengths);
+            EXPECT_EQ(made->GetIRStream()->GetPeriodIDPairsString(), code->pairs);
+            if (!code->pausesShortened) {
+                EXPECT_TRUE(Boxes().empty());
+                continue;
+            }
+            ASSERT_EQ(Boxes().size(), 1u);
+            EXPECT_EQ(Boxes()[0].caption, QStringLiteral("Hex Code"));
+            EXPECT_EQ(Boxes()[0].icon, platform::MsgIcon::Information);
+            EXPECT_EQ(Boxes()[0].text,
+                      QStringLiteral(
+                          "1 pause longer than 21.8 ms was shortened to 21.8 ms, the longest a word holds."));
+        }
 }
 
 TEST_F(TouchPanelPaste, SoundsGoToEveryButtonOfAFocusedGroupAndDevicesToTheAssistantOnlyWhileTicked) {
