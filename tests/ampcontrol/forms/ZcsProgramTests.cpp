@@ -1,0 +1,204 @@
+// The main window among programs a user runs: the simulated amplifier as the
+// program sim-amplifier (on a pseudo-terminal, on TCP and on its USB socket)
+// and another ZCS on the same terminal, each in a process of its own, the
+// window offscreen in this one. As an ordinary user (and as root, the
+// control, where the test run is root).
+#include "ampcontrol/forms/AmpCtrlSupport.h"
+#include "ampcontrol/forms/MainForm.h"
+#include "ampcontrol/forms/audio/AudioFileUploadFrm.h"
+#include "ampcontrol/settings/AmpModels.h"
+#include "devlink/TcpTransport.h"
+#include "platform/DeviceDiscovery.h"
+#include "platform/EventPump.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "tests/ampcontrol/forms/ZcsTestState.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/ProgramProcess.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+using zcs::TAmpCtrlMainForm;
+using zcs::TfrmSoundUpload;
+
+using testsupport::WaitFor;
+
+namespace {
+
+// The socket on which this process's USB layer meets sim-amplifier's USB side.
+const QString& UsbSocket() {
+    return testsupport::ProcessUsbSocketPath("tavex-zcs-program-test");
+}
+
+class SimAmplifierProgram : public testsupport::ProgramProcess {
+public:
+    explicit SimAmplifierProgram(const QStringList& options)
+        : ProgramProcess(QStringLiteral(TAVEX_SIM_AMPLIFIER), options) {}
+    // The terminal it answers on (with --pty), from its first line.
+    QString Terminal() {
+        if (!WaitForOutput(QStringLiteral("simulated amplifier on /"))) return {};
+        static const QRegularExpression line(QStringLiteral("simulated amplifier on (/\\S+)"));
+        return line.match(Output()).captured(1);
+    }
+    // The TCP port it answers on (without --pty).
+    quint16 TcpPort() {
+        if (!WaitForOutput(QStringLiteral("diagnostics on"))) return 0;
+        static const QRegularExpression line(QStringLiteral("simulated amplifier on [0-9.]+:([0-9]+)"));
+        return quint16(line.match(Output()).captured(1).toUInt());
+    }
+};
+
+// ZCS as a program of its own, offscreen, on the options of the test's case.
+class ZcsProgram : public testsupport::ProgramProcess {
+public:
+    ZcsProgram() : ProgramProcess(QStringLiteral(ZCS_EXECUTABLE), QStringList{}, Environment()) {}
+    // It holds the lock on `path` now (as /proc/locks shows it).
+    bool Locks(const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly)) return false;
+        // "1: FLOCK  ADVISORY  WRITE 1234 00:1a:5 0 EOF"
+        const QString node = QStringLiteral("%1:%2:%3")
+                                 .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
+                                 .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
+                                 .arg(st.st_ino);
+        const QString pid = QString::number(Process().processId());
+        for (const QString& line : QString::fromLatin1(locks.readAll()).split(QLatin1Char('\n'))) {
+            const QStringList f = line.simplified().split(QLatin1Char(' '));
+            if (f.size() > 5 && !f[0].startsWith(QLatin1String("->")) && f[4] == pid && f[5] == node)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static QProcessEnvironment Environment() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), testsupport::SettingsRoot() + QStringLiteral("/user"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), testsupport::SettingsRoot() + QStringLiteral("/machine"));
+        env.insert(QStringLiteral("TAVEX_SINGLE_INSTANCE_NAME"),
+                   testsupport::RuntimeDir() + QStringLiteral("/zcs-test-") +
+                       QUuid::createUuid().toString(QUuid::WithoutBraces));
+        env.remove(QStringLiteral("TAVEX_USB_SOCKET"));
+        return env;
+    }
+};
+
+class ZcsPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UsbSocket();
+        zcstest::ResetProgramState();
+        platform::SetRealSerialPortsHidden(true);
+    }
+    void TearDown() override {
+        CloseWindow();
+        TAmpCtrlMainForm::Hooks().OpenAudioUpload = {};
+        platform::SetRealSerialPortsHidden(false);
+        TTcpTransport::SetPort(17037);
+    }
+    void CloseWindow() {
+        for (TAmpCtrlMainForm* w : QList<TAmpCtrlMainForm*>(TAmpCtrlMainForm::Windows()))
+            if (w != form) delete w;
+        delete form;
+        form = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::PumpEvents();
+    }
+    static void SetOption(const QString& name, const QString& value) {
+        platform::TRegistryKey key(platform::RegistryScope::CurrentUser, ampctrl::OptionsKey);
+        key.WriteString(name, value);
+        key.Flush();
+    }
+    TAmpCtrlMainForm* Start() {
+        form = new TAmpCtrlMainForm;
+        // The device poll walks all 96 zones; the tests need not wait 4.8 s for it.
+        form->PollZonesForDevicesTimer.setInterval(2);
+        form->show();
+        return form;
+    }
+    // The boxes shown, one line each.
+    std::string BoxTexts() const {
+        QStringList t;
+        for (const platform::MessageBoxRequest& b : boxes.Boxes())
+            t.append(b.text);
+        return t.join(QLatin1Char('\n')).toStdString();
+    }
+
+    platform::RecordingAnswerer boxes;
+    TAmpCtrlMainForm* form = nullptr;
+};
+
+} // namespace
+
+// A ZCS started on a terminal that another ZCS holds says so in its status,
+// naming the port, shows no box, and tries again every 2 s; once the other
+// lets go it takes the port by itself within seconds, the status no longer
+// names the port, and the amplifier answers. The holder is running before
+// the window starts, so its first open finds the port held every time. The
+// control: the same start with nobody holding the port.
+TEST_F(ZcsPrograms, ASecondZcsOnAHeldTerminalSaysSoAndTakesThePortOnceFree) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by another ZCS" : "nobody holds the port");
+        boxes.Clear();
+        Amplifiers.clear();
+        SimAmplifierProgram amp({QStringLiteral("--pty")});
+        const QString pty = amp.Terminal();
+        ASSERT_FALSE(pty.isEmpty()) << amp.Output().toStdString();
+        SetOption(QStringLiteral("Port"), pty);
+        const QString inUse = QStringLiteral("Port %1 is in use by another program.").arg(pty);
+
+        std::unique_ptr<ZcsProgram> holder;
+        if (held) {
+            holder = std::make_unique<ZcsProgram>();
+            ASSERT_TRUE(WaitFor([&] { return holder->Locks(pty); }, 60000)) << holder->Output().toStdString();
+        }
+        Start();
+        EXPECT_EQ(BoxTexts(), "");
+        if (held) {
+            EXPECT_FALSE(form->GetConnected());
+            EXPECT_EQ(form->StatusText().toStdString(), inUse.toStdString());
+            EXPECT_TRUE(form->ConnectionRetryTimer.isActive());
+            // A retry finds it held again: said once, no box.
+            int retries = 0;
+            QObject::connect(&form->ConnectionRetryTimer, &QTimer::timeout, form, [&] { ++retries; });
+            ASSERT_TRUE(WaitFor([&] { return retries >= 1; }, 10000));
+            EXPECT_FALSE(form->GetConnected());
+            EXPECT_EQ(form->StatusText().toStdString(), inUse.toStdString());
+            EXPECT_EQ(BoxTexts(), "");
+
+            holder->Process().terminate();
+            ASSERT_TRUE(holder->Process().waitForFinished(30000));
+            ASSERT_TRUE(WaitFor([&] { return form->GetConnected(); }, 10000)) << form->StatusText().toStdString();
+        }
+        EXPECT_TRUE(form->GetConnected());
+        EXPECT_FALSE(form->StatusText().contains(pty)) << form->StatusText().toStdString();
+        EXPECT_EQ(form->StatusConnection->toolTip(), QStringLiteral("Connected"));
+        ASSERT_TRUE(WaitFor([] { return Amplifiers.size() == 1 && Amplifiers[0].Zones.Count() == 6; }, 20000))
+            << form->StatusText().toStdString();
+        EXPECT_FALSE(form->StatusText().contains(pty)) << form->StatusText().toStdString();
+        EXPECT_EQ(BoxTexts(), "");
+        CloseWindow();
+    }
+}
