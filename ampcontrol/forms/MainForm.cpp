@@ -58,8 +58,8 @@ bool gConnectionCheckPending = false;
 
 const QString kConnecting = QStringLiteral("Connecting...");
 const QString kNotResponding = QStringLiteral("Amplifier not responding");
-// After a device poll over USB that found no amplifier: the USB side of the
-// networked amplifiers carries no zones.
+// After a device poll over USB that found no amplifier: the device there
+// reported no zones.
 const QString kNoZonesOverUsb =
     QStringLiteral("No zones over USB: for the zones choose Options > Port > Ethernet or a serial port");
 const QString kZoneHint = QStringLiteral("Selects the zone to control.");

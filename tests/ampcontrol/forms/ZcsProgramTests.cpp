@@ -95,7 +95,8 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), testsupport::SettingsRoot() + QStringLiteral("/user"));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), testsupport::SettingsRoot() + QStringLiteral("/machine"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"),
+                   testsupport::SettingsRoot() + QStringLiteral("/machine"));
         env.insert(QStringLiteral("TAVEX_SINGLE_INSTANCE_NAME"),
                    testsupport::RuntimeDir() + QStringLiteral("/zcs-test-") +
                        QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -103,6 +104,27 @@ private:
         return env;
     }
 };
+
+// An 8 kHz, 8-bit mono WAV file of `samples`.
+void WriteWav(const QString& path, const QByteArray& samples) {
+    auto chunk = [](const char* id, const QByteArray& body) {
+        QByteArray c(id, 4);
+        char n[4];
+        qToLittleEndian<uint32_t>(uint32_t(body.size()), n);
+        return c.append(n, 4).append(body);
+    };
+    QByteArray fmt(16, '\0');
+    qToLittleEndian<uint16_t>(1, fmt.data());        // PCM
+    qToLittleEndian<uint16_t>(1, fmt.data() + 2);    // mono
+    qToLittleEndian<uint32_t>(8000, fmt.data() + 4); // rate
+    qToLittleEndian<uint32_t>(8000, fmt.data() + 8); // bytes per second
+    qToLittleEndian<uint16_t>(1, fmt.data() + 12);   // block alignment
+    qToLittleEndian<uint16_t>(8, fmt.data() + 14);   // bits
+    const QByteArray body = QByteArray("WAVE") + chunk("fmt ", fmt) + chunk("data", samples);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(chunk("RIFF", body));
+}
 
 class ZcsPrograms : public ::testing::Test {
 protected:
@@ -190,7 +212,8 @@ TEST_F(ZcsPrograms, ASecondZcsOnAHeldTerminalSaysSoAndTakesThePortOnceFree) {
 
             holder->Process().terminate();
             ASSERT_TRUE(holder->Process().waitForFinished(30000));
-            ASSERT_TRUE(WaitFor([&] { return form->GetConnected(); }, 10000)) << form->StatusText().toStdString();
+            ASSERT_TRUE(WaitFor([&] { return form->GetConnected(); }, 10000))
+                << form->StatusText().toStdString();
         }
         EXPECT_TRUE(form->GetConnected());
         EXPECT_FALSE(form->StatusText().contains(pty)) << form->StatusText().toStdString();
@@ -199,6 +222,89 @@ TEST_F(ZcsPrograms, ASecondZcsOnAHeldTerminalSaysSoAndTakesThePortOnceFree) {
             << form->StatusText().toStdString();
         EXPECT_FALSE(form->StatusText().contains(pty)) << form->StatusText().toStdString();
         EXPECT_EQ(BoxTexts(), "");
+        CloseWindow();
+    }
+}
+
+// sim-amplifier's USB side is the amplifier, as the amplifier's USB side is:
+// over Port=USB the device poll finds it and File > Upload Audio File... sends
+// a clip to its sound memory, which it reports as stored. On a fresh start on
+// USB, and after a switch from Ethernet to USB (the control of the same
+// amplifier over TCP first).
+TEST_F(ZcsPrograms, AudioUploadOverUsbFromTheFileMenuReachesTheSoundMemory) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    zcs::InstallAudioUpload();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString wav = dir.filePath(QStringLiteral("chime.wav"));
+    QByteArray samples(800, '\0');
+    for (int i = 0; i < samples.size(); ++i)
+        samples[i] = char(128 + ((i * 37) % 101) - 50);
+    WriteWav(wav, samples);
+
+    const auto upload = [&](bool fromEthernet) {
+        boxes.Clear();
+        Amplifiers.clear();
+        SimAmplifierProgram amp({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--diag-port"),
+                                 QStringLiteral("0"), QStringLiteral("--usb-socket"), UsbSocket()});
+        const quint16 port = amp.TcpPort();
+        ASSERT_NE(port, 0) << amp.Output().toStdString();
+        ASSERT_TRUE(amp.WaitForOutput(QStringLiteral("USB side on"))) << amp.Output().toStdString();
+        if (fromEthernet) {
+            TTcpTransport::SetPort(port);
+            SetOption(QStringLiteral("IPAddress"), QStringLiteral("127.0.0.1"));
+            SetOption(QStringLiteral("Port"), QStringLiteral("Ethernet"));
+            Start();
+            ASSERT_TRUE(
+                WaitFor([] { return Amplifiers.size() == 1 && Amplifiers[0].Zones.Count() == 6; }, 20000))
+                << form->StatusText().toStdString();
+            EXPECT_TRUE(form->mnuUploadSoundFile->isEnabled());
+            form->mnuUSB->trigger(); // Options > Port > USB
+            ASSERT_TRUE(form->mnuUSB->isChecked());
+        } else {
+            SetOption(QStringLiteral("Port"), QStringLiteral("USB"));
+            Start();
+        }
+        ASSERT_TRUE(WaitFor([&] { return form->GetConnected(); }, 10000)) << form->StatusText().toStdString();
+        EXPECT_EQ(form->mBusComms->mConnectedCommsInterface, USBInterface);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return Amplifiers.size() == 1 && Amplifiers[0].Zones.Count() == 6 &&
+                       form->mnuUploadSoundFile->isEnabled();
+            },
+            20000))
+            << "amplifiers found: " << Amplifiers.size() << ", File > Upload Audio File... "
+            << (form->mnuUploadSoundFile->isEnabled() ? "enabled" : "greyed")
+            << ", status: " << form->StatusText().toStdString();
+
+        // File > Upload Audio File..., chosen as the user chooses it.
+        QMenu* file = form->menuBar()->actions().first()->menu();
+        ASSERT_NE(file, nullptr);
+        file->popup(form->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(WaitFor([&] { return file->isVisible(); }, 3000));
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(form->mnuUploadSoundFile).center());
+        ASSERT_TRUE(WaitFor([&] { return form->findChildren<TfrmSoundUpload*>().size() == 1; }, 3000));
+        TfrmSoundUpload* w = form->findChildren<TfrmSoundUpload*>().front();
+        ASSERT_TRUE(WaitFor([&] { return !w->AwaitingCapabilities(); }, 10000));
+        EXPECT_EQ(BoxTexts(), "");
+        EXPECT_EQ(w->txtMemoryAvailable->text(), QStringLiteral("256 KB"));
+        ASSERT_TRUE(w->btnSelectFile->isEnabled());
+
+        platform::RecordingFileDialogAnswerer files;
+        files.QueueAnswer(wav);
+        w->btnSelectFile->click();
+        EXPECT_EQ(w->cmbFormat->currentText(), QStringLiteral("8 kHz, 8 bit mono PCM"));
+        ASSERT_TRUE(w->btnOK->isEnabled());
+        w->btnOK->click();
+        ASSERT_TRUE(WaitFor([&] { return !boxes.Boxes().empty(); }, 30000));
+        EXPECT_EQ(BoxTexts(), "Audio file has been uploaded successfully");
+        EXPECT_TRUE(amp.WaitForOutput(QStringLiteral("sound 1 stored: 800 bytes, format 2\n")))
+            << amp.Output().toStdString();
+        delete w;
+    };
+    for (const bool fromEthernet : {false, true}) {
+        SCOPED_TRACE(fromEthernet ? "after a switch from Ethernet" : "a fresh start on USB");
+        upload(fromEthernet);
         CloseWindow();
     }
 }
