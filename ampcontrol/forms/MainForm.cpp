@@ -326,9 +326,11 @@ void TAmpCtrlMainForm::ReadOptions(QString& port) {
 void TAmpCtrlMainForm::CreateLink(const QString& port) {
     const TCommsDeviceTypes types{TavexAmp, DorodavAmp, TavexAmp_620MV, TavexAmp_310M, VantageAmp_740M_DA};
     TTavexBusComms* link;
-    QString path; // a port opened by its name, once the window hears the link's errors
+    // The link opens once the window hears its errors: by the port's name, or
+    // (USB) the first device of the amplifier types found.
+    QString path;
     if (port == QLatin1String("USB")) {
-        link = new TTavexBusComms(USBInterface, types, QString(), this);
+        link = new TTavexBusComms(USBInterface, TCommsDeviceTypes{}, QString(), this);
     } else if (port == QLatin1String("Ethernet")) {
         link = new TTavexBusComms(EthernetInterface, types, QString(), this);
         path = GetIPAddress();
@@ -341,7 +343,10 @@ void TAmpCtrlMainForm::CreateLink(const QString& port) {
     mBusComms->SetOnError([this](const QString& msg, bool& handled) { OnCommsError(msg, handled); });
     // The first open reports as every later one does: in the status, never in
     // a box (a port another program holds among them), and the retry starts.
-    if (!path.isEmpty()) mBusComms->SetDevicePath(path, false);
+    if (port == QLatin1String("USB"))
+        mBusComms->SetSelectedDeviceTypes(types);
+    else if (!path.isEmpty())
+        mBusComms->SetDevicePath(path, false);
     if (port == QLatin1String("Ethernet")) {
         if (!LinkUp())
             ShowStatusMessage(kConnecting, false);

@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,17 +179,25 @@ protected:
 // lets go it takes the port by itself within seconds, the status no longer
 // names the port, and the amplifier answers. The holder is running before
 // the window starts, so its first open finds the port held every time. The
-// control: the same start with nobody holding the port.
+// terminal is the port of the options, or the amplifier's USB-serial port
+// named in USB.conf with the port on USB. The control: the same start with
+// nobody holding the port.
 TEST_F(ZcsPrograms, ASecondZcsOnAHeldTerminalSaysSoAndTakesThePortOnceFree) {
     TAVEX_RUN_AS_ORDINARY_USER();
-    for (const bool held : {false, true}) {
-        SCOPED_TRACE(held ? "held by another ZCS" : "nobody holds the port");
+    const auto start = [&](bool usbConf, bool held) {
         boxes.Clear();
         Amplifiers.clear();
+        platform::ClearDeviceNotes();
         SimAmplifierProgram amp({QStringLiteral("--pty")});
         const QString pty = amp.Terminal();
         ASSERT_FALSE(pty.isEmpty()) << amp.Output().toStdString();
-        SetOption(QStringLiteral("Port"), pty);
+        if (usbConf) {
+            QDir().mkpath(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex"));
+            QFile conf(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex/USB.conf"));
+            ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            conf.write(QStringLiteral("[SerialPorts]\n1781:07DA=%1\n").arg(pty).toUtf8());
+        }
+        SetOption(QStringLiteral("Port"), usbConf ? QStringLiteral("USB") : pty);
         const QString inUse = QStringLiteral("Port %1 is in use by another program.").arg(pty);
 
         std::unique_ptr<ZcsProgram> holder;
@@ -222,8 +231,16 @@ TEST_F(ZcsPrograms, ASecondZcsOnAHeldTerminalSaysSoAndTakesThePortOnceFree) {
             << form->StatusText().toStdString();
         EXPECT_FALSE(form->StatusText().contains(pty)) << form->StatusText().toStdString();
         EXPECT_EQ(BoxTexts(), "");
-        CloseWindow();
-    }
+    };
+    for (const bool usbConf : {false, true})
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(usbConf ? "the amplifier's USB-serial port named in USB.conf, the port on USB"
+                                 : "the terminal as the port");
+            SCOPED_TRACE(held ? "held by another ZCS" : "nobody holds the port");
+            start(usbConf, held);
+            CloseWindow();
+            QFile::remove(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex/USB.conf"));
+        }
 }
 
 // sim-amplifier's USB side is the amplifier, as the amplifier's USB side is:
