@@ -58,8 +58,8 @@ bool gConnectionCheckPending = false;
 
 const QString kConnecting = QStringLiteral("Connecting...");
 const QString kNotResponding = QStringLiteral("Amplifier not responding");
-// After a device poll over USB that found no amplifier: the USB side of the
-// networked amplifiers carries no zones.
+// After a device poll over USB that found no amplifier: the device there
+// reported no zones.
 const QString kNoZonesOverUsb =
     QStringLiteral("No zones over USB: for the zones choose Options > Port > Ethernet or a serial port");
 const QString kZoneHint = QStringLiteral("Selects the zone to control.");
@@ -326,16 +326,27 @@ void TAmpCtrlMainForm::ReadOptions(QString& port) {
 void TAmpCtrlMainForm::CreateLink(const QString& port) {
     const TCommsDeviceTypes types{TavexAmp, DorodavAmp, TavexAmp_620MV, TavexAmp_310M, VantageAmp_740M_DA};
     TTavexBusComms* link;
+    // The link opens once the window hears its errors: by the port's name, or
+    // (USB) the first device of the amplifier types found.
+    QString path;
     if (port == QLatin1String("USB")) {
-        link = new TTavexBusComms(USBInterface, types, QString(), this);
+        link = new TTavexBusComms(USBInterface, TCommsDeviceTypes{}, QString(), this);
     } else if (port == QLatin1String("Ethernet")) {
-        link = new TTavexBusComms(EthernetInterface, types, GetIPAddress(), this);
+        link = new TTavexBusComms(EthernetInterface, types, QString(), this);
+        path = GetIPAddress();
         mnuEthernetSelect->setChecked(true);
     } else {
-        link = new TTavexBusComms(RS232Interface, types, port, this);
+        link = new TTavexBusComms(RS232Interface, types, QString(), this);
+        path = port;
     }
     mBusComms = link;
     mBusComms->SetOnError([this](const QString& msg, bool& handled) { OnCommsError(msg, handled); });
+    // The first open reports as every later one does: in the status, never in
+    // a box (a port another program holds among them), and the retry starts.
+    if (port == QLatin1String("USB"))
+        mBusComms->SetSelectedDeviceTypes(types);
+    else if (!path.isEmpty())
+        mBusComms->SetDevicePath(path, false);
     if (port == QLatin1String("Ethernet")) {
         if (!LinkUp())
             ShowStatusMessage(kConnecting, false);
@@ -814,6 +825,7 @@ void TAmpCtrlMainForm::ConnectionChange() {
     // brings the connected change, so the start-up requests go out once.
     if (LinkUp()) {
         if (StatusMessage->text() == kConnecting) StatusMessage->clear();
+        ClearConnectFailures();
         UpdateStatusIndicator();
         AmpSettings->Connect();
         StartDevicePolling();
@@ -879,7 +891,31 @@ void TAmpCtrlMainForm::OnCommsError(const QString& msg, bool& handled) {
         ShowStatusMessage(text, true);
     }
     handled = true;
-    if (!GetConnected()) ConnectionRetryTimer.start();
+    if (!GetConnected()) {
+        // Why the link is not up: said until it is.
+        if (!mConnectFailures.contains(text)) mConnectFailures.append(text);
+        ConnectionRetryTimer.start();
+    }
+}
+
+void TAmpCtrlMainForm::ClearConnectFailures() {
+    QString current = StatusMessage->text();
+    for (const QString& text : std::as_const(mConnectFailures)) {
+        if (current == text) {
+            current.clear();
+            break;
+        }
+        const QString joined = QStringLiteral(", ") + text;
+        if (current.startsWith(text + QStringLiteral(", "))) current.remove(0, text.size() + 2);
+        while (current.contains(joined))
+            current.remove(current.indexOf(joined), joined.size());
+    }
+    mConnectFailures.clear();
+    if (current == StatusMessage->text()) return;
+    if (current.isEmpty())
+        ClearStatusMessage();
+    else
+        StatusMessage->setText(current);
 }
 
 void TAmpCtrlMainForm::ConnectionRetryTimerTimer() {

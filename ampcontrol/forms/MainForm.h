@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -226,6 +227,8 @@ private:
 
     void ZoneSettingChanged(TSetting setting, int zone);
     void OnCommsError(const QString& msg, bool& handled);
+    // The link is up: what its failed opens said leaves the status.
+    void ClearConnectFailures();
     void ShowStatusMessage(const QString& text, bool append);
     void ClearStatusMessage();
     void ConnectionRetryTimerTimer();
@@ -283,6 +286,7 @@ private:
     bool mAppMinimized = false;
     int mHandOverCount = 0;
     QString mIPAddress;
+    QStringList mConnectFailures; // texts of the link's errors while it was not up
     bool mHasPreampColumn = true;
     std::array<QPointer<QLabel>, 17> mBalloons{};
     std::array<QTimer*, 17> mBalloonHideTimers{};

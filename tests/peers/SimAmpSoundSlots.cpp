@@ -29,6 +29,7 @@ struct SimAmpSoundSlots::State {
     std::vector<int> errorData;
     std::function<void()> hangUp;
     bool hungUp = false;
+    std::function<void(int, const SimSoundSlot&)> onStored;
 
     uint32_t Available(int exceptSlot) const {
         uint64_t used = 0;
@@ -54,6 +55,7 @@ SimAmpSoundSlots::SimAmpSoundSlots(SimAmplifier& amp, SimSoundConfig config)
         if (slot < 1 || slot > 4) return true;
         const std::vector<int> head{serial >> 8, serial & 0xFF, slot};
         std::function<void()> hangUp;
+        std::function<void()> stored;
         {
             std::lock_guard<std::mutex> lock(s->mutex);
             if (s->hungUp) return true;
@@ -113,6 +115,8 @@ SimAmpSoundSlots::SimAmpSoundSlots(SimAmplifier& amp, SimSoundConfig config)
             }
             for (size_t i = 8; i < d.size(); ++i)
                 target.pcm.append(char(d[i] & 0xFF));
+            if (target.Complete() && s->onStored)
+                stored = [f = s->onStored, slot, sound = target] { f(slot, sound); };
             if (s->fault != Fault::None && s->chunksBeforeFault-- <= 0) {
                 if (s->fault == Fault::ErrorReport) {
                     out.push_back(SimAmplifier::Line(kErrorReport, zoneByte, s->errorData));
@@ -124,6 +128,7 @@ SimAmpSoundSlots::SimAmpSoundSlots(SimAmplifier& amp, SimSoundConfig config)
                 out.push_back(SimAmplifier::Line(kChunkAck, zoneByte, head));
             }
         }
+        if (stored) stored();
         if (hangUp) hangUp();
         return true;
     });
@@ -184,6 +189,11 @@ void SimAmpSoundSlots::ClearFaults() {
     mState->fault = Fault::None;
     mState->hungUp = false;
     mState->hangUp = {};
+}
+
+void SimAmpSoundSlots::SetOnStored(std::function<void(int slot, const SimSoundSlot& sound)> onStored) {
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    mState->onStored = std::move(onStored);
 }
 
 QByteArray SimAmpSoundSlots::AckLine(uint8_t zoneByte, int slot) const {

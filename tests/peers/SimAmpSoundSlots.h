@@ -59,6 +59,8 @@ public:
     void ErrorReportAfter(int chunks, std::vector<int> errorData);
     void HangUpAfter(int chunks, std::function<void()> hangUp);
     void ClearFaults();
+    // Called with a slot and its sound once its last clip byte has come.
+    void SetOnStored(std::function<void(int slot, const SimSoundSlot& sound)> onStored);
 
     // The acknowledgement line the amplifier sends for a chunk.
     QByteArray AckLine(uint8_t zoneByte, int slot) const;

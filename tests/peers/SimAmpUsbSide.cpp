@@ -8,6 +8,8 @@ namespace peers {
 namespace {
 constexpr uint8_t kDataIn = 0x82;
 constexpr uint8_t kDataOut = 0x01;
+constexpr uint8_t kCommandOut = 0x04;
+constexpr char kCommandRecord = 4; // usb_tavex_command on the notification pipe
 // Guard values the firmware checks before erasing or testing the flash.
 constexpr uint16_t kEraseValue = usbguard::kBulkEraseValue;
 constexpr uint16_t kEraseIndex = usbguard::kBulkEraseIndex;
@@ -128,6 +130,43 @@ bool SimAmpUsbSide::Restarted() const {
 
 void SimAmpUsbSide::SendLog(const QByteArray& text) {
     mDevice->SendNotification(text);
+}
+
+void SimAmpUsbSide::ServeBus(std::shared_ptr<SimAmplifier> amp) {
+    std::lock_guard lock(mMutex);
+    mAmp = std::move(amp);
+}
+
+QList<QByteArray> SimAmpUsbSide::LinesReceived() const {
+    std::lock_guard lock(mMutex);
+    return mLines;
+}
+
+void SimAmpUsbSide::SendLine(const QByteArray& line) {
+    // Command, zone and data: the record's length byte counts them.
+    const QByteArray packet = QByteArray::fromHex(line.trimmed());
+    if (packet.size() < 2 || packet.size() > 255) return;
+    mDevice->SendNotification(QByteArray(1, kCommandRecord) + char(packet.size()) + packet);
+}
+
+void SimAmpUsbSide::TakeLineBytes(const QByteArray& bytes) {
+    std::vector<QByteArray> lines;
+    std::shared_ptr<SimAmplifier> amp;
+    {
+        std::lock_guard lock(mMutex);
+        mLineBuffer.append(bytes);
+        qsizetype nl;
+        while ((nl = mLineBuffer.indexOf('\n')) >= 0) {
+            lines.push_back(mLineBuffer.left(nl + 1));
+            mLineBuffer.remove(0, nl + 1);
+            mLines.append(lines.back().trimmed());
+        }
+        amp = mAmp;
+    }
+    if (!amp) return;
+    for (const QByteArray& line : lines)
+        for (const QByteArray& reply : amp->HandleLine(line))
+            SendLine(reply);
 }
 
 void SimAmpUsbSide::Reply(const QByteArray& bytes) {
@@ -294,14 +333,29 @@ void SimAmpUsbSide::OnRequest(const SimVendorRequest& req) {
     case ProgressInfo:
         mProgress.append({req.value, req.index});
         return;
+    case CommandLineBytes:
+        mLineBytesAnnounced = req.value;
+        return;
     default:
         return;
     }
 }
 
 void SimAmpUsbSide::OnBulk(uint8_t endpoint, const QByteArray& bytes) {
+    if (endpoint == kCommandOut) {
+        TakeLineBytes(bytes);
+        return;
+    }
     if (endpoint != kDataOut) return;
     std::unique_lock lock(mMutex);
+    if (mLineBytesAnnounced > 0) {
+        // The command line announced by its byte count.
+        const QByteArray line = bytes.left(mLineBytesAnnounced);
+        mLineBytesAnnounced -= int(line.size());
+        lock.unlock();
+        TakeLineBytes(line);
+        return;
+    }
     if (!mUploading) return;
     mUploadData.append(bytes);
     if (mDisconnectAfter >= 0 && mUploadData.size() >= mDisconnectAfter) {

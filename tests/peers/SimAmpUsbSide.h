@@ -5,6 +5,10 @@
 // records, erase and memory test behind their guard values, system
 // information, log notifications, a restart after a system firmware upload,
 // and faults (silence, a disconnect in the middle of a transfer, error statuses).
+// With an amplifier behind it (ServeBus) it also carries the bus commands:
+// the host's command lines reach the amplifier, whose answers come back as
+// command records on the notification pipe.
+#include "tests/peers/SimAmplifier.h"
 #include "tests/peers/SimUsbDevice.h"
 
 #include <QByteArray>
@@ -42,6 +46,7 @@ public:
         FetchSystemInfo = 7,
         ProgressInfo = 9,
         MemoryTest = 11,
+        CommandLineBytes = 16, // the byte count of a command line that follows on the data pipe
         SelectPartition = 19,
     };
 
@@ -78,6 +83,18 @@ public:
     // Sends a log entry on the notification pipe.
     void SendLog(const QByteArray& text);
 
+    // ---- the bus commands
+    // Command lines from the host (on the command pipe, or announced by their
+    // byte count and written on the data pipe) go to `amp`, which answers
+    // them; every answer goes to the host as a command record on the
+    // notification pipe: 4, length L, command, zone, L - 2 data bytes. Until
+    // then, lines are taken and not answered.
+    void ServeBus(std::shared_ptr<SimAmplifier> amp);
+    // A line of the amplifier's own, sent as a command record.
+    void SendLine(const QByteArray& line);
+    // Every command line received, without CR LF.
+    QList<QByteArray> LinesReceived() const;
+
 private:
     void OnRequest(const SimVendorRequest& req);
     void OnBulk(uint8_t endpoint, const QByteArray& bytes);
@@ -87,6 +104,8 @@ private:
     // Until the host has read what was sent on the data pipe.
     void WaitSent();
     void FinishUpload();
+    // Takes bytes of command lines and answers every complete line.
+    void TakeLineBytes(const QByteArray& bytes);
 
     std::shared_ptr<SimUsbDevice> mDevice;
     mutable std::mutex mMutex;
@@ -109,6 +128,11 @@ private:
     int mUploadSize = 0;
     uint8_t mUploadChecksum = 0;
     QByteArray mUploadData;
+    // the bus commands
+    std::shared_ptr<SimAmplifier> mAmp;
+    QByteArray mLineBuffer;
+    int mLineBytesAnnounced = 0; // bytes of a command line still to come on the data pipe
+    QList<QByteArray> mLines;
 };
 
 } // namespace peers

@@ -7,7 +7,9 @@
 // always on ports 17037 and 17038, so a second one for ZCS listens on another
 // loopback address (--address 127.0.0.2).
 //   --usb-socket PATH        also serves the amplifier's USB side (a 620MV)
-//                            on that local socket (ZCS: TAVEX_USB_SOCKET=PATH)
+//                            on that local socket (ZCS: TAVEX_USB_SOCKET=PATH):
+//                            the same amplifier, its zones and sound memory
+//                            included, and its flash
 #include "platform/CommandLine.h"
 #include "tests/peers/SimAmpKeypadBanks.h"
 #include "tests/peers/SimAmpLock.h"
@@ -97,6 +99,12 @@ int main(int argc, char** argv) {
     peers::SimAmpLock lock(*amp, 1234);
     peers::SimAmpKeypadBanks banks(*amp);
     peers::SimAmpSoundSlots sound(*amp); // File > Upload Audio File...
+    // What it took, as it tells it (from the TCP, terminal or USB side).
+    sound.SetOnStored([](int slot, const peers::SimSoundSlot& s) {
+        std::printf("sound %d stored: %lld bytes, format %d\n", slot, static_cast<long long>(s.pcm.size()),
+                    s.format);
+        std::fflush(stdout);
+    });
     peers::SimAmpDiagnostics diagnostics;
     peers::SimAmplifierPeer peer(amp);
     if (parser.isSet(ptyOption)) {
@@ -129,7 +137,8 @@ int main(int argc, char** argv) {
                          unsigned(*diagPort));
         }
     }
-    // The USB side: memory, firmware and audio windows of ZCS.
+    // The USB side: the same amplifier (its zones, the audio window), and its
+    // flash for the memory and firmware windows of ZCS.
     peers::SimUsbBus usbBus;
     peers::SimUsbSocketServer usbServer(usbBus);
     std::unique_ptr<peers::SimAmpUsbSide> usb;
@@ -141,6 +150,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         usb = std::make_unique<peers::SimAmpUsbSide>(peers::MakeWinUsbDevice(TavexAmp_620MV));
+        usb->ServeBus(amp);
         usbBus.Plug(usb->Device());
         std::printf("USB side on %s (start ZCS with TAVEX_USB_SOCKET=%s)\n", qPrintable(usbPath),
                     qPrintable(usbPath));
@@ -149,6 +159,7 @@ int main(int argc, char** argv) {
         QObject::connect(&usbTick, &QTimer::timeout, &app, [&] {
             if (!usb->Restarted()) return;
             auto next = std::make_unique<peers::SimAmpUsbSide>(peers::MakeWinUsbDevice(TavexAmp_620MV));
+            next->ServeBus(amp);
             for (int part = 0; part < 3; ++part)
                 for (uint16_t id : usb->IDs(part)) {
                     const peers::SimFlashObject o = usb->Get(part, id);

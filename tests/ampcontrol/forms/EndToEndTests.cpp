@@ -622,13 +622,12 @@ TEST_F(ZcsEndToEnd, FailingSerialPortShowsItsErrorOnceWhileItRetries) {
     Start(path);
     EXPECT_FALSE(form->GetConnected());
     ASSERT_TRUE(form->ConnectionRetryTimer.isActive());
-    boxes.Clear(); // the window's first open reports in a box; the retries in the panel
+    // The window's first open reports as the retries do: in the panel, no box.
+    const QString first = form->StatusText();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Cannot open port ") + path)) << first.toStdString();
     int retries = 0;
     QObject::connect(&form->ConnectionRetryTimer, &QTimer::timeout, form, [&] { ++retries; });
     form->ConnectionRetryTimer.start(10); // the 2 s retry, quicker
-    ASSERT_TRUE(WaitFor([&] { return retries >= 1; }, 5000));
-    const QString first = form->StatusText();
-    EXPECT_TRUE(first.startsWith(QStringLiteral("Cannot open port ") + path)) << first.toStdString();
     ASSERT_TRUE(WaitFor([&] { return retries >= 4; }, 5000));
     EXPECT_EQ(form->StatusText().toStdString(), first.toStdString());
     EXPECT_EQ(form->statusBar()->toolTip(), QStringLiteral("Click to clear"));

@@ -381,13 +381,16 @@ TEST_F(ZcsMainWindow, OpeningFailureIsShownInTheStatusBarAndRetried) {
     Start(QStringLiteral("ttyS8"));
     EXPECT_FALSE(form->GetConnected());
     EXPECT_TRUE(form->ConnectionRetryTimer.isActive());
-    // The constructor's own attempt reports before the event is bound: its box
-    // is the link's; later attempts go to the status bar only.
-    boxes.Clear();
+    // The window's first attempt reports as the later ones: in the status bar only.
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(form->StatusText().startsWith(QStringLiteral("Cannot open port ttyS8")))
+        << form->StatusText().toStdString();
     sim.state->missingPath.clear();
     ASSERT_TRUE(testsupport::WaitFor([&] { return form->GetConnected(); }, 4000));
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(sim.state->opened.size(), 2u);
+    // Connected, the status no longer says why the port could not be opened.
+    EXPECT_FALSE(form->StatusText().contains(QStringLiteral("ttyS8"))) << form->StatusText().toStdString();
 }
 
 TEST_F(ZcsMainWindow, ConfigurationDownloadedSavedLoadedAndUploadedArrivesUnchanged) {

@@ -1,13 +1,15 @@
 // The simulated amplifier's USB side through the real link and WinUSB
 // transport: listings, transfers in both directions with progress records
-// split across reads, erase behind its guard values, system information and a
-// device that disappears in the middle of an upload.
+// split across reads, erase behind its guard values, system information, a
+// device that disappears in the middle of an upload, and the bus commands of
+// the amplifier behind it.
 #include "ampcontrol/forms/usbtools/ObjectImage.h"
 #include "devlink/TavexBusComms.h"
 #include "devlink/UsbGuardValues.h"
 #include "platform/MessageBox.h"
 #include "tests/devlink/MemoryTransport.h"
 #include "tests/peers/SimAmpUsbSide.h"
+#include "tests/peers/SimAmplifier.h"
 #include "tests/peers/SimUsbDevices.h"
 #include "tests/support/TestSupport.h"
 
@@ -148,4 +150,41 @@ TEST_F(AmpUsbSide, DisconnectInTheMiddleOfAnUploadEndsTheWait) {
     EXPECT_FALSE(amp->Has(0, 10000));
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes().back().text, QStringLiteral("Connection lost."));
+}
+
+// Bus commands over USB: the program's command line goes out on the command
+// pipe; with the amplifier behind the USB side it answers, each answer a
+// command record on the notification pipe that reaches the forms as a packet
+// (nothing on the data pipe). The control: a USB side with no amplifier behind
+// it takes the line and answers nothing.
+TEST_F(AmpUsbSide, BusCommandsAnsweredAsCommandRecordsOnTheNotificationPipe) {
+    for (const bool served : {true, false}) {
+        SCOPED_TRACE(served ? "the amplifier behind the USB side" : "no amplifier behind it");
+        auto amplifier = std::make_shared<peers::SimAmplifier>();
+        if (served) amp->ServeBus(amplifier);
+        form->packets.clear();
+        form->raw.clear();
+        const qsizetype linesBefore = amp->LinesReceived().size();
+        link->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF, {}));
+        ASSERT_TRUE(WaitFor([&] { return amp->LinesReceived().size() == linesBefore + 1; }, 5000));
+        EXPECT_EQ(amp->LinesReceived().back(), QByteArray("14FF"));
+        EXPECT_EQ(amplifier->Received().size(), served ? 1u : 0u);
+        if (served) {
+            // One report per zone the amplifier serves (0 to 5).
+            ASSERT_TRUE(WaitFor([&] { return form->packets.size() == 6; }, 5000)) << form->packets.size();
+            for (size_t z = 0; z < 6; ++z) {
+                SCOPED_TRACE(z);
+                EXPECT_EQ(form->packets[z].Cmd, 0x94);
+                EXPECT_EQ(form->packets[z].Zone, z);
+                EXPECT_EQ(form->packets[z].Data, (TCommandData{0, 23, 0x84, 0x12, 0x34}));
+            }
+        } else {
+            // Everything the device sent has reached the forms.
+            ASSERT_TRUE(device->WaitUntilHostWaiting(0x83, 5000));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(form->packets.empty());
+        }
+        EXPECT_TRUE(form->raw.empty());
+        amp->ServeBus(nullptr);
+    }
 }

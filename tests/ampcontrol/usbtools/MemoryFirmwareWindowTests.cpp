@@ -178,7 +178,8 @@ protected:
 
 } // namespace
 
-// The amplifier's USB side carries no zones: once the device poll has gone
+// A USB device that answers no bus command (the fixture's has no amplifier
+// behind its USB side) reports no zones: once the device poll has gone
 // out to every zone with no amplifier found, the status says which port to
 // choose for the zones (the light is green: the link itself is up).
 TEST_F(MemoryFirmwareWindows, UsbLinkWithoutZonesSaysWhichPortToChooseForThem) {
