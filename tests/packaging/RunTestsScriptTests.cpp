@@ -24,7 +24,9 @@
 #include <unistd.h>
 
 // Strings as text in the failure messages.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -64,7 +66,10 @@ Output RunProgram(const QString& program, const QStringList& arguments) {
 QString OwnerAndMode(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("missing");
-    return QStringLiteral("%1:%2 %3").arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return QStringLiteral("%1:%2 %3")
+        .arg(st.st_uid)
+        .arg(st.st_gid)
+        .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
 }
 
 long LoginUidMin() {
@@ -75,7 +80,8 @@ long LoginUidMin() {
 
 uid_t FreeId(uid_t from) {
     uid_t id = from;
-    while (::getpwuid(id) || ::getgrgid(id)) ++id;
+    while (::getpwuid(id) || ::getgrgid(id))
+        ++id;
     return id;
 }
 
@@ -88,7 +94,8 @@ public:
             if (!QDir().mkpath(Path(QString::fromLatin1(name)))) return false;
         ::chmod(QFile::encodeName(Path(QStringLiteral("root"))).constData(), 0700);
         ::chmod(QFile::encodeName(Path(QStringLiteral("tmp"))).constData(), 01777);
-        return RunProgram(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral("/etc"), Path(QStringLiteral("etc"))})
+        return RunProgram(QStringLiteral("cp"),
+                          {QStringLiteral("-a"), QStringLiteral("/etc"), Path(QStringLiteral("etc"))})
                    .code == 0;
     }
     // /etc/x, /home/x, /root/x or /tmp/x of the namespace as seen from outside
@@ -98,8 +105,8 @@ public:
     }
     // Rewrites the account files: drops the lines of `name`, then appends.
     void EditAccounts(const QString& name, const QMap<QString, QByteArray>& append = {}) {
-        for (const QString& file :
-             {QStringLiteral("passwd"), QStringLiteral("group"), QStringLiteral("shadow"), QStringLiteral("gshadow")}) {
+        for (const QString& file : {QStringLiteral("passwd"), QStringLiteral("group"),
+                                    QStringLiteral("shadow"), QStringLiteral("gshadow")}) {
             const QString path = Path(QStringLiteral("/etc/") + file);
             QByteArray kept;
             for (const QByteArray& line : ReadText(path).split('\n'))
@@ -111,8 +118,8 @@ public:
     void AddAccount(const QString& name, uid_t id, const QString& comment, const QString& home,
                     const QString& shell) {
         const QByteArray n = name.toUtf8(), i = QByteArray::number(id);
-        EditAccounts(name, {{QStringLiteral("passwd"), n + ":x:" + i + ':' + i + ':' + comment.toUtf8() + ':' +
-                                                           home.toUtf8() + ':' + shell.toUtf8() + '\n'},
+        EditAccounts(name, {{QStringLiteral("passwd"), n + ":x:" + i + ':' + i + ':' + comment.toUtf8() +
+                                                           ':' + home.toUtf8() + ':' + shell.toUtf8() + '\n'},
                             {QStringLiteral("group"), n + ":x:" + i + ":\n"},
                             {QStringLiteral("shadow"), n + ":!:19000:0:99999:7:::\n"},
                             {QStringLiteral("gshadow"), n + ":!::\n"}});
@@ -139,30 +146,33 @@ public:
     // the machine's folders, from `folder`, with root's environment of a
     // session and `env`. With `interruptOnce`, Ctrl+C (SIGINT to the run's
     // process group) as soon as that file is there.
-    Output RunInside(const QString& folder, const QStringList& command, const QMap<QString, QString>& env = {},
-                     const QString& interruptOnce = {}) const {
+    Output RunInside(const QString& folder, const QStringList& command,
+                     const QMap<QString, QString>& env = {}, const QString& interruptOnce = {}) const {
         QProcessEnvironment e;
-        e.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"));
+        e.insert(QStringLiteral("PATH"),
+                 QStringLiteral("/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"));
         e.insert(QStringLiteral("HOME"), QStringLiteral("/root"));
         e.insert(QStringLiteral("USER"), QStringLiteral("root"));
         e.insert(QStringLiteral("LOGNAME"), QStringLiteral("root"));
         e.insert(QStringLiteral("JOBS"), QStringLiteral("2"));
-        for (auto it = kRootSession.begin(); it != kRootSession.end(); ++it) e.insert(it.key(), it.value());
-        for (auto it = env.begin(); it != env.end(); ++it) e.insert(it.key(), it.value());
+        for (auto it = kRootSession.begin(); it != kRootSession.end(); ++it)
+            e.insert(it.key(), it.value());
+        for (auto it = env.begin(); it != env.end(); ++it)
+            e.insert(it.key(), it.value());
         QProcess p;
         p.setProcessEnvironment(e);
         p.setProcessChannelMode(QProcess::MergedChannels);
         // A process group of its own, as a terminal's foreground job.
         p.setChildProcessModifier([] { ::setsid(); });
         p.start(QStringLiteral("unshare"),
-                QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                            QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                            QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
                             QStringLiteral("set -e; mount --bind \"$1\" /etc; mount --bind \"$2\" /home; "
                                            "mount --bind \"$3\" /root; mount --bind \"$4\" /var/log; "
                                            "mount --bind \"$5\" /tmp; cd \"$6\"; shift 6; exec \"$@\""),
                             QStringLiteral("sh"), Path(QStringLiteral("etc")), Path(QStringLiteral("home")),
-                            Path(QStringLiteral("root")), Path(QStringLiteral("log")), Path(QStringLiteral("tmp")),
-                            folder} +
+                            Path(QStringLiteral("root")), Path(QStringLiteral("log")),
+                            Path(QStringLiteral("tmp")), folder} +
                     command);
         if (!p.waitForStarted()) return {-1, p.errorString()};
         if (!interruptOnce.isEmpty()) {
@@ -181,21 +191,23 @@ public:
 
     // Files under the copies that have an ACL beyond their mode.
     QString FilesWithAcl() const {
-        return RunProgram(QStringLiteral("getfacl"), {QStringLiteral("-R"), QStringLiteral("-s"), QStringLiteral("-p"),
-                                               Path(QStringLiteral("home")), Path(QStringLiteral("root")),
-                                               Path(QStringLiteral("tmp"))})
+        return RunProgram(QStringLiteral("getfacl"),
+                          {QStringLiteral("-R"), QStringLiteral("-s"), QStringLiteral("-p"),
+                           Path(QStringLiteral("home")), Path(QStringLiteral("root")),
+                           Path(QStringLiteral("tmp"))})
             .text;
     }
     // Owners ("uid:gid") of everything under a folder.
     QStringList Owners(const QString& inside) const {
-        QStringList owners = RunProgram(QStringLiteral("find"), {Path(inside), QStringLiteral("-printf"),
-                                                          QStringLiteral("%U:%G\\n")})
+        QStringList owners = RunProgram(QStringLiteral("find"),
+                                        {Path(inside), QStringLiteral("-printf"), QStringLiteral("%U:%G\\n")})
                                  .text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         owners.removeDuplicates();
         return owners;
     }
     QStringList LeftInTmp() const {
-        return QDir(Path(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(Path(QStringLiteral("tmp")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
 private:
@@ -210,7 +222,8 @@ private:
 bool WriteProject(const QString& at, const QByteArray& mode) {
     const QString source = QStringLiteral(TAVEX_SOURCE_DIR);
     return QDir().mkpath(at + QStringLiteral("/scripts")) && QDir().mkpath(at + QStringLiteral("/tests")) &&
-           QFile::copy(source + QStringLiteral("/scripts/run-tests.sh"), at + QStringLiteral("/scripts/run-tests.sh")) &&
+           QFile::copy(source + QStringLiteral("/scripts/run-tests.sh"),
+                       at + QStringLiteral("/scripts/run-tests.sh")) &&
            QFile::copy(source + QStringLiteral("/scripts/run-fuzz-smoke.sh"),
                        at + QStringLiteral("/scripts/run-fuzz-smoke.sh")) &&
            WriteText(at + QStringLiteral("/scripts/install-deps.sh"), "#!/bin/sh\nexit 0\n") &&
@@ -235,7 +248,8 @@ bool WriteProject(const QString& at, const QByteArray& mode) {
                      "  fail) exit 1 ;;\n"
                      "  block) : > blocked; exec sleep 600 ;;\n"
                      "esac\n") &&
-           WriteText(at + QStringLiteral("/tests/mode"), mode) && WriteText(at + QStringLiteral("/tests/lsan.supp"), "");
+           WriteText(at + QStringLiteral("/tests/mode"), mode) &&
+           WriteText(at + QStringLiteral("/tests/lsan.supp"), "");
 }
 
 QStringList EnvLines(const QString& path) {
@@ -251,13 +265,14 @@ QStringList SessionVariables(const QStringList& env) {
 }
 
 // Skips where the test cannot take a mount namespace of its own.
-#define REQUIRE_NAMESPACE()                                                                                     \
-    do {                                                                                                       \
-        TAVEX_RUN_AS_ROOT("a mount namespace with copies of /etc and /home");                                  \
-        const Output probe = RunProgram(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")}); \
-        if (probe.code != 0)                                                                                   \
-            GTEST_SKIP() << "unshare --mount is not allowed here, so the test script is not run: "             \
-                         << probe.text.toStdString();                                                          \
+#define REQUIRE_NAMESPACE()                                                                                  \
+    do {                                                                                                     \
+        TAVEX_RUN_AS_ROOT("a mount namespace with copies of /etc and /home");                                \
+        const Output probe =                                                                                 \
+            RunProgram(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")});      \
+        if (probe.code != 0)                                                                                 \
+            GTEST_SKIP() << "unshare --mount is not allowed here, so the test script is not run: "           \
+                         << probe.text.toStdString();                                                        \
     } while (0)
 
 // After a run as root: nothing left of the run's own in /tmp, no ACL entry.
@@ -271,10 +286,10 @@ TEST(RunTestsScript, TheAccountTheTestsRunAs) {
     const long loginMin = LoginUidMin();
     struct Case {
         const char* what;
-        QString user;     // TAVEX_TEST_USER, or empty
-        bool refused;     // the run stops before it builds
-        QString home;     // the account's home (in the copies) that must stay as it is
-        bool ownAccount;  // the account is (or becomes) the run's own
+        QString user;    // TAVEX_TEST_USER, or empty
+        bool refused;    // the run stops before it builds
+        QString home;    // the account's home (in the copies) that must stay as it is
+        bool ownAccount; // the account is (or becomes) the run's own
     } cases[] = {
         // Control: a fresh machine, the run makes its account.
         {"a fresh machine: the run makes its account", {}, false, QStringLiteral("/home/tavex-tests"), true},
@@ -303,21 +318,23 @@ TEST(RunTestsScript, TheAccountTheTestsRunAs) {
             m.SetHome(QStringLiteral("daemon"), c.home);
         }
         if (QLatin1String(c.what).startsWith(QLatin1String("the run's own")))
-            m.AddAccount(QStringLiteral("tavex-tests"), FreeId(900), QStringLiteral("Tavex test runs"), c.home,
-                         QStringLiteral("/usr/sbin/nologin"));
+            m.AddAccount(QStringLiteral("tavex-tests"), FreeId(900), QStringLiteral("Tavex test runs"),
+                         c.home, QStringLiteral("/usr/sbin/nologin"));
         const QString homeBefore = OwnerAndMode(m.Path(c.home));
         ASSERT_TRUE(WriteProject(m.Path(QStringLiteral("/root/co")), "pass"));
 
         QMap<QString, QString> env;
         if (!c.user.isEmpty()) env.insert(QStringLiteral("TAVEX_TEST_USER"), c.user);
-        const Output run = m.RunInside(QStringLiteral("/root/co"), {QStringLiteral("scripts/run-tests.sh")}, env);
+        const Output run =
+            m.RunInside(QStringLiteral("/root/co"), {QStringLiteral("scripts/run-tests.sh")}, env);
         const QString user = c.user.isEmpty() ? QStringLiteral("tavex-tests") : c.user;
         EXPECT_EQ(OwnerAndMode(m.Path(c.home)), homeBefore) << "the home of " << user.toStdString();
         ExpectNothingLeft(m);
         if (c.refused) {
             EXPECT_NE(run.code, 0) << run.text.toStdString();
             EXPECT_TRUE(run.text.contains(QStringLiteral("cannot run as ") + user)) << run.text.toStdString();
-            EXPECT_FALSE(QFileInfo::exists(m.Path(QStringLiteral("/root/co/build")))) << "refused before building";
+            EXPECT_FALSE(QFileInfo::exists(m.Path(QStringLiteral("/root/co/build"))))
+                << "refused before building";
             continue;
         }
         EXPECT_EQ(run.code, 0) << run.text.toStdString();
@@ -333,7 +350,8 @@ TEST(RunTestsScript, TheAccountTheTestsRunAs) {
         // The tests ran as the user, with a clean environment: root's session
         // reached the run (the control, root's own run at the end) but not them.
         const QString build = m.Path(QStringLiteral("/root/co/build/test"));
-        const QStringList asUser = EnvLines(build + QStringLiteral("/env-Roads-") + uid + QStringLiteral(".txt"));
+        const QStringList asUser =
+            EnvLines(build + QStringLiteral("/env-Roads-") + uid + QStringLiteral(".txt"));
         ASSERT_FALSE(asUser.isEmpty()) << "the tests ran as " << user.toStdString();
         EXPECT_EQ(SessionVariables(asUser), QStringList());
         EXPECT_TRUE(asUser.contains(QStringLiteral("USER=") + user));
@@ -347,7 +365,8 @@ TEST(RunTestsScript, TheAccountTheTestsRunAs) {
         EXPECT_EQ(m.Owners(QStringLiteral("/root/co/build")), QStringList{QStringLiteral("0:0")});
 
         // A second run finds the account as the first left it.
-        const Output again = m.RunInside(QStringLiteral("/root/co"), {QStringLiteral("scripts/run-tests.sh")}, env);
+        const Output again =
+            m.RunInside(QStringLiteral("/root/co"), {QStringLiteral("scripts/run-tests.sh")}, env);
         EXPECT_EQ(again.code, 0) << again.text.toStdString();
         EXPECT_EQ(m.Account(user), account);
         EXPECT_EQ(OwnerAndMode(m.Path(c.home)), homeBefore);
@@ -361,9 +380,9 @@ TEST(RunTestsScript, TheDevelopersCheckoutComesBack) {
     REQUIRE_NAMESPACE();
     struct Case {
         const char* what;
-        bool sudo;               // started through sudo by the developer
-        QByteArray mode;         // what the test does in root's run
-        int code;                // the run's end: 0, or not 0
+        bool sudo;       // started through sudo by the developer
+        QByteArray mode; // what the test does in root's run
+        int code;        // the run's end: 0, or not 0
     } cases[] = {
         {"through sudo", true, "pass", 0},
         {"as root, not through sudo", false, "pass", 0},
@@ -382,18 +401,23 @@ TEST(RunTestsScript, TheDevelopersCheckoutComesBack) {
         const QString checkout = QStringLiteral("/home/tavex-dev/co");
         ASSERT_TRUE(WriteProject(m.Path(checkout), "pass"));
         ASSERT_EQ(RunProgram(QStringLiteral("chown"), {QStringLiteral("-R"), id + QLatin1Char(':') + id,
-                                                 m.Path(QStringLiteral("/home/tavex-dev"))})
+                                                       m.Path(QStringLiteral("/home/tavex-dev"))})
                       .code,
                   0);
         ::chmod(QFile::encodeName(m.Path(QStringLiteral("/home/tavex-dev"))).constData(), 0750);
-        const QStringList asDeveloper = {QStringLiteral("setpriv"), QStringLiteral("--reuid=") + id,
-                                         QStringLiteral("--regid=") + id, QStringLiteral("--init-groups"),
-                                         QStringLiteral("env"), QStringLiteral("-i"),
+        const QStringList asDeveloper = {QStringLiteral("setpriv"),
+                                         QStringLiteral("--reuid=") + id,
+                                         QStringLiteral("--regid=") + id,
+                                         QStringLiteral("--init-groups"),
+                                         QStringLiteral("env"),
+                                         QStringLiteral("-i"),
                                          QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin"),
-                                         QStringLiteral("HOME=/home/tavex-dev"), QStringLiteral("USER=") + kDeveloper,
+                                         QStringLiteral("HOME=/home/tavex-dev"),
+                                         QStringLiteral("USER=") + kDeveloper,
                                          QStringLiteral("JOBS=2")};
 
-        const Output first = m.RunInside(checkout, asDeveloper + QStringList{QStringLiteral("scripts/run-tests.sh")});
+        const Output first =
+            m.RunInside(checkout, asDeveloper + QStringList{QStringLiteral("scripts/run-tests.sh")});
         ASSERT_EQ(first.code, 0) << "the developer's first run:\n" << first.text.toStdString();
         const QString homeBefore = OwnerAndMode(m.Path(QStringLiteral("/home/tavex-dev")));
 
@@ -404,7 +428,8 @@ TEST(RunTestsScript, TheDevelopersCheckoutComesBack) {
                    {QStringLiteral("SUDO_UID"), id},
                    {QStringLiteral("SUDO_GID"), id},
                    {QStringLiteral("SUDO_COMMAND"), QStringLiteral("scripts/run-tests.sh")}};
-        const QString blocked = c.mode == "block" ? m.Path(checkout + QStringLiteral("/build/test/blocked")) : QString();
+        const QString blocked =
+            c.mode == "block" ? m.Path(checkout + QStringLiteral("/build/test/blocked")) : QString();
         const Output root = m.RunInside(checkout, {QStringLiteral("scripts/run-tests.sh")}, env, blocked);
         if (c.code == 0)
             EXPECT_EQ(root.code, 0) << "root's run:\n" << root.text.toStdString();
@@ -418,11 +443,12 @@ TEST(RunTestsScript, TheDevelopersCheckoutComesBack) {
         ExpectNothingLeft(m);
 
         ASSERT_TRUE(WriteText(m.Path(checkout + QStringLiteral("/tests/mode")), "pass"));
-        const Output next = m.RunInside(checkout, asDeveloper + QStringList{QStringLiteral("scripts/run-tests.sh")});
+        const Output next =
+            m.RunInside(checkout, asDeveloper + QStringList{QStringLiteral("scripts/run-tests.sh")});
         EXPECT_EQ(next.code, 0) << "the developer's next run:\n" << next.text.toStdString();
-        const Output ctest = m.RunInside(
-            checkout, asDeveloper + QStringList{QStringLiteral("ctest"), QStringLiteral("--test-dir"),
-                                                QStringLiteral("build/test")});
+        const Output ctest = m.RunInside(checkout, asDeveloper + QStringList{QStringLiteral("ctest"),
+                                                                             QStringLiteral("--test-dir"),
+                                                                             QStringLiteral("build/test")});
         EXPECT_EQ(ctest.code, 0) << "the developer's ctest:\n" << ctest.text.toStdString();
     }
 }
@@ -438,13 +464,14 @@ TEST(RunTestsScript, AnyBuildFolder) {
         ASSERT_TRUE(WriteProject(m.Path(QStringLiteral("/root/co")), "pass"));
         QMap<QString, QString> env;
         if (!build.isEmpty()) env.insert(QStringLiteral("BUILD"), build);
-        const Output run = m.RunInside(QStringLiteral("/root/co"), {QStringLiteral("scripts/run-tests.sh")}, env);
+        const Output run =
+            m.RunInside(QStringLiteral("/root/co"), {QStringLiteral("scripts/run-tests.sh")}, env);
         EXPECT_EQ(run.code, 0) << run.text.toStdString();
         const QString folder = build.isEmpty() ? QStringLiteral("/root/co/build/test") : build;
         const QStringList account = m.Account(QStringLiteral("tavex-tests"));
         ASSERT_EQ(account.size(), 7);
-        EXPECT_TRUE(QFileInfo::exists(m.Path(folder + QStringLiteral("/env-Roads-") + account[2] +
-                                             QStringLiteral(".txt"))))
+        EXPECT_TRUE(QFileInfo::exists(
+            m.Path(folder + QStringLiteral("/env-Roads-") + account[2] + QStringLiteral(".txt"))))
             << "the tests ran as the test user";
         EXPECT_TRUE(QFileInfo::exists(m.Path(folder + QStringLiteral("/env-Roads-0.txt")))) << "and as root";
         EXPECT_EQ(OwnerAndMode(m.Path(QStringLiteral("/root"))), QStringLiteral("0:0 0700"));

@@ -39,8 +39,8 @@ inline bool NameForRunAsRoot() {
     QFile file(list);
     // One short line in one write: tests running at once append whole lines.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(name + '\n') != name.size() + 1) {
-        ADD_FAILURE() << "cannot name " << name.toStdString() << " for the run as root in " << list.toStdString()
-                      << ": " << file.errorString().toStdString();
+        ADD_FAILURE() << "cannot name " << name.toStdString() << " for the run as root in "
+                      << list.toStdString() << ": " << file.errorString().toStdString();
         return false;
     }
     return true;
@@ -50,10 +50,10 @@ inline bool NameForRunAsRoot() {
 // environment: what the tests need, none of the session of the user who
 // started the run (its bus, display and X authority, agents).
 inline QProcessEnvironment EnvironmentForOrdinaryUser(const QProcessEnvironment& from) {
-    static const QStringList kept = {QStringLiteral("PATH"),          QStringLiteral("LANG"),
-                                     QStringLiteral("LANGUAGE"),      QStringLiteral("TZ"),
-                                     QStringLiteral("ASAN_OPTIONS"),  QStringLiteral("LSAN_OPTIONS"),
-                                     QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("XDG_DATA_DIRS"),
+    static const QStringList kept = {QStringLiteral("PATH"),           QStringLiteral("LANG"),
+                                     QStringLiteral("LANGUAGE"),       QStringLiteral("TZ"),
+                                     QStringLiteral("ASAN_OPTIONS"),   QStringLiteral("LSAN_OPTIONS"),
+                                     QStringLiteral("UBSAN_OPTIONS"),  QStringLiteral("XDG_DATA_DIRS"),
                                      QStringLiteral("XDG_CONFIG_DIRS")};
     QProcessEnvironment env;
     for (const QString& name : from.keys()) {

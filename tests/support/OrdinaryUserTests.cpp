@@ -55,7 +55,8 @@ constexpr Variable kRootsEnvironment[] = {
 TEST(OrdinaryUser, TheUsersProcessGetsNoneOfRootsSession) {
     std::vector<std::unique_ptr<ScopedVariable>> set;
     if (::geteuid() == 0)
-        for (const Variable& v : kRootsEnvironment) set.push_back(std::make_unique<ScopedVariable>(v.name, v.value));
+        for (const Variable& v : kRootsEnvironment)
+            set.push_back(std::make_unique<ScopedVariable>(v.name, v.value));
     TAVEX_RUN_AS_ORDINARY_USER();
     const bool asUserForRoot = ::geteuid() != 0 && qEnvironmentVariableIsSet("TAVEX_TEST_RUN_FOR_ROOT");
     if (::geteuid() != 0 && !asUserForRoot) return; // no process of root set them
