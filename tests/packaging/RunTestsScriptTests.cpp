@@ -284,19 +284,19 @@ void ExpectNothingLeft(const Machine& m) {
 TEST(RunTestsScript, TheAccountTheTestsRunAs) {
     REQUIRE_NAMESPACE();
     const long loginMin = LoginUidMin();
+    enum Account { Fresh, OwnThere, System, Ordinary };
     struct Case {
         const char* what;
-        QString user;    // TAVEX_TEST_USER, or empty
-        bool refused;    // the run stops before it builds
-        QString home;    // the account's home (in the copies) that must stay as it is
-        bool ownAccount; // the account is (or becomes) the run's own
+        Account account;
+        QString user; // TAVEX_TEST_USER, or empty
+        QString home; // the account's home (in the copies) that must stay as it is
     } cases[] = {
         // Control: a fresh machine, the run makes its account.
-        {"a fresh machine: the run makes its account", {}, false, QStringLiteral("/home/tavex-tests"), true},
-        {"the run's own account, there already", {}, false, QStringLiteral("/home/none-of-its-own"), true},
-        {"a system account the run did not make (daemon)", QStringLiteral("daemon"), true,
-         QStringLiteral("/home/sbin"), false},
-        {"an ordinary user", kDeveloper, false, QStringLiteral("/home/tavex-dev"), false},
+        {"a fresh machine: the run makes its account", Fresh, {}, QStringLiteral("/home/tavex-tests")},
+        {"the run's own account, there already", OwnThere, {}, QStringLiteral("/home/none-of-its-own")},
+        {"a system account the run did not make (daemon)", System, QStringLiteral("daemon"),
+         QStringLiteral("/home/sbin")},
+        {"an ordinary user", Ordinary, kDeveloper, QStringLiteral("/home/tavex-dev")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,13 +311,13 @@ TEST(RunTestsScript, TheAccountTheTestsRunAs) {
                           developer),
                   0);
         ::chmod(QFile::encodeName(m.Path(QStringLiteral("/home/tavex-dev"))).constData(), 0750);
-        if (c.user == QLatin1String("daemon")) {
+        if (c.account == System) {
             // daemon's home is a system folder (/usr/sbin): root's, 0755.
             ASSERT_TRUE(QDir().mkpath(m.Path(c.home)));
             ::chmod(QFile::encodeName(m.Path(c.home)).constData(), 0755);
             m.SetHome(QStringLiteral("daemon"), c.home);
         }
-        if (QLatin1String(c.what).startsWith(QLatin1String("the run's own")))
+        if (c.account == OwnThere)
             m.AddAccount(QStringLiteral("tavex-tests"), FreeId(900), QStringLiteral("Tavex test runs"),
                          c.home, QStringLiteral("/usr/sbin/nologin"));
         const QString homeBefore = OwnerAndMode(m.Path(c.home));
@@ -330,7 +330,7 @@ TEST(RunTestsScript, TheAccountTheTestsRunAs) {
         const QString user = c.user.isEmpty() ? QStringLiteral("tavex-tests") : c.user;
         EXPECT_EQ(OwnerAndMode(m.Path(c.home)), homeBefore) << "the home of " << user.toStdString();
         ExpectNothingLeft(m);
-        if (c.refused) {
+        if (c.account == System) {
             EXPECT_NE(run.code, 0) << run.text.toStdString();
             EXPECT_TRUE(run.text.contains(QStringLiteral("cannot run as ") + user)) << run.text.toStdString();
             EXPECT_FALSE(QFileInfo::exists(m.Path(QStringLiteral("/root/co/build"))))
@@ -341,7 +341,7 @@ TEST(RunTestsScript, TheAccountTheTestsRunAs) {
         const QStringList account = m.Account(user);
         ASSERT_EQ(account.size(), 7);
         const QString uid = account[2];
-        if (c.ownAccount) {
+        if (c.account == Fresh || c.account == OwnThere) {
             // A system account that no login screen lists, without a shell.
             EXPECT_LT(uid.toLong(), loginMin);
             EXPECT_EQ(account[4], QStringLiteral("Tavex test runs"));
