@@ -380,15 +380,18 @@ TEST(RunTestsScript, TheDevelopersCheckoutComesBack) {
     REQUIRE_NAMESPACE();
     struct Case {
         const char* what;
-        bool sudo;       // started through sudo by the developer
-        QByteArray mode; // what the test does in root's run
-        int code;        // the run's end: 0, or not 0
+        bool sudo;         // started through sudo by the developer
+        QByteArray mode;   // what the test does in root's run
+        int code;          // the run's end: 0, or not 0
+        bool first = true; // the developer ran the tests before root did
     } cases[] = {
         {"through sudo", true, "pass", 0},
         {"as root, not through sudo", false, "pass", 0},
         {"as root, a test fails", false, "fail", 1},
         {"as root, interrupted", false, "block", 1},
         {"through sudo, interrupted", true, "block", 1},
+        // No build folder yet: the one root's run makes is the developer's.
+        {"as root, before the developer's first run", false, "pass", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,9 +419,11 @@ TEST(RunTestsScript, TheDevelopersCheckoutComesBack) {
                                          QStringLiteral("USER=") + kDeveloper,
                                          QStringLiteral("JOBS=2")};
 
-        const Output first =
-            m.RunInside(checkout, asDeveloper + QStringList{QStringLiteral("scripts/run-tests.sh")});
-        ASSERT_EQ(first.code, 0) << "the developer's first run:\n" << first.text.toStdString();
+        if (c.first) {
+            const Output first =
+                m.RunInside(checkout, asDeveloper + QStringList{QStringLiteral("scripts/run-tests.sh")});
+            ASSERT_EQ(first.code, 0) << "the developer's first run:\n" << first.text.toStdString();
+        }
         const QString homeBefore = OwnerAndMode(m.Path(QStringLiteral("/home/tavex-dev")));
 
         ASSERT_TRUE(WriteText(m.Path(checkout + QStringLiteral("/tests/mode")), c.mode));
