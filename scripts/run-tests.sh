@@ -32,10 +32,10 @@ esac
 # The tests run as users run the programs: as an ordinary user. The kernel
 # lets root past checks that users meet (a serial port marked exclusive among
 # them), so a run started as root builds as root, then runs the fuzz smoke and
-# the tests as an ordinary user: the user who started it through sudo, else
-# TAVEX_TEST_USER (default tavex-tests), an account of the run's own (a system
-# account without a login shell or home, made where it is missing) or an
-# ordinary user; any other account is refused. They get a home, runtime and
+# the tests as the user TAVEX_TEST_USER; unset, the user who started it
+# through sudo, else tavex-tests. That is an ordinary user or an account of
+# the run's own (a system account without a login shell or home, made where
+# it is missing); any other account is refused. They get a home, runtime and
 # temporary folder the run makes and removes, and a clean environment (none of
 # the session of the user who started the run). A run started as root changes
 # nothing it did not make: what it lends the test user (the build tree, read
