@@ -264,15 +264,26 @@ QStringList SessionVariables(const QStringList& env) {
     return found;
 }
 
+// Whether this process may take a mount namespace of its own and bind a
+// folder there; else why not.
+QString NamespaceRefused() {
+    QTemporaryDir probe;
+    if (!probe.isValid()) return QStringLiteral("no temporary folder");
+    const Output bound =
+        RunProgram(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("mount"),
+                                               QStringLiteral("--bind"), probe.path(), probe.path()});
+    return bound.code == 0 ? QString() : bound.text.trimmed();
+}
+
 // Skips where the test cannot take a mount namespace of its own.
 #define REQUIRE_NAMESPACE()                                                                                  \
     do {                                                                                                     \
         TAVEX_RUN_AS_ROOT("a mount namespace with copies of /etc and /home");                                \
-        const Output probe =                                                                                 \
-            RunProgram(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")});      \
-        if (probe.code != 0)                                                                                 \
-            GTEST_SKIP() << "unshare --mount is not allowed here, so the test script is not run: "           \
-                         << probe.text.toStdString();                                                        \
+        const QString refused = NamespaceRefused();                                                          \
+        if (!refused.isEmpty())                                                                              \
+            GTEST_SKIP() << "unshare --mount with a bind mount is not allowed here, so the test script is "  \
+                            "not run: "                                                                      \
+                         << refused.toStdString();                                                           \
     } while (0)
 
 // After a run as root: nothing left of the run's own in /tmp, no ACL entry.
