@@ -132,13 +132,16 @@ if [ "$(id -u)" -eq 0 ]; then
   AS_USER=(setpriv --reuid="$TEST_UID" --regid="$TEST_GID" --init-groups env -i PATH="$PATH")
   for name in $(compgen -e); do
     case "$name" in
+      TAVEX_ROOT_RUNS) ;;
       TAVEX_* | FUZZ_* | CTEST_* | LANG | LANGUAGE | LC_* | TZ) AS_USER+=("$name=${!name}") ;;
     esac
   done
   AS_USER+=(HOME="$USER_DIR/home" USER="$TEST_USER" LOGNAME="$TEST_USER"
     XDG_RUNTIME_DIR="$USER_DIR/runtime" TMPDIR="$USER_DIR/tmp"
     QT_QPA_PLATFORM="$QT_QPA_PLATFORM" ASAN_OPTIONS="$ASAN_OPTIONS" LSAN_OPTIONS="$LSAN_OPTIONS"
-    UBSAN_OPTIONS="$UBSAN_OPTIONS" TAVEX_TEST_USER="$TEST_USER" TAVEX_ROOT_RUNS="$USER_DIR/root-runs")
+    UBSAN_OPTIONS="$UBSAN_OPTIONS" TAVEX_TEST_USER="$TEST_USER")
+  # Only a full run ends with the run as root.
+  if [ $# -eq 0 ]; then AS_USER+=(TAVEX_ROOT_RUNS="$USER_DIR/root-runs"); fi
   # The tests write into the build tree (screenshots, ctest's log, the fuzz
   # corpus): it is the test user's until the run ends.
   chown -R "$TEST_UID:$TEST_GID" "$BUILD_ABS"
