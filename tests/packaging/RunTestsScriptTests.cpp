@@ -375,10 +375,16 @@ TEST(RunTestsScript, TheAccountTheTestsRunAs) {
         // The build tree went back to root, whose checkout it is in.
         EXPECT_EQ(m.Owners(QStringLiteral("/root/co/build")), QStringList{QStringLiteral("0:0")});
 
-        // A second run finds the account as the first left it.
-        const Output again =
-            m.RunInside(QStringLiteral("/root/co"), {QStringLiteral("scripts/run-tests.sh")}, env);
+        // A second run, of a part (arguments go to ctest), finds the account
+        // as the first left it, and does not end with the run as root.
+        for (const QString& ran : {QStringLiteral("0"), uid})
+            ASSERT_TRUE(QFile::remove(build + QStringLiteral("/env-Roads-") + ran + QStringLiteral(".txt")));
+        const Output again = m.RunInside(
+            QStringLiteral("/root/co"),
+            {QStringLiteral("scripts/run-tests.sh"), QStringLiteral("-R"), QStringLiteral("Roads")}, env);
         EXPECT_EQ(again.code, 0) << again.text.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(build + QStringLiteral("/env-Roads-") + uid + QStringLiteral(".txt")));
+        EXPECT_FALSE(QFileInfo::exists(build + QStringLiteral("/env-Roads-0.txt")));
         EXPECT_EQ(m.Account(user), account);
         EXPECT_EQ(OwnerAndMode(m.Path(c.home)), homeBefore);
         ExpectNothingLeft(m);
