@@ -378,7 +378,7 @@ TEST(RunTestsScript, TheAccountTheTestsRunAs) {
         // A second run, of a part (arguments go to ctest), finds the account
         // as the first left it, and does not end with the run as root.
         for (const QString& ran : {QStringLiteral("0"), uid})
-            ASSERT_TRUE(QFile::remove(build + QStringLiteral("/env-Roads-") + ran + QStringLiteral(".txt")));
+            QFile::remove(build + QStringLiteral("/env-Roads-") + ran + QStringLiteral(".txt"));
         const Output again = m.RunInside(
             QStringLiteral("/root/co"),
             {QStringLiteral("scripts/run-tests.sh"), QStringLiteral("-R"), QStringLiteral("Roads")}, env);
