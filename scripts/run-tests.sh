@@ -24,72 +24,175 @@ else
   DEBUGINFO=-gline-tables-only
   FUZZ_TREE="$BUILD/fuzz"
 fi
+case "$BUILD" in
+  /*) BUILD_ABS="$BUILD" ;;
+  *) BUILD_ABS="$PWD/$BUILD" ;;
+esac
+
+# The tests run as users run the programs: as an ordinary user. The kernel
+# lets root past checks that users meet (a serial port marked exclusive among
+# them), so a run started as root builds as root, then runs the fuzz smoke and
+# the tests as the user TAVEX_TEST_USER; unset, the user who started it
+# through sudo, else tavex-tests. That is an ordinary user or an account of
+# the run's own (a system account without a login shell or home, made where
+# it is missing); any other account is refused. They get a home, runtime and
+# temporary folder the run makes and removes, and a clean environment (none of
+# the session of the user who started the run). A run started as root changes
+# nothing it did not make: what it lends the test user (the build tree, read
+# access to a checkout in a folder of root's) it gives back when it ends, also
+# when a step fails or the run is interrupted.
+AS_USER=()
+if [ "$(id -u)" -eq 0 ]; then
+  OWN_ACCOUNT="Tavex test runs"
+  LOGIN_MIN=$(awk '$1 == "UID_MIN" { print $2 }' /etc/login.defs 2>/dev/null || true)
+  LOGIN_MAX=$(awk '$1 == "UID_MAX" { print $2 }' /etc/login.defs 2>/dev/null || true)
+  LOGIN_MIN="${LOGIN_MIN:-1000}"
+  LOGIN_MAX="${LOGIN_MAX:-60000}"
+  ordinary_uid() { [ "$1" -ge "$LOGIN_MIN" ] && [ "$1" -le "$LOGIN_MAX" ]; }
+  if [ -n "${TAVEX_TEST_USER:-}" ]; then
+    TEST_USER="$TAVEX_TEST_USER"
+  elif [ -n "${SUDO_USER:-}" ] && [ -n "${SUDO_UID:-}" ] && ordinary_uid "$SUDO_UID"; then
+    TEST_USER="$SUDO_USER"
+  else
+    TEST_USER=tavex-tests
+  fi
+  if ! getent passwd "$TEST_USER" >/dev/null; then
+    echo "Making the system account $TEST_USER (no login) for the tests."
+    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+      --comment "$OWN_ACCOUNT" "$TEST_USER"
+  fi
+  IFS=: read -r _ _ TEST_UID TEST_GID TEST_COMMENT _ TEST_SHELL < <(getent passwd "$TEST_USER")
+  if ! ordinary_uid "$TEST_UID" &&
+    ! { [ "$TEST_COMMENT" = "$OWN_ACCOUNT" ] && [ "${TEST_SHELL##*/}" = nologin ]; }; then
+    echo "The tests cannot run as $TEST_USER: a system account (uid $TEST_UID) this script did not make." \
+      "Name an ordinary user (uid $LOGIN_MIN to $LOGIN_MAX) or a new name in TAVEX_TEST_USER" \
+      "(the script makes it), or leave it unset (tavex-tests). Nothing was changed." >&2
+    exit 1
+  fi
+
+  # What the run lends goes back on every way out. The folders it writes and
+  # lends the test user go back to the owner found before it: the folder's,
+  # or where the run makes it, that of the folder it is made in.
+  GIVE_BACK=()
+  give_back_later() {
+    local top="$1" up="$1"
+    while [ ! -e "$up" ]; do
+      top="$up"
+      up=$(dirname "$up")
+    done
+    GIVE_BACK+=("$top" "$(stat -c %u:%g "$up")")
+  }
+  give_back_later "$BUILD_ABS"
+  # Without a tree of built targets (GCC) the fuzz smoke builds its own, as root.
+  if [ -z "$FUZZ_TREE" ]; then give_back_later "$PWD/build/fuzz"; fi
+  # Short paths: the runtime folder holds local sockets (108 bytes at most).
+  USER_DIR=$(mktemp -d /tmp/tavex-run-XXXXXX)
+  give_back() {
+    local rc=$?
+    set +e
+    trap - INT TERM HUP
+    # The latest lending first: a file lent twice gets its first ACL back.
+    local saved
+    for saved in $(find "$USER_DIR/lent" -name 'acl-*' 2>/dev/null | sort -r); do
+      setfacl --restore="$saved" || rc=1
+    done
+    local i
+    for ((i = 0; i < ${#GIVE_BACK[@]}; i += 2)); do
+      if [ -e "${GIVE_BACK[i]}" ]; then chown -R "${GIVE_BACK[i + 1]}" "${GIVE_BACK[i]}" || rc=1; fi
+    done
+    rm -rf "$USER_DIR"
+    exit "$rc"
+  }
+  trap give_back EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+  chmod 755 "$USER_DIR"
+  mkdir -m 700 "$USER_DIR/lent" "$USER_DIR/home" "$USER_DIR/runtime" "$USER_DIR/tmp"
+  # The tests that also run their control as root name themselves here
+  # (tests/support/OrdinaryUser.h); the run ends with them run as root.
+  : >"$USER_DIR/root-runs"
+  chown "$TEST_UID:$TEST_GID" "$USER_DIR/home" "$USER_DIR/runtime" "$USER_DIR/tmp" "$USER_DIR/root-runs"
+fi
+
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVEX_SANITIZE=ON -DTAVEX_WERROR=ON "${COMPILER[@]}" \
   -DCMAKE_CXX_FLAGS_DEBUG="$DEBUGINFO -O0" -DCMAKE_C_FLAGS_DEBUG="$DEBUGINFO -O0" \
   -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld" -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fuse-ld=lld" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
-# The tests run as users run the programs: as an ordinary user. The kernel
-# lets root past checks that users meet (a serial port marked exclusive among
-# them), so a run started as root builds as root, then runs the fuzz smoke and
-# the tests as the user TAVEX_TEST_USER (default tavex-tests, made where it is
-# missing), with a home and a runtime folder of their own; the build tree
-# becomes that user's, as the tests write into it (screenshots, ctest's log,
-# the fuzz corpus). Tests that also run their control as root start a
-# process of root themselves (tests/support/OrdinaryUser.h): run ctest as
-# root for those.
-AS_USER=()
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
 if [ "$(id -u)" -eq 0 ]; then
-  TEST_USER="${TAVEX_TEST_USER:-tavex-tests}"
-  if ! id -u "$TEST_USER" >/dev/null 2>&1; then
-    useradd --create-home --user-group --shell /bin/sh "$TEST_USER"
-  fi
-  TEST_UID=$(id -u "$TEST_USER")
-  TEST_GID=$(id -g "$TEST_USER")
-  TEST_HOME=$(getent passwd "$TEST_USER" | cut -d: -f6)
-  mkdir -p "$TEST_HOME"
-  chown "$TEST_UID:$TEST_GID" "$TEST_HOME"
-  # Short paths: the runtime folder holds local sockets (108 bytes at most).
-  USER_DIR=$(mktemp -d /tmp/tavex-run-XXXXXX)
-  trap 'rm -rf "$USER_DIR"' EXIT
-  mkdir -m 700 "$USER_DIR/runtime" "$USER_DIR/tmp"
-  chown -R "$TEST_UID:$TEST_GID" "$USER_DIR" "$BUILD"
-  AS_USER=(setpriv --reuid="$TEST_UID" --regid="$TEST_GID" --init-groups
-    env HOME="$TEST_HOME" USER="$TEST_USER" LOGNAME="$TEST_USER" XDG_RUNTIME_DIR="$USER_DIR/runtime"
-    TMPDIR="$USER_DIR/tmp")
+  # The test user's environment: what the tests and the fuzz smoke need, the
+  # settings of this run (TAVEX_*, FUZZ_*, CTEST_*) and the locale.
+  AS_USER=(setpriv --reuid="$TEST_UID" --regid="$TEST_GID" --init-groups env -i PATH="$PATH")
+  for name in $(compgen -e); do
+    case "$name" in
+      TAVEX_ROOT_RUNS) ;;
+      TAVEX_* | FUZZ_* | CTEST_* | LANG | LANGUAGE | LC_* | TZ) AS_USER+=("$name=${!name}") ;;
+    esac
+  done
+  AS_USER+=(HOME="$USER_DIR/home" USER="$TEST_USER" LOGNAME="$TEST_USER"
+    XDG_RUNTIME_DIR="$USER_DIR/runtime" TMPDIR="$USER_DIR/tmp"
+    QT_QPA_PLATFORM="$QT_QPA_PLATFORM" ASAN_OPTIONS="$ASAN_OPTIONS" LSAN_OPTIONS="$LSAN_OPTIONS"
+    UBSAN_OPTIONS="$UBSAN_OPTIONS" TAVEX_TEST_USER="$TEST_USER")
+  # Only a full run ends with the run as root.
+  if [ $# -eq 0 ]; then AS_USER+=(TAVEX_ROOT_RUNS="$USER_DIR/root-runs"); fi
+  # The tests write into the build tree (screenshots, ctest's log, the fuzz
+  # corpus): it is the test user's until the run ends.
+  chown -R "$TEST_UID:$TEST_GID" "$BUILD_ABS"
   # By absolute paths, as the programs' RPATH names their libraries: a
   # relative path from this folder would pass folders the user cannot enter.
   user_can_run() {
-    "${AS_USER[@]}" sh -c 'test -r "$1/tests/lsan.supp" && test -x "$1/$2" && test -w "$1/$2"' sh "$PWD" "$BUILD"
+    "${AS_USER[@]}" sh -c 'test -r "$1/tests/lsan.supp" && test -x "$2" && test -w "$2"' sh "$PWD" "$BUILD_ABS"
+  }
+  # Adds the test user's entry to the ACL of each file given on the standard
+  # input (NUL-separated), whose ACL is saved first for the run's end.
+  lend_acl() {
+    local list="$USER_DIR/lent/list" saved
+    saved="$USER_DIR/lent/acl-$(find "$USER_DIR/lent" -name 'acl-*' | wc -l)"
+    cat >"$list"
+    if [ -s "$list" ]; then
+      xargs -0 getfacl --absolute-names -- <"$list" >"$saved"
+      xargs -0 setfacl -m "u:$TEST_UID:$1" -- <"$list"
+    fi
   }
   if ! user_can_run; then
-    # A checkout in a folder of root's (/root, or made with umask 077): the
-    # test user is let through the folders above it and may read it, no more.
-    echo "Letting $TEST_USER read $PWD (the tests run as that user)."
-    dir="$PWD"
-    while [ "$dir" != / ]; do
-      setfacl -m "u:$TEST_UID:x" "$dir"
-      dir=$(dirname "$dir")
-    done
-    setfacl -R -m "u:$TEST_UID:rX" "$PWD"
+    # A checkout in a folder of root's (/root, or made with umask 077): until
+    # the run ends, the test user may pass the folders above it and above the
+    # build tree that it cannot pass, and if need be read the checkout (not
+    # its history nor other build trees), no more.
+    echo "Letting $TEST_USER read $PWD until the run ends (the tests run as that user)."
+    for start in "$PWD" "$BUILD_ABS"; do
+      dir=$(dirname "$start")
+      while [ "$dir" != / ]; do
+        printf '%s\n' "$dir"
+        dir=$(dirname "$dir")
+      done
+    done | sort -u | while IFS= read -r dir; do
+      if ! "${AS_USER[@]}" test -x "$dir"; then printf '%s\0' "$dir"; fi
+    done | lend_acl x
     if ! user_can_run; then
-      echo "The user $TEST_USER cannot read $PWD or write $BUILD: the tests run as that user." >&2
+      find "$PWD" \( -path "$PWD/.git" -o -path "$PWD/build" -o -path "$BUILD_ABS" \) -prune -o -print0 |
+        lend_acl rX
+    fi
+    if ! user_can_run; then
+      echo "The user $TEST_USER cannot read $PWD or write $BUILD_ABS: the tests run as that user." >&2
       exit 1
     fi
   fi
 fi
 
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # A full run first also gives the fuzz targets a short smoke run.
 if [ $# -eq 0 ] || [ "${TAVEX_FUZZ:-0}" = 1 ]; then
   # Without a tree of built targets (GCC) the smoke builds its own, as the
   # user that started the run.
   if [ -n "$FUZZ_TREE" ]; then
-    FUZZ_TREE="$FUZZ_TREE" "${AS_USER[@]}" scripts/run-fuzz-smoke.sh
+    "${AS_USER[@]}" env FUZZ_TREE="$FUZZ_TREE" scripts/run-fuzz-smoke.sh
   else
     scripts/run-fuzz-smoke.sh
   fi
@@ -99,13 +202,18 @@ fi
 # (seconds), -L window, -L e2e, or a subsystem (-L platform, devlink, model, zcs, q9).
 "${AS_USER[@]}" ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 "$@"
 
-# A full run started as root then runs the suites of port and program roads
-# again as root: each runs its roads as the ordinary user in a process of its
-# own and then the same steps as root, the control (tests/support/OrdinaryUser.h).
-# Keep this list to the suites that use TAVEX_RUN_AS_ORDINARY_USER().
+# A full run started as root then runs again, as root, the tests that named
+# themselves for it: each runs its steps as the ordinary user in a process of
+# its own and then the same steps as root, the control
+# (tests/support/OrdinaryUser.h); tests that need root run only here.
 if [ "$(id -u)" -eq 0 ] && [ $# -eq 0 ]; then
-  echo "The port and program roads as root, the control:"
-  ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 \
-    -R '^(devlink_transport_tests\.Transports|designer_buttonkeypad_transfer_window_tests\.SimulatedDevicePrograms|routermanager_window_tests\.SimRouterProgram)$'
-  chown -R "$TEST_UID:$TEST_GID" "$BUILD"
+  mapfile -t ROOT_RUNS < <(grep -E '^[A-Za-z0-9_./-]+$' "$USER_DIR/root-runs" | sort -u)
+  if [ ${#ROOT_RUNS[@]} -eq 0 ]; then
+    echo "No test named itself for a run as root."
+  else
+    echo "The tests with a control as root, as root:"
+    pattern=$(printf '%s\n' "${ROOT_RUNS[@]}" | sed 's/\./[.]/g' | paste -sd '|')
+    TAVEX_TEST_USER="$TEST_USER" ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 \
+      -R "^($pattern)\$"
+  fi
 fi
