@@ -726,7 +726,11 @@ void TAmpCtrlMainForm::StartDevicePolling() {
     // Polling waits for the link: a TCP connect's own change starts it again.
     if (LinkUp()) PollZonesForDevicesTimer.start();
     mPolledZonesForDevices.Clear();
+    // The window follows the emptied list at once (a port switch to a port
+    // where nothing answers leaves no amplifier's entries behind).
+    const bool hadAmplifiers = !Amplifiers.empty();
     Amplifiers.clear();
+    if (hadAmplifiers) ProcessAmplifierTypes();
     cmbZone->setToolTip(kZoneHint + QStringLiteral("\n\nDevices on zone ") + QString::number(GetZone()) +
                         QStringLiteral(":\n  (none reported)"));
 }

@@ -536,6 +536,46 @@ TEST_F(ZcsEndToEnd, WithOneAmplifierUploadAudioFileOpensTheUploadByClickAndByRet
         delete w;
 }
 
+// A port switch starts the device poll again with an empty amplifier list:
+// the amplifier's menu entries follow at once. On a port where nothing
+// answers, File > Upload Audio File... is greyed (not left to an amplifier
+// that is no longer there); where an amplifier answers (the control) it
+// comes back once that amplifier is found.
+TEST_F(ZcsEndToEnd, APortSwitchLeavesTheAmplifierEntriesToTheAmplifiersOfTheNewPort) {
+    zcs::InstallAudioUpload();
+    for (const bool answers : {false, true}) {
+        SCOPED_TRACE(answers ? "an amplifier answers on the new port" : "nothing answers on the new port");
+        Rig& a = AddRig();
+        Rig& b = AddRig();
+        if (!answers) b.peer->SetSilent(true);
+        const QString pathA = UsePty(a), pathB = UsePty(b);
+        platform::AddSimulatedSerialDevice(pathA, QString());
+        platform::AddSimulatedSerialDevice(pathB, QString());
+        Start(pathA);
+        WaitForAmplifier(a);
+        ASSERT_TRUE(form->mnuUploadSoundFile->isEnabled());
+        QAction* itemB = form->PortAction(pathB);
+        ASSERT_NE(itemB, nullptr);
+        itemB->trigger();
+        ASSERT_TRUE(form->GetConnected());
+        EXPECT_EQ(form->mBusComms->mDevicePath, pathB);
+        if (answers) {
+            WaitForAmplifier(b);
+            EXPECT_TRUE(form->mnuUploadSoundFile->isEnabled());
+        } else {
+            EXPECT_FALSE(form->mnuUploadSoundFile->isEnabled());
+            Settle(300);
+            EXPECT_TRUE(Amplifiers.empty());
+            EXPECT_FALSE(form->mnuUploadSoundFile->isEnabled());
+        }
+        delete form;
+        form = nullptr;
+        platform::PumpEvents();
+        rigs.clear();
+        platform::RemoveAllSimulatedSerialDevices();
+    }
+}
+
 // --- further windows
 
 TEST_F(ZcsEndToEnd, NewWindowAsksForItsZoneOnce) {
