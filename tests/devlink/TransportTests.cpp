@@ -783,7 +783,10 @@ TEST_F(Transports, UsbSerialPortWhereNothingAnswersIsLetGo) {
                   QStringList{QStringLiteral("%1: no device this program looks for answers there: the port is "
                                              "left to other programs")
                                   .arg(pty)});
-        // Left alone by every later check and retry of the link.
+        // Left alone by every later check and retry of the link: a retry at
+        // once (its list still from before it let go), then a check.
+        link->SetConnected(true);
+        EXPECT_FALSE(link->GetConnected());
         EXPECT_FALSE(link->CheckConnections());
         link->SetConnected(true);
         EXPECT_FALSE(link->GetConnected());
