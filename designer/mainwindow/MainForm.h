@@ -729,6 +729,10 @@ private:
     // The device mSerialNumber is on (the link's path when the state was
     // set): a keypad's serial number names a keypad of one bus only.
     QString mSerialNumberPath;
+    // Questions "who is there" asked again on the open port (TransportGeneration
+    // of the link then), unanswered so far.
+    quint64 mAskedGeneration = 0;
+    int mAskedAgain = 0;
     // The last transfer result shown (ShowTransferResult), until it is dropped.
     QString mTransferResult;
     bool mCancel = false;

@@ -79,8 +79,10 @@ void TfrmMain::ConnectionRetryTimerTimer() {
     // A failing attempt reports again, which starts the timer again.
     if (!TTavexBusForm::GetConnected())
         TTavexBusForm::SetConnected(true);
-    else if (mSerialNumber < 0 && !mCommsInProgress)
+    else if (mSerialNumber < 0 && !mCommsInProgress) {
+        ++mAskedAgain;
         RequestDeviceInformation();
+    }
 }
 
 bool TfrmMain::DeviceMonitorUsesHotplug() const {
@@ -185,9 +187,14 @@ void TfrmMain::RequestDeviceInformation() {
         // nothing does is no device of ours and is left to other programs.
         mBusComms->ExpectAnswer(PortAnswerTimeoutMs);
         // A bus whose line still held a piece of another program's bytes
-        // heard a question it cannot read: asked again until a keypad says
-        // who it is (ConnectionRetryTimerTimer).
-        if (DeviceTypeIsUSBSerial(type) && !ConnectionRetryTimer->isActive()) ConnectionRetryTimer->start();
+        // heard a question it cannot read: asked again (twice at most, 2 s
+        // apart) until a keypad says who it is (ConnectionRetryTimerTimer).
+        if (mBusComms->TransportGeneration() != mAskedGeneration) {
+            mAskedGeneration = mBusComms->TransportGeneration();
+            mAskedAgain = 0;
+        }
+        if (DeviceTypeIsUSBSerial(type) && mAskedAgain < 2 && !ConnectionRetryTimer->isActive())
+            ConnectionRetryTimer->start();
         break;
     default:
         break;
