@@ -2,15 +2,18 @@
 
 #include "platform/DeviceDiscovery.h"
 
-#include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 QString SerialDevicePath(const QString& port) {
     return port.startsWith(QLatin1Char('/')) ? port : QStringLiteral("/dev/") + port;
@@ -24,41 +27,60 @@ QStringList GetComPorts() {
 
 namespace {
 
+std::mutex gPseudoTerminalTestMutex;
+TPseudoTerminalTest gPseudoTerminalTest;
+
 // A pseudo-terminal's far side (Unix 98 or BSD style): the kernel keeps its
 // exclusive mark for as long as the near side stays open, whoever closed it.
-bool IsPseudoTerminal(int fd) {
+bool IsPseudoTerminalNode(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
     const unsigned int m = major(st.st_rdev);
     return (m >= 136 && m <= 143) || m == 3;
 }
 
-// Some process holds a lock on the node at `node` (/proc/locks lists every
-// lock of the system by the file's device and inode: "maj:min:inode", the
-// numbers of the device in hexadecimal).
-bool LockHeldOn(const QByteArray& node) {
-    struct stat st {};
-    if (::stat(node.constData(), &st) != 0) return false;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly)) return false;
-    const QList<QByteArray> lines = locks.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        if (line.contains("->")) continue; // a process waiting for a lock holds none
-        for (const QByteArray& field : line.simplified().split(' ')) {
-            const QList<QByteArray> parts = field.split(':');
-            if (parts.size() != 3) continue;
-            bool ok1 = false, ok2 = false, ok3 = false;
-            const uint maj = parts[0].toUInt(&ok1, 16);
-            const uint min = parts[1].toUInt(&ok2, 16);
-            const qulonglong ino = parts[2].toULongLong(&ok3, 10);
-            if (ok1 && ok2 && ok3 && maj == major(st.st_dev) && min == minor(st.st_dev) && ino == st.st_ino)
-                return true;
-        }
+bool IsPseudoTerminal(int fd) {
+    TPseudoTerminalTest test;
+    {
+        std::lock_guard lock(gPseudoTerminalTestMutex);
+        test = gPseudoTerminalTest;
     }
-    return false;
+    return test ? test(fd) : IsPseudoTerminalNode(fd);
+}
+
+// This process is in the group `gid`.
+bool InGroup(gid_t gid) {
+    if (::getegid() == gid) return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+// The group that may open `node` where this process may not: the node's own
+// group where that group may read and write it, else dialout, the group of
+// the serial ports. Empty where this process is in it already (it is then
+// refused for another reason) or there is no such group.
+QString GroupThatMayOpen(const QByteArray& node) {
+    struct stat st {};
+    const group* g = nullptr;
+    if (::stat(node.constData(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
+        g = ::getgrgid(st.st_gid);
+    else
+        g = ::getgrnam("dialout");
+    if (!g || InGroup(g->gr_gid)) return {};
+    return QString::fromLocal8Bit(g->gr_name);
 }
 
 } // namespace
+
+TPseudoTerminalTest SetPseudoTerminalTest(TPseudoTerminalTest test) {
+    std::lock_guard lock(gPseudoTerminalTestMutex);
+    TPseudoTerminalTest old = std::move(gPseudoTerminalTest);
+    gPseudoTerminalTest = std::move(test);
+    return old;
+}
 
 TSerialTransport::TSerialTransport(TTavexBusComms& link, int fd, bool exclusive, const QString& lossPath)
     : TBusTransport(link), mFd(fd), mExclusive(exclusive) {
@@ -118,14 +140,18 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
     const int fd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno; // before anything else can change it
-        // Marked exclusive: held where a program also holds its lock; else a
-        // mark that nobody holding the port left behind.
-        if (code == EBUSY && LockHeldOn(node)) return held(-1);
-        if (code == EBUSY)
-            return fail(
-                QStringLiteral("Cannot open port %1: it is marked for exclusive use, but no program holds it")
-                    .arg(path),
-                code, -1);
+        // Marked exclusive: a program has it, however it holds it (a lock
+        // too, or a lock this process cannot see, or the mark alone). On a
+        // real port the mark goes with the last close, so it always has a
+        // holder; a pseudo-terminal is marked only by a program that has it.
+        if (code == EBUSY) return held(-1);
+        if (code == EACCES || code == EPERM) {
+            const QString group = GroupThatMayOpen(node);
+            if (!group.isEmpty())
+                return fail(QStringLiteral("Cannot open port %1: the user needs to be in the group %2")
+                                .arg(path, group),
+                            code, -1);
+        }
         return fail(QStringLiteral("Cannot open port ") + path, code, -1);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

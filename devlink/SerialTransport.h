@@ -10,15 +10,19 @@
 // other links) see, and on a real port also an exclusive open (TIOCEXCL),
 // cleared again before the port is closed (a pseudo-terminal is not marked:
 // its mark would outlive a program that was killed). A port held elsewhere
-// (locked) is not opened: the open fails with "Port <path> is in use by
-// another program." and the device log says so once. A port marked exclusive
-// where nobody holds the lock fails with that reason. The line of a
-// USB-serial device that hangs up is the device going away
-// (TComRXEventHandle): the transport is then no longer active.
+// is not opened: its lock, or its exclusive mark (the open refused with
+// EBUSY), whether or not a lock shows with it (a program that marks and
+// takes no lock; a lock in another namespace). The open then fails with
+// "Port <path> is in use by another program." and the device log says so
+// once. A port this user may not open names the group that may, where the
+// user is not in it. The line of a USB-serial device that hangs up is the
+// device going away (TComRXEventHandle): the transport is then no longer
+// active.
 #include "devlink/CommThreads.h"
 #include "devlink/TavexBusComms.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TSerialTransport : public TBusTransport {
@@ -48,3 +52,9 @@ private:
 
 // Device path of a port name: "ttyUSB0" -> "/dev/ttyUSB0"; "/dev/pts/3" as it stands.
 QString SerialDevicePath(const QString& port);
+
+// Tests: `test` answers whether the open port on `fd` is a pseudo-terminal,
+// which is never marked exclusive (a test treats one as a real port); null
+// gives the answer back to the kernel's device numbers. Returns the old test.
+using TPseudoTerminalTest = std::function<bool(int fd)>;
+TPseudoTerminalTest SetPseudoTerminalTest(TPseudoTerminalTest test);

@@ -312,12 +312,21 @@ void TTavexBusComms::SetConnected(bool value) {
         return;
     }
     if (GetConnected()) return;
-    mPortHeldElsewhere.clear(); // the attempts below say again where a port is held
+    // The attempts below say again where a port is held or refused.
+    mPortHeldElsewhere.clear();
+    mPortOpenFailure.clear();
     if (!mSelectedDeviceTypes.IsEmpty() && mSelectedCommsInterface == USBInterface) {
-        if (!mDevicePath.isEmpty() && GetUSBDeviceIndex() >= 0) SetDevicePath(mDevicePath, true);
+        // A port let go where nothing answered stays with other programs
+        // (the list may be older than the letting go).
+        auto letGo = [this](const TUSBDeviceEntry& d) {
+            return DeviceTypeIsUSBSerial(d.Type) && PortLetGo(d.Path);
+        };
+        const int index = GetUSBDeviceIndex();
+        if (!mDevicePath.isEmpty() && index >= 0 && !letGo(mUSBDevices[index]))
+            SetDevicePath(mDevicePath, true);
         const TUSBDeviceList devices = mUSBDevices;
         for (const auto& d : devices)
-            if (SetDevicePath(d.Path, false)) break;
+            if (!letGo(d) && SetDevicePath(d.Path, false)) break;
     } else {
         SetDevicePath(mDevicePath, true);
     }
@@ -388,11 +397,21 @@ bool TTavexBusComms::OpenTransport(TTransportKind kind, const QString& path, TCo
                 platform::ShowMessageBox(r.Message, QStringLiteral("Error"), platform::MsgIcon::Warning,
                                          platform::MB_OK);
         } else if (!r.AlreadyReported) {
+            if (kind == TransportSerial) {
+                // Said where the user looks: the status (through the error
+                // event, or PortOpenFailure where no event was bound yet) and
+                // the device log, once while it lasts.
+                mPortOpenFailure = OpenErrorText(r.Message, r.ErrorCode);
+                platform::NoteDeviceOnce(QStringLiteral("open:") + SerialDevicePath(path),
+                                         mPortOpenFailure.simplified());
+            }
             ReportOpenError(r.Message, r.ErrorCode, showErrors);
         }
         return false;
     }
+    if (kind == TransportSerial) platform::ForgetDeviceNote(QStringLiteral("open:") + SerialDevicePath(path));
     mPortHeldElsewhere.clear();
+    mPortOpenFailure.clear();
     mTransport = std::move(r.Transport);
     mAnsweredSinceOpen = false;
     mAnswerCheckPending = false;
@@ -1025,9 +1044,13 @@ bool TTavexBusComms::CallOnError(const QString& text) {
     return handled;
 }
 
+QString TTavexBusComms::OpenErrorText(const QString& message, int errorCode) {
+    return message + QStringLiteral("\r\n\r\nError: ") + SystemErrorText(errorCode) + QStringLiteral(" (") +
+           QString::number(errorCode) + QStringLiteral(")");
+}
+
 QString TTavexBusComms::ReportOpenError(const QString& message, int errorCode, bool showErrors) {
-    const QString text = message + QStringLiteral("\r\n\r\nError: ") + SystemErrorText(errorCode) +
-                         QStringLiteral(" (") + QString::number(errorCode) + QStringLiteral(")");
+    const QString text = OpenErrorText(message, errorCode);
     const bool handled = CallOnError(text);
     if (!handled && showErrors)
         platform::ShowMessageBox(text, QStringLiteral("Error"), platform::MsgIcon::Error, platform::MB_OK);

@@ -209,6 +209,10 @@ public:
     // A serial port is one program's at a time: the port the last open found
     // held by another program (empty after an open that worked).
     const QString& PortHeldElsewhere() const { return mPortHeldElsewhere; }
+    // The error text of the last port the link could not open for another
+    // reason (no permission, ...), as the error event had it; empty after an
+    // open that worked. The attempts of SetConnected(true) begin afresh.
+    const QString& PortOpenFailure() const { return mPortOpenFailure; }
     // Called by an owner that has just sent what a device of its kind
     // answers: when the open port of a USB-serial device has given back
     // nothing since it was opened, and still gives nothing within `timeoutMs`,
@@ -291,6 +295,9 @@ public:
     // Reports a failing open: calls the error event, then shows the text in an
     // "Error" box when unhandled and `showErrors`. Returns the full text.
     QString ReportOpenError(const QString& message, int errorCode, bool showErrors);
+    // The full text of a failing open: the message, two line breaks, "Error: ",
+    // the system's text and the code.
+    static QString OpenErrorText(const QString& message, int errorCode);
     // Offers `text` to the error event; true when handled.
     bool CallOnError(const QString& text);
 
@@ -397,6 +404,7 @@ private:
     std::shared_ptr<TIUSBCommandUser> mUSBCommandUser;
     uint32_t mLastRX = 0;
     QString mPortHeldElsewhere;
+    QString mPortOpenFailure;
     bool mAnsweredSinceOpen = false; // the open device has sent something
     bool mAnswerCheckPending = false;
     // Ports let go because nothing answered there, by device path, with the

@@ -37,6 +37,13 @@ const QString kFirmwareFilter = QStringLiteral("Firmware|*.fw|All files|*.*");
 const QString kLGAFirmwareFilter = QStringLiteral("LGA Firmware|*.rbf|All files|*.*");
 const QString kSelectFirmwareTitle = QStringLiteral("Select firmware file");
 const QString kNoConnection = QStringLiteral("No connection");
+
+// A link error text as the status bar shows it: every CR LF one blank.
+QString StatusLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return text;
+}
+
 constexpr uint32_t kRouterAnswerMs = 5000;
 
 constexpr int kLogPollMinMs = 50;
@@ -207,12 +214,17 @@ void TfrmQ9Manager::UpdateConnectionState() {
             mChangingPage = false;
         }
     } else {
+        // A port the link could not have is named, with why; one held by
+        // another program is tried again until it is free.
         const QString held = mBusComms ? mBusComms->PortHeldElsewhere() : QString();
-        if (held.isEmpty()) {
-            ShowStatus(kNoConnection);
-        } else {
+        const QString refused = mBusComms ? mBusComms->PortOpenFailure() : QString();
+        if (!held.isEmpty()) {
             ShowStatus(QStringLiteral("The Q9's port %1 is in use by another program.").arg(held));
             HeldPortRetryTimer->start();
+        } else if (!refused.isEmpty()) {
+            ShowStatus(StatusLine(refused));
+        } else {
+            ShowStatus(kNoConnection);
         }
         LogPollTimer->stop();
         SetRequestButtonsEnabled(false);
@@ -242,9 +254,7 @@ bool TfrmQ9Manager::RequireConnection() {
 }
 
 void TfrmQ9Manager::CommsError(const QString& text, bool& handled) {
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    ShowStatus(line);
+    ShowStatus(StatusLine(text));
     handled = true;
 }
 

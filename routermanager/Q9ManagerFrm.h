@@ -2,7 +2,9 @@
 // Main window of the router manager: a bus form that owns its link to the
 // router and runs the router's request protocol. Pages: Log, Firmware update,
 // Memory management, Settings. Without a router the status bar says "No
-// connection" and every button that needs one is greyed out.
+// connection" (or names the port another program holds, tried again every
+// 2 s, or the port that could not be opened and why) and every button that
+// needs one is greyed out.
 #include "devlink/TavexBusForm.h"
 #include "routermanager/Q9Protocol.h"
 #include "routermanager/Q9Settings.h"

@@ -99,10 +99,14 @@ void TfrmFindKeypads::FindKeypads() {
 void TfrmFindKeypads::ScanDevices() {
     ctrlKeypads->clear();
     mUSBNode = AddNode(nullptr, QStringLiteral("USB"), 0);
-    new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB, DorodavKey}, QString(), this);
     mParentNode = mUSBNode;
+    // The link's errors are bound before its first attempt: a port it cannot
+    // open (held by another program, no permission) is a node that says so.
+    new TTavexBusComms(USBInterface, TCommsDeviceTypes{}, QString(), this);
     if (!mBusComms) return;
     mBusComms->SetOnError([this](const QString& msg, bool& handled) { CommsErrorHandler(msg, handled); });
+    mBusComms->SetSelectedDeviceTypes(TCommsDeviceTypes{TavexPNB, DorodavKey});
+    if (!mBusComms) return;
     mKeypadInfos.clear();
     mCurrSerialNumber = -1;
 
@@ -247,8 +251,13 @@ void TfrmFindKeypads::CommsErrorHandler(const QString& Msg, bool& Handled) {
     TNesting nesting(mUpdating);
     QString text = Msg;
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    AddNode(mParentNode, QLatin1Char('<') + text + QLatin1Char('>'), 0);
+    text = QLatin1Char('<') + text + QLatin1Char('>');
     Handled = true;
+    // A port tried again in the scan says it once.
+    if (mParentNode)
+        for (int i = 0; i < mParentNode->childCount(); ++i)
+            if (mParentNode->child(i)->text(0) == text) return;
+    AddNode(mParentNode, text, 0);
 }
 
 void TfrmFindKeypads::ShowSelection(int SerialNumber) {

@@ -233,7 +233,9 @@ public:
     QString ShowStatus(const QString& sStatus) override;
     // The status text shown now.
     QString StatusText() const;
-    // The text of the connection state: the connected device's, or "No connection".
+    // The text of the connection state: the connected device's; without one,
+    // the port another program holds or the port the link could not open
+    // (named, with why), else "No connection".
     QString ConnectionText() const;
     // Shows the result of a transfer. It stands for the document that
     // transferred: a refused transfer, a file opened or a new document
@@ -410,7 +412,14 @@ public:
     // --- the device link (MainFormConnection.cpp)
     // The link's error event: the text goes to the status bar, a retry follows.
     void CommsError(const QString& Msg, bool& Handled);
+    // Every 2 s while a port fails or is held: tries it again; connected to a
+    // bus that has not said who is there: asks again.
     void ConnectionRetryTimerTimer();
+    // Not connected, and the link found a port it could not have: held by
+    // another program, or refused.
+    bool PortUnavailable() const;
+    // Connected, but the device has not said who it is: asks it (again).
+    void AskWhoIsConnected();
     // platform::DeviceMonitor's signal.
     void DeviceChange();
     void DeviceChangeTimerTimer();
@@ -720,6 +729,10 @@ private:
     // The device mSerialNumber is on (the link's path when the state was
     // set): a keypad's serial number names a keypad of one bus only.
     QString mSerialNumberPath;
+    // Questions "who is there" asked again on the open port (TransportGeneration
+    // of the link then), unanswered so far.
+    quint64 mAskedGeneration = 0;
+    int mAskedAgain = 0;
     // The last transfer result shown (ShowTransferResult), until it is dropped.
     QString mTransferResult;
     bool mCancel = false;

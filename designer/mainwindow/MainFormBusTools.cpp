@@ -67,6 +67,7 @@ void TfrmMain::RefreshFindKeypads() {
 
 void TfrmMain::ActionFindKeypadsExecute() {
     RefreshFindKeypads();
+    AskWhoIsConnected();
     if (TfrmFindKeypads* scan = FindKeypadsWindow()) scan->ShowSelection(mSerialNumber);
 }
 

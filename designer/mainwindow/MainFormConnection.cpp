@@ -32,6 +32,12 @@ void WaitWhileSending(TTavexBusComms* link) {
         QThread::msleep(10);
 }
 
+// A link error text as the status bar shows it: every CR LF one blank.
+QString StatusLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return text;
+}
+
 QString DeviceNameOfClass(const char* className) {
     const TKeypadDeviceClass keypadClass = FindKeypadClass(QString::fromLatin1(className));
     return keypadClass && keypadClass->InheritsFrom(TTouchPanel::StaticClass())
@@ -58,19 +64,25 @@ void TfrmMain::ConnectLinkEvents() {
 // Connection
 
 void TfrmMain::CommsError(const QString& Msg, bool& Handled) {
-    QString text = Msg;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    ShowStatus(text);
+    ShowStatus(StatusLine(Msg));
     Handled = true;
     if (!TTavexBusForm::GetConnected()) ConnectionRetryTimer->start();
 }
 
 void TfrmMain::ConnectionRetryTimerTimer() {
     ConnectionRetryTimer->stop();
-    // A bus scan has the devices open; its end restores the connection.
-    if (mInFindKeypads) return;
+    // A bus scan has the devices open: tried again after it.
+    if (mInFindKeypads) {
+        ConnectionRetryTimer->start();
+        return;
+    }
     // A failing attempt reports again, which starts the timer again.
-    if (!TTavexBusForm::GetConnected()) TTavexBusForm::SetConnected(true);
+    if (!TTavexBusForm::GetConnected())
+        TTavexBusForm::SetConnected(true);
+    else if (mSerialNumber < 0 && !mCommsInProgress) {
+        ++mAskedAgain;
+        RequestDeviceInformation();
+    }
 }
 
 bool TfrmMain::DeviceMonitorUsesHotplug() const {
@@ -148,6 +160,7 @@ void TfrmMain::WMRecheckConnection() {
             // device of the current serial number.
             RefreshFindKeypads();
             if (TfrmFindKeypads* scan = FindKeypadsWindow()) scan->CheckConnections(mSerialNumber);
+            AskWhoIsConnected();
         } else {
             // A device of the open configuration's type may have come beside
             // the connected one.
@@ -173,6 +186,15 @@ void TfrmMain::RequestDeviceInformation() {
         // Its echo or reply comes back at once; a USB-serial port where
         // nothing does is no device of ours and is left to other programs.
         mBusComms->ExpectAnswer(PortAnswerTimeoutMs);
+        // A bus whose line still held a piece of another program's bytes
+        // heard a question it cannot read: asked again (twice at most, 2 s
+        // apart) until a keypad says who it is (ConnectionRetryTimerTimer).
+        if (mBusComms->TransportGeneration() != mAskedGeneration) {
+            mAskedGeneration = mBusComms->TransportGeneration();
+            mAskedAgain = 0;
+        }
+        if (DeviceTypeIsUSBSerial(type) && mAskedAgain < 2 && !ConnectionRetryTimer->isActive())
+            ConnectionRetryTimer->start();
         break;
     default:
         break;
@@ -193,6 +215,12 @@ void TfrmMain::RequestDeviceInformation() {
     }
 }
 
+void TfrmMain::AskWhoIsConnected() {
+    // A bus scan had the device while the link's question to it was in
+    // flight: its answer went to the scan, so the link asks again.
+    if (mBusComms && mSerialNumber < 0 && TTavexBusForm::GetConnected()) RequestDeviceInformation();
+}
+
 void TfrmMain::ChangeConnection(TCommsDeviceType USBDeviceType, const QString& DevicePath, int SerialNumber) {
     if (!mBusComms) return;
     mBusComms->SetSelectedCommsInterface(USBInterface);
@@ -204,6 +232,9 @@ void TfrmMain::ChangeConnection(TCommsDeviceType USBDeviceType, const QString& D
 void TfrmMain::ConnectionChange() {
     if (mDestroying) return;
     if (TTavexBusForm::GetConnected()) {
+        // Until the device says who it is, the status no longer names a
+        // port that could not be had.
+        if (mSerialNumber < 0) ShowStatus(ConnectionText());
         // A retry opens the first device that opens; of several, the one
         // the open configuration needs.
         if (!ConnectDeviceOfType()) RequestDeviceInformation();
@@ -241,8 +272,21 @@ TConnectedDevice ConnectedDeviceOf(TCommsDeviceType Type, int SerialNumber) {
 } // namespace
 
 QString TfrmMain::ConnectionText() const {
-    if (mSerialNumber < 0) return QStringLiteral("No connection");
-    return ConnectedDeviceOf(mBusComms ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice, mSerialNumber).text;
+    if (mSerialNumber >= 0)
+        return ConnectedDeviceOf(mBusComms ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice,
+                                 mSerialNumber)
+            .text;
+    if (PortUnavailable()) {
+        const QString& held = mBusComms->PortHeldElsewhere();
+        if (!held.isEmpty()) return QStringLiteral("Port %1 is in use by another program.").arg(held);
+        return StatusLine(mBusComms->PortOpenFailure());
+    }
+    return QStringLiteral("No connection");
+}
+
+bool TfrmMain::PortUnavailable() const {
+    return mBusComms && !mBusComms->GetConnected() &&
+           (!mBusComms->PortHeldElsewhere().isEmpty() || !mBusComms->PortOpenFailure().isEmpty());
 }
 
 void TfrmMain::SetConnectionState(int SerialNumber) {
@@ -267,6 +311,9 @@ void TfrmMain::SetConnectionState(int SerialNumber) {
     } else {
         ShowStatus(ConnectionText());
         if (current) current->Disconnect();
+        // A port held by another program (or refused) is tried again, as
+        // after a link error: the connection follows once it is free.
+        if (PortUnavailable() && !ConnectionRetryTimer->isActive()) ConnectionRetryTimer->start();
     }
     // A visible scan window follows the connection without reconnecting.
     if (FindKeypadsVisible()) FindKeypadsWindow()->ShowSelection(SerialNumber);

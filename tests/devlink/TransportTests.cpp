@@ -14,6 +14,7 @@
 #include "tests/peers/SimAmplifier.h"
 #include "tests/peers/SimAmplifierWire.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/SerialPortGroup.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -490,45 +491,66 @@ int NotesAbout(const QString& path) {
     return n;
 }
 
-// A port is one program's at a time: held by another program (its lock on
-// the port) or by another link, the port is not opened, the text names it
-// and the device log says it once; once the holder lets go the port opens.
-// Control: nobody holds it.
+// A port is one program's at a time: held by another program or by another
+// link, the port is not opened, the text names it and the device log says it
+// once; once the holder lets go (a real port's last close: its mark cleared,
+// then closed) the next check opens it by itself and the device answers.
+// Another program holds it by its lock, by the exclusive mark alone (a
+// terminal program that takes no lock; a lock in another namespace, which
+// this process cannot see), or by both. Controls: nobody holds it; and as
+// root, whom the kernel lets past a mark, the mark alone holds nothing.
 TEST_F(Transports, UsbSerialPortHeldElsewhereIsLeftToItsHolder) {
     TAVEX_RUN_AS_ORDINARY_USER();
     ASSERT_TRUE(peer.OpenPty());
     const QString pty = peer.PtyPath();
     UsbSerialListing listing(pty);
-    enum Holder { Nobody, AnotherProgram, AnotherLink };
-    for (const Holder holder : {Nobody, AnotherProgram, AnotherLink}) {
-        SCOPED_TRACE(holder == Nobody ? "nobody" : holder == AnotherProgram ? "another program" : "another link");
+    const bool root = ::geteuid() == 0;
+    enum Holder { Nobody, ItsLock, ItsMarkAlone, ItsMarkAndLock, AnotherLink };
+    for (const Holder holder : {Nobody, ItsLock, ItsMarkAlone, ItsMarkAndLock, AnotherLink}) {
+        SCOPED_TRACE(holder == Nobody           ? "nobody"
+                     : holder == ItsLock        ? "another program by its lock"
+                     : holder == ItsMarkAlone   ? "another program by the exclusive mark alone"
+                     : holder == ItsMarkAndLock ? "another program by its mark and its lock"
+                                                : "another link");
         platform::ClearDeviceNotes();
         peer.ClearReceived();
-        int lockFd = -1;
+        int holderFd = -1;
         WidgetForm otherOwner;
-        if (holder == AnotherProgram) {
-            lockFd = ::open(pty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-            ASSERT_GE(lockFd, 0);
-            ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+        if (holder == ItsLock || holder == ItsMarkAlone || holder == ItsMarkAndLock) {
+            holderFd = ::open(pty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(holderFd, 0);
+            if (holder != ItsMarkAlone) ASSERT_EQ(::flock(holderFd, LOCK_EX | LOCK_NB), 0);
+            if (holder != ItsLock) ASSERT_EQ(::ioctl(holderFd, TIOCEXCL), 0);
         } else if (holder == AnotherLink) {
             new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), &otherOwner);
             ASSERT_TRUE(otherOwner.mBusComms->GetConnected());
         }
+        auto letGo = [&] {
+            if (holderFd >= 0) {
+                ::ioctl(holderFd, TIOCNXCL);
+                ::close(holderFd);
+                holderFd = -1;
+            }
+            otherOwner.Disconnect();
+        };
 
         std::vector<QString> errors;
         auto* link = OpenKeypadInterfaceLink(errors);
-        if (holder == Nobody) {
+        if (holder == Nobody || (holder == ItsMarkAlone && root)) {
             EXPECT_TRUE(link->GetConnected());
             EXPECT_TRUE(link->PortHeldElsewhere().isEmpty());
             EXPECT_EQ(NotesAbout(pty), 0);
             owner.reset();
+            letGo();
             continue;
         }
         EXPECT_FALSE(link->GetConnected());
         EXPECT_EQ(link->PortHeldElsewhere(), pty);
+        EXPECT_TRUE(link->PortOpenFailure().isEmpty());
         // Tried again (a re-check, a retry): said again, noted once.
         EXPECT_TRUE(link->CheckConnections());
         EXPECT_FALSE(link->GetConnected());
+        EXPECT_EQ(link->PortHeldElsewhere(), pty);
         ASSERT_FALSE(errors.empty());
         for (const QString& e : errors)
             EXPECT_EQ(e, QStringLiteral("Port %1 is in use by another program.").arg(pty));
@@ -537,8 +559,7 @@ TEST_F(Transports, UsbSerialPortHeldElsewhereIsLeftToItsHolder) {
         EXPECT_TRUE(boxes.Boxes().empty());
 
         // The holder lets go: the next check opens the port.
-        if (lockFd >= 0) ::close(lockFd);
-        otherOwner.Disconnect();
+        letGo();
         EXPECT_TRUE(link->CheckConnections());
         EXPECT_TRUE(link->GetConnected());
         EXPECT_TRUE(link->PortHeldElsewhere().isEmpty());
@@ -552,14 +573,23 @@ TEST_F(Transports, UsbSerialPortHeldElsewhereIsLeftToItsHolder) {
 // holder lets go of it: closed, let go where nothing answered, or its link
 // gone. Nothing is left on the terminal: no exclusive mark (which the kernel
 // keeps on a pseudo-terminal while its other side is open, and lets only root
-// past) and no lock. Control: the port before any link held it.
+// past) and no lock. While a link holds it, a pseudo-terminal is never marked
+// (the mark would outlive a program that was killed); a real port is, which
+// keeps out programs that take no lock, and its mark is cleared before every
+// close (a test treats the terminal as a real port). Control: the port before
+// any link held it.
 TEST_F(Transports, UsbSerialPortIsFreeAgainOnceItsHolderLetsGo) {
     TAVEX_RUN_AS_ORDINARY_USER();
     ASSERT_TRUE(peer.OpenPty());
     const QString pty = peer.PtyPath();
+    const QByteArray node = pty.toLocal8Bit();
     UsbSerialListing listing(pty);
+    const bool root = ::geteuid() == 0;
+    struct RestoreTest {
+        ~RestoreTest() { SetPseudoTerminalTest({}); }
+    } restoreTest;
     auto expectFree = [&] {
-        const int fd = ::open(pty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(fd, 0) << "the terminal refuses an open: " << std::strerror(errno);
         int marked = -1;
         EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &marked), 0);
@@ -575,37 +605,67 @@ TEST_F(Transports, UsbSerialPortIsFreeAgainOnceItsHolderLetsGo) {
         EXPECT_TRUE(WaitFor([&] { return owner->packets.size() >= 2; })); // the echo and the reply
         owner.reset();
     };
-    enum HowItWent { NeverHeld, Closed, LetGo, LinkGone };
-    for (const HowItWent how : {NeverHeld, Closed, LetGo, LinkGone}) {
-        SCOPED_TRACE(how == NeverHeld ? "never held"
-                     : how == Closed  ? "closed"
-                     : how == LetGo   ? "let go"
-                                      : "its link gone");
-        if (how == NeverHeld) {
-            expectFree();
-            continue;
-        }
-        {
-            WidgetForm holder;
-            auto* held = new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), &holder);
-            ASSERT_TRUE(held->GetConnected());
-            if (how == Closed) held->SetConnected(false);
-            if (how == LetGo) held->LetGoOfPort();
-            if (how != LinkGone) {
-                ASSERT_FALSE(held->GetConnected());
+    for (const bool realPort : {false, true}) {
+        SCOPED_TRACE(realPort ? "a real port" : "a pseudo-terminal");
+        SetPseudoTerminalTest(realPort ? TPseudoTerminalTest([](int) { return false; })
+                                       : TPseudoTerminalTest());
+        enum HowItWent { NeverHeld, Closed, LetGo, LinkGone };
+        for (const HowItWent how : {NeverHeld, Closed, LetGo, LinkGone}) {
+            SCOPED_TRACE(how == NeverHeld ? "never held"
+                         : how == Closed  ? "closed"
+                         : how == LetGo   ? "let go"
+                                          : "its link gone");
+            if (how == NeverHeld) {
                 expectFree();
+                continue;
             }
+            {
+                // Opened before the link takes the port: it reads the mark
+                // while the link holds it.
+                const int watcher = ::open(node.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+                ASSERT_GE(watcher, 0);
+                WidgetForm holder;
+                auto* held =
+                    new TTavexBusComms(USBInterface, TCommsDeviceTypes{TavexPNB}, QString(), &holder);
+                ASSERT_TRUE(held->GetConnected());
+                int marked = -1;
+                EXPECT_EQ(::ioctl(watcher, TIOCGEXCL, &marked), 0);
+                EXPECT_EQ(marked, realPort ? 1 : 0) << "marked exclusive while the link holds it";
+                ::close(watcher);
+                // Marked, the port keeps out a program that takes no lock
+                // (root passes a mark).
+                const int other = ::open(node.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+                const int openError = errno;
+                if (realPort && !root) {
+                    EXPECT_LT(other, 0);
+                    EXPECT_EQ(openError, EBUSY);
+                } else {
+                    EXPECT_GE(other, 0) << std::strerror(openError);
+                }
+                if (other >= 0) ::close(other);
+                if (how == Closed) held->SetConnected(false);
+                if (how == LetGo) held->LetGoOfPort();
+                if (how != LinkGone) {
+                    ASSERT_FALSE(held->GetConnected());
+                    expectFree();
+                }
+            }
+            if (how == LinkGone) expectFree();
         }
-        if (how == LinkGone) expectFree();
     }
     EXPECT_TRUE(platform::DeviceNotes().filter(QStringLiteral("in use")).isEmpty());
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-// An open refused for another reason than a holder says that reason and
-// names the port: "in use by another program" is said only where another
-// program holds the port's lock (UsbSerialPortHeldElsewhereIsLeftToItsHolder).
-// Root is let past both refusals: there the port opens (the control).
+// A port the user may not open (a terminal only its owner may open, as a
+// serial port of root's is to a user not in its group) says why and names
+// it: in the error text, in PortOpenFailure (which the programs show where
+// their first attempt reached no error event) and once in the device log,
+// with the group the user needs to be in. Tried again, the same; its
+// permission given back, the next check opens it and the device answers.
+// "In use by another program" is not said (a port marked exclusive is held:
+// UsbSerialPortHeldElsewhereIsLeftToItsHolder). Control: root, whom the
+// kernel lets past, opens it at once.
 TEST_F(Transports, UsbSerialPortRefusedForAnotherReasonSaysWhy) {
     TAVEX_RUN_AS_ORDINARY_USER();
     ASSERT_TRUE(peer.OpenPty());
@@ -615,50 +675,43 @@ TEST_F(Transports, UsbSerialPortRefusedForAnotherReasonSaysWhy) {
     const bool root = ::geteuid() == 0;
     struct stat st {};
     ASSERT_EQ(::stat(node.constData(), &st), 0);
-    enum Reason { MarkedWithoutALock, NoPermission };
-    for (const Reason reason : {MarkedWithoutALock, NoPermission}) {
-        SCOPED_TRACE(reason == MarkedWithoutALock ? "marked exclusive by a program that holds no lock"
-                                                  : "no permission");
-        platform::ClearDeviceNotes();
-        int markFd = -1;
-        if (reason == MarkedWithoutALock) {
-            markFd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-            ASSERT_GE(markFd, 0);
-            ASSERT_EQ(::ioctl(markFd, TIOCEXCL), 0);
-        } else {
-            ASSERT_EQ(::chmod(node.constData(), 0), 0);
-        }
+    ASSERT_EQ(::chmod(node.constData(), 0), 0);
+    struct RestoreMode {
+        QByteArray node;
+        mode_t mode;
+        ~RestoreMode() { ::chmod(node.constData(), mode); }
+    } restoreMode{node, mode_t(st.st_mode & 07777)};
 
-        std::vector<QString> errors;
-        auto* link = OpenKeypadInterfaceLink(errors);
-        if (!link->GetConnected()) link->CheckConnections();
-        if (root) {
-            EXPECT_TRUE(link->GetConnected());
-            EXPECT_TRUE(errors.empty());
-        } else {
-            EXPECT_FALSE(link->GetConnected());
-            const QString want =
-                reason == MarkedWithoutALock
-                    ? QStringLiteral(
-                          "Cannot open port %1: it is marked for exclusive use, but no program holds "
-                          "it\r\n\r\nError: Device or resource busy (16)")
-                          .arg(pty)
-                    : QStringLiteral("Cannot open port %1\r\n\r\nError: Permission denied (13)").arg(pty);
-            ASSERT_FALSE(errors.empty());
-            for (const QString& e : errors)
-                EXPECT_EQ(e, want);
-        }
-        EXPECT_TRUE(link->PortHeldElsewhere().isEmpty());
-        EXPECT_TRUE(platform::DeviceNotes().filter(QStringLiteral("in use")).isEmpty());
-        EXPECT_TRUE(boxes.Boxes().empty());
-        owner.reset();
-
-        if (markFd >= 0) {
-            ::ioctl(markFd, TIOCNXCL);
-            ::close(markFd);
-        }
-        ::chmod(node.constData(), st.st_mode & 07777);
+    std::vector<QString> errors;
+    auto* link = OpenKeypadInterfaceLink(errors);
+    if (root) {
+        EXPECT_TRUE(link->GetConnected());
+        EXPECT_TRUE(link->PortOpenFailure().isEmpty());
+        EXPECT_TRUE(platform::DeviceNotes().isEmpty()) << platform::DeviceNotes().join(u'\n').toStdString();
+        return;
     }
+    const QString want = testsupport::PortRefusedText(pty);
+    EXPECT_FALSE(link->GetConnected());
+    EXPECT_EQ(link->PortOpenFailure(), want);
+    EXPECT_TRUE(link->PortHeldElsewhere().isEmpty());
+    // Tried again: said again, noted once.
+    link->CheckConnections();
+    EXPECT_FALSE(link->GetConnected());
+    EXPECT_EQ(link->PortOpenFailure(), want);
+    ASSERT_FALSE(errors.empty());
+    for (const QString& e : errors)
+        EXPECT_EQ(e, want);
+    EXPECT_EQ(platform::DeviceNotes(), QStringList{want.simplified()});
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Its permission given back: the next check opens it.
+    ::chmod(node.constData(), st.st_mode & 07777);
+    EXPECT_TRUE(link->CheckConnections());
+    EXPECT_TRUE(link->GetConnected());
+    EXPECT_TRUE(link->PortOpenFailure().isEmpty());
+    link->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF));
+    EXPECT_TRUE(WaitFor([&] { return owner->packets.size() >= 2; })); // the echo and the reply
+    EXPECT_EQ(platform::DeviceNotes(), QStringList{want.simplified()});
 }
 
 // The line of a USB-serial device that hangs up is the device going away:
@@ -730,7 +783,10 @@ TEST_F(Transports, UsbSerialPortWhereNothingAnswersIsLetGo) {
                   QStringList{QStringLiteral("%1: no device this program looks for answers there: the port is "
                                              "left to other programs")
                                   .arg(pty)});
-        // Left alone by every later check and retry of the link.
+        // Left alone by every later check and retry of the link: a retry at
+        // once (its list still from before it let go), then a check.
+        link->SetConnected(true);
+        EXPECT_FALSE(link->GetConnected());
         EXPECT_FALSE(link->CheckConnections());
         link->SetConnected(true);
         EXPECT_FALSE(link->GetConnected());

@@ -9,12 +9,15 @@
 // whichever of the designer and Q9Manager starts first.
 #include "platform/DebugOutput.h"
 #include "platform/DeviceDiscovery.h"
+#include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "routermanager/Q9ManagerFrm.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ProgramProcess.h"
+#include "tests/support/SerialPortGroup.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetSupport.h"
+#include "tests/support/WindowProgram.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -35,6 +38,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,36 +55,14 @@ public:
     }
 };
 
-// The designer (zdm) as a program of its own, offscreen, on the settings of
-// the test's case (USB.conf included); its debug lines (the device log's
-// among them) come with its output.
-class DesignerProgram : public testsupport::ProgramProcess {
+// The designer (zdm) and Q9Manager as programs of their own.
+class DesignerProgram : public testsupport::WindowProgram {
 public:
-    DesignerProgram() : ProgramProcess(QStringLiteral(TAVEX_ZDM), QStringList{}, Environment()) {}
-    bool WaitForOutput(const QString& text, int timeoutMs = 30000) {
-        return ProgramProcess::WaitForOutput(text, timeoutMs);
-    }
-    // The program has `path` open now.
-    bool Holds(const QString& path) {
-        const QDir fds(QStringLiteral("/proc/%1/fd").arg(Process().processId()));
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
-            if (fd.symLinkTarget() == path) return true;
-        return false;
-    }
-
-private:
-    static QProcessEnvironment Environment() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), testsupport::SettingsRoot() + QStringLiteral("/user"));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), testsupport::SettingsRoot() + QStringLiteral("/machine"));
-        env.insert(QStringLiteral("TAVEX_SINGLE_INSTANCE_NAME"),
-                   testsupport::RuntimeDir() + QStringLiteral("/zdm-test-") +
-                       QUuid::createUuid().toString(QUuid::WithoutBraces));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavex.debug=true"));
-        env.remove(QStringLiteral("TAVEX_USB_SOCKET"));
-        return env;
-    }
+    DesignerProgram() : WindowProgram(QStringLiteral(TAVEX_ZDM)) {}
+};
+class Q9ManagerProgram : public testsupport::WindowProgram {
+public:
+    Q9ManagerProgram() : WindowProgram(QStringLiteral(TAVEX_Q9MANAGER)) {}
 };
 
 template <typename T> T* C(TfrmQ9Manager& win, const char* name) {
@@ -337,49 +320,87 @@ TEST(SimRouterProgram, Q9ManagerConnectsAgainAfterTheRouterRestarts) {
 // One terminal named for the keypad interface and for the router, the
 // designer and Q9Manager both started, in either order: the port is one
 // program's at a time. The designer lets go of it where no keypad answers,
-// or finds it held and leaves it; Q9Manager says while the port is held by
-// another, then reaches the router: every request answered, the router's
-// settings read (not the page's defaults), a written setting reported as
-// written and taken once. Controls: the router's line alone; and the port
-// held by another program for a while. The port is free again once its
-// holder let go of it, also where the designer was killed (SIGKILL) while it
-// held it. As an ordinary user (and as root, the control, where the test run
-// is root).
+// or finds it held and waits for it; Q9Manager says while the port is held
+// by another (by its lock, by the exclusive mark alone as a terminal program
+// that takes no lock holds it, or by both), tries again by itself, and once
+// the holder lets go (a real port's last close: the mark cleared, then
+// closed) reaches the router: every request answered, the router's settings
+// read (not the page's defaults), a written setting reported as written and
+// taken once. Controls: the router's line alone; and as root, whom the
+// kernel lets past a mark, the mark alone holds nothing. The port is free
+// again once its holder let go of it, also where the designer or another
+// Q9Manager was killed (SIGKILL) while it held it. As an ordinary user (and
+// as root, the control, where the test run is root).
 TEST(SimRouterProgram, OneProgramAtATimeOnATerminalNamedForTheKeypadInterfaceAndTheRouter) {
     TAVEX_RUN_AS_ORDINARY_USER();
-    enum Case { RouterAlone, HeldByAnotherProgram, DesignerFirst, DesignerKilledHoldingIt, Q9ManagerFirst };
-    for (const Case c :
-         {RouterAlone, HeldByAnotherProgram, DesignerFirst, DesignerKilledHoldingIt, Q9ManagerFirst}) {
-        SCOPED_TRACE(c == RouterAlone               ? "the router's line alone"
-                     : c == HeldByAnotherProgram    ? "held by another program"
-                     : c == DesignerFirst           ? "the designer first"
-                     : c == DesignerKilledHoldingIt ? "the designer killed while it holds the port"
-                                                    : "Q9Manager first");
+    const bool root = ::geteuid() == 0;
+    enum Case {
+        RouterAlone,
+        HeldByItsLock,
+        HeldByItsMarkAlone,
+        HeldByItsMarkAndLock,
+        DesignerFirst,
+        DesignerKilledHoldingIt,
+        Q9ManagerKilledHoldingIt,
+        Q9ManagerFirst
+    };
+    for (const Case c : {RouterAlone, HeldByItsLock, HeldByItsMarkAlone, HeldByItsMarkAndLock, DesignerFirst,
+                         DesignerKilledHoldingIt, Q9ManagerKilledHoldingIt, Q9ManagerFirst}) {
+        SCOPED_TRACE(c == RouterAlone                ? "the router's line alone"
+                     : c == HeldByItsLock            ? "held by another program's lock"
+                     : c == HeldByItsMarkAlone       ? "held by another program's exclusive mark alone"
+                     : c == HeldByItsMarkAndLock     ? "held by another program's mark and lock"
+                     : c == DesignerFirst            ? "the designer first"
+                     : c == DesignerKilledHoldingIt  ? "the designer killed while it holds the port"
+                     : c == Q9ManagerKilledHoldingIt ? "another Q9Manager killed while it holds the port"
+                                                     : "Q9Manager first");
         ProgramCaseScope scope;
         platform::RecordingAnswerer boxes;
         SimRouterProgram router;
         const QString pty = router.Terminal();
         ASSERT_FALSE(pty.isEmpty()) << router.Output().toStdString();
+        const QByteArray node = pty.toLocal8Bit();
         WriteUsbConf(c == RouterAlone ? QStringLiteral("[SerialPorts]\n1781:07E0=%1\n").arg(pty)
                                       : QStringLiteral("[SerialPorts]\n1781:07DB=%1\n1781:07E0=%1\n").arg(pty));
         const QString held = QStringLiteral("The Q9's port %1 is in use by another program.").arg(pty);
+        const bool heldByAProgram =
+            c == HeldByItsLock || c == HeldByItsMarkAlone || c == HeldByItsMarkAndLock;
+        // Root passes a mark: there the mark alone holds nothing.
+        const bool saidHeld = heldByAProgram && !(c == HeldByItsMarkAlone && root);
 
-        std::unique_ptr<DesignerProgram> designer;
-        int lockFd = -1;
-        if (c == DesignerFirst || c == DesignerKilledHoldingIt) {
-            designer = std::make_unique<DesignerProgram>();
-            // It opens the terminal as a keypad interface, then lets go.
-            ASSERT_TRUE(testsupport::WaitFor([&] { return designer->Holds(pty); }, 60000))
-                << designer->Output().toStdString();
-            if (c == DesignerKilledHoldingIt) {
-                // Ended before it lets go: none of its code runs any more.
-                ::kill(pid_t(designer->Process().processId()), SIGKILL);
-                ASSERT_TRUE(designer->Process().waitForFinished(10000));
+        std::unique_ptr<testsupport::WindowProgram> other;
+        int holderFd = -1;
+        if (c == DesignerFirst || c == DesignerKilledHoldingIt || c == Q9ManagerKilledHoldingIt) {
+            if (c == Q9ManagerKilledHoldingIt)
+                other = std::make_unique<Q9ManagerProgram>();
+            else
+                other = std::make_unique<DesignerProgram>();
+            // It opens the terminal (the designer as a keypad interface,
+            // then it lets go; Q9Manager as the router's, and keeps it).
+            ASSERT_TRUE(testsupport::WaitFor([&] { return other->Holds(pty); }, 60000))
+                << other->Output().toStdString();
+            if (c == Q9ManagerKilledHoldingIt) {
+                // Connected: it holds the port's lock.
+                ASSERT_TRUE(testsupport::WaitFor(
+                    [&] {
+                        const int fd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+                        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+                        if (fd >= 0) ::close(fd);
+                        return locked;
+                    },
+                    30000))
+                    << other->Output().toStdString();
             }
-        } else if (c == HeldByAnotherProgram) {
-            lockFd = ::open(pty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-            ASSERT_GE(lockFd, 0);
-            ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+            if (c != DesignerFirst) {
+                // Ended before it lets go: none of its code runs any more.
+                ::kill(pid_t(other->Process().processId()), SIGKILL);
+                ASSERT_TRUE(other->Process().waitForFinished(10000));
+            }
+        } else if (heldByAProgram) {
+            holderFd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(holderFd, 0);
+            if (c != HeldByItsMarkAlone) ASSERT_EQ(::flock(holderFd, LOCK_EX | LOCK_NB), 0);
+            if (c != HeldByItsLock) ASSERT_EQ(::ioctl(holderFd, TIOCEXCL), 0);
         }
 
         QStringList statuses;
@@ -388,29 +409,34 @@ TEST(SimRouterProgram, OneProgramAtATimeOnATerminalNamedForTheKeypadInterfaceAnd
                          [&](const QString& m) { statuses.append(m); });
         statuses.append(StatusOf(*win));
         win->show();
-        if (c == HeldByAnotherProgram) {
+        if (saidHeld) {
             EXPECT_EQ(StatusOf(*win), held);
             EXPECT_FALSE(C<QPushButton>(*win, "btnMemUsage")->isEnabled());
             testsupport::WaitFor([] { return false; }, 2500); // a retry finds it held again
             EXPECT_EQ(StatusOf(*win), held);
             EXPECT_EQ(platform::DeviceNotes().filter(QStringLiteral("in use")),
                       QStringList{QStringLiteral("%1 is in use by another program: it is left to it").arg(pty)});
-            ::close(lockFd);
+        }
+        if (holderFd >= 0) {
+            // A real port's last close: its mark goes, then the port.
+            ::ioctl(holderFd, TIOCNXCL);
+            ::close(holderFd);
         }
         ASSERT_TRUE(testsupport::WaitFor([&] { return StatusOf(*win) == "Q9 connected."; }, 20000))
-            << StatusOf(*win).toStdString() << "\n" << (designer ? designer->Output().toStdString() : "");
+            << StatusOf(*win).toStdString() << "\n"
+            << (other ? other->Output().toStdString() : "");
         if (c == DesignerFirst) {
             // Nothing answered the designer there: it let go, and said so once.
-            ASSERT_TRUE(designer->WaitForOutput(
+            ASSERT_TRUE(other->WaitForOutput(
                 QStringLiteral("%1: no device this program looks for answers there").arg(pty)))
-                << designer->Output().toStdString();
-            EXPECT_FALSE(designer->Holds(pty));
+                << other->Output().toStdString();
+            EXPECT_FALSE(other->Holds(pty));
         }
         if (c == Q9ManagerFirst) {
-            designer = std::make_unique<DesignerProgram>();
-            ASSERT_TRUE(designer->WaitForOutput(
+            other = std::make_unique<DesignerProgram>();
+            ASSERT_TRUE(other->WaitForOutput(
                 QStringLiteral("%1 is in use by another program: it is left to it").arg(pty), 60000))
-                << designer->Output().toStdString();
+                << other->Output().toStdString();
         }
         ExpectMemoryUsageAnswered(*win, 10);
         EXPECT_EQ(StatusOf(*win), "Q9 connected.");
@@ -422,7 +448,58 @@ TEST(SimRouterProgram, OneProgramAtATimeOnATerminalNamedForTheKeypadInterfaceAnd
         EXPECT_EQ(router.Output().count(QStringLiteral("took object")), 1) << router.Output().toStdString();
         EXPECT_TRUE(router.Output().contains(QStringLiteral("IP address 192.168.0.2,")))
             << router.Output().toStdString();
-        if (c != DesignerFirst) EXPECT_EQ(statuses.contains(held), c == HeldByAnotherProgram);
+        if (c != DesignerFirst) EXPECT_EQ(statuses.contains(held), saidHeld);
         EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes().back().text.toStdString();
+    }
+}
+
+// The router's port this user may not open (a terminal only its owner may
+// open, as a serial port of root's is to a user not in its group): the
+// status names the port and why, with the group the user needs to be in,
+// the device log has the line, and nothing says it is in use by another
+// program. Control: the port the user may open, where Q9Manager connects;
+// and root, whom the kernel lets past, connects to both.
+TEST(SimRouterProgram, Q9ManagerSaysWhyItCannotOpenTheRoutersPort) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    const bool root = ::geteuid() == 0;
+    for (const bool mayOpen : {true, false}) {
+        SCOPED_TRACE(mayOpen ? "a port the user may open" : "a port the user may not open");
+        ProgramCaseScope scope;
+        platform::RecordingAnswerer boxes;
+        SimRouterProgram router;
+        const QString pty = router.Terminal();
+        ASSERT_FALSE(pty.isEmpty()) << router.Output().toStdString();
+        const QByteArray node = pty.toLocal8Bit();
+        struct stat st {};
+        ASSERT_EQ(::stat(node.constData(), &st), 0);
+        struct RestoreMode {
+            QByteArray node;
+            mode_t mode;
+            ~RestoreMode() { ::chmod(node.constData(), mode); }
+        } restoreMode{node, mode_t(st.st_mode & 07777)};
+        if (!mayOpen) ASSERT_EQ(::chmod(node.constData(), 0), 0);
+        WriteUsbConf(QStringLiteral("[SerialPorts]\n1781:07E0=%1\n").arg(pty));
+
+        auto win = std::make_unique<TfrmQ9Manager>();
+        win->show();
+        if (mayOpen || root) {
+            ASSERT_TRUE(testsupport::WaitFor([&] { return StatusOf(*win) == "Q9 connected."; }))
+                << StatusOf(*win).toStdString();
+            ExpectMemoryUsageAnswered(*win, 1);
+            EXPECT_TRUE(platform::DeviceNotes().filter(pty).isEmpty())
+                << platform::DeviceNotes().join(u'\n').toStdString();
+            continue;
+        }
+        const QString refused = testsupport::PortRefusedText(pty);
+        const QString why = QString(refused).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        EXPECT_EQ(StatusOf(*win), why);
+        EXPECT_FALSE(C<QPushButton>(*win, "btnMemUsage")->isEnabled());
+        // Tried again (a device change): the same.
+        win->WMDeviceChange();
+        platform::PumpEvents();
+        EXPECT_EQ(StatusOf(*win), why);
+        EXPECT_EQ(platform::DeviceNotes().filter(pty), QStringList{refused.simplified()});
+        EXPECT_TRUE(platform::DeviceNotes().filter(QStringLiteral("in use")).isEmpty());
+        EXPECT_TRUE(boxes.Boxes().empty());
     }
 }

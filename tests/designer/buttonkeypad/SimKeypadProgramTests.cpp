@@ -20,23 +20,32 @@
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
+#include "routermanager/Q9ManagerFrm.h"
 #include "tests/designer/buttonkeypad/SimKeypadProgram.h"
 #include "tests/peers/SimUsbDevice.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/SerialPortGroup.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetSupport.h"
+#include "tests/support/WindowProgram.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
-#include <QStatusBar>
-#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,4 +212,195 @@ TEST_F(SimulatedDevicePrograms, SimKeypadEndedAndStartedAgainUnderItsPortName) {
     Fill(*doc);
     main->Upload();
     EXPECT_EQ(StatusText(main).toStdString(), "Upload complete");
+}
+
+namespace {
+
+// The texts under "USB" in Find keypads after a scan.
+QStringList ScanResult(zdm::TfrmMain* main) {
+    zdm::CreateSharedForms(main);
+    zdm::TfrmFindKeypads* scan = zdm::FindKeypadsWindow();
+    if (!scan) return {QStringLiteral("no Find keypads window")};
+    testsupport::FindControl<QAction>(main, "ActionFindKeypads")->trigger();
+    QStringList found;
+    for (int i = 0; i < scan->ctrlKeypads->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* usb = scan->ctrlKeypads->topLevelItem(i);
+        for (int j = 0; j < usb->childCount(); ++j)
+            found << usb->child(j)->text(0);
+    }
+    found.sort();
+    return found;
+}
+
+// The device log's lines, as its window shows them.
+QStringList DeviceLogLines(zdm::TfrmMain* main) {
+    auto* log = new zdm::TfrmLog(main, nullptr);
+    const QStringList lines = log->txtLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    delete log;
+    return lines;
+}
+
+} // namespace
+
+// Started while another program holds its port (Q9Manager on the terminal
+// that USB.conf names for the keypad interface and the router, or another
+// designer on sim-keypad's port), the designer names the port in its status
+// and the device log, tries again every 2 s, and once the holder closes it
+// takes the port within seconds by itself: the keypad behind it answers.
+// Control: nobody holds it, and it connects at once.
+TEST_F(SimulatedDevicePrograms, TheDesignerTakesItsPortOnceAnotherProgramLetsGoOfIt) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    program = std::make_unique<SimKeypadProgram>(QStringList{});
+    const QString pty = program->PtyPath();
+    ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();
+    ASSERT_TRUE(simkeypad::AppendToUsbConf(
+        ("[SerialPorts]\n1781:07DB=" + pty + "\n1781:07E0=" + pty + "\n").toLocal8Bit()));
+    const QString connected = QStringLiteral("Keypad #4098 connected.");
+    const QString held = QStringLiteral("Port %1 is in use by another program.").arg(pty);
+    const QString heldLine = QStringLiteral("%1 is in use by another program: it is left to it").arg(pty);
+    enum Holder { Nobody, Q9ManagerFirst, AnotherDesignerFirst };
+    for (const Holder holder : {Nobody, Q9ManagerFirst, AnotherDesignerFirst}) {
+        SCOPED_TRACE(holder == Nobody           ? "nobody holds it"
+                     : holder == Q9ManagerFirst ? "Q9Manager holds it"
+                                                : "another designer holds it");
+        if (main) {
+            delete main;
+            main = nullptr;
+            platform::PumpEvents();
+        }
+        platform::ClearDeviceNotes();
+        std::unique_ptr<TfrmQ9Manager> q9;
+        std::unique_ptr<testsupport::WindowProgram> other;
+        if (holder == Q9ManagerFirst) {
+            q9 = std::make_unique<TfrmQ9Manager>();
+            ASSERT_EQ(testsupport::FindControl<QStatusBar>(q9.get(), "StatusBar")->currentMessage(),
+                      QStringLiteral("Q9 connected."));
+            // On its firmware page it asks nothing, so it keeps the port
+            // where nothing answers as a router does.
+            testsupport::FindControl<QTabWidget>(q9.get(), "PageControl")
+                ->setCurrentWidget(testsupport::FindControl<QWidget>(q9.get(), "tabFirmwareUpdate"));
+            q9->show();
+        } else if (holder == AnotherDesignerFirst) {
+            other = std::make_unique<testsupport::WindowProgram>(QStringLiteral(TAVEX_ZDM));
+            // Connected: it holds the port's lock.
+            ASSERT_TRUE(testsupport::WaitFor(
+                [&] {
+                    const int fd =
+                        ::open(pty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+                    const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+                    if (fd >= 0) ::close(fd);
+                    return locked;
+                },
+                60000))
+                << other->Output().toStdString();
+        }
+
+        ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+        if (holder == Nobody) {
+            ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
+                << StatusText(main).toStdString();
+            EXPECT_TRUE(platform::DeviceNotes().filter(QStringLiteral("in use")).isEmpty());
+            EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, 4098), 0);
+            continue;
+        }
+        EXPECT_EQ(StatusText(main), held);
+        EXPECT_FALSE(main->GetConnected());
+        EXPECT_EQ(platform::DeviceNotes().filter(QStringLiteral("in use")), QStringList{heldLine});
+        EXPECT_EQ(DeviceLogLines(main).filter(QStringLiteral("in use")), QStringList{heldLine});
+
+        // The holder closes: the designer takes the port by itself.
+        if (q9) q9.reset();
+        if (other) {
+            other->Process().terminate();
+            ASSERT_TRUE(other->Process().waitForFinished(20000));
+        }
+        ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
+            << StatusText(main).toStdString() << "\n"
+            << platform::DeviceNotes().join(u'\n').toStdString();
+        EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, 4098), 0); // it answers; it holds no definitions
+    }
+}
+
+// A port the designer cannot have says so where the user looks: the
+// status names the port and why, the device log has the line, and Find
+// keypads says which port and why instead of "<nothing found>". A terminal
+// the user may not open (as a serial port of root's is to a user not in its
+// group): its reason, with the group the user needs to be in. A terminal
+// marked exclusive by a program that holds no lock: in use by another
+// program. Once the reason is gone the designer connects within seconds by
+// itself. Controls: a terminal the user may open; and root, whom the kernel
+// lets past both, connects at once and the scan lists both keypads.
+TEST_F(SimulatedDevicePrograms, TheDesignerSaysWhyItCannotOpenItsPort) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    const bool root = ::geteuid() == 0;
+    program = std::make_unique<SimKeypadProgram>(QStringList{});
+    const QString pty = program->PtyPath();
+    ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();
+    const QByteArray node = pty.toLocal8Bit();
+    ASSERT_TRUE(simkeypad::AppendToUsbConf(("[SerialPorts]\n1781:07DB=" + pty + "\n").toLocal8Bit()));
+    struct stat st {};
+    ASSERT_EQ(::stat(node.constData(), &st), 0);
+    struct RestoreMode {
+        QByteArray node;
+        mode_t mode;
+        ~RestoreMode() { ::chmod(node.constData(), mode); }
+    } restoreMode{node, mode_t(st.st_mode & 07777)};
+    const QString connected = QStringLiteral("Keypad #4098 connected.");
+    const QString refused = testsupport::PortRefusedText(pty);
+    enum Condition { MayOpen, NoPermission, MarkedWithoutALock };
+    for (const Condition c : {MayOpen, NoPermission, MarkedWithoutALock}) {
+        SCOPED_TRACE(c == MayOpen        ? "a terminal the user may open"
+                     : c == NoPermission ? "a terminal the user may not open"
+                                         : "a terminal marked exclusive by a program that holds no lock");
+        if (main) {
+            delete main;
+            main = nullptr;
+            platform::PumpEvents();
+        }
+        platform::ClearDeviceNotes();
+        int markFd = -1;
+        if (c == NoPermission) {
+            ASSERT_EQ(::chmod(node.constData(), 0), 0);
+        } else if (c == MarkedWithoutALock) {
+            markFd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(markFd, 0);
+            ASSERT_EQ(::ioctl(markFd, TIOCEXCL), 0);
+        }
+        auto letGo = [&] {
+            ::chmod(node.constData(), st.st_mode & 07777);
+            if (markFd >= 0) {
+                ::ioctl(markFd, TIOCNXCL);
+                ::close(markFd);
+                markFd = -1;
+            }
+        };
+
+        ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+        if (c == MayOpen || root) {
+            ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
+                << StatusText(main).toStdString();
+            EXPECT_EQ(ScanResult(main), (QStringList{QStringLiteral("Keypad #4097, Zone 1 (amp)"),
+                                                     QStringLiteral("Keypad #4098, Zone 2 (amp)")}));
+            EXPECT_TRUE(DeviceLogLines(main).filter(pty).isEmpty())
+                << DeviceLogLines(main).join(u'\n').toStdString();
+            letGo();
+            continue;
+        }
+        const QString status = c == NoPermission
+                                   ? QString(refused).replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                                   : QStringLiteral("Port %1 is in use by another program.").arg(pty);
+        const QString line =
+            c == NoPermission ? refused.simplified()
+                              : QStringLiteral("%1 is in use by another program: it is left to it").arg(pty);
+        EXPECT_EQ(StatusText(main), status);
+        EXPECT_EQ(DeviceLogLines(main).filter(pty), QStringList{line});
+        EXPECT_EQ(ScanResult(main), QStringList{QLatin1Char('<') + status + QLatin1Char('>')});
+        EXPECT_EQ(StatusText(main), status);
+
+        letGo();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
+            << StatusText(main).toStdString();
+        EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, 4098), 0);      // it answers; it holds no definitions
+        EXPECT_EQ(DeviceLogLines(main).filter(pty), QStringList{line}); // said once
+    }
 }
