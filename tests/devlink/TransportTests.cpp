@@ -670,17 +670,11 @@ TEST_F(Transports, UsbSerialPortRefusedForAnotherReasonSaysWhy) {
     TAVEX_RUN_AS_ORDINARY_USER();
     ASSERT_TRUE(peer.OpenPty());
     const QString pty = peer.PtyPath();
-    const QByteArray node = pty.toLocal8Bit();
     UsbSerialListing listing(pty);
     const bool root = ::geteuid() == 0;
-    struct stat st {};
-    ASSERT_EQ(::stat(node.constData(), &st), 0);
-    ASSERT_EQ(::chmod(node.constData(), 0), 0);
-    struct RestoreMode {
-        QByteArray node;
-        mode_t mode;
-        ~RestoreMode() { ::chmod(node.constData(), mode); }
-    } restoreMode{node, mode_t(st.st_mode & 07777)};
+    testsupport::NodeModeKeeper mode(pty);
+    ASSERT_TRUE(mode.IsRead());
+    ASSERT_TRUE(mode.TakeAway());
 
     std::vector<QString> errors;
     auto* link = OpenKeypadInterfaceLink(errors);
@@ -705,7 +699,7 @@ TEST_F(Transports, UsbSerialPortRefusedForAnotherReasonSaysWhy) {
     EXPECT_TRUE(boxes.Boxes().empty());
 
     // Its permission given back: the next check opens it.
-    ::chmod(node.constData(), st.st_mode & 07777);
+    mode.GiveBack();
     EXPECT_TRUE(link->CheckConnections());
     EXPECT_TRUE(link->GetConnected());
     EXPECT_TRUE(link->PortOpenFailure().isEmpty());

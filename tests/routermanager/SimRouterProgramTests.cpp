@@ -469,15 +469,9 @@ TEST(SimRouterProgram, Q9ManagerSaysWhyItCannotOpenTheRoutersPort) {
         SimRouterProgram router;
         const QString pty = router.Terminal();
         ASSERT_FALSE(pty.isEmpty()) << router.Output().toStdString();
-        const QByteArray node = pty.toLocal8Bit();
-        struct stat st {};
-        ASSERT_EQ(::stat(node.constData(), &st), 0);
-        struct RestoreMode {
-            QByteArray node;
-            mode_t mode;
-            ~RestoreMode() { ::chmod(node.constData(), mode); }
-        } restoreMode{node, mode_t(st.st_mode & 07777)};
-        if (!mayOpen) ASSERT_EQ(::chmod(node.constData(), 0), 0);
+        testsupport::NodeModeKeeper mode(pty);
+        ASSERT_TRUE(mode.IsRead());
+        if (!mayOpen) ASSERT_TRUE(mode.TakeAway());
         WriteUsbConf(QStringLiteral("[SerialPorts]\n1781:07E0=%1\n").arg(pty));
 
         auto win = std::make_unique<TfrmQ9Manager>();

@@ -2,8 +2,10 @@
 // The group a user is told to join where a serial port refuses them:
 // dialout, the serial ports' group; empty when there is no such group or
 // this process is in it already (the refusal then has another reason).
+#include <QByteArray>
 #include <QString>
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,5 +33,30 @@ inline QString PortRefusedText(const QString& path) {
                                   .arg(path, group)) +
            QStringLiteral("\r\n\r\nError: Permission denied (13)");
 }
+
+// A device node whose permissions a case takes away from the user: its mode
+// as found, given back by GiveBack and in any case when the case ends.
+class NodeModeKeeper {
+public:
+    explicit NodeModeKeeper(const QString& path) : mNode(path.toLocal8Bit()) {
+        struct stat st {};
+        mRead = ::stat(mNode.constData(), &st) == 0;
+        mMode = mode_t(st.st_mode & 07777);
+    }
+    ~NodeModeKeeper() { GiveBack(); }
+    NodeModeKeeper(const NodeModeKeeper&) = delete;
+    NodeModeKeeper& operator=(const NodeModeKeeper&) = delete;
+
+    bool IsRead() const { return mRead; }
+    bool TakeAway() const { return ::chmod(mNode.constData(), 0) == 0; }
+    void GiveBack() const {
+        if (mRead) ::chmod(mNode.constData(), mMode);
+    }
+
+private:
+    QByteArray mNode;
+    mode_t mMode = 0;
+    bool mRead = false;
+};
 
 } // namespace testsupport

@@ -338,13 +338,8 @@ TEST_F(SimulatedDevicePrograms, TheDesignerSaysWhyItCannotOpenItsPort) {
     ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();
     const QByteArray node = pty.toLocal8Bit();
     ASSERT_TRUE(simkeypad::AppendToUsbConf(("[SerialPorts]\n1781:07DB=" + pty + "\n").toLocal8Bit()));
-    struct stat st {};
-    ASSERT_EQ(::stat(node.constData(), &st), 0);
-    struct RestoreMode {
-        QByteArray node;
-        mode_t mode;
-        ~RestoreMode() { ::chmod(node.constData(), mode); }
-    } restoreMode{node, mode_t(st.st_mode & 07777)};
+    testsupport::NodeModeKeeper mode(pty);
+    ASSERT_TRUE(mode.IsRead());
     const QString connected = QStringLiteral("Keypad #4098 connected.");
     const QString refused = testsupport::PortRefusedText(pty);
     enum Condition { MayOpen, NoPermission, MarkedWithoutALock };
@@ -360,14 +355,14 @@ TEST_F(SimulatedDevicePrograms, TheDesignerSaysWhyItCannotOpenItsPort) {
         platform::ClearDeviceNotes();
         int markFd = -1;
         if (c == NoPermission) {
-            ASSERT_EQ(::chmod(node.constData(), 0), 0);
+            ASSERT_TRUE(mode.TakeAway());
         } else if (c == MarkedWithoutALock) {
             markFd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
             ASSERT_GE(markFd, 0);
             ASSERT_EQ(::ioctl(markFd, TIOCEXCL), 0);
         }
         auto letGo = [&] {
-            ::chmod(node.constData(), st.st_mode & 07777);
+            mode.GiveBack();
             if (markFd >= 0) {
                 ::ioctl(markFd, TIOCNXCL);
                 ::close(markFd);
