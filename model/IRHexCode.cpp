@@ -1,5 +1,7 @@
 #include "model/IRHexCode.h"
 
+#include "platform/MessageBox.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -68,9 +70,10 @@ TPeriodLengths TIRPeriodsLoadHelper::GetPeriodLengths() const {
         if (!IsStorable(id)) {
             // In µs: the word ends count 256 units of 1/3 µs.
             const double us = 256 / 3.0;
-            throw EIRTimingError(QStringLiteral("The infra-red stream cannot hold a period of %1 µs (at most %2 µs).")
-                                     .arg(double(GetPeriodLength(id)) * us, 0, 'f', 1)
-                                     .arg(double(MaxPeriodLength) * us, 0, 'f', 1));
+            throw EIRTimingError(
+                QStringLiteral("The infra-red stream cannot hold a period of %1 µs (at most %2 µs).")
+                    .arg(double(GetPeriodLength(id)) * us, 0, 'f', 1)
+                    .arg(double(MaxPeriodLength) * us, 0, 'f', 1));
         }
         // Inside a word a long pause stays the longest pause the table
         // holds instead of wrapping round to a short one.
@@ -324,6 +327,12 @@ QString ShortenedPeriodsText(const TShortenedPeriods& shortened) {
     if (shortened.Pauses) text << sentence(shortened.Pauses, "pause", "pauses");
     if (shortened.Bursts) text << sentence(shortened.Bursts, "burst", "bursts");
     return text.join(QLatin1Char(' '));
+}
+
+void TellShortenedPeriods(const TShortenedPeriods& shortened, const QString& caption) {
+    if (shortened.Any())
+        platform::ShowMessageBox(ShortenedPeriodsText(shortened), caption, platform::MsgIcon::Information,
+                                 platform::MB_OK);
 }
 
 } // namespace irtiming

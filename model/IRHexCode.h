@@ -79,6 +79,9 @@ HexCodeResult SetHexCode(TIRTiming& t, const QString& text, TShortenedPeriods* s
 
 // The words for the user on lengths that were shortened; empty when none.
 QString ShortenedPeriodsText(const TShortenedPeriods& shortened);
+// Says once, in an information box with the caption of the road the user
+// took, what a read had to shorten; nothing when nothing was.
+void TellShortenedPeriods(const TShortenedPeriods& shortened, const QString& caption);
 
 // True when `text` has the shape of a hex code (the clipboard test).
 bool LooksLikeHexCode(const QString& text);

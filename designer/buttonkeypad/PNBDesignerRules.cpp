@@ -1,7 +1,6 @@
 #include "designer/buttonkeypad/PNBDesignerRules.h"
 
 #include "model/IRTiming.h"
-#include "platform/MessageBox.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -82,9 +81,7 @@ TIRStream* PasteNewHexCode(tPNB& Keypad, TIRMacro* Macro, const QString& Text) {
     if (scratch.IsEmpty()) throw EIRTimingError(QStringLiteral("Invalid hex code string."));
     scratch.SetName(QStringLiteral("unknown"));
     auto* added = static_cast<TIRStream*>(Macro->AddNewCommandObject(&scratch));
-    if (added && shortened.Any())
-        platform::ShowMessageBox(irtiming::ShortenedPeriodsText(shortened), QStringLiteral("Hex Code"),
-                                 platform::MsgIcon::Information, platform::MB_OK);
+    if (added) irtiming::TellShortenedPeriods(shortened, QStringLiteral("Hex Code"));
     return added;
 }
 

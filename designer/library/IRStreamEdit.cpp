@@ -630,9 +630,7 @@ void TfrmIRStreamEdit::TakeOverHexCode(const QString& Text) {
     try {
         const TShortenedPeriods shortened = mIRStream->SetHexCode(Text);
         // The page shows the code as the stream now holds it; said once.
-        if (shortened.Any())
-            platform::ShowMessageBox(irtiming::ShortenedPeriodsText(shortened), QStringLiteral("Hex Code"),
-                                     platform::MsgIcon::Information);
+        irtiming::TellShortenedPeriods(shortened, QStringLiteral("Hex Code"));
     } catch (const EUserError& e) {
         platform::ShowMessageBox(ExceptionMessage(e), QStringLiteral("Hex Code"), platform::MsgIcon::Warning);
     }

@@ -121,9 +121,7 @@ void TfrmAutopaste::TimerTimer() {
         mTreeView->viewport()->update();
         // Said for the command filled, before the selection moves on (no
         // tick runs meanwhile).
-        if (shortened.Any())
-            platform::ShowMessageBox(irtiming::ShortenedPeriodsText(shortened), QStringLiteral("Auto-paste"),
-                                     platform::MsgIcon::Information, platform::MB_OK);
+        irtiming::TellShortenedPeriods(shortened, QStringLiteral("Auto-paste"));
         QTreeWidgetItem* next = NextSibling(mTreeView, node);
         if (node && StreamOf(next)) {
             node->setSelected(false);

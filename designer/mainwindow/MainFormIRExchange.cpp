@@ -35,13 +35,6 @@ std::optional<QString> ClipboardText() {
     return data->text();
 }
 
-// Says once what the paste had to shorten; nothing when nothing was.
-void TellShortened(const TShortenedPeriods& Shortened) {
-    if (Shortened.Any())
-        platform::ShowMessageBox(irtiming::ShortenedPeriodsText(Shortened), QStringLiteral("Paste Hex Code"),
-                                 platform::MsgIcon::Information, platform::MB_OK);
-}
-
 void SelectAndRename(TfrmMain* Main, const TZDMObject* Object) {
     TTavexTreeNode* node = Main->FindTreeNode(Object);
     if (!node) return;
@@ -77,7 +70,7 @@ void TfrmMain::ActionHexCodePasteExecute() {
         stream->UpdateGUID();
         stream->SetName(QStringLiteral("Hex code"));
     }
-    TellShortened(shortened);
+    irtiming::TellShortenedPeriods(shortened, QStringLiteral("Paste Hex Code"));
     SelectAndRename(this, stream);
 }
 
@@ -105,7 +98,7 @@ void TfrmMain::ActionHexCodePasteNewExecute() {
             stream->SetName(QStringLiteral("Hex code"));
         }
     }
-    TellShortened(shortened);
+    irtiming::TellShortenedPeriods(shortened, QStringLiteral("Paste Hex Code"));
     for (const TZDMObject* object : {static_cast<const TZDMObject*>(make), static_cast<const TZDMObject*>(model)})
         if (TTavexTreeNode* node = FindTreeNode(object)) node->setExpanded(true);
     SelectAndRename(this, stream);

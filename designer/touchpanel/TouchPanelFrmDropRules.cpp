@@ -92,9 +92,7 @@ TTouchPanelCommandWrapper* TfrmTouchPanel::HexCodeCommand() {
     stream.SetCategory(QStringLiteral("(Hex code from clipboard)"));
     if (!CanAddCommand(&stream)) return nullptr;
     TTouchPanelCommandWrapper* wrapper = mTouchPanel->AddCommandObject(&stream, false);
-    if (wrapper && shortened.Any())
-        platform::ShowMessageBox(irtiming::ShortenedPeriodsText(shortened), QStringLiteral("Hex Code"),
-                                 platform::MsgIcon::Information, platform::MB_OK);
+    if (wrapper) irtiming::TellShortenedPeriods(shortened, QStringLiteral("Hex Code"));
     return wrapper;
 }
 
