@@ -499,9 +499,8 @@ void TTavexBusComms::SearchUSBDevices() {
     }
     mUSBDevices = search ? search(mSelectedDeviceTypes) : SearchPresentUSBDevices(mSelectedDeviceTypes);
     if (!mPortsLetGo.isEmpty())
-        mUSBDevices.removeIf([this](const TUSBDeviceEntry& d) {
-            return DeviceTypeIsUSBSerial(d.Type) && PortLetGo(d.Path);
-        });
+        mUSBDevices.removeIf(
+            [this](const TUSBDeviceEntry& d) { return DeviceTypeIsUSBSerial(d.Type) && PortLetGo(d.Path); });
 }
 
 bool TTavexBusComms::PortLetGo(const QString& port) {
@@ -843,7 +842,8 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
         }
         {
             const HexBlock b0(at), b1(at + 16), b2(at + 32);
-            const uint64_t lineFeeds = b0.lineFeeds | uint64_t(b1.lineFeeds) << 16 | uint64_t(b2.lineFeeds) << 32;
+            const uint64_t lineFeeds =
+                b0.lineFeeds | uint64_t(b1.lineFeeds) << 16 | uint64_t(b2.lineFeeds) << 32;
             if (lineFeeds) {
                 const int len = __builtin_ctzll(lineFeeds); // characters before the line feed
                 if (len >= 4) {
@@ -881,7 +881,8 @@ qsizetype TTavexBusComms::ParseCommandLines(const QByteArray& buf, qsizetype& sc
         // Lines that a later line of the batch replaces are skipped.
         MarkReplaced(
             lineCount, [&](size_t k) { return arena[lines[k].Offset]; },
-            [&](size_t k) { return arena[lines[k].Offset + 1]; }, [&](size_t k) { lines[k].Count = ReplacedLine; });
+            [&](size_t k) { return arena[lines[k].Offset + 1]; },
+            [&](size_t k) { lines[k].Count = ReplacedLine; });
         // Callers hold the link already; this one guard covers the whole
         // delivery instead of one per packet.
         TBusBusyGuard guard(this);
@@ -1047,6 +1048,11 @@ bool TTavexBusComms::CallOnError(const QString& text) {
 QString TTavexBusComms::OpenErrorText(const QString& message, int errorCode) {
     return message + QStringLiteral("\r\n\r\nError: ") + SystemErrorText(errorCode) + QStringLiteral(" (") +
            QString::number(errorCode) + QStringLiteral(")");
+}
+
+QString TTavexBusComms::ErrorTextLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return text;
 }
 
 QString TTavexBusComms::ReportOpenError(const QString& message, int errorCode, bool showErrors) {

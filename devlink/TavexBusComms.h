@@ -298,6 +298,9 @@ public:
     // The full text of a failing open: the message, two line breaks, "Error: ",
     // the system's text and the code.
     static QString OpenErrorText(const QString& message, int errorCode);
+    // An error text of the link on one line, as a status bar or a list shows
+    // it: every CR LF one blank.
+    static QString ErrorTextLine(QString text);
     // Offers `text` to the error event; true when handled.
     bool CallOnError(const QString& text);
 
@@ -394,7 +397,7 @@ private:
     // When each entry of mCommandsRecentlySent was built, on the 64-bit clock
     // (the echo window must not wrap with the 32-bit time stamps).
     std::array<uint64_t, 80> mRecentSentAt{};
-    int mBusy = 0;                      // running calls that must finish before deletion
+    int mBusy = 0; // running calls that must finish before deletion
     bool mReleasePending = false;
     // The running USB object transfer (see the operations above).
     TUSBCommandStatus mUSBCommandStatus = NoUSBCommand;

@@ -38,12 +38,6 @@ const QString kLGAFirmwareFilter = QStringLiteral("LGA Firmware|*.rbf|All files|
 const QString kSelectFirmwareTitle = QStringLiteral("Select firmware file");
 const QString kNoConnection = QStringLiteral("No connection");
 
-// A link error text as the status bar shows it: every CR LF one blank.
-QString StatusLine(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    return text;
-}
-
 constexpr uint32_t kRouterAnswerMs = 5000;
 
 constexpr int kLogPollMinMs = 50;
@@ -222,7 +216,7 @@ void TfrmQ9Manager::UpdateConnectionState() {
             ShowStatus(QStringLiteral("The Q9's port %1 is in use by another program.").arg(held));
             HeldPortRetryTimer->start();
         } else if (!refused.isEmpty()) {
-            ShowStatus(StatusLine(refused));
+            ShowStatus(TTavexBusComms::ErrorTextLine(refused));
         } else {
             ShowStatus(kNoConnection);
         }
@@ -254,7 +248,7 @@ bool TfrmQ9Manager::RequireConnection() {
 }
 
 void TfrmQ9Manager::CommsError(const QString& text, bool& handled) {
-    ShowStatus(StatusLine(text));
+    ShowStatus(TTavexBusComms::ErrorTextLine(text));
     handled = true;
 }
 

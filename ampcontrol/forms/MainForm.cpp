@@ -881,8 +881,7 @@ void TAmpCtrlMainForm::WMEthernetConnect() {
 }
 
 void TAmpCtrlMainForm::OnCommsError(const QString& msg, bool& handled) {
-    QString text = msg;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    QString text = TTavexBusComms::ErrorTextLine(msg);
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     // A port that keeps failing reports the same error on every retry: the
     // panel shows it once, and the error timer clears it once the retries stop.

@@ -249,9 +249,7 @@ QTreeWidgetItem* TfrmFindKeypads::FindKeypadNode(int SerialNumber) const {
 
 void TfrmFindKeypads::CommsErrorHandler(const QString& Msg, bool& Handled) {
     TNesting nesting(mUpdating);
-    QString text = Msg;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text = QLatin1Char('<') + text + QLatin1Char('>');
+    const QString text = QLatin1Char('<') + TTavexBusComms::ErrorTextLine(Msg) + QLatin1Char('>');
     Handled = true;
     // A port tried again in the scan says it once.
     if (mParentNode)

@@ -32,12 +32,6 @@ void WaitWhileSending(TTavexBusComms* link) {
         QThread::msleep(10);
 }
 
-// A link error text as the status bar shows it: every CR LF one blank.
-QString StatusLine(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    return text;
-}
-
 QString DeviceNameOfClass(const char* className) {
     const TKeypadDeviceClass keypadClass = FindKeypadClass(QString::fromLatin1(className));
     return keypadClass && keypadClass->InheritsFrom(TTouchPanel::StaticClass())
@@ -64,7 +58,7 @@ void TfrmMain::ConnectLinkEvents() {
 // Connection
 
 void TfrmMain::CommsError(const QString& Msg, bool& Handled) {
-    ShowStatus(StatusLine(Msg));
+    ShowStatus(TTavexBusComms::ErrorTextLine(Msg));
     Handled = true;
     if (!TTavexBusForm::GetConnected()) ConnectionRetryTimer->start();
 }
@@ -279,7 +273,7 @@ QString TfrmMain::ConnectionText() const {
     if (PortUnavailable()) {
         const QString& held = mBusComms->PortHeldElsewhere();
         if (!held.isEmpty()) return QStringLiteral("Port %1 is in use by another program.").arg(held);
-        return StatusLine(mBusComms->PortOpenFailure());
+        return TTavexBusComms::ErrorTextLine(mBusComms->PortOpenFailure());
     }
     return QStringLiteral("No connection");
 }
