@@ -115,7 +115,8 @@ if [ "$(id -u)" -eq 0 ]; then
   chown "$TEST_UID:$TEST_GID" "$USER_DIR/home" "$USER_DIR/runtime" "$USER_DIR/tmp" "$USER_DIR/root-runs"
 fi
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVEX_SANITIZE=ON -DTAVEX_WERROR=ON "${COMPILER[@]}" \
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVEX_SANITIZE=ON -DTAVEX_WERROR=ON -DTAVEX_BUILD_BENCH=ON \
+  "${COMPILER[@]}" \
   -DCMAKE_CXX_FLAGS_DEBUG="$DEBUGINFO -O0" -DCMAKE_C_FLAGS_DEBUG="$DEBUGINFO -O0" \
   -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld" -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fuse-ld=lld" >/dev/null
