@@ -40,7 +40,12 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The font library keeps caches (per thread, too) until the process ends:
 # the same leaks the tests leave out.
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+# The path quoted: a space or a colon in the checkout's path would end it.
+SUPPRESSIONS="$PWD/tests/lsan.supp"
+case "$SUPPRESSIONS" in
+  *'"'*) export LSAN_OPTIONS="suppressions='$SUPPRESSIONS':print_suppressions=0" ;;
+  *) export LSAN_OPTIONS="suppressions=\"$SUPPRESSIONS\":print_suppressions=0" ;;
+esac
 names=()
 for exe in "$BUILD"/fuzz_*; do
   [ -f "$exe" ] && [ -x "$exe" ] || continue

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the sanitised test tree and runs every test.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# The checkout by its real path: reached through a linked folder, it is the
+# folder the link names (what a run as root lends is found from there).
+cd -P "$(dirname "$0")/.."
 
 JOBS="${JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
@@ -49,6 +50,8 @@ if [ "$(id -u)" -eq 0 ]; then
   LOGIN_MIN="${LOGIN_MIN:-1000}"
   LOGIN_MAX="${LOGIN_MAX:-60000}"
   ordinary_uid() { [ "$1" -ge "$LOGIN_MIN" ] && [ "$1" -le "$LOGIN_MAX" ]; }
+  # The account and the build folder are checked before anything changes
+  # (before the packages are installed, too).
   if [ -n "${TAVEX_TEST_USER:-}" ]; then
     TEST_USER="$TAVEX_TEST_USER"
   elif [ -n "${SUDO_USER:-}" ] && [ -n "${SUDO_UID:-}" ] && ordinary_uid "$SUDO_UID"; then
@@ -56,59 +59,144 @@ if [ "$(id -u)" -eq 0 ]; then
   else
     TEST_USER=tavex-tests
   fi
-  if ! getent passwd "$TEST_USER" >/dev/null; then
-    echo "Making the system account $TEST_USER (no login) for the tests."
-    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
-      --comment "$OWN_ACCOUNT" "$TEST_USER"
+  MAKE_ACCOUNT=()
+  if getent passwd "$TEST_USER" >/dev/null; then
+    IFS=: read -r _ _ TEST_UID TEST_GID TEST_COMMENT _ TEST_SHELL < <(getent passwd "$TEST_USER")
+    if ! ordinary_uid "$TEST_UID" &&
+      ! { [ "$TEST_COMMENT" = "$OWN_ACCOUNT" ] && [ "${TEST_SHELL##*/}" = nologin ]; }; then
+      echo "The tests cannot run as $TEST_USER: a system account (uid $TEST_UID) this script did not make." \
+        "Name an ordinary user (uid $LOGIN_MIN to $LOGIN_MAX) in TAVEX_TEST_USER," \
+        "or leave it unset (tavex-tests). Nothing was changed." >&2
+      exit 1
+    fi
+  elif [ "$TEST_USER" != tavex-tests ]; then
+    # Only the run's own account is made: a name mistyped makes no account.
+    echo "The tests cannot run as $TEST_USER: there is no such account. Name an existing ordinary user" \
+      "in TAVEX_TEST_USER, or leave it unset (the run makes its own account, tavex-tests)." \
+      "Nothing was changed." >&2
+    exit 1
+  elif getent group "$TEST_USER" >/dev/null; then
+    # A group of the name whose user was removed (userdel left it): the
+    # account is made in it.
+    MAKE_ACCOUNT=(--gid "$TEST_USER")
+  else
+    MAKE_ACCOUNT=(--user-group)
   fi
-  IFS=: read -r _ _ TEST_UID TEST_GID TEST_COMMENT _ TEST_SHELL < <(getent passwd "$TEST_USER")
-  if ! ordinary_uid "$TEST_UID" &&
-    ! { [ "$TEST_COMMENT" = "$OWN_ACCOUNT" ] && [ "${TEST_SHELL##*/}" = nologin ]; }; then
-    echo "The tests cannot run as $TEST_USER: a system account (uid $TEST_UID) this script did not make." \
-      "Name an ordinary user (uid $LOGIN_MIN to $LOGIN_MAX) or a new name in TAVEX_TEST_USER" \
-      "(the script makes it), or leave it unset (tavex-tests). Nothing was changed." >&2
+  # The test user gets the build folder until the run ends, and it goes back
+  # to one owner: the checkout, a folder above it or / would be the test
+  # user's, and then everything in it one owner's.
+  BUILD_ABS=$(realpath -m -- "$BUILD_ABS")
+  if [ "$BUILD_ABS" = / ] || [ "$BUILD_ABS" = "$PWD" ] || [[ "$PWD" == "$BUILD_ABS"/* ]]; then
+    echo "The build folder $BUILD_ABS is the checkout or a folder above it: a run as root lends its" \
+      "build folder to the test user. Name a folder of the build's own in BUILD (by default build/test)." \
+      "Nothing was changed." >&2
     exit 1
   fi
 
-  # What the run lends goes back on every way out. The folders it writes and
-  # lends the test user go back to the owner found before it: the folder's,
-  # or where the run makes it, that of the folder it is made in.
+  # What a run lends is written down in STATE/lent before it is lent, and
+  # given back from there when the run ends, also when a step fails or it is
+  # interrupted; a run killed outright (SIGKILL, a machine switched off)
+  # leaves the record, and the next run as root gives it back before it
+  # starts. One run as root at a time on a machine: a second one waits for
+  # the first to end (the lock STATE/lock; the commands that may leave
+  # processes behind do not hold it).
+  STATE=/var/lib/tavex-tests
+  LENT="$STATE/lent"
+  mkdir -p "$STATE"
+  chmod 700 "$STATE"
+  exec 9>>"$STATE/lock"
+  if ! flock -n 9; then
+    echo "Another test run as root is running on this machine: this one waits until it ends."
+    flock 9
+  fi
+  # The ACLs saved, the latest first (a file lent twice gets its first ACL
+  # back), the trees to their owners, the run's folder in /tmp; then the
+  # record goes.
+  give_back_lent() {
+    local rc=0 saved top owner dir
+    local acls=()
+    mapfile -t acls < <(find "$LENT" -maxdepth 1 -name 'acl-[0-9]*[0-9]' | sort -r)
+    for saved in "${acls[@]}"; do
+      setfacl --restore="$saved" || rc=1
+    done
+    if [ -f "$LENT/trees" ]; then
+      while IFS= read -r -d '' top && IFS= read -r -d '' owner; do
+        if [ -e "$top" ]; then chown -R -P -h "$owner" "$top" || rc=1; fi
+      done <"$LENT/trees"
+    fi
+    if [ -f "$LENT/tmp" ]; then
+      dir=$(cat "$LENT/tmp")
+      case "$dir" in /tmp/tavex-run-*) rm -rf -- "$dir" ;; esac
+    fi
+    rm -rf -- "$LENT"
+    return "$rc"
+  }
+  if [ -d "$LENT" ]; then
+    echo "An earlier test run as root ended before it gave back what it lent the test user" \
+      "(it was killed): giving it back now."
+    give_back_lent || echo "Not all of it could be given back (see above)." >&2
+  fi
+
+  # The folders the run writes and lends the test user go back to the owner
+  # found before it: the folder's, or where the run makes it, that of the
+  # folder it is made in. A folder that holds files of other owners is not
+  # the build's own: it is refused.
   GIVE_BACK=()
   give_back_later() {
-    local top="$1" up="$1"
+    local top="$1" up="$1" owner other
     while [ ! -e "$up" ]; do
       top="$up"
       up=$(dirname "$up")
     done
-    GIVE_BACK+=("$top" "$(stat -c %u:%g "$up")")
+    owner=$(stat -c %u:%g "$up")
+    if [ "$top" = "$up" ]; then
+      other=$(find "$top" \( ! -uid "${owner%:*}" -o ! -gid "${owner#*:}" \) -print -quit)
+      if [ -n "$other" ]; then
+        echo "The build folder $top holds files of other owners than its own ($owner), $other among them:" \
+          "a run as root gives its build folder back to one owner. Name a folder of the build's own" \
+          "in BUILD (by default build/test). Nothing in it was changed." >&2
+        exit 1
+      fi
+    fi
+    GIVE_BACK+=("$top" "$owner")
   }
   give_back_later "$BUILD_ABS"
   # Without a tree of built targets (GCC) the fuzz smoke builds its own, as root.
   if [ -z "$FUZZ_TREE" ]; then give_back_later "$PWD/build/fuzz"; fi
-  # Short paths: the runtime folder holds local sockets (108 bytes at most).
-  USER_DIR=$(mktemp -d /tmp/tavex-run-XXXXXX)
+fi
+
+scripts/install-deps.sh 9>&-
+
+if [ "$(id -u)" -eq 0 ]; then
+  if [ ${#MAKE_ACCOUNT[@]} -gt 0 ]; then
+    echo "Making the system account $TEST_USER (no login) for the tests."
+    useradd --system "${MAKE_ACCOUNT[@]}" --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+      --comment "$OWN_ACCOUNT" "$TEST_USER"
+    IFS=: read -r _ _ TEST_UID TEST_GID _ < <(getent passwd "$TEST_USER")
+  fi
+
+  mkdir -m 700 "$LENT"
+  for ((i = 0; i < ${#GIVE_BACK[@]}; i += 2)); do
+    printf '%s\0%s\0' "${GIVE_BACK[i]}" "${GIVE_BACK[i + 1]}" >>"$LENT/trees"
+  done
   give_back() {
     local rc=$?
+    # A second Ctrl+C (TERM, HUP) does not stop the give-back: it runs to its
+    # end, and so do the commands it starts (they inherit the ignored signals).
+    trap '' INT TERM HUP
     set +e
-    trap - INT TERM HUP
-    # The latest lending first: a file lent twice gets its first ACL back.
-    local saved
-    for saved in $(find "$USER_DIR/lent" -name 'acl-*' 2>/dev/null | sort -r); do
-      setfacl --restore="$saved" || rc=1
-    done
-    local i
-    for ((i = 0; i < ${#GIVE_BACK[@]}; i += 2)); do
-      if [ -e "${GIVE_BACK[i]}" ]; then chown -R "${GIVE_BACK[i + 1]}" "${GIVE_BACK[i]}" || rc=1; fi
-    done
-    rm -rf "$USER_DIR"
+    give_back_lent || rc=1
     exit "$rc"
   }
   trap give_back EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-  trap 'exit 129' HUP
+  trap 'trap "" INT TERM HUP; exit 130' INT
+  trap 'trap "" INT TERM HUP; exit 143' TERM
+  trap 'trap "" INT TERM HUP; exit 129' HUP
+  # Short paths: the runtime folder holds local sockets (108 bytes at most).
+  USER_DIR=$(mktemp -d /tmp/tavex-run-XXXXXX)
+  printf '%s' "$USER_DIR" >"$LENT/tmp"
   chmod 755 "$USER_DIR"
-  mkdir -m 700 "$USER_DIR/lent" "$USER_DIR/home" "$USER_DIR/runtime" "$USER_DIR/tmp"
+  mkdir -m 700 "$USER_DIR/home" "$USER_DIR/runtime" "$USER_DIR/tmp"
   # The tests that also run their control as root name themselves here
   # (tests/support/OrdinaryUser.h); the run ends with them run as root.
   : >"$USER_DIR/root-runs"
@@ -119,12 +207,18 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVEX_SANITIZE=ON -DT
   "${COMPILER[@]}" \
   -DCMAKE_CXX_FLAGS_DEBUG="$DEBUGINFO -O0" -DCMAKE_C_FLAGS_DEBUG="$DEBUGINFO -O0" \
   -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld" -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld" \
-  -DCMAKE_MODULE_LINKER_FLAGS="-fuse-ld=lld" >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
+  -DCMAKE_MODULE_LINKER_FLAGS="-fuse-ld=lld" >/dev/null 9>&-
+cmake --build "$BUILD" -j "$JOBS" 9>&-
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+# The suppressions file's path quoted: unquoted, a space or a colon in the
+# checkout's path would end the value there.
+SUPPRESSIONS="$PWD/tests/lsan.supp"
+case "$SUPPRESSIONS" in
+  *'"'*) export LSAN_OPTIONS="suppressions='$SUPPRESSIONS':print_suppressions=0" ;;
+  *) export LSAN_OPTIONS="suppressions=\"$SUPPRESSIONS\":print_suppressions=0" ;;
+esac
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -145,20 +239,22 @@ if [ "$(id -u)" -eq 0 ]; then
   if [ $# -eq 0 ]; then AS_USER+=(TAVEX_ROOT_RUNS="$USER_DIR/root-runs"); fi
   # The tests write into the build tree (screenshots, ctest's log, the fuzz
   # corpus): it is the test user's until the run ends.
-  chown -R "$TEST_UID:$TEST_GID" "$BUILD_ABS"
+  chown -R -P -h "$TEST_UID:$TEST_GID" "$BUILD_ABS"
   # By absolute paths, as the programs' RPATH names their libraries: a
   # relative path from this folder would pass folders the user cannot enter.
   user_can_run() {
     "${AS_USER[@]}" sh -c 'test -r "$1/tests/lsan.supp" && test -x "$2" && test -w "$2"' sh "$PWD" "$BUILD_ABS"
   }
   # Adds the test user's entry to the ACL of each file given on the standard
-  # input (NUL-separated), whose ACL is saved first for the run's end.
+  # input (NUL-separated; no links: their targets may be anywhere), whose ACL
+  # is written down first for the run's end.
   lend_acl() {
-    local list="$USER_DIR/lent/list" saved
-    saved="$USER_DIR/lent/acl-$(find "$USER_DIR/lent" -name 'acl-*' | wc -l)"
+    local list="$LENT/list" saved
+    saved=$(printf '%s/acl-%04d' "$LENT" "$(find "$LENT" -maxdepth 1 -name 'acl-[0-9]*[0-9]' | wc -l)")
     cat >"$list"
     if [ -s "$list" ]; then
-      xargs -0 getfacl --absolute-names -- <"$list" >"$saved"
+      xargs -0 getfacl --absolute-names -- <"$list" >"$saved.part"
+      mv "$saved.part" "$saved"
       xargs -0 setfacl -m "u:$TEST_UID:$1" -- <"$list"
     fi
   }
@@ -166,7 +262,7 @@ if [ "$(id -u)" -eq 0 ]; then
     # A checkout in a folder of root's (/root, or made with umask 077): until
     # the run ends, the test user may pass the folders above it and above the
     # build tree that it cannot pass, and if need be read the checkout (not
-    # its history nor other build trees), no more.
+    # its history nor other build trees) but not what its links name, no more.
     echo "Letting $TEST_USER read $PWD until the run ends (the tests run as that user)."
     for start in "$PWD" "$BUILD_ABS"; do
       dir=$(dirname "$start")
@@ -178,7 +274,7 @@ if [ "$(id -u)" -eq 0 ]; then
       if ! "${AS_USER[@]}" test -x "$dir"; then printf '%s\0' "$dir"; fi
     done | lend_acl x
     if ! user_can_run; then
-      find "$PWD" \( -path "$PWD/.git" -o -path "$PWD/build" -o -path "$BUILD_ABS" \) -prune -o -print0 |
+      find "$PWD" \( -path "$PWD/.git" -o -path "$PWD/build" -o -path "$BUILD_ABS" \) -prune -o ! -type l -print0 |
         lend_acl rX
     fi
     if ! user_can_run; then
@@ -193,15 +289,15 @@ if [ $# -eq 0 ] || [ "${TAVEX_FUZZ:-0}" = 1 ]; then
   # Without a tree of built targets (GCC) the smoke builds its own, as the
   # user that started the run.
   if [ -n "$FUZZ_TREE" ]; then
-    "${AS_USER[@]}" env FUZZ_TREE="$FUZZ_TREE" scripts/run-fuzz-smoke.sh
+    "${AS_USER[@]}" env FUZZ_TREE="$FUZZ_TREE" scripts/run-fuzz-smoke.sh 9>&-
   else
-    scripts/run-fuzz-smoke.sh
+    scripts/run-fuzz-smoke.sh 9>&-
   fi
 fi
 
 # The test summary closes the run. Labels pick a part: `scripts/run-tests.sh -L unit`
 # (seconds), -L window, -L e2e, or a subsystem (-L platform, devlink, model, zcs, q9).
-"${AS_USER[@]}" ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 "$@"
+"${AS_USER[@]}" ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 "$@" 9>&-
 
 # A full run started as root then runs again, as root, the tests that named
 # themselves for it: each runs its steps as the ordinary user in a process of
@@ -215,6 +311,6 @@ if [ "$(id -u)" -eq 0 ] && [ $# -eq 0 ]; then
     echo "The tests with a control as root, as root:"
     pattern=$(printf '%s\n' "${ROOT_RUNS[@]}" | sed 's/\./[.]/g' | paste -sd '|')
     TAVEX_TEST_USER="$TEST_USER" ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 \
-      -R "^($pattern)\$"
+      -R "^($pattern)\$" 9>&-
   fi
 fi

@@ -5,7 +5,12 @@ set(ENV{QT_QPA_PLATFORM} offscreen)
 # The leaks the test run leaves out are left out here too: an ordinary user's
 # first font lookup fills a font cache of its own, which the leak check sees.
 get_filename_component(_tavex_supp "${CMAKE_CURRENT_LIST_DIR}/../lsan.supp" ABSOLUTE)
-set(ENV{LSAN_OPTIONS} "suppressions=${_tavex_supp}:print_suppressions=0")
+# The path quoted: a space or a colon in it would end the value there.
+if(_tavex_supp MATCHES "\"")
+  set(ENV{LSAN_OPTIONS} "suppressions='${_tavex_supp}':print_suppressions=0")
+else()
+  set(ENV{LSAN_OPTIONS} "suppressions=\"${_tavex_supp}\":print_suppressions=0")
+endif()
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
   TIMEOUT 120 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
