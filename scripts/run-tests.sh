@@ -134,7 +134,9 @@ if [ "$(id -u)" -eq 0 ]; then
   if [ -d "$LENT" ]; then
     echo "An earlier test run as root ended before it gave back what it lent the test user" \
       "(it was killed): giving it back now."
+    trap '' INT TERM HUP
     give_back_lent || echo "Not all of it could be given back (see above)." >&2
+    trap - INT TERM HUP
   fi
 
   # The folders the run writes and lends the test user go back to the owner
