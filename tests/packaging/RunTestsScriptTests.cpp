@@ -202,7 +202,7 @@ public:
     Output RunInside(const QString& folder, const QStringList& command, const QMap<QString, QString>& env = {},
                      const QString& interruptOnce = {}, int signal = SIGINT, int thenAgain = 0) const {
         const std::unique_ptr<QProcess> p = Start(folder, command, env);
-        if (p->state() == QProcess::NotRunning) return {-1, p->errorString()};
+        if (p->error() == QProcess::FailedToStart) return {-1, p->errorString()};
         const pid_t group = pid_t(p->processId());
         if (!interruptOnce.isEmpty()) {
             const bool blocked = testsupport::WaitFor([&] { return QFile::exists(interruptOnce); }, 120000);
@@ -260,7 +260,8 @@ private:
 // as root, as the tests with a control as root do; it tries to read each
 // path of the checkout that tests/probes lists and notes those it could
 // (read-<uid>.txt), runs tests/sanitised where the project has it (a
-// sanitised program of this tree), then does what tests/mode says: pass,
+// sanitised program of this tree that leaves a block unfreed, which the
+// project's suppressions file leaves out), then does what tests/mode says: pass,
 // fail, or block (until the run is interrupted) once it has left the file
 // `blocked`.
 bool WriteProject(const QString& at, const QByteArray& mode) {
@@ -300,7 +301,7 @@ bool WriteProject(const QString& at, const QByteArray& mode) {
                      "  block) : > blocked; exec sleep 600 ;;\n"
                      "esac\n") &&
            WriteText(at + QStringLiteral("/tests/mode"), mode) &&
-           WriteText(at + QStringLiteral("/tests/lsan.supp"), "");
+           WriteText(at + QStringLiteral("/tests/lsan.supp"), "leak:sanitised\n");
 }
 
 QStringList EnvLines(const QString& path) {

@@ -1,7 +1,22 @@
-// A program of this tree and nothing more: built with the tree's sanitisers,
-// it starts (reading the sanitiser settings, LSAN_OPTIONS's suppressions
-// file among them) and ends. The test script's test runs it from checkouts
-// of the project whose paths a settings value must carry whole.
+// A program of this tree: built with the tree's sanitisers, it leaves one
+// block unfreed, which the suppressions file that LSAN_OPTIONS names leaves
+// out ("leak:sanitised", the name the test script's test gives the program
+// in its project). It ends with 0 only where the leak check read those
+// settings and that file.
+#include <cstdlib>
+
+namespace {
+
+void* volatile gBlock = nullptr;
+
+__attribute__((noinline)) void LeaveABlock() {
+    gBlock = std::malloc(64);
+    gBlock = nullptr;
+}
+
+} // namespace
+
 int main() {
+    LeaveABlock();
     return 0;
 }
