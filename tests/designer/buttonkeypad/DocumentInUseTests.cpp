@@ -302,18 +302,21 @@ TEST_F(DocumentInUse, AFileHandedOverBehindTheNewConfigurationAssistant) {
 // keypad is picked, and while its connection waits for the panel: the
 // keypad picked, or a second keypad bus plugged and then the keypad picked.
 // The connection is made, then the pick follows: the keypad's document and
-// status, the link on the keypad. The control: nothing during the wait.
+// status, the link on the keypad. Or File > New of a button keypad during
+// the wait: the user's new document, beside the colour keypad connected.
+// The control: nothing during the wait.
 TEST_F(DocumentInUse, APickWhileAColourKeypadIsBeingConnected) {
     TAVEX_RUN_AS_ORDINARY_USER();
     // No assistant over the colour keypad's new document.
     zdm::SetSetupConfigurationHook([](TTouchPanel*) {});
-    enum class TDuring { Pick, PlugThenPick, Nothing };
+    enum class TDuring { Pick, PlugThenPick, NewButtonKeypad, Nothing };
     struct TRow {
         const char* name;
         TDuring during;
     };
     for (const TRow& row : {TRow{"a keypad picked", TDuring::Pick},
                             TRow{"a keypad bus plugged, then a keypad picked", TDuring::PlugThenPick},
+                            TRow{"File > New of a button keypad", TDuring::NewButtonKeypad},
                             TRow{"control: nothing", TDuring::Nothing}}) {
         SCOPED_TRACE(row.name);
         peers::SimUsbBus usb;
@@ -397,7 +400,9 @@ TEST_F(DocumentInUse, APickWhileAColourKeypadIsBeingConnected) {
                 EXPECT_TRUE(secondBus.Plug());
                 testsupport::WaitFor([] { return false; }, 300); // the device check's turn
             }
-            if (row.during != TDuring::Nothing) {
+            if (row.during == TDuring::NewButtonKeypad) {
+                testsupport::FindControl<QAction>(main, "ActionNewPNB")->trigger();
+            } else if (row.during != TDuring::Nothing) {
                 if (QTreeWidgetItem* item = node(QStringLiteral("Keypad #1201"))) click(item);
                 else ADD_FAILURE() << "the keypad is not listed during the wait";
                 testsupport::WaitFor([] { return false; }, 100);
@@ -410,9 +415,9 @@ TEST_F(DocumentInUse, APickWhileAColourKeypadIsBeingConnected) {
         ASSERT_NE(panelNode, nullptr);
         click(panelNode);
         ASSERT_TRUE(testsupport::WaitFor([&] { return stepDone; }));
-        const bool picked = row.during != TDuring::Nothing;
+        const bool picked = row.during == TDuring::Pick || row.during == TDuring::PlugThenPick;
         const QString status = picked ? Connected(1201) : QStringLiteral("VX-PNC 2.8 connected");
-        const char* kind = picked ? zdm::ButtonKeypadClassName : zdm::ColourKeypadClassName;
+        const char* kind = row.during == TDuring::Nothing ? zdm::ColourKeypadClassName : zdm::ButtonKeypadClassName;
         ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == status && ClassOf(main) == kind; }))
             << StatusText(main).toStdString() << " / " << ClassOf(main).toStdString();
         testsupport::WaitFor([] { return false; }, 500);
