@@ -4,6 +4,7 @@
 #include "platform/FileDialog.h"
 #include "platform/InputBox.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,6 +93,7 @@ unsigned ShowQtMessageBox(const MessageBoxRequest& r) {
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       std::max(1, grid->columnCount()));
     }
+    const TModalDialogRun run;
     return FromQt(box.exec());
 }
 
@@ -111,6 +113,7 @@ std::optional<QString> ShowQtInputDialog(const InputBoxRequest& r) {
                             style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &dialog);
         label->setMinimumWidth(std::max(0, TitleWidth(dialog, r.caption) - margins));
     }
+    const TModalDialogRun run;
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
 }
@@ -150,6 +153,7 @@ void FitSidebar(QFileDialog& dialog) {
 // so Qt's own dialog shows then. The places are the program's for this run
 // only: the dialog keeps its side bar in Qt's shared settings when it goes.
 int ExecWithSidebar(QFileDialog& dialog, const QStringList& folders) {
+    const TModalDialogRun run;
     if (folders.isEmpty()) return dialog.exec();
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QList<QUrl> own = dialog.sidebarUrls();

@@ -170,6 +170,7 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::FreeDesignerWindows() {
+    FreeRetiredDesigners();
     mCurrentDesigner = nullptr;
     mKeypadDeviceClass = nullptr;
     QList<QPointer<QWidget>> designers;
@@ -278,7 +279,7 @@ void TfrmMain::FormActivate() {
         platform::Guarded([this] { OpenFile(mCommandLineFile); });
     }
     if (TKeypadDevice* keypad = GetCurrentKeypad())
-        if (keypad->GetName().isEmpty()) keypad->Clear();
+        if (keypad->GetName().isEmpty()) ClearDocument(keypad);
     // The page designer of the configuration shows whole where the screen allows.
     GrowToShowPageDesigner();
     // 17, 18
@@ -323,7 +324,7 @@ void TfrmMain::ApplicationIdle() {
         ActionListUpdate();
         UpdateCaption();
     });
-    if (!mHandOvers.Waiting().isEmpty() && !mDeliverPosted && mActivated && !mCommsInProgress) {
+    if (!mHandOvers.Waiting().isEmpty() && !mDeliverPosted && mActivated && !mCommsInProgress && !DocumentInUse()) {
         mDeliverPosted = true;
         QTimer::singleShot(0, this, platform::Guard(this, &TfrmMain::DeliverHandOvers));
     }

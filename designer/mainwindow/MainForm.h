@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -437,7 +438,36 @@ public:
     bool ConnectDeviceOfType(TKeypadDeviceClass Class);
     void ConnectionChange() override;
     // The connection's status text, actions and type; -1: no connection.
+    // While the current document is in use (DocumentInUse) the status shows
+    // the connection at once; the type it asks for and the document's
+    // Connect wait until the use ends.
     void SetConnectionState(int SerialNumber);
+
+    // --- the current document in use (MainFormConnection.cpp)
+    // Something that may run the event loop works on the current document:
+    // a connection being made (its Connect waits for the device), the
+    // document being cleared (a designer's new-configuration assistant), or
+    // a modal dialog of the program. Meanwhile nothing replaces or frees the
+    // current document: the type a connection asks for and handed-over
+    // files wait, and a designer removed meanwhile is only hidden; while a
+    // connection is being made a pick in the bus scan and the device checks
+    // wait too. All follow once the last use ended (DocumentUseEnded).
+    bool DocumentInUse() const;
+    // Marks one use for as long as it lives; a connection being made
+    // (Connecting) also owns its device: the device checks and a pick wait.
+    class TDocumentUse {
+    public:
+        explicit TDocumentUse(TfrmMain* Main, bool Connecting = false);
+        ~TDocumentUse();
+        TDocumentUse(const TDocumentUse&) = delete;
+        TDocumentUse& operator=(const TDocumentUse&) = delete;
+
+    private:
+        TfrmMain* mMain;
+        bool mConnecting;
+    };
+    // Clears Keypad (its designer may ask the user first) as one use.
+    void ClearDocument(TKeypadDevice* Keypad);
     int GetSerialNumber() const override { return mSerialNumber; }
     // The New actions: a document of Class in the active designer window.
     void NewConfiguration(TKeypadDeviceClass Class);
@@ -741,6 +771,27 @@ private:
     bool mConnectionCheckPosted = false;
     // A bus scan runs (the link is closed for it).
     bool mInFindKeypads = false;
+    // The current document in use (DocumentInUse): the uses that run, what
+    // waits for their end, and the check that lets it follow.
+    int mDocumentUses = 0;
+    int mConnectionsBeingMade = 0;
+    bool mConnectionStateWaits = false;
+    struct TWaitingPick {
+        TCommsDeviceType USBDeviceType;
+        QString DevicePath;
+        int SerialNumber;
+    };
+    std::optional<TWaitingPick> mWaitingPick;
+    QList<QPointer<QWidget>> mRetiredDesigners;
+    QTimer* DocumentUseTimer = nullptr;
+    // How often a wait for a modal dialog's end looks again.
+    static constexpr int DocumentUseCheckMs = 100;
+    // Something waits for the document's uses to end.
+    bool WaitsForDocument() const;
+    // Checks again soon (Delay ms) whether the uses ended.
+    void CheckDocumentUseSoon(int Delay);
+    void DocumentUseEnded();
+    void FreeRetiredDesigners();
     // An arrival or removal posted the check the device-change timer would post.
     bool mDeviceChangeTimerTag = false;
     TReceivedQueue mUnprocessedCommands;

@@ -13,11 +13,13 @@
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "platform/TickCount.h"
 
 #include <QAction>
 #include <QTabWidget>
 #include <QThread>
+#include <utility>
 
 namespace zdm {
 
@@ -42,6 +44,10 @@ QString DeviceNameOfClass(const char* className) {
 } // namespace
 
 void TfrmMain::ConnectLinkEvents() {
+    DocumentUseTimer = new QTimer(this);
+    DocumentUseTimer->setObjectName(QStringLiteral("DocumentUseTimer"));
+    DocumentUseTimer->setSingleShot(true);
+    connect(DocumentUseTimer, &QTimer::timeout, this, platform::Guard(this, &TfrmMain::DocumentUseEnded));
     // No connection is shown until the link says otherwise.
     SetConnectionState(-1);
     if (mBusComms)
@@ -112,9 +118,10 @@ void TfrmMain::PostConnectionCheck() {
 void TfrmMain::WMRecheckConnection() {
     mConnectionCheckPosted = false;
     // Never nested, never inside a transfer (the documents of a running
-    // transfer must keep their type) and never during a bus scan (the scan
-    // has the devices open). A held check runs afterwards.
-    if (mInWMUSBConnect || mCommsInProgress || mInFindKeypads) {
+    // transfer must keep their type), never during a bus scan (the scan
+    // has the devices open) and never while a connection is being made (it
+    // owns its device until it is made). A held check runs afterwards.
+    if (mInWMUSBConnect || mCommsInProgress || mInFindKeypads || mConnectionsBeingMade > 0) {
         mPostNewWMUSBConnect = true;
         return;
     }
@@ -138,7 +145,7 @@ void TfrmMain::WMRecheckConnection() {
             // Of several devices, the one the open configuration needs.
             if (!ConnectDeviceOfType()) RequestDeviceInformation();
             if (mKeypadDeviceClass != before)
-                if (TKeypadDevice* keypad = GetCurrentKeypad()) keypad->Clear();
+                if (TKeypadDevice* keypad = GetCurrentKeypad()) ClearDocument(keypad);
         } else {
             SetConnectionState(-1);
         }
@@ -217,6 +224,12 @@ void TfrmMain::AskWhoIsConnected() {
 
 void TfrmMain::ChangeConnection(TCommsDeviceType USBDeviceType, const QString& DevicePath, int SerialNumber) {
     if (!mBusComms) return;
+    // A connection being made owns its device until it is made: the pick
+    // (the last one, on its own copy of the path) follows it.
+    if (mConnectionsBeingMade > 0) {
+        mWaitingPick = TWaitingPick{USBDeviceType, DevicePath, SerialNumber};
+        return;
+    }
     mBusComms->SetSelectedCommsInterface(USBInterface);
     mBusComms->SetSelectedDeviceTypes(TCommsDeviceTypes{USBDeviceType});
     mBusComms->SetDevicePath(DevicePath, true);
@@ -292,17 +305,29 @@ void TfrmMain::SetConnectionState(int SerialNumber) {
         const TCommsDeviceType type = mBusComms ? mBusComms->GetConnectedUSBDeviceType() : NoCommsDevice;
         const auto [text, className] = ConnectedDeviceOf(type, SerialNumber);
         ShowStatus(text);
-        // An untouched document takes the device's type; the document of a
-        // running transfer keeps its type.
-        if (!mCommsInProgress && (!current || (!current->NeedsSaving() && current->Empty()))) {
-            SetKeypadDeviceClass(FindKeypadClass(QString::fromLatin1(className)));
-            current = GetCurrentKeypad();
-        }
-        if (current) {
-            current->Connect();
-            ShowMemoryUsage(current->GetMemoryUsage());
+        if (DocumentInUse()) {
+            // A dialog or a connection being made works on the current
+            // document: the rest waits for it (DocumentUseEnded).
+            mConnectionStateWaits = true;
+            CheckDocumentUseSoon(DocumentUseCheckMs);
+        } else {
+            mConnectionStateWaits = false;
+            // An untouched document takes the device's type; the document of a
+            // running transfer keeps its type.
+            if (!mCommsInProgress && (!current || (!current->NeedsSaving() && current->Empty()))) {
+                SetKeypadDeviceClass(FindKeypadClass(QString::fromLatin1(className)));
+                current = GetCurrentKeypad();
+            }
+            if (current) {
+                // Connect waits for the device and handles events meanwhile.
+                const TDocumentUse use(this, true);
+                current->Connect();
+                ShowMemoryUsage(current->GetMemoryUsage());
+            }
         }
     } else {
+        // A connection that went asks for nothing any more.
+        mConnectionStateWaits = false;
         ShowStatus(ConnectionText());
         if (current) current->Disconnect();
         // A port held by another program (or refused) is tried again, as
@@ -329,9 +354,74 @@ void TfrmMain::NewConfiguration(TKeypadDeviceClass Class) {
         keypad = GetCurrentKeypad();
     }
     if (keypad) {
-        keypad->Clear();
+        ClearDocument(keypad);
         DropTransferResult();
     }
+}
+
+// ---------------------------------------------------------------------------
+// The current document in use
+
+TfrmMain::TDocumentUse::TDocumentUse(TfrmMain* Main, bool Connecting) : mMain(Main), mConnecting(Connecting) {
+    ++mMain->mDocumentUses;
+    if (mConnecting) ++mMain->mConnectionsBeingMade;
+}
+
+TfrmMain::TDocumentUse::~TDocumentUse() {
+    if (mConnecting) --mMain->mConnectionsBeingMade;
+    // What waited follows from the event loop, never inside the use's caller.
+    if (--mMain->mDocumentUses == 0 && mMain->WaitsForDocument()) mMain->CheckDocumentUseSoon(0);
+}
+
+bool TfrmMain::DocumentInUse() const { return mDocumentUses > 0 || platform::ModalDialogsRunning() > 0; }
+
+void TfrmMain::ClearDocument(TKeypadDevice* Keypad) {
+    const TDocumentUse use(this);
+    Keypad->Clear();
+}
+
+bool TfrmMain::WaitsForDocument() const {
+    return mConnectionStateWaits || mWaitingPick || !mRetiredDesigners.isEmpty() || mPostNewWMUSBConnect ||
+           !mHandOvers.Waiting().isEmpty();
+}
+
+void TfrmMain::CheckDocumentUseSoon(int Delay) {
+    if (mDestroying || !DocumentUseTimer) return;
+    if (!DocumentUseTimer->isActive() || DocumentUseTimer->remainingTime() > Delay) DocumentUseTimer->start(Delay);
+}
+
+void TfrmMain::DocumentUseEnded() {
+    if (mDestroying) return;
+    // A modal dialog ends without a word to the window: looked at again.
+    if (DocumentInUse()) {
+        if (WaitsForDocument()) CheckDocumentUseSoon(DocumentUseCheckMs);
+        return;
+    }
+    FreeRetiredDesigners();
+    if (mWaitingPick) {
+        // The user's pick beats what the connection asked for meanwhile.
+        const TWaitingPick pick = *std::exchange(mWaitingPick, std::nullopt);
+        mConnectionStateWaits = false;
+        ChangeConnection(pick.USBDeviceType, pick.DevicePath, pick.SerialNumber);
+    } else if (mConnectionStateWaits) {
+        mConnectionStateWaits = false;
+        if (mSerialNumber >= 0) SetConnectionState(mSerialNumber);
+    }
+    if (DocumentInUse()) return; // a new use ends with its own check
+    if (mPostNewWMUSBConnect && !mInWMUSBConnect && !mCommsInProgress && !mInFindKeypads) {
+        mPostNewWMUSBConnect = false;
+        PostConnectionCheck();
+    }
+    if (!mHandOvers.Waiting().isEmpty() && !mDeliverPosted) {
+        mDeliverPosted = true;
+        QTimer::singleShot(0, this, platform::Guard(this, &TfrmMain::DeliverHandOvers));
+    }
+}
+
+void TfrmMain::FreeRetiredDesigners() {
+    const QList<QPointer<QWidget>> retired = std::exchange(mRetiredDesigners, {});
+    for (const QPointer<QWidget>& form : retired)
+        if (form) delete form.data();
 }
 
 void TfrmMain::PageControlLibraryBrowserChange() {

@@ -556,8 +556,12 @@ void TfrmMain::DeliverHandOvers() {
     // A file handed over is the user's "open this file": it opens in the
     // docked designer (which switches type, asking first), whichever window
     // the window system left active, never in a further designer's document.
-    mHandOvers.Deliver([this] { return mActivated && !mActivating && !mCommsInProgress && !mDestroying; },
-                       [this](const QString& path) { RunForDockedDocument([&] { OpenFile(path); }); });
+    // A dialog or a connection that works on the current document keeps it
+    // until it ends: the files wait for that (DocumentUseEnded).
+    mHandOvers.Deliver(
+        [this] { return mActivated && !mActivating && !mCommsInProgress && !mDestroying && !DocumentInUse(); },
+        [this](const QString& path) { RunForDockedDocument([&] { OpenFile(path); }); });
+    if (!mHandOvers.Waiting().isEmpty() && DocumentInUse()) CheckDocumentUseSoon(DocumentUseCheckMs);
 }
 
 void TfrmMain::SetCommsInProgress(bool Value) {

@@ -35,6 +35,16 @@ void TfrmMain::RemoveCurrentDesigner() {
     // "Project images" lists the document's pictures: it lets go of them
     // before they go (without a current document it empties).
     ProjectImagesUpdate();
+    if (DocumentInUse()) {
+        // A dialog or a connection still works on the document: the window
+        // leaves the main window now and goes with its document once that
+        // use ended (DocumentUseEnded).
+        form->hide();
+        form->setParent(nullptr);
+        mRetiredDesigners << form;
+        CheckDocumentUseSoon(DocumentUseCheckMs);
+        return;
+    }
     delete form;
 }
 

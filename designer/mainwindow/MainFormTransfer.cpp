@@ -192,7 +192,7 @@ bool TfrmMain::ActionFirmwareUpdateBeforeExecute() {
     if (TKeypadDevice* keypad = GetCurrentKeypad())
         if (!keypad->CanClose(false)) return false;
     SetKeypadDeviceClass(FindKeypadClass(QString::fromLatin1(wanted)));
-    if (TKeypadDevice* keypad = GetCurrentKeypad()) keypad->Clear();
+    if (TKeypadDevice* keypad = GetCurrentKeypad()) ClearDocument(keypad);
     return true;
 }
 
@@ -235,8 +235,9 @@ bool TfrmMain::ConnectDeviceOfType() { return ConnectDeviceOfType(mKeypadDeviceC
 bool TfrmMain::ConnectDeviceOfType(TKeypadDeviceClass Class) {
     // Only the link's own choice moves: a device the bus scan chose stays
     // (the link then lists devices of that one type), and nothing moves
-    // while a transfer or a scan has the devices.
-    if (!mBusComms || mDestroying || mCommsInProgress || mInFindKeypads) return false;
+    // while a transfer or a scan has the devices or a connection is being
+    // made.
+    if (!mBusComms || mDestroying || mCommsInProgress || mInFindKeypads || mConnectionsBeingMade > 0) return false;
     if (!TTavexBusForm::GetConnected() || mBusComms->mSelectedCommsInterface != USBInterface) return false;
     const TRequiredDevice* required = RequiredDeviceOf(Class);
     if (!required || required->devices.Contains(mBusComms->GetConnectedUSBDeviceType())) return false;
