@@ -502,7 +502,7 @@ void TfrmQ9Manager::WMListObjects() {
 // The object list belongs to the connection it was read from: its rows are
 // no other router's objects.
 bool TfrmQ9Manager::ObjectListIsCurrent() {
-    if (mObjectListConnection == RouterConnection()) return true;
+    if (ui->lstObjects->topLevelItemCount() == 0 || mObjectListConnection == RouterConnection()) return true;
     ui->lstObjects->clear();
     ShowStatus(QStringLiteral("The object list was read from a Q9 that was disconnected or replaced since: "
                               "list the objects again."));
