@@ -196,8 +196,27 @@ bool TfrmQ9Manager::RouterConnected() const {
     return mBusComms && mBusComms->GetConnected() && mBusComms->GetConnectedUSBDeviceType() == RouterDevice;
 }
 
+quint64 TfrmQ9Manager::RouterConnection() const {
+    // Every open of the router's port is a transport of its own generation.
+    return RouterConnected() ? mBusComms->TransportGeneration() : 0;
+}
+
+void TfrmQ9Manager::EndExchanges() {
+    mDecoder.SetCommsCommand(q9::NoCommsCommand);
+    TimerSettingsDownload->stop();
+    SetBusyCursor(false);
+    ui->lstObjects->clear();
+    AbortDownload();
+}
+
 void TfrmQ9Manager::UpdateConnectionState() {
-    if (RouterConnected()) {
+    const quint64 connection = RouterConnection();
+    const bool changed = connection != mShownConnection;
+    mShownConnection = connection;
+    if (connection != 0) {
+        // Another connection may be another router: nothing of the one
+        // before goes on here.
+        if (changed) EndExchanges();
         ShowStatus(QStringLiteral("Q9 connected."));
         mBusComms->SendRaw(QByteArray(kConnectToken, kConnectTokenLength));
         SetRequestButtonsEnabled(true);
@@ -222,10 +241,7 @@ void TfrmQ9Manager::UpdateConnectionState() {
         }
         LogPollTimer->stop();
         SetRequestButtonsEnabled(false);
-        mDecoder.SetCommsCommand(q9::NoCommsCommand);
-        SetBusyCursor(false);
-        ui->lstObjects->clear();
-        AbortDownload();
+        EndExchanges();
     }
     mDecoder.ResetDeviceInfo();
 }
@@ -276,9 +292,22 @@ void TfrmQ9Manager::SendRaw(const QByteArray& bytes) {
 }
 
 bool TfrmQ9Manager::WaitForResponse(uint32_t timeout) {
+    const quint64 connection = RouterConnection();
     mDecoder.SetLastRX(platform::GetTickCount());
     while (mDecoder.CommsCommand() != q9::NoCommsCommand) {
         platform::SleepPumping(10);
+        if (RouterConnection() != connection) {
+            // The router went, or another took the link: the answer cannot
+            // come. Said now, not when the time-out would have run out.
+            if (RouterConnection() != mShownConnection) UpdateConnectionState();
+            mDecoder.SetCommsCommand(q9::NoCommsCommand);
+            SetBusyCursor(false);
+            mDecoder.SetCommsStatus(Comm_Failure);
+            platform::ShowMessageBox(
+                QStringLiteral("The connection to the Q9 was lost while waiting for its response."),
+                QStringLiteral("Error"), platform::MsgIcon::Warning);
+            return false;
+        }
         if (mDecoder.CommsCommand() == q9::NoCommsCommand) break;
         if (platform::TicksSince(mDecoder.LastRX(), platform::GetTickCount()) > timeout) {
             mDecoder.SetCommsCommand(q9::NoCommsCommand);
@@ -304,22 +333,31 @@ bool TfrmQ9Manager::ProcessRawData(QByteArray& data) {
     }
 }
 
-void TfrmQ9Manager::UploadObject(uint16_t id, uint8_t objectType, const QByteArray& data) {
+TfrmQ9Manager::TUploadEnd TfrmQ9Manager::UploadObject(uint16_t id, uint8_t objectType,
+                                                      const QByteArray& data) {
     if (data.size() > kMaxObjectLength) {
         mDecoder.SetCommsStatus(Comm_Failure);
         platform::ShowMessageBox(QStringLiteral("The object is too large to upload."),
                                  QStringLiteral("Error"), platform::MsgIcon::Error);
-        return;
+        return TUploadEnd::NotSent;
     }
     // Only the router's status makes the upload a success; a wait that ends
     // otherwise (lost connection) leaves it failed.
     mDecoder.SetCommsStatus(Comm_Failure);
-    if (!RequireConnection()) return; // no wait for an answer that cannot come
+    if (!RequireConnection()) return TUploadEnd::NotSent; // no wait for an answer that cannot come
     mDecoder.SetCommsCommand(q9::UploadingObject);
     SetBusyCursor(true);
     SendRaw(BuildUploadHeader(id, objectType, data));
     SendRaw(data);
-    WaitForResponse(uint32_t(data.size() / 20 + 2000));
+    return WaitForResponse(uint32_t(data.size() / 20 + 2000)) ? TUploadEnd::Answered : TUploadEnd::NoAnswer;
+}
+
+bool TfrmQ9Manager::StillConnectedTo(quint64 connection, const QString& what, const QString& caption) {
+    if (connection != 0 && RouterConnection() == connection) return true;
+    platform::ShowMessageBox(
+        QStringLiteral("The Q9 was disconnected or replaced meanwhile: %1 was not sent.").arg(what), caption,
+        platform::MsgIcon::Warning);
+    return false;
 }
 
 bool TfrmQ9Manager::FetchDeviceInfo() {
@@ -455,26 +493,44 @@ void TfrmQ9Manager::btnListObjectsClick() {
 void TfrmQ9Manager::WMListObjects() {
     if (!RequireConnection()) return;
     ui->lstObjects->clear();
+    mObjectListConnection = RouterConnection();
     mDecoder.SetCommsCommand(q9::EnumeratingObjects);
     SetBusyCursor(true);
     SendRaw(BuildRequest(usb_enumerate_objects));
 }
 
+// The object list belongs to the connection it was read from: its rows are
+// no other router's objects.
+bool TfrmQ9Manager::ObjectListIsCurrent() {
+    if (ui->lstObjects->topLevelItemCount() == 0 || mObjectListConnection == RouterConnection()) return true;
+    ui->lstObjects->clear();
+    ShowStatus(QStringLiteral("The object list was read from a Q9 that was disconnected or replaced since: "
+                              "list the objects again."));
+    return false;
+}
+
 void TfrmQ9Manager::btnDownloadClick() {
     if (!RequireConnection()) return;
+    if (!ObjectListIsCurrent()) return;
     QTreeWidgetItem* item = ui->lstObjects->currentItem();
     if (!item || !item->isSelected()) {
         ShowStatus(QStringLiteral("Select an object to download first."));
         return;
     }
+    const quint64 connection = mObjectListConnection;
     QString typeText = item->text(0);
     typeText.truncate(typeText.indexOf(QStringLiteral(" - ")) < 0 ? typeText.size()
                                                                   : typeText.indexOf(QStringLiteral(" - ")));
     const QString proposed =
         QStringLiteral("ObjectID_") + item->text(1) + QStringLiteral(".Type_") + typeText;
+    const uint16_t id = uint16_t(item->text(1).toUInt());
     const QString path = platform::GetSaveFileName(QStringLiteral("Download object"),
                                                    QStringLiteral("All files|*.*"), proposed);
     if (path.isEmpty()) return;
+    // The dialog let the link move on meanwhile.
+    if (!StillConnectedTo(connection, QStringLiteral("the download request"),
+                          QStringLiteral("Download object")))
+        return;
     AbortDownload();
     auto file = std::make_unique<platform::TAtomicFile>(path);
     if (!file->Open()) {
@@ -484,13 +540,13 @@ void TfrmQ9Manager::btnDownloadClick() {
         return;
     }
     fs = std::move(file);
-    const uint16_t id = uint16_t(item->text(1).toUInt());
     mDecoder.SetCommsCommand(q9::DownloadObject_status);
     if (mBusComms) mBusComms->SendRaw(BuildDownloadRequest(id));
 }
 
 void TfrmQ9Manager::btnUploadClick() {
     if (!RequireConnection()) return;
+    const quint64 connection = RouterConnection();
     const QString path = platform::GetOpenFileName(kSelectFirmwareTitle, kFirmwareFilter);
     if (path.isEmpty()) return;
     QByteArray data;
@@ -524,11 +580,15 @@ void TfrmQ9Manager::btnUploadClick() {
                                  QStringLiteral("Upload object"), platform::MsgIcon::Warning);
         return;
     }
+    // The file chosen and the numbers typed were meant for the router the
+    // dialogs were opened on.
+    if (!StillConnectedTo(connection, QStringLiteral("the object"), QStringLiteral("Upload object"))) return;
     UploadObject(uint16_t(*id), uint8_t(*type), data);
 }
 
 void TfrmQ9Manager::btnDeleteClick() {
     if (!RequireConnection()) return;
+    if (!ObjectListIsCurrent()) return;
     QTreeWidgetItem* item = ui->lstObjects->currentItem();
     if (!item || !item->isSelected()) {
         ShowStatus(QStringLiteral("Select an object to delete first."));
@@ -564,6 +624,7 @@ void TfrmQ9Manager::btnMemTestClick() {
     SetBusyCursor(true);
     ui->ProgressBar->setRange(0, 100);
     ui->ProgressBar->setValue(0); // a new test starts from nothing, whatever the last one left
+    ShowStatus(QString());        // and so does its result
     SendRaw(BuildRequest(usb_memory_test));
 }
 
@@ -629,7 +690,11 @@ void TfrmQ9Manager::btnUpdateClick() {
         }
     }
 
-    if (updateFirmware) {
+    // The router the update is for: the one whose version the user
+    // confirmed (or, for the LGA firmware alone, the one there now).
+    quint64 connection = RouterConnection();
+    while (updateFirmware) {
+        connection = RouterConnection();
         if (!FetchDeviceInfo()) {
             platform::ShowMessageBox(QStringLiteral("Error fetching firmware version from Q9"),
                                      QStringLiteral("Error"), platform::MsgIcon::Warning);
@@ -643,9 +708,24 @@ void TfrmQ9Manager::btnUpdateClick() {
         if (platform::ShowMessageBox(question, QStringLiteral("Firmware update"), platform::MsgIcon::Question,
                                      platform::MB_YESNO) != platform::MB_YES)
             return;
+        if (RouterConnection() == connection) break;
+        // The answer was about a router the link no longer reaches: nothing
+        // is sent; the router there now is asked about in its turn.
+        const bool another = RouterConnected();
+        platform::ShowMessageBox(
+            QStringLiteral(
+                "The Q9 was disconnected or replaced while the question was open: nothing was sent.") +
+                (another ? QStringLiteral("\r\n\r\nThe firmware version of the Q9 now connected is read, "
+                                          "and you are asked again.")
+                         : QString()),
+            QStringLiteral("Firmware update"), platform::MsgIcon::Warning);
+        if (!another) return;
     }
 
     if (updateLGA) {
+        if (!StillConnectedTo(connection, QStringLiteral("the LGA firmware"),
+                              QStringLiteral("Firmware upload")))
+            return;
         const QString previous = ShowStatus(QStringLiteral("Uploading LGA firmware..."));
         mDecoder.SetCommsStatus(Comm_Success);
         UploadObject(kLGAFirmwareObjectID, kLGAFirmwareObjectType, lga);
@@ -658,6 +738,9 @@ void TfrmQ9Manager::btnUpdateClick() {
     }
 
     if (updateFirmware) {
+        // Also after the LGA firmware: both go to one router.
+        if (!StillConnectedTo(connection, QStringLiteral("the firmware"), QStringLiteral("Firmware upload")))
+            return;
         ShowStatus(QStringLiteral("Uploading firmware..."));
         mDecoder.SetCommsStatus(Comm_Success);
         UploadObject(kFirmwareObjectID, kFirmwareObjectType, firmware);
@@ -677,135 +760,4 @@ void TfrmQ9Manager::btnUpdateClick() {
                 "Firmware successfully uploaded.\r\n\r\nPlease disconnect and re-connect the USB cable."),
             QStringLiteral("Firmware upload"), platform::MsgIcon::Information);
     }
-}
-
-// ---------------------------------------------------------------------------
-// Settings page
-
-void TfrmQ9Manager::PageControlChange(int index) {
-    if (mChangingPage || ui->PageControl->widget(index) != ui->tabSettings) return;
-    if (!GetConnected()) return;
-    if (!FetchDeviceInfo()) return;
-    const uint8_t major = mDecoder.FirmwareVerMajor();
-    ui->btnEthernet232Routing->setEnabled(major > 1);
-    if (major < 2)
-        ShowStatus(QStringLiteral("Settings are unavailable. Showing default settings only."));
-    else
-        RequestSettings();
-}
-
-void TfrmQ9Manager::RequestSettings() {
-    mDecoder.SetCommsCommand(q9::DownloadSettings_status);
-    if (mBusComms) mBusComms->SendRaw(BuildDownloadRequest(kSettingsObjectID));
-    TimerSettingsDownload->start();
-}
-
-void TfrmQ9Manager::TimerSettingsDownloadTimer() {
-    TimerSettingsDownload->stop();
-    const TTPCommsCommand state = mDecoder.CommsCommand();
-    if (state == q9::DownloadSettings_status || state == q9::DownloadSettings_header ||
-        state == q9::DownloadSettings_data) {
-        mDecoder.SetCommsCommand(q9::NoCommsCommand);
-        if (mBusComms) mBusComms->FlushRawData(); // a partial object must not prefix the next answer
-    }
-    ShowStatus(QStringLiteral("Timeout fetching settings. Showing default settings only."));
-}
-
-void TfrmQ9Manager::ProcessSettings(const QByteArray& object) {
-    TimerSettingsDownload->stop();
-    const auto settings = ParseSettingsObject(object);
-    if (!settings) { // too short to hold its addresses
-        ShowStatus(QStringLiteral("Error downloading settings"));
-        return;
-    }
-    ui->optGetInternetTime->setChecked(!settings->TimeServer.isEmpty());
-    if (ui->optGetInternetTime->isChecked()) ui->txtSNTPServer->setText(settings->TimeServer);
-    ui->optStaticIP->setChecked(true);
-    const std::pair<const TIPAddress*, QLineEdit*> fields[] = {
-        {&settings->IPAddress, ui->txtIPAddress},
-        {&settings->SubnetMask, ui->txtSubnetMask},
-        {&settings->DNSServer, ui->txtDNS},
-        {&settings->DefaultRouter, ui->txtDefaultRouter},
-    };
-    for (const auto& [address, field] : fields) {
-        const QString text = IPAddressText(*address);
-        if (text == QLatin1String("0.0.0.0"))
-            ui->optDHCP->setChecked(true);
-        else
-            field->setText(text);
-    }
-    if (settings->HasRouting) RoutingRecords = settings->Routing;
-}
-
-void TfrmQ9Manager::optIPClick() {
-    const bool isStatic = ui->optStaticIP->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->txtIPAddress, ui->txtSubnetMask, ui->txtDNS,
-                                                      ui->txtDefaultRouter, ui->lblIPAddress,
-                                                      ui->lblSubnetMask, ui->lblDNS, ui->lblDefaultRouter})
-        w->setEnabled(isStatic);
-}
-
-void TfrmQ9Manager::optGetInternetTimeClick() {
-    const bool on = ui->optGetInternetTime->isChecked();
-    ui->txtSNTPServer->setEnabled(on);
-    ui->lblTimeServer->setEnabled(on);
-}
-
-void TfrmQ9Manager::btnEthernet232RoutingClick() {
-    mRoutingDialog->exec();
-}
-
-void TfrmQ9Manager::btnSettingsUpdateClick() {
-    if (!RequireConnection()) return;
-    TQ9Settings s;
-    s.TimeServer = ui->optGetInternetTime->isChecked() ? ui->txtSNTPServer->text() : QString();
-    // The router holds the name in one byte per character: a character the
-    // code page lacks would be sent as a wrong byte or cut the name short.
-    if (!EncodeTimeServer(s.TimeServer)) {
-        platform::ShowMessageBox(
-            QStringLiteral("Invalid time server name: the Q9 can store only Western European "
-                           "(Windows-1252) characters."),
-            QStringLiteral("Error"), platform::MsgIcon::Warning);
-        return;
-    }
-    if (ui->optStaticIP->isChecked()) {
-        const std::pair<TIPAddress*, QLineEdit*> fields[] = {
-            {&s.IPAddress, ui->txtIPAddress},
-            {&s.SubnetMask, ui->txtSubnetMask},
-            {&s.DNSServer, ui->txtDNS},
-            {&s.DefaultRouter, ui->txtDefaultRouter},
-        };
-        for (const auto& [address, field] : fields) {
-            const auto parsed = ParseIPAddress(field->text());
-            // 0.0.0.0 would read back as DHCP, so a static setting cannot use it.
-            if (!parsed || *parsed == TIPAddress{}) {
-                platform::ShowMessageBox(QStringLiteral("Invalid IP-address"), QStringLiteral("Error"),
-                                         platform::MsgIcon::Warning);
-                return;
-            }
-            *address = *parsed;
-        }
-    }
-    s.Routing = RoutingRecords;
-    UploadObject(kSettingsObjectID, kSettingsObjectType, BuildSettingsObject(s));
-    if (mDecoder.CommsStatus() != Comm_Success) {
-        platform::ShowMessageBox(QStringLiteral("Settings update failed"), QStringLiteral("Settings update"),
-                                 platform::MsgIcon::Warning);
-        return;
-    }
-    if (mDecoder.FirmwareVerMajor() < 2) {
-        platform::ShowMessageBox(
-            QStringLiteral("Settings updated.\r\n\r\nThe Q9 must be restarted for changes to take effect."),
-            QStringLiteral("Settings update"), platform::MsgIcon::Information);
-        return;
-    }
-    if (mBusComms) {
-        mBusComms->SetConnected(false);
-        mBusComms->mForceRawProcessing = false;
-    }
-    UpdateConnectionState();
-    platform::ShowMessageBox(
-        QStringLiteral(
-            "Settings updated. Restarting Q9...\r\n\r\nPlease disconnect and re-connect the USB cable."),
-        QStringLiteral("Settings update"), platform::MsgIcon::Information);
 }

@@ -5,6 +5,13 @@
 // connection" (or names the port another program holds, tried again every
 // 2 s, or the port that could not be opened and why) and every button that
 // needs one is greyed out.
+//
+// The protocol names no router (no serial number or address in its device
+// information), so a router put in place of another on the same port is
+// told apart only as a new connection (RouterConnection). What the window
+// read from a router (the object list, the Settings page, the firmware
+// version the user confirmed) acts on that connection only: a wait ends when
+// it goes, and nothing read from one router is written to another.
 #include "devlink/TavexBusForm.h"
 #include "routermanager/Q9Protocol.h"
 #include "routermanager/Q9Settings.h"
@@ -52,8 +59,12 @@ public:
     void CommsError(const QString& text, bool& handled);
     void UpdateConnectionState();
 
+    // How an upload ended: not sent at all, answered by the router (its
+    // status in CommsStatus), or sent without an answer (a time-out or a lost
+    // connection: the router may have taken it).
+    enum class TUploadEnd { NotSent, Answered, NoAnswer };
     // Uploads an object and waits for the router's status (result in CommsStatus).
-    void UploadObject(uint16_t id, uint8_t objectType, const QByteArray& data);
+    TUploadEnd UploadObject(uint16_t id, uint8_t objectType, const QByteArray& data);
     bool FetchDeviceInfo();
     void RequestSettings();
     void ProcessSettings(const QByteArray& object);
@@ -80,6 +91,11 @@ public:
     // '#' and their decimal code.
     static QString RenderLogText(const QByteArray& text);
 
+    // The connection to the router the window talks over: the link's
+    // transport generation while a router is connected, 0 without one. It
+    // changes with every loss and every new connection.
+    quint64 RouterConnection() const;
+
 private:
     void LogPollTimerTimer();
     void TimerSettingsDownloadTimer();
@@ -92,6 +108,20 @@ private:
     // True with a router; otherwise shows "No connection" and is false.
     bool RequireConnection();
     void AbortDownload();
+    // True while the object list was read over the connection there is now;
+    // otherwise empties it and says to list again.
+    bool ObjectListIsCurrent();
+    // A connection went or came: what ran or was read on the one before ends
+    // (the exchange waited for, a download, the object list).
+    void EndExchanges();
+    // Reads the router's settings into the Settings page (device information
+    // first: old firmware has none).
+    void ReadSettingsPage();
+    // The Settings page's values as the program starts.
+    void ShowDefaultSettings();
+    // True while the link still reaches the router of `connection`;
+    // otherwise says so in a box (`what` was not sent).
+    bool StillConnectedTo(quint64 connection, const QString& what, const QString& caption);
 
     void btnClearClick();
     void btnMemUsageClick();
@@ -120,6 +150,11 @@ private:
     bool mChangingPage = false; // page switched by the program, not the user
     uint32_t mLogRequestTime = 0;
     std::unique_ptr<platform::TAtomicFile> fs; // file of a running object download
+    quint64 mShownConnection = 0;              // the connection the window last applied
+    quint64 mObjectListConnection = 0;         // the connection the object list was read from
+    // The connection whose settings the Settings page shows; 0 while it shows
+    // the defaults.
+    quint64 mSettingsConnection = 0;
     QString mClipboardText;
     QTimer* LogPollTimer = nullptr;
     QTimer* TimerSettingsDownload = nullptr;

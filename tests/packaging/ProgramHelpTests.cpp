@@ -49,7 +49,10 @@ TEST(ProgramHelp, EveryProgramPrintsItsUsageAndEnds) {
          "--help",
          {QStringLiteral("--socket"), QStringLiteral("--colour-only"), QStringLiteral("--display-only"),
           QStringLiteral("--firmware"), QStringLiteral("TAVEX_USB_SOCKET")}},
-        {TAVEX_SIM_ROUTER, "--help", {QStringLiteral("Q9Manager"), QStringLiteral("1781:07E0")}},
+        {TAVEX_SIM_ROUTER,
+         "--help",
+         {QStringLiteral("Q9Manager"), QStringLiteral("1781:07E0"), QStringLiteral("--firmware"),
+          QStringLiteral("--link")}},
         {TAVEX_SIM_ROUTER, "-h", {QStringLiteral("USB.conf")}},
     };
     for (const Case& c : cases) {

@@ -245,9 +245,13 @@ void RouterPeer::OnBytes(const QByteArray& bytes) {
         QByteArray bytes;
         bool restart = false;
         std::optional<RouterObject> stored; // the object an upload stored
+        std::optional<uint16_t> deleted;    // the object a delete removed
     };
     std::vector<Answered> answers;
     StoredHandler onStored;
+    std::function<void(uint16_t)> onDeleted;
+    std::function<void()> onSession;
+    int sessions = 0;
     {
         std::lock_guard lock(mMutex);
         mReceived += bytes;
@@ -262,6 +266,7 @@ void RouterPeer::OnBytes(const QByteArray& bytes) {
                     if (n < token.size()) break; // wait for the rest of the token
                     mInput.remove(0, token.size());
                     ++mTokens;
+                    ++sessions;
                     mReady = true;
                     mChanged.notify_all();
                     continue;
@@ -297,8 +302,9 @@ void RouterPeer::OnBytes(const QByteArray& bytes) {
             }
             bool restart = false;
             std::optional<RouterObject> stored;
-            QByteArray answer = Answer(command, frame.mid(3), restart, stored);
-            answers.push_back({answer, restart, std::move(stored)});
+            std::optional<uint16_t> deleted;
+            QByteArray answer = Answer(command, frame.mid(3), restart, stored, deleted);
+            answers.push_back({answer, restart, std::move(stored), deleted});
             if (restart) {
                 // The router restarts: everything after this is lost and a new
                 // session needs the token again.
@@ -310,15 +316,20 @@ void RouterPeer::OnBytes(const QByteArray& bytes) {
             }
         }
         onStored = mOnStored;
+        onDeleted = mOnDeleted;
+        onSession = mOnSession;
     }
+    for (int i = 0; i < sessions && onSession; ++i)
+        onSession();
     for (const Answered& a : answers) {
         Send(a.bytes);
         if (a.stored && onStored) onStored(*a.stored, a.restart);
+        if (a.deleted && onDeleted) onDeleted(*a.deleted);
     }
 }
 
 QByteArray RouterPeer::Answer(uint8_t command, const QByteArray& args, bool& restart,
-                              std::optional<RouterObject>& stored) {
+                              std::optional<RouterObject>& stored, std::optional<uint16_t>& deleted) {
     if (auto it = mNextAnswer.find(command); it != mNextAnswer.end()) {
         QByteArray raw = it->second;
         mNextAnswer.erase(it);
@@ -365,7 +376,9 @@ QByteArray RouterPeer::Answer(uint8_t command, const QByteArray& args, bool& res
     case 0x03: { // delete
         const uint16_t id = uint16_t(U8(args, 0) | (U8(args, 1) << 8));
         if (fail) return out.append(char(*fail));
-        return out.append(char(mObjects.erase(id) ? 0 : 3));
+        if (!mObjects.erase(id)) return out.append(char(3));
+        deleted = id;
+        return out.append(char(0));
     }
     case 0x04: { // reformat
         if (fail) return out.append(char(*fail));
@@ -529,6 +542,16 @@ std::vector<RouterObject> RouterPeer::Objects() const {
 void RouterPeer::SetOnStored(StoredHandler handler) {
     std::lock_guard lock(mMutex);
     mOnStored = std::move(handler);
+}
+
+void RouterPeer::SetOnDeleted(std::function<void(uint16_t id)> handler) {
+    std::lock_guard lock(mMutex);
+    mOnDeleted = std::move(handler);
+}
+
+void RouterPeer::SetOnSession(std::function<void()> handler) {
+    std::lock_guard lock(mMutex);
+    mOnSession = std::move(handler);
 }
 
 void RouterPeer::AppendLog(const QByteArray& text) {

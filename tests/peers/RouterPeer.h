@@ -75,6 +75,11 @@ public:
     // before the program connects.
     using StoredHandler = std::function<void(const RouterObject& object, bool restarting)>;
     void SetOnStored(StoredHandler handler);
+    // Called on the peer's thread after the router deleted an object on
+    // request (its answer written).
+    void SetOnDeleted(std::function<void(uint16_t id)> handler);
+    // Called on the peer's thread when the connect token opens a session.
+    void SetOnSession(std::function<void()> handler);
 
     // Text the router reports on the next log reads.
     void AppendLog(const QByteArray& text);
@@ -107,7 +112,7 @@ private:
     void OnBytes(const QByteArray& bytes);
     void HandleRequest(uint8_t command, const QByteArray& frame);
     QByteArray Answer(uint8_t command, const QByteArray& args, bool& restart,
-                      std::optional<RouterObject>& stored);
+                      std::optional<RouterObject>& stored, std::optional<uint16_t>& deleted);
     QByteArray ListObjects() const;
     QByteArray ListFragments() const;
     QByteArray DeviceInfo() const;
@@ -149,6 +154,8 @@ private:
     QByteArray mReceived;
     QByteArray mInput; // bytes not yet parsed
     StoredHandler mOnStored;
+    std::function<void(uint16_t)> mOnDeleted;
+    std::function<void()> mOnSession;
 };
 
 } // namespace peers

@@ -12,6 +12,7 @@
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "routermanager/Q9ManagerFrm.h"
+#include "tests/routermanager/SimRouterProgram.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ProgramProcess.h"
 #include "tests/support/SerialPortGroup.h"
@@ -44,16 +45,11 @@
 
 namespace {
 
-class SimRouterProgram : public testsupport::ProgramProcess {
-public:
-    SimRouterProgram() : ProgramProcess(QStringLiteral(TAVEX_SIM_ROUTER), QStringList{}) {}
-    // The terminal it serves, from its first line (empty before it is printed).
-    QString Terminal() {
-        if (!WaitForOutput(QStringLiteral("1781:07E0="))) return {};
-        static const QRegularExpression first(QStringLiteral("^simulated router on (/\\S+) "));
-        return first.match(Output().split(QLatin1Char('\n')).value(0)).captured(1);
-    }
-};
+using testsupport::C;
+using testsupport::ProgramCaseScope;
+using testsupport::SimRouterProgram;
+using testsupport::StatusOf;
+using testsupport::WriteUsbConf;
 
 // The designer (zdm) and Q9Manager as programs of their own.
 class DesignerProgram : public testsupport::WindowProgram {
@@ -64,14 +60,6 @@ class Q9ManagerProgram : public testsupport::WindowProgram {
 public:
     Q9ManagerProgram() : WindowProgram(QStringLiteral(TAVEX_Q9MANAGER)) {}
 };
-
-template <typename T> T* C(TfrmQ9Manager& win, const char* name) {
-    return testsupport::FindControl<T>(&win, name);
-}
-
-QString StatusOf(TfrmQ9Manager& win) {
-    return testsupport::FindControl<QStatusBar>(&win, "StatusBar")->currentMessage();
-}
 
 void TypeInto(QLineEdit* field, const QString& text) {
     field->selectAll();
@@ -231,22 +219,6 @@ TEST(SimRouterProgram, Q9ManagerFindsTheRouterOnAPortNamedAlsoForTheKeypadInterf
 }
 
 namespace {
-
-void WriteUsbConf(const QString& text) {
-    QDir().mkpath(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex"));
-    QFile conf(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex/USB.conf"));
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    conf.write(text.toUtf8());
-}
-
-struct ProgramCaseScope {
-    ProgramCaseScope() { platform::SetRealSerialPortsHidden(true); }
-    ~ProgramCaseScope() {
-        platform::SetRealSerialPortsHidden(false);
-        platform::ClearDeviceNotes();
-        QFile::remove(testsupport::SettingsRoot() + QStringLiteral("/user/Tavex/USB.conf"));
-    }
-};
 
 // "Memory usage" `times` times: each request is answered in the log.
 void ExpectMemoryUsageAnswered(TfrmQ9Manager& win, int times) {
