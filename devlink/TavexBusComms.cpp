@@ -261,6 +261,7 @@ QObject* TTavexBusComms::EventReceiver() const {
 }
 
 void TTavexBusComms::PostConnectionEvent() {
+    ++mConnectionChanges; // the socket has just connected or disconnected
     if (mOwner) PostBusEvent(mReceiver, BusEvent_Connection);
 }
 
@@ -387,6 +388,7 @@ bool TTavexBusComms::SetDevicePath(const QString& path, bool showErrors) {
 bool TTavexBusComms::OpenTransport(TTransportKind kind, const QString& path, TCommsDeviceType type,
                                    bool showErrors) {
     ++mTransportGeneration; // threads of the new transport stamp their events with it
+    ++mConnectionChanges;
     TTransportFactory factory = FactoryFor(kind);
     TTransportOpenResult r = factory(*this, path, type);
     if (!r.Transport) {
@@ -450,6 +452,7 @@ void TTavexBusComms::LetGoOfPort() {
 
 void TTavexBusComms::CloseDevice() {
     if (mTransport) {
+        ++mConnectionChanges;
         // The field is cleared first, so nothing new reaches a closing transport.
         std::unique_ptr<TBusTransport> t = std::move(mTransport);
         const bool closed = t->Close();
@@ -1000,6 +1003,7 @@ bool TTavexBusComms::ProcessNotification(TUSBNotification notification, const QB
 
 void TTavexBusComms::CallConnectionChange() {
     TBusBusyGuard guard(this);
+    ++mConnectionChanges;
     for (int i = 0; i < mUsers.size();) {
         TTavexBusForm* f = mUsers[i];
         f->ConnectionChange();

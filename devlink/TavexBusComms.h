@@ -313,6 +313,10 @@ public:
     // Changes whenever a transport is opened; worker threads stamp their events
     // with it, so events of a closed transport are recognised and dropped.
     quint64 TransportGeneration() const { return mTransportGeneration; }
+    // Changes whenever the connection is opened, closed, made or lost (a TCP
+    // transport reconnects within one generation): what holds a device
+    // compares it to know that the link still reaches that device.
+    quint64 ConnectionChanges() const { return mConnectionChanges; }
 
     // --- seams
     static TTransportFactory SetTransportFactory(TTransportKind kind, TTransportFactory factory);
@@ -391,6 +395,7 @@ private:
     std::unique_ptr<TBusTransport> mTransport;
     TBusEventReceiver* mReceiver = nullptr;
     quint64 mTransportGeneration = 0;
+    quint64 mConnectionChanges = 0;
     qsizetype mScanOffset = 0;          // bytes at the start of mRawData without a line feed
     bool mDiscardNoticeWritten = false; // the oversized remainder was traced
     std::bitset<256> mRecentCmds;       // command codes of uncleared recent entries (fast echo pre-check)

@@ -1,6 +1,7 @@
 #include "ampcontrol/forms/MainForm.h"
 
 #include "ampcontrol/forms/AmpCtrlSupport.h"
+#include "ampcontrol/forms/DeviceHold.h"
 #include "ampcontrol/forms/MainFormWidgets.h"
 #include "ampcontrol/forms/PresetSetupFrm.h"
 #include "ampcontrol/forms/SourceNameFrm.h"
@@ -1686,26 +1687,34 @@ void TAmpCtrlMainForm::mnuSaveConfigClick() {
             if (!saved.isEmpty()) f->ShowStatusMessage(QStringLiteral("Configuration saved to ") + saved, false);
         }
     } finish{this, {}};
-    QPointer<TTavexBusComms> guard;
-    auto wait = [this](uint32_t ms) {
+    // The file holds what this amplifier gave: a download whose link no
+    // longer reaches it saves nothing (a file of that name stays as it was).
+    const TDeviceHold hold(mBusComms, QStringLiteral("The configuration download"));
+    auto wait = [&](uint32_t ms) {
         if (mBusComms) mBusComms->WaitForCommands(ms, true);
+        const QString lost = hold.Lost(mBusComms);
+        if (lost.isEmpty()) return true;
+        platform::ShowMessageBox(QStringLiteral("Download failed: ") + lost +
+                                     QStringLiteral(".\r\n\r\nThe configuration was not saved."),
+                                 QStringLiteral("Error"), platform::MsgIcon::Error);
+        return false;
     };
     for (const TAmplifierInformation& info : std::vector<TAmplifierInformation>(Amplifiers)) {
         TUnitSettings* unit = AmpSettings->GetUnitSettings(info.SerialNumber);
         for (int s = ZoneAssignmentsSetting; s <= UserAccountsSetting; ++s)
             if (!unit->mAvailableSettings.test(s)) unit->RequestSetting(static_cast<TSetting>(s));
-        wait(300);
+        if (!wait(300)) return;
     }
     for (int step = 0; step < 16; ++step) {
         const TPreset mode = static_cast<TPreset>(step < 15 ? step + 1 : 0);
         AmpSettings->SetPresetMode(mode);
         AmpSettings->SendSetting(PresetModeSetting);
         ProgressBar->setValue(step + 1);
-        wait(300);
+        if (!wait(300)) return;
     }
     (AmpCtrlMainForm ? AmpCtrlMainForm : this)->SendCommand(cmdSendParams, AllZonesByte, {});
     ProgressBar->setValue(ProgressBar->maximum());
-    wait(300);
+    if (!wait(300)) return;
     if (AmpSettings->FileSave(name)) finish.saved = QDir::toNativeSeparators(name);
 }
 
@@ -1735,24 +1744,39 @@ void TAmpCtrlMainForm::mnuLoadConfigClick() {
         }
     } finish{this, first};
 
+    // The upload goes to the amplifier connected when it starts, and to no
+    // other: it stops, saying why, once the link no longer reaches that one.
+    const TDeviceHold hold(mBusComms, QStringLiteral("The configuration upload"));
+    auto held = [&] {
+        const QString lost = hold.Lost(mBusComms);
+        if (lost.isEmpty()) return true;
+        platform::ShowMessageBox(
+            QStringLiteral("Upload failed: ") + lost +
+                QStringLiteral(".\r\n\r\nThe amplifier holds an incomplete configuration "
+                               "and must be uploaded again."),
+            QStringLiteral("Error"), platform::MsgIcon::Error);
+        return false;
+    };
     if (!AmpSettings->FileOpen(name)) return;
     AmpSettings->mEnableCommandProcessing = false;
-    TTavexBusComms* link = mBusComms;
-    auto waitCommands = [this](uint32_t ms, bool expected) {
+    auto waitCommands = [&](uint32_t ms, bool expected) {
         if (mBusComms) mBusComms->WaitForCommands(ms, expected);
+        return held();
     };
     // Sends one setting and waits for its echo; false stops the upload.
     auto sendAndWait = [&](auto&& send) {
-        waitCommands(100, false);
+        if (!waitCommands(100, false)) return false;
         send();
-        if (mBusComms && !mBusComms->WaitUntilEchoReceived(2000)) {
+        const bool echoed = !mBusComms || mBusComms->WaitUntilEchoReceived(2000);
+        if (!held()) return false;
+        if (!echoed) {
             platform::ShowMessageBox(QStringLiteral("Timeout waiting for response"), QStringLiteral("Error"),
                                      platform::MsgIcon::Error);
             return false;
         }
         return true;
     };
-    (void)link;
+    if (!held()) return;
     for (const TAmplifierInformation& info : std::vector<TAmplifierInformation>(Amplifiers)) {
         TUnitSettings* unit = AmpSettings->GetUnitSettings(info.SerialNumber);
         for (int s = ZoneAssignmentsSetting; s <= UserAccountsSetting; ++s)
@@ -1762,7 +1786,7 @@ void TAmpCtrlMainForm::mnuLoadConfigClick() {
     for (int mode = 0; mode <= 15; ++mode) {
         AmpSettings->SetPresetMode(static_cast<TPreset>(mode));
         AmpSettings->SendSetting(PresetModeSetting);
-        waitCommands(1000, true);
+        if (!waitCommands(1000, true)) return;
         for (int z : zones) {
             for (int s = ZoneLinkSetting; s <= ExtDeviceInfoSetting; ++s) {
                 if (!sendAndWait(
@@ -1782,11 +1806,13 @@ void TAmpCtrlMainForm::mnuLoadConfigClick() {
     AmpSettings->SetPresetMode(PresetDefault);
     AmpSettings->SendSetting(PresetModeSetting);
     ProgressBar->setValue(ProgressBar->maximum());
-    waitCommands(500, true);
+    if (!waitCommands(500, true)) return;
     for (int z : zones)
         for (int s = LabelAmpSetting; s <= SourceLabelSetting12; ++s)
             if (!sendAndWait([&] { AmpSettings->GetZoneLabels(z)->SendSetting(static_cast<TSetting>(s)); }))
                 return;
+    // Still the connection the upload began on, after its last label.
+    if (!waitCommands(100, false)) return;
     finish.complete = true;
 }
 
@@ -1810,7 +1836,20 @@ void TAmpCtrlMainForm::SetIPAddress(const QString& address) {
     }
 }
 
+bool TAmpCtrlMainForm::PortChangeRefused() {
+    const TDeviceHold* hold = TDeviceHold::Holding(mBusComms);
+    if (!hold) return false;
+    platform::ShowMessageBox(TDeviceHold::PortChangeRefusal(*hold), QStringLiteral("Port"),
+                             platform::MsgIcon::Warning);
+    // The menu shows the port in use again.
+    platform::TRegistryKey key(platform::RegistryScope::CurrentUser, ampctrl::OptionsKey);
+    if (QAction* a = PortAction(ampctrl::NormalisePort(key.ReadString(QStringLiteral("Port")))))
+        a->setChecked(true);
+    return true;
+}
+
 void TAmpCtrlMainForm::mnuComClick(QAction* item) {
+    if (PortChangeRefused()) return;
     item->setChecked(true);
     QString caption = item == mnuEthernetSelect ? QStringLiteral("Ethernet") : item->text();
     caption.remove(QLatin1Char('&'));
@@ -1833,6 +1872,7 @@ void TAmpCtrlMainForm::mnuComClick(QAction* item) {
 }
 
 void TAmpCtrlMainForm::mnuIPAddressClick() {
+    if (PortChangeRefused()) return;
     QString address = GetIPAddress();
     if (!platform::InputQuery(QStringLiteral("IP Address"), QStringLiteral("Enter the IP Address:"), address))
         return;

@@ -266,6 +266,9 @@ private:
     // box with `caption`.
     bool AmplifierConnected(const QString& caption);
     bool IsFirstWindow() const { return AmpCtrlMainForm == this; }
+    // A transfer holds the device the link reaches: a port change is refused
+    // with a word until it ends (true), and the port menu shows the port in use.
+    bool PortChangeRefused();
     void WriteOptionsOnClose();
     // The zone byte of a command of this window: a page-preset mark that would
     // turn zone 95 into the all-zones byte is left out.

@@ -3,6 +3,7 @@
 #include "devlink/UsbGuardValues.h"
 #include "tests/peers/SimUsbDevice.h"
 
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -120,8 +121,14 @@ bool SimAmpMaintenance::Handle(uint8_t cmd, uint8_t zoneByte, const std::vector<
         return true;
     }
     case 0x2E: // zone assignments: one zone 0..95 per output
-        if (d.size() > 2 && std::all_of(d.begin() + 2, d.end(), [](int z) { return z <= 95; }))
+        if (d.size() > 2 && std::all_of(d.begin() + 2, d.end(), [](int z) { return z <= 95; })) {
             mZoneAssignments.assign(d.begin() + 2, d.end());
+            QStringList zones;
+            for (int z : mZoneAssignments)
+                zones << QString::number(z);
+            Stored(
+                QStringLiteral("unit %1 zone assignments %2").arg(mSerial).arg(zones.join(QLatin1Char(','))));
+        }
         return true;
     case 0x3A:
         NetworkMessage(d, out);
@@ -228,20 +235,24 @@ void SimAmpMaintenance::NetworkMessage(const std::vector<int>& d, std::vector<QB
     switch (message) {
     case 1:
         mNetwork.hostName = Text(d, 3, d.size());
+        Stored(QStringLiteral("unit %1 host name '%2'").arg(mSerial).arg(mNetwork.hostName));
         break;
     case 2:
         mNetwork.timeServer = Text(d, 3, d.size());
+        Stored(QStringLiteral("unit %1 time server '%2'").arg(mSerial).arg(mNetwork.timeServer));
         break;
     case 3:
         if (d.size() >= 20) {
             mNetwork.flags = d[3];
             std::copy(d.begin() + 4, d.begin() + 20, mNetwork.addresses.begin());
+            Stored(QStringLiteral("unit %1 addresses").arg(mSerial));
         }
         break;
     case 4:
         if (d.size() >= 8) {
             std::copy(d.begin() + 3, d.begin() + 7, mNetwork.knxAddress.begin());
             mNetwork.knxType = d[7];
+            Stored(QStringLiteral("unit %1 KNX interface").arg(mSerial));
         }
         break;
     default:
@@ -308,6 +319,11 @@ void SimAmpMaintenance::UserAccountMessage(const std::vector<int>& d, std::vecto
     if (mUserAccounts.size() <= n) mUserAccounts.resize(n + 1);
     mUserAccounts[n] = {Text(d, 3, size_t(z1)), Text(d, size_t(z1) + 1, size_t(z2)),
                         std::vector<int>(d.begin() + z2 + 1, d.end())};
+}
+
+void SimAmpMaintenance::SetOnStored(std::function<void(const QString& what)> observer) {
+    std::lock_guard lock(mMutex);
+    mOnStored = std::move(observer);
 }
 
 void SimAmpMaintenance::SetEventLog(std::vector<SimEventRecord> entries) {

@@ -95,6 +95,11 @@ public:
     int RestoreCount() const;
     int RefusedRestoreCount() const;
 
+    // Told of the zone assignments and network settings this unit stores
+    // from a command, as a line of text ("unit 4660 zone assignments
+    // 0,1,2"), under the unit's lock: it must not call back into this object.
+    void SetOnStored(std::function<void(const QString& what)> observer);
+
 private:
     explicit SimAmpMaintenance(const SimAmpConfig& config);
     bool Handle(uint8_t cmd, uint8_t zoneByte, const std::vector<int>& data, std::vector<QByteArray>& out);
@@ -123,6 +128,10 @@ private:
     bool mKeepsPartyMode = true;
     int mRestores = 0;
     int mRefusedRestores = 0;
+    std::function<void(const QString&)> mOnStored;
+    void Stored(const QString& what) const {
+        if (mOnStored) mOnStored(what);
+    }
 };
 
 // Lets further simulated units hear and answer every line the first one gets,

@@ -113,6 +113,11 @@ std::vector<QByteArray> SimAmplifier::HandleLine(const QByteArray& line) {
     return out;
 }
 
+void SimAmplifier::SetOnStored(StoredObserver observer) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mOnStored = std::move(observer);
+}
+
 void SimAmplifier::AddExtension(Extension extension) {
     std::lock_guard<std::mutex> lock(mMutex);
     mExtensions.push_back(std::move(extension));
@@ -182,14 +187,24 @@ void SimAmplifier::Apply(const Packet& p, std::vector<QByteArray>& out) {
     const uint16_t serial = mConfig.serial;
     const bool forUnit = d.size() >= 2 && d[0] == serial >> 8 && d[1] == (serial & 0xFF);
 
-    // Zone commands: to one served zone or to all of them.
+    // Zone commands: to one served zone or to all of them; each zone's
+    // setting stored is told as `name` and its value.
+    const char* name = nullptr;
     auto each = [&](auto&& f) {
         const int preset = TargetPreset(p.zone);
+        auto one = [&](int n, SimAmpZone& z) {
+            if (!f(z)) return;
+            Stored(QStringLiteral("preset %1 zone %2 %3%4 %5")
+                       .arg(preset)
+                       .arg(n)
+                       .arg(preamp ? QStringLiteral("preamp ") : QString(), QLatin1String(name))
+                       .arg(d[0]));
+        };
         if (zone < 0) {
             for (auto& [n, z] : mZones[preset])
-                f(z);
+                one(n, z);
         } else if (Serves(zone)) {
-            f(mZones[preset][zone]);
+            one(zone, mZones[preset][zone]);
         }
     };
     auto output = [&](SimAmpZone& z) -> SimAmpOutput& { return preamp ? z.preamp : z.amp; };
@@ -265,19 +280,32 @@ void SimAmplifier::Apply(const Packet& p, std::vector<QByteArray>& out) {
             for (size_t i = 0; i < d.size() && i < 24; ++i)
                 block[i] = d[i];
             mPresetBlocks[d[0]] = block;
+            Stored(QStringLiteral("preset %1 block").arg(d[0]));
         }
         return;
     case 0x2A:
-        if (!d.empty() && d[0] < 16) mPresetNames[d[0]] = FromBytes(d, 1);
+        if (!d.empty() && d[0] < 16) {
+            mPresetNames[d[0]] = FromBytes(d, 1);
+            Stored(QStringLiteral("preset %1 name '%2'").arg(d[0]).arg(mPresetNames[d[0]]));
+        }
         return;
     case 0x36:
-        if (!d.empty()) mPartyMode[mPresetMode] = d[0] == 1;
+        if (!d.empty()) {
+            mPartyMode[mPresetMode] = d[0] == 1;
+            Stored(QStringLiteral("preset %1 party mode %2").arg(mPresetMode).arg(d[0]));
+        }
         return;
     case 0x32:
-        if (d.size() >= 2 && d[0] < 20) mGains[d[0]] = d[1];
+        if (d.size() >= 2 && d[0] < 20) {
+            mGains[d[0]] = d[1];
+            Stored(QStringLiteral("source %1 gain %2").arg(d[0]).arg(d[1]));
+        }
         return;
     case 0x33:
-        if (!d.empty() && d[0] >= 1 && d[0] <= 15) mPagePreset2 = d[0];
+        if (!d.empty() && d[0] >= 1 && d[0] <= 15) {
+            mPagePreset2 = d[0];
+            Stored(QStringLiteral("page preset 2 %1").arg(d[0]));
+        }
         return;
     case 0x37:
         out.push_back(Line(0x37, AllZones, {0}));
@@ -295,7 +323,10 @@ void SimAmplifier::Apply(const Packet& p, std::vector<QByteArray>& out) {
         }
         return;
     case 0x2E:
-        if (forUnit) mZoneAssignments.assign(d.begin() + 2, d.end());
+        if (forUnit) {
+            mZoneAssignments.assign(d.begin() + 2, d.end());
+            Stored(QStringLiteral("unit %1 zone assignments").arg(serial));
+        }
         return;
     case 0x3A:
         if (!forUnit || d.size() < 3) return;
@@ -316,6 +347,10 @@ void SimAmplifier::Apply(const Packet& p, std::vector<QByteArray>& out) {
             out.push_back(Line(0x3A, AllZones, r));
         } else if (d[2] == 1 || d[2] == 2) {
             mNetworkNames[d[2] - 1] = FromBytes(d, 3);
+            Stored(QStringLiteral("unit %1 network name %2 '%3'")
+                       .arg(serial)
+                       .arg(d[2])
+                       .arg(mNetworkNames[d[2] - 1]));
         }
         return;
     case 0x3B:
@@ -327,57 +362,113 @@ void SimAmplifier::Apply(const Packet& p, std::vector<QByteArray>& out) {
         if (d.size() >= 4 && d[0] < 19) {
             mShortSourceLabels[d[0]] = FromBytes({d[1], d[2], d[3]}, 0);
             mSourceLabels[d[0]] = FromBytes(d, 4);
+            Stored(QStringLiteral("source %1 labels '%2' / '%3'")
+                       .arg(d[0])
+                       .arg(mShortSourceLabels[d[0]], mSourceLabels[d[0]]));
         }
         return;
     case 0x1C:
-        if (zone >= 0 && Serves(zone))
-            (preamp ? mLabelsPreamp : mLabelsAmp)[zone] = FromBytes(d, 0).left(mConfig.labelLength);
+        if (zone >= 0 && Serves(zone)) {
+            QString& label = (preamp ? mLabelsPreamp : mLabelsAmp)[zone];
+            label = FromBytes(d, 0).left(mConfig.labelLength);
+            Stored(QStringLiteral("zone %1 %2label '%3'")
+                       .arg(zone)
+                       .arg(preamp ? QStringLiteral("preamp ") : QString(), label));
+        }
         return;
     default:
         break;
     }
     if (d.empty()) return;
     const int v = d[0];
+    // Each zone setting: its name as the amplifier's state calls it, and
+    // whether the value was taken.
     switch (p.cmd) {
     case 0x01:
+        name = "on";
         each([&](SimAmpZone& z) {
-            if (v == 0 || v == 1) output(z).on = v == 1;
+            if (v != 0 && v != 1) return false;
+            output(z).on = v == 1;
+            return true;
         });
         break;
     case 0x02:
+        name = "unmuted"; // 1: sound on, 0: muted
         each([&](SimAmpZone& z) {
-            if (v == 0 || v == 1) output(z).muted = v == 0;
+            if (v != 0 && v != 1) return false;
+            output(z).muted = v == 0;
+            return true;
         });
         break;
     case 0x03:
-        each([&](SimAmpZone& z) { z.source = v & 0x1F; });
+        name = "source";
+        each([&](SimAmpZone& z) {
+            z.source = v & 0x1F;
+            return true;
+        });
         break;
     case 0x04:
-        each([&](SimAmpZone& z) { output(z).volume = v; });
+        name = "volume";
+        each([&](SimAmpZone& z) {
+            output(z).volume = v;
+            return true;
+        });
         break;
     case 0x05:
-        each([&](SimAmpZone& z) { z.bass = v; });
+        name = "bass";
+        each([&](SimAmpZone& z) {
+            z.bass = v;
+            return true;
+        });
         break;
     case 0x06:
-        each([&](SimAmpZone& z) { z.treble = v; });
+        name = "treble";
+        each([&](SimAmpZone& z) {
+            z.treble = v;
+            return true;
+        });
         break;
     case 0x07:
-        each([&](SimAmpZone& z) { output(z).balance = v; });
+        name = "balance";
+        each([&](SimAmpZone& z) {
+            output(z).balance = v;
+            return true;
+        });
         break;
     case 0x0C:
-        each([&](SimAmpZone& z) { z.features = v; });
+        name = "features";
+        each([&](SimAmpZone& z) {
+            z.features = v;
+            return true;
+        });
         break;
     case 0x0D:
-        each([&](SimAmpZone& z) { output(z).maxVolume = v; });
+        name = "max volume";
+        each([&](SimAmpZone& z) {
+            output(z).maxVolume = v;
+            return true;
+        });
         break;
     case 0x1D:
-        each([&](SimAmpZone& z) { z.volumeMode = v; });
+        name = "volume mode";
+        each([&](SimAmpZone& z) {
+            z.volumeMode = v;
+            return true;
+        });
         break;
     case 0x31:
-        each([&](SimAmpZone& z) { z.audioDelay = v; });
+        name = "audio delay";
+        each([&](SimAmpZone& z) {
+            z.audioDelay = v;
+            return true;
+        });
         break;
     case 0x44:
-        each([&](SimAmpZone& z) { z.gain = v; });
+        name = "gain";
+        each([&](SimAmpZone& z) {
+            z.gain = v;
+            return true;
+        });
         break;
     default:
         break; // recorded only (keypresses, links, lock)

@@ -94,13 +94,19 @@ public:
 
     const SimAmpConfig& Config() const { return mConfig; }
 
+    // Told of every setting the amplifier stores from a command, as a line of
+    // text ("preset 3 zone 2 bass 8", "zone 1 label 'Kitchen'"), under the
+    // amplifier's lock: it must not call back into this object.
+    using StoredObserver = std::function<void(const QString& what)>;
+    void SetOnStored(StoredObserver observer);
+
     // Further behaviour (event log, IR tables, audio slots, ...) is added by
     // extensions. Each sees every parsed packet before the built-in handling,
     // under the amplifier's lock; one that returns true has handled the packet
     // and the built-in handling is skipped. Extensions must not call back into
     // this object's locking members.
-    using Extension =
-        std::function<bool(uint8_t cmd, uint8_t zoneByte, const std::vector<int>& data, std::vector<QByteArray>& out)>;
+    using Extension = std::function<bool(uint8_t cmd, uint8_t zoneByte, const std::vector<int>& data,
+                                         std::vector<QByteArray>& out)>;
     void AddExtension(Extension extension);
 
 private:
@@ -139,6 +145,10 @@ private:
     std::array<QString, 2> mNetworkNames{QStringLiteral("amp"), QStringLiteral("pool.ntp.org")};
     std::vector<QByteArray> mReceived;
     std::vector<Extension> mExtensions;
+    StoredObserver mOnStored;
+    void Stored(const QString& what) const {
+        if (mOnStored) mOnStored(what);
+    }
 };
 
 } // namespace peers

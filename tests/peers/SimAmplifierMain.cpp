@@ -10,6 +10,11 @@
 //                            on that local socket (ZCS: TAVEX_USB_SOCKET=PATH):
 //                            the same amplifier, its zones and sound memory
 //                            included, and its flash
+//   --serial N               answers with serial number N (default 4660), so
+//                            that two amplifiers differ as two real ones do
+// Every setting it stores from a command is printed on a line of its own
+// ("stored: preset 3 zone 2 bass 8"), so that one sees what reached which
+// amplifier.
 #include "platform/CommandLine.h"
 #include "tests/peers/SimAmpKeypadBanks.h"
 #include "tests/peers/SimAmpLock.h"
@@ -66,7 +71,10 @@ int main(int argc, char** argv) {
         QStringLiteral("Also serve the amplifier's USB side on this local socket\n"
                        "(start ZCS with TAVEX_USB_SOCKET=path)."),
         QStringLiteral("path"));
-    parser.addOptions({ptyOption, addressOption, portOption, diagPortOption, usbOption});
+    const QCommandLineOption serialOption(
+        QStringLiteral("serial"), QStringLiteral("The amplifier's serial number, 0..65535 (default 4660)."),
+        QStringLiteral("number"), QStringLiteral("4660"));
+    parser.addOptions({ptyOption, addressOption, portOption, diagPortOption, usbOption, serialOption});
     if (const auto rc = platform::ParseCommandLine(parser, QCoreApplication::arguments())) return *rc;
     const QHostAddress address(parser.value(addressOption));
     if (address.isNull())
@@ -86,8 +94,20 @@ int main(int argc, char** argv) {
             parser,
             QStringLiteral("--diag-port: '%1' is no port 0..65535.")
                 .arg(parser.isSet(diagPortOption) ? parser.value(diagPortOption) : QStringLiteral("65536")));
+    bool serialOk = false;
+    const uint serial = parser.value(serialOption).toUInt(&serialOk, 10);
+    if (!serialOk || serial > 65535)
+        return platform::RefuseCommandLine(
+            parser, QStringLiteral("--serial: '%1' is no number 0..65535.").arg(parser.value(serialOption)));
     peers::QuitOnTerminationSignals(app);
-    auto amp = std::make_shared<peers::SimAmplifier>();
+    peers::SimAmpConfig config;
+    config.serial = uint16_t(serial);
+    auto amp = std::make_shared<peers::SimAmplifier>(config);
+    const auto printStored = [](const QString& what) {
+        std::printf("stored: %s\n", qPrintable(what));
+        std::fflush(stdout);
+    };
+    amp->SetOnStored(printStored);
     amp->SetZoneLabel(0, false, QStringLiteral("Living room"));
     amp->SetZoneLabel(1, false, QStringLiteral("Kitchen"));
     amp->SetSourceLabel(5, QStringLiteral("CD"), QStringLiteral("CD player"));
@@ -95,7 +115,7 @@ int main(int argc, char** argv) {
     amp->SetPresetName(2, QStringLiteral("Morning"));
     // The Tools windows, the zone setup lock, the on-screen keypads' banks and
     // the sound slots.
-    peers::SimAmpMaintenance::Install(*amp);
+    peers::SimAmpMaintenance::Install(*amp)->SetOnStored(printStored);
     peers::SimAmpLock lock(*amp, 1234);
     peers::SimAmpKeypadBanks banks(*amp);
     peers::SimAmpSoundSlots sound(*amp); // File > Upload Audio File...

@@ -270,22 +270,32 @@ TEST_F(SimulatedDevicePrograms, SimAmplifierServesItsUsbSide) {
 // Two simulated amplifiers at once, on ports of their own (any free ports
 // here: a user's simulator may hold 17037 and 17038), the second on another
 // loopback address, as the one ZCS reaches beside the first: both answer
-// commands, and both write their diagnostics on a port of their own.
+// commands, each with its own serial number (the default one, or the one
+// --serial gives), say each setting they store, and both write their
+// diagnostics on a port of their own.
 TEST_F(SimulatedDevicePrograms, TwoSimAmplifiersServeAtOnce) {
-    const QStringList options[] = {
-        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--diag-port"), QStringLiteral("0")},
-        {QStringLiteral("--address"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
-         QStringLiteral("0")},
+    const struct {
+        QStringList options;
+        QByteArray serialHex; // as the device-information reply carries it
+    } cases[] = {
+        {{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--diag-port"), QStringLiteral("0")},
+         "1234"},
+        {{QStringLiteral("--address"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"), QStringLiteral("0"),
+          QStringLiteral("--serial"), QStringLiteral("4661")},
+         "1235"},
     };
     struct Running {
         std::unique_ptr<SimProgram> program;
         QString host;
         quint16 port = 0, diagPort = 0;
+        QByteArray serialHex;
     };
     std::vector<Running> amps;
-    for (const QStringList& o : options) {
+    for (const auto& c : cases) {
+        const QStringList& o = c.options;
         SCOPED_TRACE(o.join(QLatin1Char(' ')).toStdString());
         Running r;
+        r.serialHex = c.serialHex;
         r.program = std::make_unique<SimProgram>(QStringLiteral(TAVEX_SIM_AMPLIFIER), o);
         ASSERT_TRUE(r.program->WaitForOutput(QStringLiteral("diagnostics on")))
             << r.program->Output().toStdString();
@@ -320,6 +330,11 @@ TEST_F(SimulatedDevicePrograms, TwoSimAmplifiersServeAtOnce) {
             return reply.contains("\r\n");
         })) << reply.toStdString();
         EXPECT_TRUE(reply.startsWith("94")) << reply.toStdString();
+        EXPECT_EQ(reply.mid(10, 4), r.serialHex) << reply.toStdString();
+        // Zone 1's bass, 10: the amplifier says it stored it.
+        command.write("05010A\r\n");
+        EXPECT_TRUE(r.program->WaitForOutput(QStringLiteral("stored: preset 0 zone 1 bass 10\n")))
+            << r.program->Output().toStdString();
         QTcpSocket diagnostics;
         diagnostics.connectToHost(r.host, r.diagPort);
         QByteArray text;

@@ -11,6 +11,7 @@
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/FileDialog.h"
+#include "platform/InputBox.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "tests/ampcontrol/forms/ZcsTestState.h"
@@ -26,14 +27,17 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
 #include <QtEndian>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -127,6 +131,52 @@ void WriteWav(const QString& path, const QByteArray& samples) {
     f.write(chunk("RIFF", body));
 }
 
+// The settings an amplifier program said it stored since `from`, an offset
+// in what it printed ("preset 3 zone 2 bass 8", "zone 0 label 'Kitchen'").
+QStringList StoredSince(SimAmplifierProgram& amp, qsizetype from) {
+    QStringList stored;
+    for (const QString& line : amp.Output().mid(from).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("stored: "))) stored << line.mid(8);
+    return stored;
+}
+
+// The presets whose zone settings are among `stored`.
+std::set<int> PresetsOfZoneSettings(const QStringList& stored) {
+    static const QRegularExpression zone(QStringLiteral("^preset (\\d+) zone "));
+    std::set<int> presets;
+    for (const QString& s : stored)
+        if (const QRegularExpressionMatch m = zone.match(s); m.hasMatch())
+            presets.insert(m.captured(1).toInt());
+    return presets;
+}
+
+// Two amplifiers as a user runs them for ZCS: A on 127.0.0.1 with the
+// default serial number 4660, B on 127.0.0.2 with 4661, both on one command
+// port (any free one; ZCS is told it), each with diagnostics on a port of
+// its own.
+struct TwoAmplifiers {
+    TwoAmplifiers() {
+        a = std::make_unique<SimAmplifierProgram>(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                                              QStringLiteral("--diag-port"),
+                                                              QStringLiteral("0")});
+        port = a->TcpPort();
+        if (!port) return;
+        b = std::make_unique<SimAmplifierProgram>(
+            QStringList{QStringLiteral("--address"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
+                        QString::number(port), QStringLiteral("--diag-port"), QStringLiteral("0"),
+                        QStringLiteral("--serial"), QStringLiteral("4661")});
+        if (!b->TcpPort()) port = 0;
+    }
+    std::string Output() { return (a->Output() + (b ? b->Output() : QString())).toStdString(); }
+    std::unique_ptr<SimAmplifierProgram> a, b;
+    quint16 port = 0;
+};
+
+// What happens while a configuration transfer runs: nothing, the port
+// switched to the other amplifier (Options > Port > Ethernet > IP Address),
+// or the amplifier killed.
+enum class WhileTransferring { Nothing, PortSwitched, AmplifierKilled };
+
 class ZcsPrograms : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -167,10 +217,70 @@ protected:
             t.append(b.text);
         return t.join(QLatin1Char('\n')).toStdString();
     }
+    // The boxes shown with `caption`, one line each.
+    std::string BoxTexts(const QString& caption) const {
+        QStringList t;
+        for (const platform::MessageBoxRequest& b : boxes.Boxes())
+            if (b.caption == caption) t.append(b.text);
+        return t.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // Chooses `item` of the File menu as the user does: the menu opened, the
+    // item clicked. A transfer runs inside the click.
+    void ChooseFromFileMenu(QAction* item) {
+        QMenu* file = form->menuBar()->actions().first()->menu();
+        ASSERT_NE(file, nullptr);
+        file->popup(form->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(WaitFor([&] { return file->isVisible(); }, 3000));
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(item).center());
+    }
+    // ZCS started over Ethernet on `address`, with the one amplifier there found.
+    void StartOnEthernet(const TwoAmplifiers& amps, const QString& address, quint16 serial) {
+        TTcpTransport::SetPort(amps.port);
+        SetOption(QStringLiteral("IPAddress"), address);
+        SetOption(QStringLiteral("Port"), QStringLiteral("Ethernet"));
+        Start();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return Amplifiers.size() == 1 && Amplifiers[0].SerialNumber == serial &&
+                       Amplifiers[0].Zones.Count() == 6;
+            },
+            20000))
+            << form->StatusText().toStdString();
+    }
+    // Once the running transfer's progress reaches 3 of its steps, `change`
+    // happens: the port is switched to `otherAddress` (the address box
+    // answered with it), or `amp` is killed.
+    void WhenTransferAtStep3(WhileTransferring change, const QString& otherAddress,
+                             SimAmplifierProgram& amp) {
+        if (change == WhileTransferring::Nothing) return;
+        auto acted = std::make_shared<bool>(false);
+        QObject::connect(form->ProgressBar, &QProgressBar::valueChanged, form, [=, this, &amp](int value) {
+            if (value != 3 || *acted) return;
+            *acted = true;
+            // Handled by the transfer's own wait, as a user's click is.
+            QTimer::singleShot(0, form, [=, this, &amp] {
+                if (change == WhileTransferring::AmplifierKilled) {
+                    amp.Process().kill();
+                    return;
+                }
+                inputs.QueueAnswer(otherAddress);
+                QMenu* ethernet = form->mnuEthernet;
+                ethernet->popup(form->mapToGlobal(QPoint(0, 0)));
+                ASSERT_TRUE(WaitFor([&] { return ethernet->isVisible(); }, 3000));
+                QTest::mouseClick(ethernet, Qt::LeftButton, {},
+                                  ethernet->actionGeometry(form->mnuIPAddress).center());
+            });
+        });
+    }
 
     platform::RecordingAnswerer boxes;
+    platform::RecordingInputAnswerer inputs;
     TAmpCtrlMainForm* form = nullptr;
 };
+
+const QString kPortChangeRefused =
+    QStringLiteral(" is running on the amplifier connected now: the port can be changed once it has ended.");
 
 } // namespace
 
@@ -322,6 +432,174 @@ TEST_F(ZcsPrograms, AudioUploadOverUsbFromTheFileMenuReachesTheSoundMemory) {
     for (const bool fromEthernet : {false, true}) {
         SCOPED_TRACE(fromEthernet ? "after a switch from Ethernet" : "a fresh start on USB");
         upload(fromEthernet);
+        CloseWindow();
+    }
+}
+
+// File > Upload a saved configuration sends the whole file to the amplifier
+// it started on (amplifier A), and to no other: a switch of the port to
+// amplifier B while it runs is refused with a word, the upload goes on to A
+// and completes, B receives nothing; an amplifier killed while it runs stops
+// it with the reason, and nothing says it completed. What each amplifier
+// program says it stored is checked. The control: the same upload with
+// nothing happening meanwhile.
+TEST_F(ZcsPrograms, ConfigurationUploadGoesWholeToItsAmplifierOnlyOrSaysWhyItStopped) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        WhileTransferring change;
+    } cases[] = {
+        {"nothing happens meanwhile", WhileTransferring::Nothing},
+        {"the port switched to amplifier B", WhileTransferring::PortSwitched},
+        {"amplifier A killed", WhileTransferring::AmplifierKilled},
+    };
+    const auto upload = [&](WhileTransferring change) {
+        boxes.Clear();
+        inputs.Clear();
+        Amplifiers.clear();
+        TwoAmplifiers amps;
+        ASSERT_NE(amps.port, 0) << amps.Output();
+        StartOnEthernet(amps, QStringLiteral("127.0.0.1"), 4660);
+        if (HasFatalFailure()) return;
+
+        // The configuration to upload: A's, downloaded first.
+        const QString file = dir.filePath(QStringLiteral("house.ampcfg"));
+        QFile::remove(file);
+        platform::RecordingFileDialogAnswerer files;
+        files.QueueAnswer(file);
+        ChooseFromFileMenu(form->mnuSaveConfig);
+        ASSERT_TRUE(QFileInfo::exists(file)) << BoxTexts();
+        ASSERT_EQ(BoxTexts(), "");
+
+        const qsizetype fromA = amps.a->Output().size(), fromB = amps.b->Output().size();
+        WhenTransferAtStep3(change, QStringLiteral("127.0.0.2"), *amps.a);
+        files.QueueAnswer(file);
+        ChooseFromFileMenu(form->mnuLoadConfig);
+        EXPECT_FALSE(form->ProgressBar->isVisible());
+        EXPECT_EQ(form->UpdateNesting(), 0);
+        EXPECT_TRUE(AmpSettings->mEnableCommandProcessing);
+
+        // What the upload sent last may still be on its way to A.
+        const QStringList last = {QStringLiteral("unit 4660 zone assignments 0,1,2,3,4,5"),
+                                  QStringLiteral("unit 4660 host name 'amp'"),
+                                  QStringLiteral("zone 0 label 'Living room'"),
+                                  QStringLiteral("zone 1 label 'Kitchen'"),
+                                  QStringLiteral("source 5 labels 'CD' / 'CD player'"),
+                                  QStringLiteral("source 6 labels 'FM' / 'Tuner'")};
+        const auto reachedA = [&] {
+            const QStringList stored = StoredSince(*amps.a, fromA);
+            return std::all_of(last.begin(), last.end(),
+                               [&](const QString& s) { return stored.contains(s); });
+        };
+        if (change != WhileTransferring::AmplifierKilled) EXPECT_TRUE(WaitFor(reachedA, 10000));
+        const QStringList storedA = StoredSince(*amps.a, fromA), storedB = StoredSince(*amps.b, fromB);
+        EXPECT_EQ(storedB.join(QLatin1Char('\n')).toStdString(), "") << "amplifier B received a part";
+        if (change == WhileTransferring::AmplifierKilled) {
+            // (The link's own word on a connection reset, if the kill left
+            // one, is not the transfer's.)
+            EXPECT_EQ(
+                BoxTexts(QStringLiteral("Error")),
+                "Upload failed: the connection to the amplifier was lost.\r\n\r\nThe amplifier holds an "
+                "incomplete configuration and must be uploaded again.");
+            EXPECT_NE(form->StatusText(), QStringLiteral("Upload complete"));
+            return;
+        }
+        // Every preset's zone settings, the unit's settings and the labels reached A.
+        const std::set<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        EXPECT_EQ(PresetsOfZoneSettings(storedA), all);
+        for (const QString& s : last)
+            EXPECT_TRUE(storedA.contains(s)) << s.toStdString();
+        EXPECT_EQ(form->StatusText(), QStringLiteral("Upload complete"));
+        if (change == WhileTransferring::PortSwitched) {
+            EXPECT_EQ(BoxTexts(), "The configuration upload" + kPortChangeRefused.toStdString());
+            EXPECT_TRUE(inputs.Requests().empty()) << "the address was asked for";
+            // The link stays on A.
+            EXPECT_EQ(form->GetIPAddress(), QStringLiteral("127.0.0.1"));
+            EXPECT_TRUE(form->mnuEthernetSelect->isChecked());
+            EXPECT_TRUE(WaitFor([] { return Amplifiers.size() == 1 && Amplifiers[0].SerialNumber == 4660; }));
+        } else {
+            EXPECT_EQ(BoxTexts(), "");
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        upload(c.change);
+        CloseWindow();
+    }
+}
+
+// File > Download and save configuration saves what the amplifier it started
+// on (amplifier B, serial 4661) holds, or nothing: a switch of the port to
+// amplifier A while it runs is refused with a word and the file holds B's
+// amplifier and unit; an amplifier killed while it runs stops it with the
+// reason, no file is written (the file of that name stays as it was) and
+// nothing says it was saved. The control: the same download with nothing
+// happening meanwhile.
+TEST_F(ZcsPrograms, ConfigurationDownloadSavesOnlyWhatItsAmplifierGave) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        WhileTransferring change;
+    } cases[] = {
+        {"nothing happens meanwhile", WhileTransferring::Nothing},
+        {"the port switched to amplifier A", WhileTransferring::PortSwitched},
+        {"amplifier B killed", WhileTransferring::AmplifierKilled},
+    };
+    const auto download = [&](WhileTransferring change) {
+        boxes.Clear();
+        inputs.Clear();
+        Amplifiers.clear();
+        TwoAmplifiers amps;
+        ASSERT_NE(amps.port, 0) << amps.Output();
+        StartOnEthernet(amps, QStringLiteral("127.0.0.2"), 4661);
+        if (HasFatalFailure()) return;
+
+        // A file of that name is there already.
+        const QString file = dir.filePath(QStringLiteral("house.ampcfg"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("<kept/>");
+        }
+        WhenTransferAtStep3(change, QStringLiteral("127.0.0.1"), *amps.b);
+        platform::RecordingFileDialogAnswerer files;
+        files.QueueAnswer(file);
+        ChooseFromFileMenu(form->mnuSaveConfig);
+        EXPECT_FALSE(form->ProgressBar->isVisible());
+
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        if (change == WhileTransferring::AmplifierKilled) {
+            EXPECT_EQ(
+                BoxTexts(QStringLiteral("Error")),
+                "Download failed: the connection to the amplifier was lost.\r\n\r\nThe configuration was "
+                "not saved.");
+            EXPECT_EQ(saved.toStdString(), "<kept/>");
+            EXPECT_FALSE(form->StatusText().startsWith(QStringLiteral("Configuration saved")))
+                << form->StatusText().toStdString();
+            return;
+        }
+        // B's amplifier and unit, and no other.
+        EXPECT_TRUE(saved.contains("<id>4661</id>")) << saved.left(400).toStdString();
+        EXPECT_TRUE(saved.contains("<unit id=\"4661\">")) << saved.left(400).toStdString();
+        EXPECT_FALSE(saved.contains("4660")) << saved.left(400).toStdString();
+        EXPECT_EQ(form->StatusText(), QStringLiteral("Configuration saved to ") + file);
+        if (change == WhileTransferring::PortSwitched) {
+            EXPECT_EQ(BoxTexts(), "The configuration download" + kPortChangeRefused.toStdString());
+            EXPECT_TRUE(inputs.Requests().empty()) << "the address was asked for";
+            EXPECT_EQ(form->GetIPAddress(), QStringLiteral("127.0.0.2"));
+        } else {
+            EXPECT_EQ(BoxTexts(), "");
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        download(c.change);
         CloseWindow();
     }
 }
