@@ -1,6 +1,7 @@
 #include "ampcontrol/forms/MainForm.h"
 
 #include "ampcontrol/forms/AmpCtrlSupport.h"
+#include "ampcontrol/forms/AmplifierRead.h"
 #include "ampcontrol/forms/MainFormWidgets.h"
 #include "ampcontrol/forms/PresetSetupFrm.h"
 #include "ampcontrol/forms/SourceNameFrm.h"
@@ -845,6 +846,8 @@ void TAmpCtrlMainForm::ConnectionChange() {
     }
     mFirmwareVerMajor = mFirmwareVerMinor = 255;
     if (Hooks().MaintenanceConnectionChange) Hooks().MaintenanceConnectionChange();
+    // Windows opened for an amplifier read again or say it is gone.
+    TLinkConnection::Instance().NoteChange(LinkUp());
 }
 
 void TAmpCtrlMainForm::DeviceChange() {

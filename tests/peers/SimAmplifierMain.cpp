@@ -10,6 +10,9 @@
 //                            on that local socket (ZCS: TAVEX_USB_SOCKET=PATH):
 //                            the same amplifier, its zones and sound memory
 //                            included, and its flash
+//   --print-received         prints every command line it receives, as
+//                            "received: <line>", so that one can see what
+//                            reached which amplifier
 #include "platform/CommandLine.h"
 #include "tests/peers/SimAmpKeypadBanks.h"
 #include "tests/peers/SimAmpLock.h"
@@ -66,7 +69,10 @@ int main(int argc, char** argv) {
         QStringLiteral("Also serve the amplifier's USB side on this local socket\n"
                        "(start ZCS with TAVEX_USB_SOCKET=path)."),
         QStringLiteral("path"));
-    parser.addOptions({ptyOption, addressOption, portOption, diagPortOption, usbOption});
+    const QCommandLineOption printReceivedOption(
+        QStringLiteral("print-received"),
+        QStringLiteral("Print every command line received (\"received: <line>\")."));
+    parser.addOptions({ptyOption, addressOption, portOption, diagPortOption, usbOption, printReceivedOption});
     if (const auto rc = platform::ParseCommandLine(parser, QCoreApplication::arguments())) return *rc;
     const QHostAddress address(parser.value(addressOption));
     if (address.isNull())
@@ -107,6 +113,11 @@ int main(int argc, char** argv) {
     });
     peers::SimAmpDiagnostics diagnostics;
     peers::SimAmplifierPeer peer(amp);
+    if (parser.isSet(printReceivedOption))
+        peer.SetLineObserver([](const QByteArray& line) {
+            std::printf("received: %s\n", line.constData());
+            std::fflush(stdout);
+        });
     if (parser.isSet(ptyOption)) {
         const QString path = peer.OpenPty();
         if (path.isEmpty()) {
