@@ -572,11 +572,11 @@ void TfrmPresetSetup::ReadAgain() {
 bool TfrmPresetSetup::MayWrite() {
     if (mRead.Current()) return true;
     ShowAll();
-    TellAmplifierGone(windowTitle(), mReading || !AmplifierLinkUp()
+    TellAmplifierGone(windowTitle(), AmplifierLinkUp()
                                          ? QStringLiteral("The window shows the amplifier connected now once it "
                                                           "has reported the preset.")
-                                         : QStringLiteral("Choose the preset again to read it from the "
-                                                          "amplifier connected now."));
+                                         : QStringLiteral("The window reads the preset again once an amplifier "
+                                                          "is connected."));
     return false;
 }
 
@@ -604,9 +604,10 @@ void TfrmPresetSetup::optPresetClick(int index) {
         AmpSettings->SendSetting(PresetModeSetting);
         Current()->ClearMacro(false);
         ShowMacro();
-        // The amplifier the link reaches loads the preset: the window is its now.
-        mRead.Read();
-        mReading = false;
+        // Over a connection the window has not read, the preset's values in
+        // the model may be another device's: they count once the amplifier has
+        // reported the preset it loads.
+        if (!mRead.Current()) mReading = true;
     }
     UpdatePresetControls(static_cast<TPreset>(index));
 }

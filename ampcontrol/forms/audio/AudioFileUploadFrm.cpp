@@ -334,8 +334,12 @@ void TfrmSoundUpload::FormActivate() {
 }
 
 void TfrmSoundUpload::cmbPurposeChange() {
+    if (mUploading) return;
     // A device that took the amplifier's place is not asked.
-    if (mUploading || mGone) return;
+    if (mGone) {
+        TellAmplifierGone(kUploadCaption, kReopenHint);
+        return;
+    }
     txtMemoryAvailable->clear();
     mPCMFormatsKnown = false;
     UpdateControls();

@@ -526,6 +526,11 @@ TEST_F(AmplifierWindowLink, AudioUploadWindowActsOnlyOnTheAmplifierItWasOpenedFo
                 w->btnOK->click();
                 WaitFor([&] { return boxes.Boxes().size() > 1; }, 30000);
             }
+            // Nor does it ask the device now connected for a slot's memory.
+            boxes.Clear();
+            const int asked = int(b->Received(QStringLiteral("24")).size());
+            w->cmbPurpose->setCurrentIndex(1);
+            EXPECT_TRUE(SaidGone()) << BoxTexts();
             boxes.Clear();
             // A window opened for the amplifier connected now uploads to it.
             TfrmSoundUpload* second = open();
@@ -536,6 +541,7 @@ TEST_F(AmplifierWindowLink, AudioUploadWindowActsOnlyOnTheAmplifierItWasOpenedFo
             EXPECT_TRUE(b->WaitForOutput(stored)) << b->Output().toStdString();
             EXPECT_EQ(b->Output().count(QStringLiteral("stored:")), 1) << b->Output().toStdString();
             EXPECT_FALSE(a->Output().contains(QStringLiteral("stored:"))) << a->Output().toStdString();
+            EXPECT_EQ(b->Received(QStringLiteral("24")).size(), asked + 1) << "only the new window asked";
             delete second;
         }
         delete first.data();
