@@ -83,9 +83,6 @@ public:
     void optPresetClick(int index);
     void lstZonesClickCheck();
 
-    // The values shown were read over the link's present connection: edits may be sent.
-    bool ReadFromConnectedAmplifier() const { return mRead.Current(); }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

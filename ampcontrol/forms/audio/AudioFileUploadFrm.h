@@ -67,8 +67,6 @@ public:
     void btnCancelClick();
 
     bool Uploading() const { return mUploading; }
-    // The link's connection has changed since the window was opened.
-    bool AmplifierGone() const { return mGone; }
     bool AwaitingCapabilities() const { return mAwaitingCapabilities; }
     int SelectedCode() const;
 
