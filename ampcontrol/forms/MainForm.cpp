@@ -2,6 +2,7 @@
 
 #include "ampcontrol/forms/AmpCtrlSupport.h"
 #include "ampcontrol/forms/DeviceHold.h"
+#include "ampcontrol/forms/AmplifierRead.h"
 #include "ampcontrol/forms/MainFormWidgets.h"
 #include "ampcontrol/forms/PresetSetupFrm.h"
 #include "ampcontrol/forms/SourceNameFrm.h"
@@ -846,6 +847,8 @@ void TAmpCtrlMainForm::ConnectionChange() {
     }
     mFirmwareVerMajor = mFirmwareVerMinor = 255;
     if (Hooks().MaintenanceConnectionChange) Hooks().MaintenanceConnectionChange();
+    // Windows opened for an amplifier read again or say it is gone.
+    TLinkConnection::Instance().NoteChange(LinkUp());
 }
 
 void TAmpCtrlMainForm::DeviceChange() {

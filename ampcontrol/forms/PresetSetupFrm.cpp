@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -304,6 +305,10 @@ TfrmPresetSetup::TfrmPresetSetup(QWidget* owner) : QWidget(owner, Qt::Tool) {
     ShowMacro();
     ShowPlaySound();
     resize(640, 420);
+    // The model holds what the link's present connection reported.
+    mRead.Read();
+    connect(&TLinkConnection::Instance(), &TLinkConnection::Changed, this,
+            [this](bool up) { Guarded([&] { LinkChanged(up); }); });
 }
 
 TfrmPresetSetup::~TfrmPresetSetup() {
@@ -323,6 +328,11 @@ void TfrmPresetSetup::SetCheck(QCheckBox* box, bool checked) {
 
 void TfrmPresetSetup::PresetSettingChanged(TSetting setting, int zone) {
     if (zone != 0) return;
+    // The amplifier now connected reported the preset chosen again.
+    if (mReading && Busy() && setting >= PresetMacroEnableSetting && setting <= PresetEnableSoundLoopingSetting) {
+        mReading = false;
+        mRead.Read();
+    }
     TPresetSettings* ps = Current();
     switch (setting) {
     case PresetModeSetting: {
@@ -533,6 +543,59 @@ void TfrmPresetSetup::UpdatePresetControls(TPreset p) {
 }
 
 // ---------------------------------------------------------------------------
+// The device behind the link
+
+void TfrmPresetSetup::LinkChanged(bool up) {
+    mRead.Forget();
+    mReading = false;
+    if (up && isVisible()) ReadAgain();
+}
+
+void TfrmPresetSetup::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Guarded([this] {
+        if (!mRead.Current() && !mReading && AmplifierLinkUp()) ReadAgain();
+    });
+}
+
+void TfrmPresetSetup::ReadAgain() {
+    // As a choice of the preset: the amplifiers load it and report it.
+    const int preset = qMax(0, PresetRadioGroup->checkedId());
+    AmpSettings->SetPresetMode(static_cast<TPreset>(preset));
+    AmpSettings->SendSetting(PresetModeSetting);
+    Current()->ClearMacro(false);
+    ShowMacro();
+    UpdatePresetControls(static_cast<TPreset>(preset));
+    mReading = true;
+}
+
+bool TfrmPresetSetup::MayWrite() {
+    if (mRead.Current()) return true;
+    ShowAll();
+    TellAmplifierGone(windowTitle(), AmplifierLinkUp()
+                                         ? QStringLiteral("The window shows the amplifier connected now once it "
+                                                          "has reported the preset.")
+                                         : QStringLiteral("The window reads the preset again once an amplifier "
+                                                          "is connected."));
+    return false;
+}
+
+void TfrmPresetSetup::ShowAll() {
+    ShowDND();
+    ShowAlarm();
+    ShowZones(true);
+    ShowZones(false);
+    ShowMacro();
+    TNesting nest(mRefreshing);
+    TPresetSettings* ps = Current();
+    SetCheck(chkPlaySoundOnPageContactClosure, ps->mPlaySoundOnContactClosure);
+    SetCheck(chkEnableSoundOnCommand, ps->mEnableSoundOnCommand);
+    SetCheck(chkLoopSound, ps->mEnableSoundLooping);
+    cmbSoundSelection->setCurrentIndex(qBound(0, ps->mSoundSelection, 3));
+    cmbPagePreset2->setCurrentIndex(int(AmpSettings->mPagePreset2) - 1);
+}
+
+// ---------------------------------------------------------------------------
 // Edits
 
 void TfrmPresetSetup::optPresetClick(int index) {
@@ -541,18 +604,22 @@ void TfrmPresetSetup::optPresetClick(int index) {
         AmpSettings->SendSetting(PresetModeSetting);
         Current()->ClearMacro(false);
         ShowMacro();
+        // Over a connection the window has not read, the preset's values in
+        // the model may be another device's: they count once the amplifier has
+        // reported the preset it loads.
+        if (!mRead.Current()) mReading = true;
     }
     UpdatePresetControls(static_cast<TPreset>(index));
 }
 
 void TfrmPresetSetup::optAlarmEnableClick() {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     Current()->SetAlarmEnable(optAlarmEnable->isChecked());
     Current()->SendSetting(PresetAlarmEnableSetting);
 }
 
 void TfrmPresetSetup::optWeekdayClick(int day) {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     TDaySet days = Current()->mAlarmDays;
     days.set(size_t(day), optDays[day]->isChecked());
     Current()->SetAlarmDays(days);
@@ -560,13 +627,13 @@ void TfrmPresetSetup::optWeekdayClick(int day) {
 }
 
 void TfrmPresetSetup::ctrlActivationTimeChange() {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     Current()->SetAlarmTime(ctrlActivationTime->time());
     Current()->SendSetting(PresetAlarmTimeSetting);
 }
 
 void TfrmPresetSetup::lstZonesClickCheck() {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     TZoneSet amp;
     for (int n = 0; n < lstAmpZones->count() && n <= 95; ++n)
         if (lstAmpZones->item(n)->checkState() == Qt::Checked) amp.Include(n);
@@ -584,7 +651,7 @@ void TfrmPresetSetup::lstZonesClickCheck() {
 }
 
 void TfrmPresetSetup::optSelectAllZonesClick(bool amp) {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     QCheckBox* box = amp ? optSelectAllAmpZones : optSelectAllPreampZones;
     // A click on a grayed box selects all.
     if (box->checkState() == Qt::PartiallyChecked) box->setCheckState(Qt::Checked);
@@ -604,7 +671,7 @@ void TfrmPresetSetup::optSelectAllZonesClick(bool amp) {
 }
 
 void TfrmPresetSetup::DNDTimeChange(bool from) {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     if (from)
         Current()->SetDNDTimeFrom(ctrlDNDTime_from->time());
     else
@@ -613,7 +680,7 @@ void TfrmPresetSetup::DNDTimeChange(bool from) {
 }
 
 void TfrmPresetSetup::cmbDNDPresetChange() {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     const int index = cmbDNDPreset->currentIndex();
     Current()->SetDNDSubstitutePreset(index < 1 ? PresetDefault : static_cast<TPreset>(index + 1));
     Current()->SendSetting(PresetDNDSetting);
@@ -621,32 +688,32 @@ void TfrmPresetSetup::cmbDNDPresetChange() {
 }
 
 void TfrmPresetSetup::cmbPagePreset2Change() {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     AmpSettings->SetPagePreset2(static_cast<TPreset>(cmbPagePreset2->currentIndex() + 1));
     AmpSettings->SendSetting(PresetPagePreset2Setting);
     UpdatePresetControls(AmpSettings->mPresetMode);
 }
 
 void TfrmPresetSetup::chkEnableSoundOnCommandClick() {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     Current()->SetEnableSoundOnCommand(chkEnableSoundOnCommand->isChecked());
     Current()->SendSetting(PresetEnableSoundOnCommandSetting);
 }
 
 void TfrmPresetSetup::chkLoopSoundClick() {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     Current()->SetEnableSoundLooping(chkLoopSound->isChecked());
     Current()->SendSetting(PresetEnableSoundLoopingSetting);
 }
 
 void TfrmPresetSetup::cmbSoundSelectionChange() {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     Current()->SetSoundSelection(cmbSoundSelection->currentIndex());
     Current()->SendSetting(PresetSoundSelectionSetting);
 }
 
 void TfrmPresetSetup::chkPlaySoundOnPageContactClosureClick() {
-    if (Busy()) return;
+    if (Busy() || !MayWrite()) return;
     const bool on = chkPlaySoundOnPageContactClosure->isChecked();
     Current()->SetPlaySoundOnContactClosure(on);
     Current()->SendSetting(PresetPlaySoundOnContactClosureSetting);
@@ -661,6 +728,7 @@ void TfrmPresetSetup::chkPlaySoundOnPageContactClosureClick() {
 }
 
 void TfrmPresetSetup::btnClearMacroClick() {
+    if (!MayWrite()) return;
     Current()->ClearMacro(true);
     Current()->SendSetting(PresetMacroEnableSetting);
     ShowMacro();

@@ -3,6 +3,11 @@
 // and edits that preset's zones, macro, alarm, "do not disturb" window and
 // sounds, and the choice of page preset 2. Every edit is stored in the current
 // preset and sent at once. The window always shows the model's current preset.
+// When the link reaches another device (or the window is shown again after it
+// did), the window chooses its preset again, so that the device now connected
+// loads and reports it; until that report has come an edit sends nothing and
+// says so: what was read from one amplifier never goes into another.
+#include "ampcontrol/forms/AmplifierRead.h"
 #include "ampcontrol/settings/SettingTypes.h"
 
 #include <QWidget>
@@ -80,6 +85,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     TPresetSettings* Current() const;
@@ -103,7 +109,18 @@ private:
     void SetCheck(QCheckBox* box, bool checked);
     void EnableDNDPickers();
 
+    // The link's connection changed: read the window's preset from the device
+    // it reaches now.
+    void LinkChanged(bool up);
+    void ReadAgain();
+    // Edits go to the amplifier the window was read from; otherwise the
+    // controls show the model again and the user is told that nothing was sent.
+    bool MayWrite();
+    void ShowAll();
+
     bool mNewKeypresses = false;
+    TAmplifierRead mRead;
+    bool mReading = false; // the preset was chosen again; its report has not come yet
     int mRefreshing = 0; // own refreshes in progress (their control events send nothing)
 };
 

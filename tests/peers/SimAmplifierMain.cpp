@@ -12,6 +12,9 @@
 //                            included, and its flash
 //   --serial N               answers with serial number N (default 4660), so
 //                            that two amplifiers differ as two real ones do
+//   --print-received         prints every command line it receives, as
+//                            "received: <line>", so that one can see what
+//                            reached which amplifier
 // Every setting it stores from a command is printed on a line of its own
 // ("stored: preset 3 zone 2 bass 8"), so that one sees what reached which
 // amplifier.
@@ -74,7 +77,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption serialOption(
         QStringLiteral("serial"), QStringLiteral("The amplifier's serial number, 0..65535 (default 4660)."),
         QStringLiteral("number"), QStringLiteral("4660"));
-    parser.addOptions({ptyOption, addressOption, portOption, diagPortOption, usbOption, serialOption});
+    const QCommandLineOption printReceivedOption(
+        QStringLiteral("print-received"),
+        QStringLiteral("Print every command line received (\"received: <line>\")."));
+    parser.addOptions(
+        {ptyOption, addressOption, portOption, diagPortOption, usbOption, serialOption, printReceivedOption});
     if (const auto rc = platform::ParseCommandLine(parser, QCoreApplication::arguments())) return *rc;
     const QHostAddress address(parser.value(addressOption));
     if (address.isNull())
@@ -127,6 +134,11 @@ int main(int argc, char** argv) {
     });
     peers::SimAmpDiagnostics diagnostics;
     peers::SimAmplifierPeer peer(amp);
+    if (parser.isSet(printReceivedOption))
+        peer.SetLineObserver([](const QByteArray& line) {
+            std::printf("received: %s\n", line.constData());
+            std::fflush(stdout);
+        });
     if (parser.isSet(ptyOption)) {
         const QString path = peer.OpenPty();
         if (path.isEmpty()) {

@@ -27,6 +27,8 @@ namespace zcs {
 namespace {
 
 const QString kUploadCaption = QStringLiteral("Audio file upload");
+const QString kReopenHint =
+    QStringLiteral("Open the window again from the File menu for the amplifier connected now.");
 
 using platform::Guarded;
 
@@ -122,6 +124,9 @@ TfrmSoundUpload::TfrmSoundUpload(QWidget* parent, TTavexBusComms* busComms, quin
 
     WaitTimer.setInterval(100);
     connect(&WaitTimer, &QTimer::timeout, this, [this] { Guarded([&] { WaitTimerTick(); }); });
+    mOpened.Read();
+    connect(&TLinkConnection::Instance(), &TLinkConnection::Changed, this,
+            [this] { Guarded([&] { LinkChanged(); }); });
 }
 
 TfrmSoundUpload::~TfrmSoundUpload() {
@@ -160,6 +165,21 @@ void TfrmSoundUpload::ProcessCommand(const TCommandPacket& packet) {
 
 void TfrmSoundUpload::ConnectionChange() {
     if ((mUploading || mAwaitingCapabilities) && !GetConnected()) WaitTimerTick();
+}
+
+void TfrmSoundUpload::LinkChanged() {
+    if (mGone || mOpened.Current()) return;
+    mGone = true;
+    // A running wait ends with its own word.
+    if (mUploading || mAwaitingCapabilities) {
+        WaitTimerTick();
+        return;
+    }
+    // What the amplifier reported is no longer known: nothing can be uploaded.
+    mPCMFormatsKnown = false;
+    txtMemoryAvailable->clear();
+    UpdateControls();
+    ShowLater(AmplifierGoneText(kReopenHint), platform::MsgIcon::Warning);
 }
 
 void TfrmSoundUpload::ProcessCapabilities(const TCommandData& data) {
@@ -252,8 +272,8 @@ void TfrmSoundUpload::WaitTimerTick() {
         return;
     }
     // A re-opened transport is a new connection: the amplifier lost the upload.
-    const bool lost =
-        !mBusComms || !mBusComms->GetConnected() || mBusComms->TransportGeneration() != mTransportGeneration;
+    const bool lost = !mBusComms || !mBusComms->GetConnected() ||
+                      mBusComms->TransportGeneration() != mTransportGeneration || mGone;
     const bool late = platform::TicksSince(mLastActivity, platform::GetTickCount()) > SoundReplyTimeout;
     if (!lost && !late) return;
     QString text;
@@ -315,6 +335,11 @@ void TfrmSoundUpload::FormActivate() {
 
 void TfrmSoundUpload::cmbPurposeChange() {
     if (mUploading) return;
+    // A device that took the amplifier's place is not asked.
+    if (mGone) {
+        TellAmplifierGone(kUploadCaption, kReopenHint);
+        return;
+    }
     txtMemoryAvailable->clear();
     mPCMFormatsKnown = false;
     UpdateControls();
@@ -429,6 +454,10 @@ void TfrmSoundUpload::btnOKClick() {
                                  platform::MsgIcon::Error, platform::MB_OK);
         return;
     }
+    if (mGone || !mOpened.Current()) {
+        TellAmplifierGone(kUploadCaption, kReopenHint);
+        return;
+    }
     mUploadData = clip;
     mUploadSlot = cmbPurpose->currentIndex() + 1;
     mUploadCode = code;
@@ -449,6 +478,10 @@ void TfrmSoundUpload::btnDeleteClick() {
 
 void TfrmSoundUpload::mnuDeleteSoundClick(int slot) {
     if (mUploading) return;
+    if (mGone || !mOpened.Current()) {
+        TellAmplifierGone(kUploadCaption, kReopenHint);
+        return;
+    }
     Send(cmdDeleteSound, {(mSerialNumber >> 8) & 0xFF, mSerialNumber & 0xFF, slot, 1});
     cmbPurposeChange();
 }
@@ -459,7 +492,7 @@ void TfrmSoundUpload::btnCancelClick() {
 
 void TfrmSoundUpload::UpdateControls() {
     const bool idle = !mUploading;
-    const bool canBrowse = idle && mPCMFormatsKnown && mPCMFormats != 0;
+    const bool canBrowse = idle && !mGone && mPCMFormatsKnown && mPCMFormats != 0;
     btnSelectFile->setEnabled(canBrowse);
     btnOK->setEnabled(canBrowse && !mDestWaveData.isEmpty());
     cmbFormat->setEnabled(idle && mFormatBoxUsed);

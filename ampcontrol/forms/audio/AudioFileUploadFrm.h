@@ -9,6 +9,14 @@
 // Waits end: the capability request and every chunk are given an inactivity
 // limit, and a lost or re-opened connection ends them at once, each with a
 // message; nothing waits until the window is closed.
+//
+// The window is opened for one amplifier, over the link's connection of that
+// moment. Once that connection has changed (a port switch, the amplifier gone
+// and a device back at its address) the window says so and sends nothing more:
+// another device may have taken the amplifier's place, and the window acts on
+// the amplifier it was opened for or on none. The File menu opens a window for
+// the amplifier connected now.
+#include "ampcontrol/forms/AmplifierRead.h"
 #include "ampcontrol/forms/usbtools/PcmConverter.h"
 #include "platform/WaveFile.h"
 #include "devlink/TavexBusForm.h"
@@ -93,6 +101,7 @@ private:
     void StartWait();
     void UpdateControls();
     void DiscardFile();
+    void LinkChanged();
 
     // The file and its converted samples.
     TWaveFile mSource;
@@ -121,6 +130,10 @@ private:
     uint32_t mLastActivity = 0;
     quint64 mTransportGeneration = 0;
     bool mActivated = false;
+
+    // The connection the window was opened on.
+    TAmplifierRead mOpened;
+    bool mGone = false;
 };
 
 // Installs the window as the main window's "Upload Audio File..." handler.

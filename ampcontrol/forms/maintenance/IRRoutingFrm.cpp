@@ -101,6 +101,8 @@ TfrmIRRoutingTables::TfrmIRRoutingTables(QWidget* parent, TTavexBusComms* busCom
             platform::Guard(this, &TfrmIRRoutingTables::cmbInputChange));
     connect(cmbZone, &QComboBox::currentIndexChanged, this,
             platform::Guard(this, &TfrmIRRoutingTables::cmbZoneChange));
+    connect(&TLinkConnection::Instance(), &TLinkConnection::Changed, this,
+            platform::Guard(this, &TfrmIRRoutingTables::LinkChanged));
 }
 
 TfrmIRRoutingTables::~TfrmIRRoutingTables() {
@@ -179,6 +181,9 @@ void TfrmIRRoutingTables::cmbUnitChange() {
 }
 
 void TfrmIRRoutingTables::cmbInputChange() {
+    // The grid shows the new input's table once the amplifier has reported it.
+    mRead.Forget();
+    ClearGrid();
     const int unit = SelectedUnitID(cmbUnit);
     if (unit >= 0 && mBusComms)
         mBusComms->SendCmd(BuildCommandPacket(cmdIRRouting, AllZonesByte,
@@ -205,6 +210,19 @@ void TfrmIRRoutingTables::FitGrid() {
     // Columns sized to their content; the grid as wide as their sum.
     GridPanel->layout()->activate();
     GridPanel->adjustSize();
+}
+
+void TfrmIRRoutingTables::ClearGrid() {
+    ++Updating;
+    for (auto& row : optIR)
+        for (QCheckBox* box : row)
+            box->setChecked(false);
+    --Updating;
+}
+
+void TfrmIRRoutingTables::LinkChanged() {
+    // What was read came over the connection that is gone.
+    if (!mRead.Current()) ClearGrid();
 }
 
 void TfrmIRRoutingTables::cmbZoneChange() {
@@ -239,6 +257,18 @@ int TfrmIRRoutingTables::ColumnMask(int column) const {
 void TfrmIRRoutingTables::SendTable() {
     const int unit = SelectedUnitID(cmbUnit);
     if (Updating > 0 || unit < 0 || !mBusComms || IsMainWindowBusy()) return;
+    if (!mRead.Current()) {
+        const bool readBefore = mRead.Done();
+        ClearGrid();
+        if (readBefore || !AmplifierLinkUp())
+            TellAmplifierGone(windowTitle(), QStringLiteral("Choose the input again to read its table from "
+                                                            "the amplifier connected now."));
+        else
+            platform::ShowMessageBox(
+                QStringLiteral("The table of this input has not been read from the amplifier: nothing was sent."),
+                windowTitle(), platform::MsgIcon::Warning, platform::MB_OK);
+        return;
+    }
     TCommandData data{(unit >> 8) & 0xFF, unit & 0xFF, cmbIRInput->currentIndex()};
     if (cmbZone->currentIndex() <= 0 || IsExpansionBus()) {
         const int mask = ColumnMask(0);
@@ -261,6 +291,8 @@ void TfrmIRRoutingTables::ProcessCommand(const TCommandPacket& packet) {
         if (packet.Zone != AllZonesByte || packet.Cmd != cmdIRRouting || d.size() < 6 || unit < 0) return;
         if (((d[0] & 0xFF) << 8 | (d[1] & 0xFF)) != unit || (d[2] & 0xFF) != cmbIRInput->currentIndex())
             return;
+        // Without the unit in the amplifier list its outputs are not known.
+        if (!SelectedAmp()) return;
         ++Updating;
         const int rows = OutputCount();
         auto setColumn = [&](int s, int mask) {
@@ -278,6 +310,7 @@ void TfrmIRRoutingTables::ProcessCommand(const TCommandPacket& packet) {
             setColumn(0, (d[4] & 0xFF) << 8 | (d[5] & 0xFF));
         }
         --Updating;
+        mRead.Read();
         ApplyVisibility();
     } catch (...) {
     }

@@ -3,6 +3,12 @@
 // repeat the signals of one of its IR inputs, optionally per source selected
 // in a zone. The table is read from the amplifier when an input is chosen and
 // every change is sent at once (command 0x35); it is not kept in the model.
+// A change is sent only while the table shown is the one the amplifier
+// reported for the chosen input over the link's present connection: before its
+// report, and once the link's connection has changed (a port switch, an
+// amplifier gone and back), the grid is empty and a click says that nothing
+// was sent; choosing the input again reads its table.
+#include "ampcontrol/forms/AmplifierRead.h"
 #include "ampcontrol/settings/AmpModels.h"
 #include "devlink/TavexBusForm.h"
 
@@ -64,7 +70,11 @@ private:
     void ApplyVisibility();
     void SendTable();
     int ColumnMask(int column) const;
+    // Empties the grid: no table is shown that was not read.
+    void ClearGrid();
+    void LinkChanged();
     std::array<int, MaxRows> mRowTags{};
+    TAmplifierRead mRead; // the table shown: the chosen input's, as reported
 };
 
 } // namespace zcs

@@ -122,6 +122,7 @@ TfrmNetworkSettings::TfrmNetworkSettings(QWidget* parent) : QDialog(parent) {
             platform::Guard(this, &TfrmNetworkSettings::optIPAddressSourceClick));
     connect(btnOK, &QPushButton::clicked, this, platform::Guard(this, &TfrmNetworkSettings::btnOKClick));
     connect(btnCancel, &QPushButton::clicked, this, platform::Guard(this, &QDialog::reject));
+    mRead.Read();
     if (AmpSettings)
         connect(AmpSettings, &TTavexAmpSettings::UnitSettingChange, this,
                 platform::Guard(this, &TfrmNetworkSettings::UnitSettingChanged));
@@ -239,6 +240,11 @@ void TfrmNetworkSettings::btnOKClick() {
     }
     n.KNXIPAddress = txtKNXIPAddress->text();
     n.KNXInterfaceType = uint8_t(cmbKNXInterfaceType->currentIndex());
+    if (!mRead.Current()) {
+        TellAmplifierGone(windowTitle(), QStringLiteral("Close the window and open it again to read the "
+                                                        "amplifier connected now."));
+        return;
+    }
     u->SetNetworkSettings(n);
     u->SendSetting(NetworkSetting);
     accept();

@@ -1,7 +1,11 @@
 #pragma once
 // "Network Settings" of a networked digital amplifier: network name, DHCP or
 // static addresses, Internet time and the KNX interface. Edits stay in the
-// window until OK stores them in the unit's settings and sends them.
+// window until OK stores them in the unit's settings and sends them. OK sends
+// only over the connection the window was opened on: once the link's
+// connection has changed (the amplifier gone, a port switch) it sends nothing,
+// says so and leaves the window open.
+#include "ampcontrol/forms/AmplifierRead.h"
 #include "ampcontrol/settings/SettingTypes.h"
 
 #include <QDialog>
@@ -47,6 +51,9 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
     int Updating = 0;
+
+private:
+    TAmplifierRead mRead; // the connection the window was opened on
 };
 
 } // namespace zcs

@@ -1,0 +1,52 @@
+#include "ampcontrol/forms/AmplifierRead.h"
+
+#include "ampcontrol/forms/MainForm.h"
+#include "devlink/TavexBusComms.h"
+#include "platform/MessageBox.h"
+
+namespace zcs {
+
+TLinkConnection& TLinkConnection::Instance() {
+    static TLinkConnection instance;
+    return instance;
+}
+
+void TLinkConnection::NoteChange(bool up) {
+    ++mChanges;
+    emit Changed(up);
+}
+
+TTavexBusComms* AmplifierLink() {
+    TAmpCtrlMainForm* first = TAmpCtrlMainForm::AmpCtrlMainForm;
+    return first ? first->mBusComms : nullptr;
+}
+
+bool AmplifierLinkUp() {
+    const TTavexBusComms* link = AmplifierLink();
+    return link && link->GetConnected() && !link->IsOpening();
+}
+
+void TAmplifierRead::Read() {
+    mRead = AmplifierLinkUp();
+    mChanges = TLinkConnection::Instance().Changes();
+    // A port switch opens a new transport before its connection is reported.
+    mTransport = mRead ? AmplifierLink()->TransportGeneration() : 0;
+}
+
+bool TAmplifierRead::Current() const {
+    return mRead && AmplifierLinkUp() && mChanges == TLinkConnection::Instance().Changes() &&
+           mTransport == AmplifierLink()->TransportGeneration();
+}
+
+QString AmplifierGoneText(const QString& next) {
+    QString text = QStringLiteral(
+        "The connection to the amplifier has changed since this window read it: nothing was sent.");
+    if (!next.isEmpty()) text += QLatin1Char(' ') + next;
+    return text;
+}
+
+void TellAmplifierGone(const QString& caption, const QString& next) {
+    platform::ShowMessageBox(AmplifierGoneText(next), caption, platform::MsgIcon::Warning, platform::MB_OK);
+}
+
+} // namespace zcs
