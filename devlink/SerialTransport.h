@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
+#include <vector>
 
 class TSerialTransport : public TBusTransport {
 public:
@@ -52,6 +54,25 @@ private:
 
 // Device path of a port name: "ttyUSB0" -> "/dev/ttyUSB0"; "/dev/pts/3" as it stands.
 QString SerialDevicePath(const QString& port);
+
+// A port's device node as the kernel judges an open: its owner, group and
+// permission bits, with the owner's and the group's names (their numbers
+// where they have none).
+struct TPortNodeAccess {
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    mode_t Mode = 0; // the permission bits (07777)
+    QString OwnerName;
+    QString GroupName;
+};
+// Who opens it: the user, and every group of the process (its own first).
+struct TPortOpener {
+    uid_t User = 0;
+    std::vector<gid_t> Groups;
+};
+
+// The text of an open of `path` that was refused for lack of permission.
+QString PortPermissionText(const QString& path, const TPortNodeAccess& node, const TPortOpener& opener);
 
 // Tests: `test` answers whether the open port on `fd` is a pseudo-terminal,
 // which is never marked exclusive (a test treats one as a real port); null
