@@ -74,20 +74,27 @@ bool ReadPortAccess(const QByteArray& node, TPortNodeAccess& access, TPortOpener
 } // namespace
 
 QString PortPermissionText(const QString& path, const TPortNodeAccess& node, const TPortOpener& opener) {
-    const auto in = [&](gid_t gid) {
-        return std::find(opener.Groups.begin(), opener.Groups.end(), gid) != opener.Groups.end();
+    const bool inGroup =
+        std::find(opener.Groups.begin(), opener.Groups.end(), node.Group) != opener.Groups.end();
+    const mode_t readWrite = S_IROTH | S_IWOTH;
+    // The kernel's rule: the owner's bits for the owner, else the group's for
+    // a member, else the others'.
+    const auto mayOpen = [&](bool owner, bool member) {
+        const int shift = owner ? 6 : member ? 3 : 0;
+        return ((node.Mode >> shift) & readWrite) == readWrite;
     };
-    // The node's own group where that group may read and write it, else
-    // dialout, the group of the serial ports; none where the process is in
-    // it already (it is then refused for another reason).
-    QString group;
-    if ((node.Mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
-        if (!in(node.Group)) group = node.GroupName;
-    } else if (const struct group* g = ::getgrnam("dialout"); g && !in(g->gr_gid)) {
-        group = QString::fromLocal8Bit(g->gr_name);
-    }
-    if (group.isEmpty()) return QStringLiteral("Cannot open port ") + path;
-    return QStringLiteral("Cannot open port %1: the user needs to be in the group %2").arg(path, group);
+    const bool owner = opener.User == node.Owner;
+    // Let in by the mode: refused for another reason, which the error says.
+    if (mayOpen(owner, inGroup)) return QStringLiteral("Cannot open port ") + path;
+    // A group to join only where joining it lets the user in; root's group
+    // is no group a user is told to join.
+    if (!owner && node.Group != 0 && mayOpen(false, true))
+        return QStringLiteral("Cannot open port %1: the user needs to be in the group %2")
+            .arg(path, node.GroupName);
+    return QStringLiteral(
+               "Cannot open port %1: its owner %2, group %3 and mode %4 do not let the user open it")
+        .arg(path, node.OwnerName, node.GroupName,
+             QStringLiteral("%1").arg(uint(node.Mode & 07777), 4, 8, QLatin1Char('0')));
 }
 
 TPseudoTerminalTest SetPseudoTerminalTest(TPseudoTerminalTest test) {

@@ -14,10 +14,10 @@
 // EBUSY), whether or not a lock shows with it (a program that marks and
 // takes no lock; a lock in another namespace). The open then fails with
 // "Port <path> is in use by another program." and the device log says so
-// once. A port this user may not open names the group that may, where the
-// user is not in it. The line of a USB-serial device that hangs up is the
-// device going away (TComRXEventHandle): the transport is then no longer
-// active.
+// once. A port this user may not open names the group to join where joining
+// it lets the user in, else the node's owner, group and mode. The line of a
+// USB-serial device that hangs up is the device going away
+// (TComRXEventHandle): the transport is then no longer active.
 #include "devlink/CommThreads.h"
 #include "devlink/TavexBusComms.h"
 
@@ -71,7 +71,12 @@ struct TPortOpener {
     std::vector<gid_t> Groups;
 };
 
-// The text of an open of `path` that was refused for lack of permission.
+// The text of an open of `path` that was refused for lack of permission: the
+// group the user needs to be in where joining it lets the user open the node
+// (its group may read and write it, the user is not its owner, and it is not
+// root's group); else the node's owner, group and mode, which do not let the
+// user open it; only "Cannot open port <path>" where the mode lets the user
+// in (refused for another reason).
 QString PortPermissionText(const QString& path, const TPortNodeAccess& node, const TPortOpener& opener);
 
 // Tests: `test` answers whether the open port on `fd` is a pseudo-terminal,
