@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -716,17 +717,8 @@ TEST_F(Transports, UsbSerialPortRefusedForAnotherReasonSaysWhy) {
 TEST_F(Transports, RefusedPortNamesAGroupOnlyWhereJoiningItOpensThePort) {
     constexpr uid_t user = 1000, alice = 1001;
     constexpr gid_t users = 1000, root = 0, tty = 5, uucp = 10, dialout = 20;
-    const auto name = [](unsigned id) -> QString {
-        switch (id) {
-        case 0: return QStringLiteral("root");
-        case 5: return QStringLiteral("tty");
-        case 10: return QStringLiteral("uucp");
-        case 20: return QStringLiteral("dialout");
-        case 1000: return QStringLiteral("pat");
-        case 1001: return QStringLiteral("alice");
-        }
-        return QString::number(id);
-    };
+    const std::map<unsigned, QString> names{{root, "root"},       {tty, "tty"},  {uucp, "uucp"},
+                                            {dialout, "dialout"}, {user, "pat"}, {alice, "alice"}};
     const QString join = QStringLiteral("Cannot open port /dev/ttyUSB0: the user needs to be in the group ");
     const QString who = QStringLiteral("Cannot open port /dev/ttyUSB0: its owner ");
     struct Case {
@@ -742,17 +734,47 @@ TEST_F(Transports, RefusedPortNamesAGroupOnlyWhereJoiningItOpensThePort) {
         {"another group that may read and write it", root, uucp, 0660, {users}, join + "uucp"},
         {"a group that may read and write it, others only read", root, uucp, 0664, {users}, join + "uucp"},
         // Joining no group opens it.
-        {"root's group", root, root, 0660, {users}, who + "root, group root and mode 0660 do not let the user open it"},
-        {"only its owner", root, root, 0600, {users}, who + "root, group root and mode 0600 do not let the user open it"},
-        {"only its owner, of the serial ports' group", root, dialout, 0600, {users},
+        {"root's group",
+         root,
+         root,
+         0660,
+         {users},
+         who + "root, group root and mode 0660 do not let the user open it"},
+        {"only its owner",
+         root,
+         root,
+         0600,
+         {users},
+         who + "root, group root and mode 0600 do not let the user open it"},
+        {"only its owner, of the serial ports' group",
+         root,
+         dialout,
+         0600,
+         {users},
          who + "root, group dialout and mode 0600 do not let the user open it"},
-        {"a terminal of another user", alice, tty, 0620, {users},
+        {"a terminal of another user",
+         alice,
+         tty,
+         0620,
+         {users},
          who + "alice, group tty and mode 0620 do not let the user open it"},
-        {"a group that may only read it", root, dialout, 0640, {users},
+        {"a group that may only read it",
+         root,
+         dialout,
+         0640,
+         {users},
          who + "root, group dialout and mode 0640 do not let the user open it"},
-        {"the user's own node, closed to its owner", user, dialout, 0060, {users},
+        {"the user's own node, closed to its owner",
+         user,
+         dialout,
+         0060,
+         {users},
          who + "pat, group dialout and mode 0060 do not let the user open it"},
-        {"the user's own node, closed to all", user, users, 0000, {users},
+        {"the user's own node, closed to all",
+         user,
+         users,
+         0000,
+         {users},
          who + "pat, group pat and mode 0000 do not let the user open it"},
         // Let in by the mode: refused for another reason.
         {"in the group already", root, dialout, 0660, {users, dialout}, "Cannot open port /dev/ttyUSB0"},
@@ -762,10 +784,10 @@ TEST_F(Transports, RefusedPortNamesAGroupOnlyWhereJoiningItOpensThePort) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TPortNodeAccess node{c.owner, c.group, c.mode, name(c.owner), name(c.group)};
-        EXPECT_EQ(
-            PortPermissionText(QStringLiteral("/dev/ttyUSB0"), node, TPortOpener{user, c.userGroups}).toStdString(),
-            c.text.toStdString());
+        const TPortNodeAccess node{c.owner, c.group, c.mode, names.at(c.owner), names.at(c.group)};
+        EXPECT_EQ(PortPermissionText(QStringLiteral("/dev/ttyUSB0"), node, TPortOpener{user, c.userGroups})
+                      .toStdString(),
+                  c.text.toStdString());
     }
 }
 
