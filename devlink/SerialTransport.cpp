@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <mutex>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -48,32 +49,53 @@ bool IsPseudoTerminal(int fd) {
     return test ? test(fd) : IsPseudoTerminalNode(fd);
 }
 
-// This process is in the group `gid`.
-bool InGroup(gid_t gid) {
-    if (::getegid() == gid) return true;
-    const int n = ::getgroups(0, nullptr);
-    if (n <= 0) return false;
-    std::vector<gid_t> groups(static_cast<size_t>(n));
-    const int got = ::getgroups(n, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
-}
-
-// The group that may open `node` where this process may not: the node's own
-// group where that group may read and write it, else dialout, the group of
-// the serial ports. Empty where this process is in it already (it is then
-// refused for another reason) or there is no such group.
-QString GroupThatMayOpen(const QByteArray& node) {
+// The node of `path` and this process, as the kernel judged its open.
+bool ReadPortAccess(const QByteArray& node, TPortNodeAccess& access, TPortOpener& opener) {
     struct stat st {};
-    const group* g = nullptr;
-    if (::stat(node.constData(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
-        g = ::getgrgid(st.st_gid);
-    else
-        g = ::getgrnam("dialout");
-    if (!g || InGroup(g->gr_gid)) return {};
-    return QString::fromLocal8Bit(g->gr_name);
+    if (::stat(node.constData(), &st) != 0) return false;
+    access.Owner = st.st_uid;
+    access.Group = st.st_gid;
+    access.Mode = mode_t(st.st_mode & 07777);
+    const passwd* pw = ::getpwuid(st.st_uid);
+    access.OwnerName = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(st.st_uid);
+    const group* gr = ::getgrgid(st.st_gid);
+    access.GroupName = gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(st.st_gid);
+    opener.User = ::geteuid();
+    opener.Groups = {::getegid()};
+    const int n = ::getgroups(0, nullptr);
+    if (n > 0) {
+        std::vector<gid_t> groups(static_cast<size_t>(n));
+        const int got = ::getgroups(n, groups.data());
+        if (got > 0) opener.Groups.insert(opener.Groups.end(), groups.begin(), groups.begin() + got);
+    }
+    return true;
 }
 
 } // namespace
+
+QString PortPermissionText(const QString& path, const TPortNodeAccess& node, const TPortOpener& opener) {
+    const bool inGroup =
+        std::find(opener.Groups.begin(), opener.Groups.end(), node.Group) != opener.Groups.end();
+    const mode_t readWrite = S_IROTH | S_IWOTH;
+    // The kernel's rule: the owner's bits for the owner, else the group's for
+    // a member, else the others'.
+    const auto mayOpen = [&](bool owner, bool member) {
+        const int shift = owner ? 6 : member ? 3 : 0;
+        return ((node.Mode >> shift) & readWrite) == readWrite;
+    };
+    const bool owner = opener.User == node.Owner;
+    // Let in by the mode: refused for another reason, which the error says.
+    if (mayOpen(owner, inGroup)) return QStringLiteral("Cannot open port ") + path;
+    // A group to join only where joining it lets the user in; root's group
+    // is no group a user is told to join.
+    if (!owner && node.Group != 0 && mayOpen(false, true))
+        return QStringLiteral("Cannot open port %1: the user needs to be in the group %2")
+            .arg(path, node.GroupName);
+    return QStringLiteral(
+               "Cannot open port %1: its owner %2, group %3 and mode %4 do not let the user open it")
+        .arg(path, node.OwnerName, node.GroupName,
+             QStringLiteral("%1").arg(uint(node.Mode & 07777), 4, 8, QLatin1Char('0')));
+}
 
 TPseudoTerminalTest SetPseudoTerminalTest(TPseudoTerminalTest test) {
     std::lock_guard lock(gPseudoTerminalTestMutex);
@@ -145,13 +167,10 @@ TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& pa
         // real port the mark goes with the last close, so it always has a
         // holder; a pseudo-terminal is marked only by a program that has it.
         if (code == EBUSY) return held(-1);
-        if (code == EACCES || code == EPERM) {
-            const QString group = GroupThatMayOpen(node);
-            if (!group.isEmpty())
-                return fail(QStringLiteral("Cannot open port %1: the user needs to be in the group %2")
-                                .arg(path, group),
-                            code, -1);
-        }
+        TPortNodeAccess access;
+        TPortOpener opener;
+        if ((code == EACCES || code == EPERM) && ReadPortAccess(node, access, opener))
+            return fail(PortPermissionText(path, access, opener), code, -1);
         return fail(QStringLiteral("Cannot open port ") + path, code, -1);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

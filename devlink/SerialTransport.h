@@ -14,16 +14,18 @@
 // EBUSY), whether or not a lock shows with it (a program that marks and
 // takes no lock; a lock in another namespace). The open then fails with
 // "Port <path> is in use by another program." and the device log says so
-// once. A port this user may not open names the group that may, where the
-// user is not in it. The line of a USB-serial device that hangs up is the
-// device going away (TComRXEventHandle): the transport is then no longer
-// active.
+// once. A port this user may not open names the group to join where joining
+// it lets the user in, else the node's owner, group and mode. The line of a
+// USB-serial device that hangs up is the device going away
+// (TComRXEventHandle): the transport is then no longer active.
 #include "devlink/CommThreads.h"
 #include "devlink/TavexBusComms.h"
 
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
+#include <vector>
 
 class TSerialTransport : public TBusTransport {
 public:
@@ -52,6 +54,30 @@ private:
 
 // Device path of a port name: "ttyUSB0" -> "/dev/ttyUSB0"; "/dev/pts/3" as it stands.
 QString SerialDevicePath(const QString& port);
+
+// A port's device node as the kernel judges an open: its owner, group and
+// permission bits, with the owner's and the group's names (their numbers
+// where they have none).
+struct TPortNodeAccess {
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    mode_t Mode = 0; // the permission bits (07777)
+    QString OwnerName;
+    QString GroupName;
+};
+// Who opens it: the user, and every group of the process (its own first).
+struct TPortOpener {
+    uid_t User = 0;
+    std::vector<gid_t> Groups;
+};
+
+// The text of an open of `path` that was refused for lack of permission: the
+// group the user needs to be in where joining it lets the user open the node
+// (its group may read and write it, the user is not its owner, and it is not
+// root's group); else the node's owner, group and mode, which do not let the
+// user open it; only "Cannot open port <path>" where the mode lets the user
+// in (refused for another reason).
+QString PortPermissionText(const QString& path, const TPortNodeAccess& node, const TPortOpener& opener);
 
 // Tests: `test` answers whether the open port on `fd` is a pseudo-terminal,
 // which is never marked exclusive (a test treats one as a real port); null

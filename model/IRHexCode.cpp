@@ -52,6 +52,7 @@ void TIRPeriodsLoadHelper::Clear() {
     PeriodLengthRefs.fill(1);
     for (auto& p : PeriodIDPairs)
         p.Clear();
+    PairLengths.fill({});
     NumPeriodLengths = 0;
     NumPeriodIDPairs = 0;
 }
@@ -83,14 +84,16 @@ TPeriodLengths TIRPeriodsLoadHelper::GetPeriodLengths() const {
 }
 
 TShortenedPeriods TIRPeriodsLoadHelper::GetShortened() const {
-    const auto shortened = [&](int id) {
-        return GetPeriodLength(id) > MaxPeriodLength + ShorteningTolerance;
-    };
+    // Judged on each pair's own lengths: a merge may take one past the table
+    // into an average that is not, and one within it into an average that is.
+    const auto shortened = [&](uint64_t length) { return length > MaxPeriodLength + ShorteningTolerance; };
     TShortenedPeriods result;
     for (int i = 0; i < NumPeriodIDPairs; ++i) {
         const TPeriodIDPair& p = PeriodIDPairs[size_t(i)];
-        if (shortened(p.OnPeriodID)) ++result.Bursts;
-        if (!p.IsWordEnd() && shortened(p.OffPeriodID)) ++result.Pauses;
+        const auto& [on, off] = PairLengths[size_t(i)];
+        if (shortened(on)) ++result.Bursts;
+        // A word end (also one FixFirstWordEnding made) is held in units of 256.
+        if (!p.IsWordEnd() && shortened(off)) ++result.Pauses;
     }
     return result;
 }
@@ -130,6 +133,7 @@ void TIRPeriodsLoadHelper::AddOnOffPeriod(uint64_t onLength, uint64_t offLength,
     } else {
         pair.OffPeriodID = TPeriodID(FindID(offLength));
     }
+    PairLengths[size_t(NumPeriodIDPairs)] = {onLength, offLength};
     PeriodIDPairs[NumPeriodIDPairs++] = pair;
 }
 

@@ -4,6 +4,8 @@
 // a stream's length table and ID pairs.
 #include "model/IRTiming.h"
 
+#include <utility>
+
 // The longest length inside a word the stream's 16-bit period table holds
 // (units of 1/3 µs: 21845 µs).
 constexpr uint64_t MaxPeriodLength = 0xFFFF;
@@ -26,6 +28,9 @@ struct TIRPeriodsLoadHelper {
     std::array<uint64_t, PeriodLengthCount> PeriodLengthTotals{};
     std::array<uint32_t, PeriodLengthCount> PeriodLengthRefs{};
     TPeriodIDPairs PeriodIDPairs{};
+    // Each pair's own on and off lengths as added, before FindID merged them
+    // into their IDs' averages (what the user entered).
+    std::array<std::pair<uint64_t, uint64_t>, PeriodIDPairCount> PairLengths{};
     int32_t NumPeriodLengths = 0;
     int32_t NumPeriodIDPairs = 0;
     // How far past the longest length a length inside a word may lie and
@@ -44,8 +49,9 @@ struct TIRPeriodsLoadHelper {
     // the longest it holds. Raises EIRTimingError naming the period when a
     // word end is longer than the stream holds.
     TPeriodLengths GetPeriodLengths() const;
-    // The collected on times and off times inside a word whose length is
-    // stored shorter than collected (past the tolerance), counted per pair.
+    // The pairs whose own on time, or own off time inside a word, was longer
+    // than the table holds (past the tolerance) as added: each is stored
+    // shorter, whatever average its ID took in FindID's merge.
     TShortenedPeriods GetShortened() const;
     // The ID whose average length lies within 1/16 of `length`, or a new ID.
     int FindID(uint64_t length);

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -706,6 +707,88 @@ TEST_F(Transports, UsbSerialPortRefusedForAnotherReasonSaysWhy) {
     link->SendCmd(BuildCommandPacket(cmdDeviceInformation, 0xFF));
     EXPECT_TRUE(WaitFor([&] { return owner->packets.size() >= 2; })); // the echo and the reply
     EXPECT_EQ(platform::DeviceNotes(), QStringList{want.simplified()});
+}
+
+// What a port refused for lack of permission tells the user, from its node's
+// owner, group and mode and the user's groups: a group to join only where
+// joining it opens the port (the group may read and write it, the user is
+// not its owner, and it is not root's group); otherwise who may open it. A
+// user the mode lets in was refused for another reason: nothing more is said.
+TEST_F(Transports, RefusedPortNamesAGroupOnlyWhereJoiningItOpensThePort) {
+    constexpr uid_t user = 1000, alice = 1001;
+    constexpr gid_t users = 1000, root = 0, tty = 5, uucp = 10, dialout = 20;
+    const std::map<unsigned, QString> names{{root, "root"},       {tty, "tty"},  {uucp, "uucp"},
+                                            {dialout, "dialout"}, {user, "pat"}, {alice, "alice"}};
+    const QString join = QStringLiteral("Cannot open port /dev/ttyUSB0: the user needs to be in the group ");
+    const QString who = QStringLiteral("Cannot open port /dev/ttyUSB0: its owner ");
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        std::vector<gid_t> userGroups;
+        QString text;
+    } cases[] = {
+        // Joining the node's own group opens it.
+        {"the serial ports' group", root, dialout, 0660, {users}, join + "dialout"},
+        {"another group that may read and write it", root, uucp, 0660, {users}, join + "uucp"},
+        {"a group that may read and write it, others only read", root, uucp, 0664, {users}, join + "uucp"},
+        // Joining no group opens it.
+        {"root's group",
+         root,
+         root,
+         0660,
+         {users},
+         who + "root, group root and mode 0660 do not let the user open it"},
+        {"only its owner",
+         root,
+         root,
+         0600,
+         {users},
+         who + "root, group root and mode 0600 do not let the user open it"},
+        {"only its owner, of the serial ports' group",
+         root,
+         dialout,
+         0600,
+         {users},
+         who + "root, group dialout and mode 0600 do not let the user open it"},
+        {"a terminal of another user",
+         alice,
+         tty,
+         0620,
+         {users},
+         who + "alice, group tty and mode 0620 do not let the user open it"},
+        {"a group that may only read it",
+         root,
+         dialout,
+         0640,
+         {users},
+         who + "root, group dialout and mode 0640 do not let the user open it"},
+        {"the user's own node, closed to its owner",
+         user,
+         dialout,
+         0060,
+         {users},
+         who + "pat, group dialout and mode 0060 do not let the user open it"},
+        {"the user's own node, closed to all",
+         user,
+         users,
+         0000,
+         {users},
+         who + "pat, group pat and mode 0000 do not let the user open it"},
+        // Let in by the mode: refused for another reason.
+        {"in the group already", root, dialout, 0660, {users, dialout}, "Cannot open port /dev/ttyUSB0"},
+        {"in the group by its own group", root, dialout, 0660, {dialout}, "Cannot open port /dev/ttyUSB0"},
+        {"the user's own node", user, users, 0600, {users}, "Cannot open port /dev/ttyUSB0"},
+        {"open to others", root, root, 0666, {users}, "Cannot open port /dev/ttyUSB0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPortNodeAccess node{c.owner, c.group, c.mode, names.at(c.owner), names.at(c.group)};
+        EXPECT_EQ(PortPermissionText(QStringLiteral("/dev/ttyUSB0"), node, TPortOpener{user, c.userGroups})
+                      .toStdString(),
+                  c.text.toStdString());
+    }
 }
 
 // The line of a USB-serial device that hangs up is the device going away:

@@ -238,6 +238,70 @@ TEST(IRHexCode, ShortenedPeriodsText) {
         EXPECT_EQ(ShortenedPeriodsText(c.shortened), c.text);
 }
 
+// The word counts the bursts and pauses the user entered past the longest
+// length a word holds, each by its own length, not the lengths they share
+// once FindID has merged them: three pauses past or near it that share one
+// length past it are two past it; a pause past it merged into thirty at the
+// longest is one, though their shared length stays within the code's
+// rounding. Controls: a clean code says nothing, one pause past it is one.
+TEST(IRHexCode, TheWordCountsWhatWasEnteredPastTheLongestLength) {
+    // Carrier word 006D: a unit is 26.3 us. Two parts: the first of the
+    // given pairs and a word end, the second one frame.
+    const auto code = [](const QStringList& pairs) {
+        QStringList w{"0000", "006D", QStringLiteral("%1").arg(pairs.size() + 1, 4, 16, QLatin1Char('0')),
+                      "0001"};
+        for (const QString& p : pairs)
+            w << p;
+        w << "0018 0400"
+          << "0018 0400";
+        return w.join(' ');
+    };
+    const QString longest = QStringLiteral("0018 033F"); // a pause of 21.85 ms, the longest as written
+    QStringList thirtyAtTheLongest;
+    for (int i = 0; i < 30; ++i)
+        thirtyAtTheLongest << longest;
+    struct Case {
+        const char* name;
+        QStringList pairs;
+        TShortenedPeriods shortened;
+        const char* text;
+    } cases[] = {
+        {"pauses of 23.3, 22.0 and 21.5 ms",
+         {"0018 0376", "0018 0345", "0018 0332"},
+         {0, 2},
+         "2 pauses longer than 21.8 ms were shortened to 21.8 ms, the longest a word holds."},
+        {"thirty pauses at the longest and one of 22.35 ms",
+         thirtyAtTheLongest + QStringList{"0018 0352"},
+         {0, 1},
+         "1 pause longer than 21.8 ms was shortened to 21.8 ms, the longest a word holds."},
+        {"bursts of 23.3, 22.0 and 21.5 ms",
+         {"0376 0018", "0345 0018", "0332 0018"},
+         {2, 0},
+         "2 bursts longer than 21.8 ms were shortened to 21.8 ms, the longest a word holds."},
+        {"a clean code", {"0018 0018", "0018 0030", "0018 0018"}, {0, 0}, ""},
+        {"thirty pauses at the longest", thirtyAtTheLongest, {0, 0}, ""},
+        {"one pause of 23.3 ms",
+         {"0018 0018", "0018 0376", "0018 0018"},
+         {0, 1},
+         "1 pause longer than 21.8 ms was shortened to 21.8 ms, the longest a word holds."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIRTiming t;
+        TShortenedPeriods shortened;
+        try {
+            ASSERT_EQ(SetHexCode(t, code(c.pairs), &shortened), HexCodeResult::Loaded);
+        } catch (const EIRTimingError& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(t.Format, RepeatWord2);
+        EXPECT_EQ(shortened.Pauses, c.shortened.Pauses);
+        EXPECT_EQ(shortened.Bursts, c.shortened.Bursts);
+        EXPECT_EQ(ShortenedPeriodsText(shortened).toStdString(), c.text);
+    }
+}
+
 TEST(IRHexCode, GeneratedCodesGiveTheirHexCode) {
     const TIRTiming standby = TavexCode(-1, vxStandbyCmd, AmpCommand);
     EXPECT_EQ(
@@ -404,10 +468,11 @@ TEST(IRPeriodsLoadHelper, WordEnds) {
 
 // A length is judged where the stream stores it, after the steps that may
 // still move it: the collector keeps every length as it is; LoadStream keeps
-// one inside a word past the longest the table holds at the longest, counted
-// as shortened unless it lies within the collector's tolerance, and refuses
-// a word end the stream cannot hold (16 bits in units of 256), leaving the
-// stream unchanged.
+// one inside a word past the longest the table holds at the longest, and
+// refuses a word end the stream cannot hold (16 bits in units of 256),
+// leaving the stream unchanged. A pause entered past the longest is counted
+// as shortened unless it lies within the collector's tolerance, also where
+// its merge into a shorter average stores it within the table.
 TEST(IRPeriodsLoadHelper, ALengthIsKeptOrJudgedWhereTheStreamStoresIt) {
     struct Case {
         const char* name;
@@ -430,7 +495,7 @@ TEST(IRPeriodsLoadHelper, ALengthIsKeptOrJudgedWhereTheStreamStoresIt) {
          1,
          63333,
          63333,
-         0,
+         1,
          nullptr},
         {"a length past it twice",
          {{70000, false}, {70000, false}, {600, true}},
@@ -519,6 +584,21 @@ TEST(IRPeriodsLoadHelper, FixFirstWordEnding) {
     c = collect(29000); // shorter than half of 234 × 256
     EXPECT_EQ(c.GetPeriodLength(15), 0u);
     EXPECT_EQ(c.PeriodIDPairs[3].OffPeriodID, 2);
+
+    // An inner gap past the longest length a word holds that becomes the
+    // first word end is held as a word end: nothing was shortened. Control:
+    // the same gap left inside the word (a final gap more than twice as long).
+    c = collect(70000);
+    EXPECT_EQ(c.PeriodIDPairs[3].OffPeriodID, 14);
+    EXPECT_FALSE(c.GetShortened().Any());
+    TIRPeriodsLoadHelper inside;
+    for (int i = 0; i < 3; ++i)
+        inside.AddOnOffPeriod(100, 200, false);
+    inside.AddOnOffPeriod(100, 70000, false);
+    inside.AddOnOffPeriod(100, 160000, true);
+    inside.FixFirstWordEnding();
+    EXPECT_EQ(inside.PeriodIDPairs[3].OffPeriodID, 2);
+    EXPECT_EQ(inside.GetShortened().Pauses, 1);
 }
 
 TEST(IRHexCode, ClipboardShape) {

@@ -1,37 +1,28 @@
 #pragma once
-// The group a user is told to join where a serial port refuses them:
-// dialout, the serial ports' group; empty when there is no such group or
-// this process is in it already (the refusal then has another reason).
+// What a user is told where a serial port refuses them, and a device node
+// whose permissions a case takes away from the user.
 #include <QByteArray>
 #include <QString>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace testsupport {
 
-inline QString SerialPortGroupToJoin() {
-    const group* g = ::getgrnam("dialout");
-    if (!g) return {};
-    const gid_t gid = g->gr_gid;
-    if (::getegid() == gid) return {};
-    const int n = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(size_t(n > 0 ? n : 0));
-    const int got = n > 0 ? ::getgroups(n, groups.data()) : 0;
-    for (int i = 0; i < got; ++i)
-        if (groups[size_t(i)] == gid) return {};
-    return QStringLiteral("dialout");
-}
-
 // "Cannot open port <path>" as the link says it where the user may not open
-// the port, with the group to join where there is one.
+// the port `path` whose mode a NodeModeKeeper took away (0000): no group
+// lets the user in, so the text names the node's owner, group and mode.
 inline QString PortRefusedText(const QString& path) {
-    const QString group = SerialPortGroupToJoin();
-    return (group.isEmpty() ? QStringLiteral("Cannot open port %1").arg(path)
-                            : QStringLiteral("Cannot open port %1: the user needs to be in the group %2")
-                                  .arg(path, group)) +
-           QStringLiteral("\r\n\r\nError: Permission denied (13)");
+    struct stat st {};
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0) return QStringLiteral("(no node %1)").arg(path);
+    const passwd* owner = ::getpwuid(st.st_uid);
+    const group* grp = ::getgrgid(st.st_gid);
+    return QStringLiteral(
+               "Cannot open port %1: its owner %2, group %3 and mode 0000 do not let the user open it"
+               "\r\n\r\nError: Permission denied (13)")
+        .arg(path, owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(st.st_uid),
+             grp ? QString::fromLocal8Bit(grp->gr_name) : QString::number(st.st_gid));
 }
 
 // A device node whose permissions a case takes away from the user: its mode
