@@ -12,7 +12,6 @@ TLinkConnection& TLinkConnection::Instance() {
 }
 
 void TLinkConnection::NoteChange(bool up) {
-    ++mChanges;
     emit Changed(up);
 }
 
@@ -28,14 +27,14 @@ bool AmplifierLinkUp() {
 
 void TAmplifierRead::Read() {
     mRead = AmplifierLinkUp();
-    mChanges = TLinkConnection::Instance().Changes();
-    // A port switch opens a new transport before its connection is reported.
-    mTransport = mRead ? AmplifierLink()->TransportGeneration() : 0;
+    // The link's own count moves on every open, close, connection made or
+    // lost: a port switch counts as soon as it opens the new port, before its
+    // connection is reported.
+    mChanges = mRead ? AmplifierLink()->ConnectionChanges() : 0;
 }
 
 bool TAmplifierRead::Current() const {
-    return mRead && AmplifierLinkUp() && mChanges == TLinkConnection::Instance().Changes() &&
-           mTransport == AmplifierLink()->TransportGeneration();
+    return mRead && AmplifierLinkUp() && mChanges == AmplifierLink()->ConnectionChanges();
 }
 
 QString AmplifierGoneText(const QString& next) {

@@ -25,14 +25,9 @@ public:
     // The first main window's link changed its connection (`up`: it reaches a
     // device now).
     void NoteChange(bool up);
-    // The changes so far.
-    quint64 Changes() const { return mChanges; }
 
 signals:
     void Changed(bool up);
-
-private:
-    quint64 mChanges = 0;
 };
 
 // The connection a window's values were read over.
@@ -49,8 +44,8 @@ public:
 
 private:
     bool mRead = false;
+    // The link's ConnectionChanges() when the values were read.
     quint64 mChanges = 0;
-    quint64 mTransport = 0;
 };
 
 // The first main window's link is connected and usable.
