@@ -225,6 +225,9 @@ public:
     // --- bus scan, device log and IR learning (MainFormBusTools.cpp)
     // Runs the bus scan with the link closed meanwhile, then restores its state.
     void RefreshFindKeypads();
+    // The scan again once a connection it did not list has come (while it
+    // shows and nothing has the devices).
+    void RefreshFindKeypadsForConnection();
     void ActionFindKeypadsExecute();
     void ActionLogExecute();
     void ActionLearnIRStreamExecute();
@@ -427,7 +430,13 @@ public:
     void PostConnectionCheck();
     // After a connect: asks the device who it is, or derives it.
     void RequestDeviceInformation();
-    // Connects the link to one chosen device (the bus scan's choice).
+    // Not connected, and the user chose a device that is still listed: its
+    // port is tried again (true), no other.
+    bool RetryChosenDevice();
+    void ForgetChoice();
+    // Connects the link to one chosen device (the bus scan's choice): opens
+    // its port whatever the link let go of before; the status names the
+    // device once it answered, or says why the choice failed.
     void ChangeConnection(TCommsDeviceType USBDeviceType, const QString& DevicePath, int SerialNumber);
     // With several devices plugged: moves the link to a device the current
     // configuration type (or Class) needs when it is on another
@@ -741,6 +750,12 @@ private:
     bool mConnectionCheckPosted = false;
     // A bus scan runs (the link is closed for it).
     bool mInFindKeypads = false;
+    // The device the user chose in the bus scan (ChangeConnection): while the
+    // link is on its port, only its answer names the connection, and a retry
+    // tries that port only. A choice runs (checks wait for it).
+    QString mChosenPath;
+    int mChosenSerial = -1;
+    bool mChoosing = false;
     // An arrival or removal posted the check the device-change timer would post.
     bool mDeviceChangeTimerTag = false;
     TReceivedQueue mUnprocessedCommands;

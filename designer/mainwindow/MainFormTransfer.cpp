@@ -358,10 +358,14 @@ void TfrmMain::Download() {
     if (!asked.Ask(GetCurrentKeypad())) return;
     // With several devices plugged, the one of the open document's type gives.
     ConnectDeviceOfType();
-    // A device without a configuration class changes nothing: the designer
-    // and its document stay.
+    // No device, or one without a configuration class, changes nothing: the
+    // designer and its document stay, and the user learns which device the
+    // document needs.
     const TKeypadDeviceClass connectedClass = GetConnectedKeypadClass();
-    if (!connectedClass) return;
+    if (!connectedClass) {
+        RefuseWrongDevice(QStringLiteral("Download"), mKeypadDeviceClass);
+        return;
+    }
     // A button-keypad configuration comes from the keypad the connection names.
     if (connectedClass->GetClassName() == QLatin1String(ButtonKeypadClassName) &&
         RefuseWrongDevice(QStringLiteral("Download"), connectedClass))
