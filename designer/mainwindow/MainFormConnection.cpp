@@ -303,6 +303,8 @@ void TfrmMain::ChangeConnection(TCommsDeviceType USBDeviceType, const QString& D
         // A keypad on a bus is named once it answers (ProcessCommand).
         SetConnectionState(-1);
         ShowStatus(QStringLiteral("Connecting to %1...").arg(device));
+        // The scan window keeps the user's pick meanwhile.
+        if (FindKeypadsVisible()) FindKeypadsWindow()->ShowSelection(SerialNumber);
         RequestDeviceInformation();
     } else {
         // A device reached directly answered by opening.
