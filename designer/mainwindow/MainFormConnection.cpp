@@ -272,6 +272,14 @@ void TfrmMain::ChangeConnection(TCommsDeviceType USBDeviceType, const QString& D
             }
         }
     } choosing(this);
+    // The device chosen is the one connected and it answered there (a
+    // re-check that goes back to the current device): it stays as it is.
+    if (TTavexBusForm::GetConnected() && SerialNumber >= 0 && mSerialNumber == SerialNumber &&
+        mBusComms->mDevicePath.compare(path, Qt::CaseInsensitive) == 0 && mSerialNumberPath == mBusComms->mDevicePath) {
+        mChosenPath = path;
+        mChosenSerial = SerialNumber;
+        return;
+    }
     // The user's choice beats what the link let go of by itself.
     mBusComms->ForgetPortLetGo(path);
     mBusComms->SetSelectedCommsInterface(USBInterface);

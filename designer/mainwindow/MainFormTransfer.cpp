@@ -358,12 +358,12 @@ void TfrmMain::Download() {
     if (!asked.Ask(GetCurrentKeypad())) return;
     // With several devices plugged, the one of the open document's type gives.
     ConnectDeviceOfType();
-    // No device, or one without a configuration class, changes nothing: the
-    // designer and its document stay, and the user learns which device the
-    // document needs.
+    // A device without a configuration class changes nothing: the designer
+    // and its document stay. With no device at all the user learns which
+    // device the document needs.
     const TKeypadDeviceClass connectedClass = GetConnectedKeypadClass();
     if (!connectedClass) {
-        RefuseWrongDevice(QStringLiteral("Download"), mKeypadDeviceClass);
+        if (!TTavexBusForm::GetConnected()) RefuseWrongDevice(QStringLiteral("Download"), mKeypadDeviceClass);
         return;
     }
     // A button-keypad configuration comes from the keypad the connection names.
