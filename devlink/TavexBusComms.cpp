@@ -517,6 +517,13 @@ bool TTavexBusComms::PortLetGo(const QString& port) {
     return false;
 }
 
+bool TTavexBusComms::ForgetPortLetGo(const QString& port) {
+    const QString path = SerialDevicePath(port);
+    if (!mPortsLetGo.remove(path)) return false;
+    platform::ForgetDeviceNote(QStringLiteral("quiet:") + path);
+    return true;
+}
+
 void TTavexBusComms::SetUSBDeviceIndex(int index) {
     if (index != GetUSBDeviceIndex()) SetDevicePath(GetUSBDevicePath(index), true);
 }

@@ -222,6 +222,11 @@ public:
     // more until it goes away or is made again; one line in the device log;
     // every user hears ConnectionChange.
     void LetGoOfPort();
+    // True while `port` is let go (LetGoOfPort) and still the node it was.
+    bool PortLetGo(const QString& port);
+    // Forgets that `port` was let go (the user chose it, or a scan heard a
+    // device of ours on it): the link opens it again. True when it was.
+    bool ForgetPortLetGo(const QString& port);
 
     // --- sending
     void Send(const TTXItem& item);
@@ -419,6 +424,4 @@ private:
     // identity of the node then (DeviceNodeIdentity).
     QHash<QString, QString> mPortsLetGo;
     void AnswerCheck(quint64 generation);
-    // True while `port` is let go and still the node it was.
-    bool PortLetGo(const QString& port);
 };

@@ -272,9 +272,18 @@ void TfrmFindKeypads::ShowSelection(int SerialNumber) {
     }
 }
 
-void TfrmFindKeypads::CheckConnections(int SerialNumber) {
+bool TfrmFindKeypads::Lists(int SerialNumber) const {
     for (const TKeypadInfo& info : mKeypadInfos)
-        if (info.SerialNumber == SerialNumber) {
+        if (info.SerialNumber == SerialNumber) return true;
+    return false;
+}
+
+void TfrmFindKeypads::CheckConnections(int SerialNumber) {
+    for (const TKeypadInfo& entry : mKeypadInfos)
+        if (entry.SerialNumber == SerialNumber) {
+            // A copy: a device change while the choice opens the port fills
+            // the list anew.
+            const TKeypadInfo info = entry;
             if (FindKeypadsHost().ChangeConnection)
                 FindKeypadsHost().ChangeConnection(info.USBDeviceType, info.DevicePath, SerialNumber);
             return;

@@ -53,6 +53,8 @@ public:
     // The devices of the last scan, and a scan or tree change is running.
     const std::vector<TKeypadInfo>& KeypadInfos() const { return mKeypadInfos; }
     bool Updating() const { return mUpdating > 0; }
+    // The last scan found the device of that serial number.
+    bool Lists(int SerialNumber) const;
 
     QTreeWidget* ctrlKeypads = nullptr;
 

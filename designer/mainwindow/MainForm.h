@@ -24,10 +24,10 @@
 // Other units add their concerns in their own files. Other windows hear of
 // changes through the signals below or the interfaces of
 // model/DesignerInterfaces.h. GUI thread.
-#include "designer/seams/ButtonKeypadBus.h"
 #include "designer/mainwindow/HandOverQueue.h"
 #include "designer/mainwindow/MainSettings.h"
 #include "designer/mainwindow/ReceivedQueue.h"
+#include "designer/seams/ButtonKeypadBus.h"
 #include "designer/seams/ShellInterfaces.h"
 #include "devlink/TavexBusForm.h"
 #include "model/KeypadDevice.h"
@@ -37,8 +37,8 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -226,6 +226,9 @@ public:
     // --- bus scan, device log and IR learning (MainFormBusTools.cpp)
     // Runs the bus scan with the link closed meanwhile, then restores its state.
     void RefreshFindKeypads();
+    // The scan again once a connection it did not list has come (while it
+    // shows and nothing has the devices).
+    void RefreshFindKeypadsForConnection();
     void ActionFindKeypadsExecute();
     void ActionLogExecute();
     void ActionLearnIRStreamExecute();
@@ -304,8 +307,8 @@ public:
     bool ctrlDBTreeEditing(QTreeWidgetItem* Node);
     void ctrlDBTreeEdited(QTreeWidgetItem* Node, const QString& S);
     void ctrlDBTreeContextPopup(const QPoint& Pos);
-    void ctrlDBTreeAdvancedCustomDrawItem(QPainter* Canvas, QStyleOptionViewItem& Option, QTreeWidgetItem* Node,
-                                          bool PrePaint);
+    void ctrlDBTreeAdvancedCustomDrawItem(QPainter* Canvas, QStyleOptionViewItem& Option,
+                                          QTreeWidgetItem* Node, bool PrePaint);
     QMimeData* ctrlDBTreeStartDrag();
     bool ctrlDBTreeDragOver(const QMimeData* Source, const QPoint& Pos, TDragState State);
     void ctrlDBTreeDragDrop(const QMimeData* Source, const QPoint& Pos);
@@ -428,7 +431,13 @@ public:
     void PostConnectionCheck();
     // After a connect: asks the device who it is, or derives it.
     void RequestDeviceInformation();
-    // Connects the link to one chosen device (the bus scan's choice).
+    // Not connected, and the user chose a device that is still listed: its
+    // port is tried again (true), no other.
+    bool RetryChosenDevice();
+    void ForgetChoice();
+    // Connects the link to one chosen device (the bus scan's choice): opens
+    // its port whatever the link let go of before; the status names the
+    // device once it answered, or says why the choice failed.
     void ChangeConnection(TCommsDeviceType USBDeviceType, const QString& DevicePath, int SerialNumber);
     // With several devices plugged: moves the link to a device the current
     // configuration type (or Class) needs when it is on another
@@ -753,7 +762,6 @@ private:
     QSet<QTreeWidgetItem*> mUnsortedNodes;
     bool mTreeSorted = false;
 
-
     // The link (MainFormConnection.cpp).
     int mSerialNumber = -1;
     // The device mSerialNumber is on (the link's path when the state was
@@ -792,6 +800,12 @@ private:
     void CheckDocumentUseSoon(int Delay);
     void DocumentUseEnded();
     void FreeRetiredDesigners();
+    // The device the user chose in the bus scan (ChangeConnection): while the
+    // link is on its port, only its answer names the connection, and a retry
+    // tries that port only. A choice runs (checks wait for it).
+    QString mChosenPath;
+    int mChosenSerial = -1;
+    bool mChoosing = false;
     // An arrival or removal posted the check the device-change timer would post.
     bool mDeviceChangeTimerTag = false;
     TReceivedQueue mUnprocessedCommands;

@@ -63,6 +63,20 @@ void TfrmMain::RefreshFindKeypads() {
         }
     } restore{this, wasConnected};
     scan->FindKeypads();
+    // A port the link let go of where the scan heard a keypad of ours is
+    // the link's again: it is tried at the next retry.
+    const std::vector<TKeypadInfo> found = scan->KeypadInfos();
+    bool forgotten = false;
+    for (const TKeypadInfo& info : found)
+        if (mBusComms && DeviceTypeIsUSBSerial(info.USBDeviceType) && mBusComms->ForgetPortLetGo(info.DevicePath))
+            forgotten = true;
+    if (forgotten && !wasConnected && !ConnectionRetryTimer->isActive()) ConnectionRetryTimer->start();
+}
+
+void TfrmMain::RefreshFindKeypadsForConnection() {
+    if (mDestroying || mCommsInProgress || mInFindKeypads || mInWMUSBConnect || mChoosing || !FindKeypadsVisible())
+        return;
+    RefreshFindKeypads();
 }
 
 void TfrmMain::ActionFindKeypadsExecute() {

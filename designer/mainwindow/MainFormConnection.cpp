@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <utility>
 
 namespace zdm {
@@ -30,7 +31,8 @@ namespace {
 // clock cannot hold the wait).
 void WaitWhileSending(TTavexBusComms* link) {
     const uint32_t start = platform::GetTickCount();
-    for (int n = 0; n < 50 && link->Sending() && platform::TicksSince(start, platform::GetTickCount()) < 500; ++n)
+    for (int n = 0; n < 50 && link->Sending() && platform::TicksSince(start, platform::GetTickCount()) < 500;
+         ++n)
         QThread::msleep(10);
 }
 
@@ -39,6 +41,19 @@ QString DeviceNameOfClass(const char* className) {
     return keypadClass && keypadClass->InheritsFrom(TTouchPanel::StaticClass())
                ? TTouchPanel::GetDeviceName(keypadClass)
                : QString::fromLatin1(className);
+}
+
+// How a device the user chose is named before it answered.
+QString ChosenDeviceName(TCommsDeviceType Type, int SerialNumber) {
+    switch (Type) {
+    case TavexPNC_legacy:
+    case TavexPNC:
+        return DeviceNameOfClass(ColourKeypadClassName);
+    case TavexPND:
+        return DeviceNameOfClass(DisplayKeypadClassName);
+    default:
+        return QStringLiteral("Keypad #%1").arg(SerialNumber);
+    }
 }
 
 } // namespace
@@ -52,10 +67,13 @@ void TfrmMain::ConnectLinkEvents() {
     SetConnectionState(-1);
     if (mBusComms)
         mBusComms->SetOnError([this](const QString& msg, bool& handled) { CommsError(msg, handled); });
-    connect(ConnectionRetryTimer, &QTimer::timeout, this, platform::Guard(this, &TfrmMain::ConnectionRetryTimerTimer));
-    connect(DeviceChangeTimer, &QTimer::timeout, this, platform::Guard(this, &TfrmMain::DeviceChangeTimerTimer));
+    connect(ConnectionRetryTimer, &QTimer::timeout, this,
+            platform::Guard(this, &TfrmMain::ConnectionRetryTimerTimer));
+    connect(DeviceChangeTimer, &QTimer::timeout, this,
+            platform::Guard(this, &TfrmMain::DeviceChangeTimerTimer));
     if (platform::DeviceMonitor* monitor = platform::DeviceMonitor::Instance())
-        connect(monitor, &platform::DeviceMonitor::DeviceChanged, this, platform::Guard(this, &TfrmMain::DeviceChange));
+        connect(monitor, &platform::DeviceMonitor::DeviceChanged, this,
+                platform::Guard(this, &TfrmMain::DeviceChange));
     connect(PageControlLibraryBrowser, &QTabWidget::currentChanged, this,
             platform::Guard(this, &TfrmMain::PageControlLibraryBrowserChange));
 }
@@ -71,18 +89,42 @@ void TfrmMain::CommsError(const QString& Msg, bool& Handled) {
 
 void TfrmMain::ConnectionRetryTimerTimer() {
     ConnectionRetryTimer->stop();
-    // A bus scan has the devices open: tried again after it.
-    if (mInFindKeypads) {
+    // A bus scan has the devices open, or a choice is being made: tried
+    // again after it.
+    if (mInFindKeypads || mChoosing) {
         ConnectionRetryTimer->start();
         return;
     }
     // A failing attempt reports again, which starts the timer again.
-    if (!TTavexBusForm::GetConnected())
-        TTavexBusForm::SetConnected(true);
-    else if (mSerialNumber < 0 && !mCommsInProgress) {
+    if (!TTavexBusForm::GetConnected()) {
+        if (!RetryChosenDevice()) TTavexBusForm::SetConnected(true);
+    } else if (mSerialNumber < 0 && !mCommsInProgress) {
         ++mAskedAgain;
         RequestDeviceInformation();
     }
+}
+
+bool TfrmMain::RetryChosenDevice() {
+    if (mChosenPath.isEmpty() || !mBusComms) return false;
+    // The device the user chose is tried again itself while it is listed,
+    // never the first that opens in its place.
+    mBusComms->SearchUSBDevices();
+    bool listed = false;
+    for (const TUSBDeviceEntry& d : mBusComms->mUSBDevices)
+        listed = listed || d.Path.compare(mChosenPath, Qt::CaseInsensitive) == 0;
+    if (!listed) {
+        ForgetChoice();
+        return false;
+    }
+    const QString path = mChosenPath;
+    mBusComms->SetDevicePath(path, true);
+    ConnectionChange();
+    return true;
+}
+
+void TfrmMain::ForgetChoice() {
+    mChosenPath.clear();
+    mChosenSerial = -1;
 }
 
 bool TfrmMain::DeviceMonitorUsesHotplug() const {
@@ -119,9 +161,10 @@ void TfrmMain::WMRecheckConnection() {
     mConnectionCheckPosted = false;
     // Never nested, never inside a transfer (the documents of a running
     // transfer must keep their type), never during a bus scan (the scan
-    // has the devices open) and never while a connection is being made (it
-    // owns its device until it is made). A held check runs afterwards.
-    if (mInWMUSBConnect || mCommsInProgress || mInFindKeypads || mConnectionsBeingMade > 0) {
+    // has the devices open), never while a connection is being made (it
+    // owns its device until it is made) and never during a choice (it opens
+    // the port chosen). A held check runs afterwards.
+    if (mInWMUSBConnect || mCommsInProgress || mInFindKeypads || mConnectionsBeingMade > 0 || mChoosing) {
         mPostNewWMUSBConnect = true;
         return;
     }
@@ -141,11 +184,10 @@ void TfrmMain::WMRecheckConnection() {
         if (FindKeypadsVisible()) RefreshFindKeypads();
         if (!mBusComms) return;
         if (TTavexBusForm::GetConnected()) {
-            const TKeypadDeviceClass before = mKeypadDeviceClass;
-            // Of several devices, the one the open configuration needs.
+            // Of several devices, the one the open configuration needs (a
+            // document that takes the device's type starts anew there:
+            // SetConnectionState).
             if (!ConnectDeviceOfType()) RequestDeviceInformation();
-            if (mKeypadDeviceClass != before)
-                if (TKeypadDevice* keypad = GetCurrentKeypad()) ClearDocument(keypad);
         } else {
             SetConnectionState(-1);
         }
@@ -223,17 +265,77 @@ void TfrmMain::AskWhoIsConnected() {
 }
 
 void TfrmMain::ChangeConnection(TCommsDeviceType USBDeviceType, const QString& DevicePath, int SerialNumber) {
+    // A copy of its own: the list the path comes from may be filled anew
+    // while the port opens.
+    const QString path = DevicePath;
     if (!mBusComms) return;
     // A connection being made owns its device until it is made: the pick
     // (the last one, on its own copy of the path) follows it.
     if (mConnectionsBeingMade > 0) {
-        mWaitingPick = TWaitingPick{USBDeviceType, DevicePath, SerialNumber};
+        mWaitingPick = TWaitingPick{USBDeviceType, path, SerialNumber};
         return;
     }
+    // Checks and retries that come meanwhile wait for the choice.
+    struct TChoosing {
+        TfrmMain* self;
+        bool outer;
+        explicit TChoosing(TfrmMain* s) : self(s), outer(s->mChoosing) { self->mChoosing = true; }
+        ~TChoosing() {
+            self->mChoosing = outer;
+            if (!outer && self->mPostNewWMUSBConnect && !self->mInWMUSBConnect && !self->mCommsInProgress &&
+                !self->mInFindKeypads) {
+                self->mPostNewWMUSBConnect = false;
+                self->PostConnectionCheck();
+            }
+        }
+    } choosing(this);
+    // The device chosen is the one connected and it answered there (a
+    // re-check that goes back to the current device): it stays as it is.
+    if (TTavexBusForm::GetConnected() && SerialNumber >= 0 && mSerialNumber == SerialNumber &&
+        mBusComms->mDevicePath.compare(path, Qt::CaseInsensitive) == 0 &&
+        mSerialNumberPath == mBusComms->mDevicePath) {
+        mChosenPath = path;
+        mChosenSerial = SerialNumber;
+        return;
+    }
+    // The user's choice beats what the link let go of by itself.
+    mBusComms->ForgetPortLetGo(path);
     mBusComms->SetSelectedCommsInterface(USBInterface);
     mBusComms->SetSelectedDeviceTypes(TCommsDeviceTypes{USBDeviceType});
-    mBusComms->SetDevicePath(DevicePath, true);
-    SetConnectionState(SerialNumber);
+    if (!mBusComms) return;
+    // The devices as they are now: the port chosen is opened as the kind of
+    // device it is.
+    mBusComms->SearchUSBDevices();
+    bool listed = false;
+    for (const TUSBDeviceEntry& d : mBusComms->mUSBDevices)
+        listed = listed || d.Path.compare(path, Qt::CaseInsensitive) == 0;
+    mChosenPath = path;
+    mChosenSerial = SerialNumber;
+    const QString device = ChosenDeviceName(USBDeviceType, SerialNumber);
+    if (!listed || !mBusComms->SetDevicePath(path, true)) {
+        // Said, and it stays said: the link tries this port again, no other.
+        // (The link's error event has shown why it did not open.)
+        const QString why = StatusText();
+        SetConnectionState(-1);
+        if (!listed) {
+            ForgetChoice();
+            ShowStatus(QStringLiteral("%1 is no longer there.").arg(device));
+        } else if (mBusComms && !PortUnavailable()) {
+            ShowStatus(why);
+        }
+        return;
+    }
+    if (DeviceTypeIsUSBSerial(USBDeviceType)) {
+        // A keypad on a bus is named once it answers (ProcessCommand).
+        SetConnectionState(-1);
+        ShowStatus(QStringLiteral("Connecting to %1...").arg(device));
+        // The scan window keeps the user's pick meanwhile.
+        if (FindKeypadsVisible()) FindKeypadsWindow()->ShowSelection(SerialNumber);
+        RequestDeviceInformation();
+    } else {
+        // A device reached directly answered by opening.
+        SetConnectionState(SerialNumber);
+    }
 }
 
 void TfrmMain::ConnectionChange() {
@@ -246,7 +348,17 @@ void TfrmMain::ConnectionChange() {
         // the open configuration needs.
         if (!ConnectDeviceOfType()) RequestDeviceInformation();
     } else {
+        // The port of the device the user chose was let go: the device said
+        // nothing there.
+        const bool unanswered = !mChosenPath.isEmpty() && mBusComms &&
+                                mBusComms->mDevicePath.compare(mChosenPath, Qt::CaseInsensitive) == 0 &&
+                                mBusComms->PortLetGo(mChosenPath);
+        const int chosen = mChosenSerial;
         SetConnectionState(-1);
+        if (unanswered) {
+            ForgetChoice();
+            ShowStatus(QStringLiteral("Keypad #%1 does not answer.").arg(chosen));
+        }
     }
 }
 
@@ -262,9 +374,11 @@ TConnectedDevice ConnectedDeviceOf(TCommsDeviceType Type, int SerialNumber) {
     switch (Type) {
     case TavexPNC_legacy:
     case TavexPNC:
-        return {DeviceNameOfClass(ColourKeypadClassName) + QStringLiteral(" connected"), ColourKeypadClassName};
+        return {DeviceNameOfClass(ColourKeypadClassName) + QStringLiteral(" connected"),
+                ColourKeypadClassName};
     case TavexPND:
-        return {DeviceNameOfClass(DisplayKeypadClassName) + QStringLiteral(" connected."), DisplayKeypadClassName};
+        return {DeviceNameOfClass(DisplayKeypadClassName) + QStringLiteral(" connected."),
+                DisplayKeypadClassName};
     case TavexAmp_620MV:
         return {QStringLiteral("VX-620MV connected."), AmpWebAppClassName};
     case TavexAmp_310M:
@@ -297,6 +411,7 @@ bool TfrmMain::PortUnavailable() const {
 }
 
 void TfrmMain::SetConnectionState(int SerialNumber) {
+    const bool arrived = SerialNumber >= 0 && mSerialNumber < 0;
     mSerialNumber = SerialNumber;
     const bool connected = SerialNumber >= 0;
     mSerialNumberPath = connected && mBusComms ? mBusComms->mDevicePath : QString();
@@ -315,8 +430,12 @@ void TfrmMain::SetConnectionState(int SerialNumber) {
             // An untouched document takes the device's type; the document of a
             // running transfer keeps its type.
             if (!mCommsInProgress && (!current || (!current->NeedsSaving() && current->Empty()))) {
+                const TKeypadDeviceClass before = mKeypadDeviceClass;
                 SetKeypadDeviceClass(FindKeypadClass(QString::fromLatin1(className)));
                 current = GetCurrentKeypad();
+                // A document of another type starts as a new configuration of
+                // it does, whichever road connected.
+                if (current && mKeypadDeviceClass != before) ClearDocument(current);
             }
             if (current) {
                 // Connect waits for the device and handles events meanwhile.
@@ -334,8 +453,15 @@ void TfrmMain::SetConnectionState(int SerialNumber) {
         // after a link error: the connection follows once it is free.
         if (PortUnavailable() && !ConnectionRetryTimer->isActive()) ConnectionRetryTimer->start();
     }
-    // A visible scan window follows the connection without reconnecting.
-    if (FindKeypadsVisible()) FindKeypadsWindow()->ShowSelection(SerialNumber);
+    // A visible scan window follows the connection without reconnecting; a
+    // device it did not list (its port was held or let go when it ran) is
+    // looked for again.
+    if (FindKeypadsVisible()) {
+        TfrmFindKeypads* scan = FindKeypadsWindow();
+        scan->ShowSelection(SerialNumber);
+        if (arrived && !mInFindKeypads && !scan->Updating() && !scan->Lists(SerialNumber))
+            QTimer::singleShot(0, this, platform::Guard(this, &TfrmMain::RefreshFindKeypadsForConnection));
+    }
     for (const char* name : {"ActionDownload", "ActionUpload", "ActionFirmwareUpdate", "ActionLog"})
         if (auto* action = findChild<QAction*>(QString::fromLatin1(name))) action->setEnabled(connected);
 }
@@ -373,7 +499,9 @@ TfrmMain::TDocumentUse::~TDocumentUse() {
     if (--mMain->mDocumentUses == 0 && mMain->WaitsForDocument()) mMain->CheckDocumentUseSoon(0);
 }
 
-bool TfrmMain::DocumentInUse() const { return mDocumentUses > 0 || platform::ModalDialogsRunning() > 0; }
+bool TfrmMain::DocumentInUse() const {
+    return mDocumentUses > 0 || platform::ModalDialogsRunning() > 0;
+}
 
 void TfrmMain::ClearDocument(TKeypadDevice* Keypad) {
     const TDocumentUse use(this);
@@ -387,7 +515,8 @@ bool TfrmMain::WaitsForDocument() const {
 
 void TfrmMain::CheckDocumentUseSoon(int Delay) {
     if (mDestroying || !DocumentUseTimer) return;
-    if (!DocumentUseTimer->isActive() || DocumentUseTimer->remainingTime() > Delay) DocumentUseTimer->start(Delay);
+    if (!DocumentUseTimer->isActive() || DocumentUseTimer->remainingTime() > Delay)
+        DocumentUseTimer->start(Delay);
 }
 
 void TfrmMain::DocumentUseEnded() {
@@ -408,7 +537,7 @@ void TfrmMain::DocumentUseEnded() {
         if (mSerialNumber >= 0) SetConnectionState(mSerialNumber);
     }
     if (DocumentInUse()) return; // a new use ends with its own check
-    if (mPostNewWMUSBConnect && !mInWMUSBConnect && !mCommsInProgress && !mInFindKeypads) {
+    if (mPostNewWMUSBConnect && !mInWMUSBConnect && !mCommsInProgress && !mInFindKeypads && !mChoosing) {
         mPostNewWMUSBConnect = false;
         PostConnectionCheck();
     }
@@ -457,8 +586,14 @@ void TfrmMain::ProcessCommand(const TCommandPacket& Packet) {
         return;
     case ReplyCode(cmdDeviceInformation):
         // Every keypad on the bus answers; the link takes each in turn, so
-        // the last to answer is the one connected.
-        if (const int serial = KeypadSerialOf(Packet); serial >= 0) SetConnectionState(serial);
+        // the last to answer is the one connected. On the port of a keypad
+        // the user chose, that keypad's answer alone names the connection.
+        if (const int serial = KeypadSerialOf(Packet); serial >= 0) {
+            if (mChosenSerial >= 0 && serial != mChosenSerial && mBusComms &&
+                mBusComms->mDevicePath.compare(mChosenPath, Qt::CaseInsensitive) == 0)
+                return;
+            SetConnectionState(serial);
+        }
         return;
     default:
         mUnprocessedCommands.Append(Packet);
@@ -475,8 +610,8 @@ bool TfrmMain::FetchReceived(uint8_t Cmd, int Zone, TCommandData& Data, int MinL
     return mUnprocessedCommands.Fetch(Cmd, Zone, Data, MinLength);
 }
 
-uint8_t TfrmMain::Receive(uint8_t Cmd, int Zone, TCommandData& Data, const QString& ErrorMsg, uint32_t Timeout,
-                          int MinLength) {
+uint8_t TfrmMain::Receive(uint8_t Cmd, int Zone, TCommandData& Data, const QString& ErrorMsg,
+                          uint32_t Timeout, int MinLength) {
     Data.clear();
     uint8_t result = 1;
     mReceiveErrorMsg = ErrorMsg;
@@ -536,12 +671,17 @@ bool TfrmMain::IsLegacyBusDevice() {
     return mBusComms && DeviceTypeIsUSBSerial(mBusComms->GetConnectedUSBDeviceType());
 }
 
-bool TfrmMain::GetConnected() { return TTavexBusForm::GetConnected(); }
-void TfrmMain::SetConnected(bool Value) { TTavexBusForm::SetConnected(Value); }
+bool TfrmMain::GetConnected() {
+    return TTavexBusForm::GetConnected();
+}
+void TfrmMain::SetConnected(bool Value) {
+    TTavexBusForm::SetConnected(Value);
+}
 
 bool TfrmMain::IsKeypadConnected(TKeypadDevice* Keypad) {
     TKeypadDeviceClass connected = GetConnectedKeypadClass();
-    return Keypad && connected && connected->InheritsFrom(Keypad->GetClass()) && Keypad == GetTransferKeypad();
+    return Keypad && connected && connected->InheritsFrom(Keypad->GetClass()) &&
+           Keypad == GetTransferKeypad();
 }
 
 } // namespace zdm

@@ -360,9 +360,13 @@ void TfrmMain::Download() {
     // With several devices plugged, the one of the open document's type gives.
     ConnectDeviceOfType();
     // A device without a configuration class changes nothing: the designer
-    // and its document stay.
+    // and its document stay. With no device at all the user learns which
+    // device the document needs.
     const TKeypadDeviceClass connectedClass = GetConnectedKeypadClass();
-    if (!connectedClass) return;
+    if (!connectedClass) {
+        if (!TTavexBusForm::GetConnected()) RefuseWrongDevice(QStringLiteral("Download"), mKeypadDeviceClass);
+        return;
+    }
     // A button-keypad configuration comes from the keypad the connection names.
     if (connectedClass->GetClassName() == QLatin1String(ButtonKeypadClassName) &&
         RefuseWrongDevice(QStringLiteral("Download"), connectedClass))

@@ -12,6 +12,9 @@
 #include "designer/seams/DesignerWindows.h"
 #include "designer/seams/ShellInterfaces.h"
 #include "designer/touchpanel/PNCFrm.h"
+#include "devlink/TavexBusComms.h"
+#include "model/XMLHelpers.h"
+#include "panelkit/TouchPanel.h"
 #include "platform/DeviceDiscovery.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
@@ -20,7 +23,9 @@
 #include "tests/designer/buttonkeypad/SimKeypadProgram.h"
 #include "tests/peers/SimButtonKeypad.h"
 #include "tests/peers/SimKeypadBus.h"
+#include "tests/peers/SimPanel.h"
 #include "tests/peers/SimUsbDevice.h"
+#include "tests/peers/SimUsbDevices.h"
 #include "tests/support/ProgramProcess.h"
 #include "tests/support/WidgetSupport.h"
 
@@ -35,6 +40,9 @@
 #include <unistd.h>
 
 using simkeypad::SimKeypadProgram;
+
+// The real opener of serial ports (the link's default for them).
+TTransportOpenResult OpenSerialTransport(TTavexBusComms& link, const QString& path, TCommsDeviceType type);
 
 namespace {
 
@@ -97,13 +105,23 @@ protected:
                                                                   Qt::MatchStartsWith | Qt::MatchRecursive))
             if (item->data(0, Qt::UserRole).toInt() == serial) node = item;
         ASSERT_NE(node, nullptr) << "not listed: " << serial;
+        Click(node);
+        // The keypad is named once it answered.
+        ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == Connected(serial); }, 5000))
+            << StatusText(main).toStdString();
+    }
+    // One step, as a click: the choice connects, and a device check the
+    // connection lets run may fill the list anew, so the item is not
+    // touched afterwards.
+    void Click(QTreeWidgetItem* node) {
         scan->ctrlKeypads->clearSelection();
-        // One step, as a click: the choice connects, and a device check the
-        // connection lets run may fill the list anew, so the item is not
-        // touched afterwards.
         scan->ctrlKeypads->setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
-        Settle(50);
-        ASSERT_EQ(StatusText(main), Connected(serial));
+    }
+    // The node of Serial in the scan's list; null when none.
+    QTreeWidgetItem* NodeOf(int serial) const {
+        for (QTreeWidgetItem* item : scan->ctrlKeypads->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive))
+            if (item->data(0, Qt::UserRole).toInt() == serial) return item;
+        return nullptr;
     }
     // Upload of a filled button-keypad configuration, and Download into the
     // cleared document: what was uploaded comes back; then every other keypad
@@ -121,7 +139,10 @@ protected:
         doc = qobject_cast<tPNB*>(main->GetCurrentKeypad());
         ASSERT_NE(doc, nullptr);
         simkeypad::ExpectFilled(*doc);
-        for (const zdm::TKeypadInfo& info : scan->KeypadInfos()) {
+        // A copy: a device check while a keypad is asked fills the scan's
+        // list anew.
+        const std::vector<zdm::TKeypadInfo> found = scan->KeypadInfos();
+        for (const zdm::TKeypadInfo& info : found) {
             if (info.SerialNumber == serial || info.USBDeviceType != TavexPNB) continue;
             SCOPED_TRACE(info.SerialNumber);
             main->ChangeConnection(info.USBDeviceType, info.DevicePath, info.SerialNumber);
@@ -230,6 +251,112 @@ TEST_F(KeypadChosenInFindKeypads, BesideAColourKeypadTakesAndGivesTheConfigurati
         main = nullptr;
         platform::PumpEvents();
         ClearSettings();
+    }
+}
+
+// A device that arrives while the port of the keypad chosen in Find keypads
+// opens (its check fills the scan's list anew, here with one device more
+// than before) leaves the choice whole: the keypad chosen is named and
+// answers, on the bus it is on. The seam of the serial opener hands the
+// arrival over and handles events while the chosen port opens, as the work
+// of a choice that waits does. Control: no device arrives.
+TEST_F(KeypadChosenInFindKeypads, ADeviceArrivingWhileTheChosenPortOpensLeavesTheChoiceWhole) {
+    for (const bool arrival : {true, false}) {
+        SCOPED_TRACE(arrival ? "a device arrives while the port opens" : "control");
+        peers::SimUsbBus usb;
+        peers::SimKeypadBus first, second;
+        peers::SimButtonKeypad memoryFirst(first), memorySecond(second);
+        first.AddKeypad({1201, 2, 0x01, 0, 0});
+        first.AddKeypad({1202, 2, 0x02, 0, 0});
+        second.AddKeypad({1301, 2, 0x03, 0, 0});
+        second.AddKeypad({1302, 2, 0x04, 0, 0});
+        ASSERT_TRUE(first.Plug());
+        ASSERT_TRUE(second.Plug());
+        StartDesigner();
+        testsupport::FindControl<QAction>(main, "ActionFindKeypads")->trigger();
+        ASSERT_EQ(scan->KeypadInfos().size(), size_t(4));
+        const int heard = main->GetSerialNumber();
+        // A keypad on the bus the link is not on.
+        const int chosen = heard < 1300 ? 1301 : 1201;
+        QTreeWidgetItem* node = NodeOf(chosen);
+        ASSERT_NE(node, nullptr);
+
+        auto colour = peers::MakeWinUsbDevice(TavexPNC);
+        peers::SimPanel panel(colour, peers::SimPanel::Kind::ColourKeypad);
+        bool plugged = false;
+        TTavexBusComms::SetTransportFactory(
+            TransportSerial, [&](TTavexBusComms& link, const QString& path, TCommsDeviceType type) {
+                if (arrival && !plugged) {
+                    plugged = true;
+                    usb.Plug(colour);
+                    testsupport::WaitFor([&] { return scan->KeypadInfos().size() == 5; }, 2000);
+                }
+                return OpenSerialTransport(link, path, type);
+            });
+        struct TBack {
+            ~TBack() { TTavexBusComms::SetTransportFactory(TransportSerial, nullptr); }
+        } back;
+        Click(node);
+        EXPECT_EQ(plugged, arrival);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == Connected(chosen); }, 5000))
+            << StatusText(main).toStdString();
+        // The arrival's check has run: the scan lists the colour keypad, and
+        // the designer is still on the keypad chosen, which answers it.
+        if (arrival)
+            EXPECT_TRUE(testsupport::WaitFor([&] { return scan->KeypadInfos().size() == 5; }, 5000));
+        EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, chosen), 0);
+        EXPECT_EQ(StatusText(main), Connected(chosen));
+        delete main;
+        main = nullptr;
+        platform::PumpEvents();
+    }
+}
+
+// A colour keypad (VX-PNC 2.8) that an untouched button-keypad document
+// switches to makes the same configuration whichever road switched it: its
+// first page "Home", in the document and in what it saves. Picked in Find
+// keypads; the control: the connection's own switch, when the keypad bus goes
+// and the colour keypad comes.
+TEST_F(KeypadChosenInFindKeypads, AColourKeypadOnAnUntouchedDocumentGivesItsFirstPageOnEveryRoad) {
+    for (const bool picked : {true, false}) {
+        SCOPED_TRACE(picked ? "picked in Find keypads" : "control: the connection switches");
+        peers::SimUsbBus usb;
+        peers::SimKeypadBus bus;
+        bus.AddKeypad({1201, 2, 0x01, 0, 0});
+        ASSERT_TRUE(bus.Plug());
+        StartDesigner();
+        ASSERT_EQ(StatusText(main), Connected(1201));
+        ASSERT_EQ(main->GetKeypadDeviceClass()->GetClassName(), QLatin1String(zdm::ButtonKeypadClassName));
+        auto colour = peers::MakeWinUsbDevice(TavexPNC);
+        peers::SimPanel panel(colour, peers::SimPanel::Kind::ColourKeypad);
+        if (picked) {
+            usb.Plug(colour);
+            Settle(300); // the arrival's check comes and goes; the document keeps its keypad
+            testsupport::FindControl<QAction>(main, "ActionFindKeypads")->trigger();
+            QTreeWidgetItem* node = nullptr;
+            for (QTreeWidgetItem* item :
+                 scan->ctrlKeypads->findItems(QStringLiteral("VX-PNC 2.8"), Qt::MatchExactly | Qt::MatchRecursive))
+                node = item;
+            ASSERT_NE(node, nullptr);
+            Click(node);
+        } else {
+            bus.Unplug();
+            usb.Plug(colour);
+        }
+        ASSERT_TRUE(
+            testsupport::WaitFor([&] { return StatusText(main) == QStringLiteral("VX-PNC 2.8 connected"); }, 10000))
+            << StatusText(main).toStdString();
+        ASSERT_EQ(main->GetKeypadDeviceClass()->GetClassName(), QLatin1String(zdm::ColourKeypadClassName));
+        auto* doc = qobject_cast<TTouchPanel*>(main->GetCurrentKeypad());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_NE(doc->GetHomePage(), nullptr);
+        pugi::xml_document written;
+        doc->Save(NewXMLDocument(written, QStringLiteral("keypad_configuration")));
+        const QByteArray saved = XMLDocumentBytes(written);
+        EXPECT_TRUE(saved.contains("Home")) << saved.left(2000).toStdString();
+        delete main;
+        main = nullptr;
+        platform::PumpEvents();
     }
 }
 

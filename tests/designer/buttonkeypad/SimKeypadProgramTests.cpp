@@ -13,6 +13,7 @@
 #include "designer/bustools/LogForm.h"
 #include "designer/buttonkeypad/ButtonKeypad.h"
 #include "designer/buttonkeypad/PNBFrm.h"
+#include "designer/mainwindow/KeypadTypes.h"
 #include "designer/mainwindow/MainForm.h"
 #include "designer/seams/ShellInterfaces.h"
 #include "model/IRDatabase.h"
@@ -39,6 +40,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -240,6 +242,36 @@ QStringList DeviceLogLines(zdm::TfrmMain* main) {
     return lines;
 }
 
+// The nodes under "USB" in the Find keypads window as it shows them now.
+QStringList ListedNow() {
+    QStringList found;
+    if (zdm::TfrmFindKeypads* scan = zdm::FindKeypadsWindow())
+        for (int i = 0; i < scan->ctrlKeypads->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* usb = scan->ctrlKeypads->topLevelItem(i);
+            for (int j = 0; j < usb->childCount(); ++j)
+                found << usb->child(j)->text(0);
+        }
+    found.sort();
+    return found;
+}
+
+// The program stopped (SIGSTOP) until continued, also when the test ends early.
+class TStopped {
+public:
+    explicit TStopped(SimKeypadProgram& program) : mPid(program.Process().processId()) {
+        if (mPid > 0) ::kill(pid_t(mPid), SIGSTOP);
+    }
+    void Continue() {
+        if (mPid > 0) ::kill(pid_t(mPid), SIGCONT);
+        mPid = 0;
+    }
+    ~TStopped() { Continue(); }
+
+private:
+    qint64 mPid;
+};
+
+
 } // namespace
 
 // Started while another program holds its port (Q9Manager on the terminal
@@ -258,6 +290,7 @@ TEST_F(SimulatedDevicePrograms, TheDesignerTakesItsPortOnceAnotherProgramLetsGoO
     const QString connected = QStringLiteral("Keypad #4098 connected.");
     const QString held = QStringLiteral("Port %1 is in use by another program.").arg(pty);
     const QString heldLine = QStringLiteral("%1 is in use by another program: it is left to it").arg(pty);
+    const QStringList keypads = {QStringLiteral("Keypad #4097, Zone 1 (amp)"), QStringLiteral("Keypad #4098, Zone 2 (amp)")};
     enum Holder { Nobody, Q9ManagerFirst, AnotherDesignerFirst };
     for (const Holder holder : {Nobody, Q9ManagerFirst, AnotherDesignerFirst}) {
         SCOPED_TRACE(holder == Nobody           ? "nobody holds it"
@@ -300,6 +333,7 @@ TEST_F(SimulatedDevicePrograms, TheDesignerTakesItsPortOnceAnotherProgramLetsGoO
             ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
                 << StatusText(main).toStdString();
             EXPECT_TRUE(platform::DeviceNotes().filter(QStringLiteral("in use")).isEmpty());
+            EXPECT_EQ(ScanResult(main), keypads);
             EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, 4098), 0);
             continue;
         }
@@ -307,6 +341,8 @@ TEST_F(SimulatedDevicePrograms, TheDesignerTakesItsPortOnceAnotherProgramLetsGoO
         EXPECT_FALSE(main->GetConnected());
         EXPECT_EQ(platform::DeviceNotes().filter(QStringLiteral("in use")), QStringList{heldLine});
         EXPECT_EQ(DeviceLogLines(main).filter(QStringLiteral("in use")), QStringList{heldLine});
+        // Find keypads, opened meanwhile, says so.
+        EXPECT_EQ(ScanResult(main), QStringList{QLatin1Char('<') + held + QLatin1Char('>')});
 
         // The holder closes: the designer takes the port by itself.
         if (q9) q9.reset();
@@ -317,6 +353,10 @@ TEST_F(SimulatedDevicePrograms, TheDesignerTakesItsPortOnceAnotherProgramLetsGoO
         ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 10000))
             << StatusText(main).toStdString() << "\n"
             << platform::DeviceNotes().join(u'\n').toStdString();
+        // Find keypads, still open, follows the connection: the port's
+        // keypads in place of its word, as the control lists them.
+        EXPECT_TRUE(testsupport::WaitFor([&] { return ListedNow() == keypads; }, 10000))
+            << ListedNow().join(u'\n').toStdString();
         EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, 4098), 0); // it answers; it holds no definitions
     }
 }
@@ -397,5 +437,139 @@ TEST_F(SimulatedDevicePrograms, TheDesignerSaysWhyItCannotOpenItsPort) {
             << StatusText(main).toStdString();
         EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, 4098), 0);      // it answers; it holds no definitions
         EXPECT_EQ(DeviceLogLines(main).filter(pty), QStringList{line}); // said once
+    }
+}
+
+// The keypad does not answer while the designer starts (sim-keypad stopped:
+// a keypad powered off, or its bus not yet up), so the designer lets go of
+// its port; then the keypad answers again. The user chooses a keypad behind
+// that port in Tools > Find keypads: the port is opened again, the status
+// names the keypad once it answered and still does 3 s later, the keypad
+// answers the designer, an Upload completes and it holds what went. With a
+// second keypad interface answering from the start (where the designer went
+// meanwhile), the choice of the first stays. Control: the keypad answering
+// from the start.
+TEST_F(SimulatedDevicePrograms, AKeypadPortLetGoAtTheStartIsOpenedForTheUsersChoice) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    enum Case { Stopped, StoppedBesideASecondInterface, AnsweringFromTheStart };
+    for (const Case c : {Stopped, StoppedBesideASecondInterface, AnsweringFromTheStart}) {
+        SCOPED_TRACE(c == Stopped                         ? "stopped while the designer starts"
+                     : c == StoppedBesideASecondInterface ? "stopped, a second interface answering"
+                                                          : "control: answering from the start");
+        if (main) {
+            delete main;
+            main = nullptr;
+            platform::PumpEvents();
+        }
+        ClearSettings();
+        platform::ClearDeviceNotes();
+        std::unique_ptr<SimKeypadProgram> other;
+        program = std::make_unique<SimKeypadProgram>(QStringList{});
+        const QString pty = program->PtyPath();
+        ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();
+        QString ports = pty;
+        if (c == StoppedBesideASecondInterface) {
+            other = std::make_unique<SimKeypadProgram>(QStringList{QStringLiteral("--first-serial"), QStringLiteral("5001"),
+                                                                   QStringLiteral("--second-serial"), QStringLiteral("5002")});
+            const QString second = other->PtyPath();
+            ASSERT_FALSE(second.isEmpty()) << other->Output().toStdString();
+            ports += QLatin1Char(',') + second;
+        }
+        ASSERT_TRUE(simkeypad::AppendToUsbConf(("[SerialPorts]\n1781:07DB=" + ports + "\n").toLocal8Bit()));
+        TStopped stopped(*program);
+        if (c == AnsweringFromTheStart) stopped.Continue();
+
+        ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+        if (c == AnsweringFromTheStart) {
+            ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() >= 0; }, 10000));
+        } else {
+            // The designer lets go of the silent port (and goes to the second
+            // interface where there is one).
+            ASSERT_TRUE(testsupport::WaitFor(
+                [&] { return !platform::DeviceNotes().filter(QStringLiteral("is left to other programs")).isEmpty(); },
+                10000))
+                << StatusText(main).toStdString();
+            if (c == StoppedBesideASecondInterface)
+                ASSERT_TRUE(testsupport::WaitFor(
+                    [&] { return StatusText(main).startsWith(QStringLiteral("Keypad #500")); }, 10000))
+                    << StatusText(main).toStdString();
+            stopped.Continue();
+        }
+
+        // Tools > Find keypads lists the keypads behind the port; #4097 is chosen.
+        zdm::CreateSharedForms(main);
+        zdm::TfrmFindKeypads* scan = zdm::FindKeypadsWindow();
+        ASSERT_NE(scan, nullptr);
+        testsupport::FindControl<QAction>(main, "ActionFindKeypads")->trigger();
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItem* item : scan->ctrlKeypads->findItems(QStringLiteral("Keypad #4097"),
+                                                                 Qt::MatchStartsWith | Qt::MatchRecursive))
+            node = item;
+        ASSERT_NE(node, nullptr) << ListedNow().join(u'\n').toStdString();
+        scan->ctrlKeypads->clearSelection();
+        scan->ctrlKeypads->setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
+
+        const QString connected = QStringLiteral("Keypad #4097 connected.");
+        ASSERT_TRUE(testsupport::WaitFor([&] { return StatusText(main) == connected; }, 5000))
+            << StatusText(main).toStdString();
+        // 3 s later it still names the keypad chosen, on its open port.
+        EXPECT_FALSE(testsupport::WaitFor([&] { return StatusText(main) != connected; }, 3000))
+            << StatusText(main).toStdString();
+        EXPECT_TRUE(main->GetConnected());
+        EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, 4097), 0);
+
+        auto* doc = qobject_cast<tPNB*>(main->GetCurrentKeypad());
+        ASSERT_NE(doc, nullptr);
+        Fill(*doc);
+        main->Upload();
+        EXPECT_EQ(StatusText(main).toStdString(), "Upload complete");
+        EXPECT_EQ(simkeypad::AnnouncedDefinitions(main, 4097), simkeypad::FilledDefinitions);
+        doc->SetNeedsSaving(false);
+        program.reset();
+    }
+}
+
+// A Download answered Yes with no keypad connected (the keypad's port let
+// go: the keypad did not answer) says which device it needs; the control:
+// with the keypad connected it completes.
+TEST_F(SimulatedDevicePrograms, ADownloadAnsweredYesWithNoKeypadConnectedSaysWhy) {
+    TAVEX_RUN_AS_ORDINARY_USER();
+    program = std::make_unique<SimKeypadProgram>(QStringList{});
+    const QString pty = program->PtyPath();
+    ASSERT_FALSE(pty.isEmpty()) << program->Output().toStdString();
+    ASSERT_TRUE(simkeypad::AppendToUsbConf(("[SerialPorts]\n1781:07DB=" + pty + "\n").toLocal8Bit()));
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "control: the keypad connected" : "no keypad connected");
+        if (main) {
+            delete main;
+            main = nullptr;
+            platform::PumpEvents();
+        }
+        platform::ClearDeviceNotes();
+        TStopped stopped(*program);
+        if (connected) stopped.Continue();
+        ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+        if (connected)
+            ASSERT_TRUE(testsupport::WaitFor([&] { return main->GetSerialNumber() >= 0; }, 10000));
+        else
+            ASSERT_TRUE(testsupport::WaitFor(
+                [&] { return !platform::DeviceNotes().filter(QStringLiteral("is left to other programs")).isEmpty(); },
+                10000));
+        ASSERT_EQ(main->GetKeypadDeviceClass()->GetClassName(), QLatin1String(zdm::ButtonKeypadClassName));
+        answers.Clear();
+        // As in the moment the status still named a keypad: the action is there.
+        testsupport::FindControl<QAction>(main, "ActionDownload")->setEnabled(true);
+        testsupport::FindControl<QAction>(main, "ActionDownload")->trigger();
+        QStringList texts;
+        for (const auto& b : answers.Boxes())
+            texts << b.text;
+        answers.Clear();
+        if (connected) {
+            EXPECT_EQ(StatusText(main).toStdString(), "Download complete");
+        } else {
+            ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+            EXPECT_EQ(texts.last(), QStringLiteral("A VX-PNB or PAD-6.2 must be connected for this type of configuration."));
+        }
+        stopped.Continue();
     }
 }
