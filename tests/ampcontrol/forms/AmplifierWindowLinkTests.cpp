@@ -299,8 +299,18 @@ TEST_F(AmplifierWindowLink, PresetWindowWritesOnlyWhatItReadFromTheAmplifierConn
         ASSERT_TRUE(frmPresetSetup);
         TfrmPresetSetup* w = frmPresetSetup;
         ASSERT_TRUE(WaitFor([&] { return w->isVisible(); }, 3000));
+        // The amplifier reports the preset it loads: the ticks follow its
+        // report, or the report would replace them.
+        int reported = 0;
+        const QMetaObject::Connection report = QObject::connect(
+            AmpSettings, &TTavexAmpSettings::ZoneSettingChange, [&reported](TSetting s, int) {
+                if (s == PresetEnabledZonesAmpSetting) ++reported;
+            });
         w->PresetRadios[2]->click(); // "Preset 1"
         ASSERT_TRUE(a->WaitForReceived(QStringLiteral("1EFF02FF")));
+        const bool presetReported = WaitFor([&] { return reported > 0; }, 10000);
+        QObject::disconnect(report);
+        ASSERT_TRUE(presetReported);
         ASSERT_TRUE(w->lstAmpZones->isEnabled());
         w->lstAmpZones->item(0)->setCheckState(Qt::Checked); // as a click on the item does
         ASSERT_TRUE(a->WaitForReceived(QStringLiteral("1BFF02"), 1));
@@ -528,7 +538,6 @@ TEST_F(AmplifierWindowLink, AudioUploadWindowActsOnlyOnTheAmplifierItWasOpenedFo
             }
             // Nor does it ask the device now connected for a slot's memory.
             boxes.Clear();
-            const int asked = int(b->Received(QStringLiteral("24")).size());
             w->cmbPurpose->setCurrentIndex(1);
             EXPECT_TRUE(SaidGone()) << BoxTexts();
             boxes.Clear();
@@ -541,7 +550,10 @@ TEST_F(AmplifierWindowLink, AudioUploadWindowActsOnlyOnTheAmplifierItWasOpenedFo
             EXPECT_TRUE(b->WaitForOutput(stored)) << b->Output().toStdString();
             EXPECT_EQ(b->Output().count(QStringLiteral("stored:")), 1) << b->Output().toStdString();
             EXPECT_FALSE(a->Output().contains(QStringLiteral("stored:"))) << a->Output().toStdString();
-            EXPECT_EQ(b->Received(QStringLiteral("24")).size(), asked + 1) << "only the new window asked";
+            // The old window's slot choice would ask for sound 2; the new
+            // window asks for sound 1 (the whole upload has been answered by
+            // now, so every line B received is in its output).
+            EXPECT_TRUE(b->Received(QStringLiteral("24FF123402")).isEmpty()) << "only the new window asked";
             delete second;
         }
         delete first.data();
