@@ -20,9 +20,12 @@ TTavexBusComms* AmplifierLink() {
     return first ? first->mBusComms : nullptr;
 }
 
-bool AmplifierLinkUp() {
-    const TTavexBusComms* link = AmplifierLink();
+bool LinkReaches(const TTavexBusComms* link) {
     return link && link->GetConnected() && !link->IsOpening();
+}
+
+bool AmplifierLinkUp() {
+    return LinkReaches(AmplifierLink());
 }
 
 void TAmplifierRead::Read() {

@@ -48,6 +48,8 @@ private:
     quint64 mChanges = 0;
 };
 
+// `link` reaches a device: connected, and not opening a port meanwhile.
+bool LinkReaches(const TTavexBusComms* link);
 // The first main window's link is connected and usable.
 bool AmplifierLinkUp();
 // The link of the first main window; null without one.

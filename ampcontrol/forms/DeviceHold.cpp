@@ -1,5 +1,6 @@
 #include "ampcontrol/forms/DeviceHold.h"
 
+#include "ampcontrol/forms/AmplifierRead.h"
 #include "devlink/TavexBusComms.h"
 
 #include <QList>
@@ -12,15 +13,11 @@ QList<const TDeviceHold*>& Holds() {
     static QList<const TDeviceHold*> holds;
     return holds;
 }
-
-bool Up(const TTavexBusComms* link) {
-    return link && link->GetConnected() && !link->IsOpening();
-}
 } // namespace
 
 TDeviceHold::TDeviceHold(const TTavexBusComms* link, QString what)
     : mLink(link), mWhat(std::move(what)), mChanges(link ? link->ConnectionChanges() : 0),
-      mConnected(Up(link)) {
+      mConnected(LinkReaches(link)) {
     Holds().append(this);
 }
 
@@ -29,7 +26,7 @@ TDeviceHold::~TDeviceHold() {
 }
 
 QString TDeviceHold::Lost(const TTavexBusComms* link) const {
-    if (!mConnected || link != mLink || !Up(link))
+    if (!mConnected || link != mLink || !LinkReaches(link))
         return QStringLiteral("the connection to the amplifier was lost");
     // Connected now, but not over the connection the hold was taken on: the
     // device there may be another one.

@@ -1,8 +1,8 @@
 #include "ampcontrol/forms/MainForm.h"
 
 #include "ampcontrol/forms/AmpCtrlSupport.h"
-#include "ampcontrol/forms/DeviceHold.h"
 #include "ampcontrol/forms/AmplifierRead.h"
+#include "ampcontrol/forms/DeviceHold.h"
 #include "ampcontrol/forms/MainFormWidgets.h"
 #include "ampcontrol/forms/PresetSetupFrm.h"
 #include "ampcontrol/forms/SourceNameFrm.h"
@@ -705,7 +705,7 @@ uint8_t TAmpCtrlMainForm::ZoneByte(int zone, bool pagePreset) {
 // Send path and request sequences
 
 bool TAmpCtrlMainForm::LinkUp() const {
-    return GetConnected() && !mBusComms->IsOpening();
+    return LinkReaches(mBusComms);
 }
 
 void TAmpCtrlMainForm::SendCommand(uint8_t cmd, uint8_t zone, const TCommandData& data) {
