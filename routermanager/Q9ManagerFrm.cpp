@@ -209,6 +209,14 @@ void TfrmQ9Manager::EndExchanges() {
     AbortDownload();
 }
 
+void TfrmQ9Manager::RouterRestarting() {
+    if (mBusComms) {
+        mBusComms->SetConnected(false);
+        mBusComms->mForceRawProcessing = false;
+    }
+    UpdateConnectionState();
+}
+
 void TfrmQ9Manager::UpdateConnectionState() {
     const quint64 connection = RouterConnection();
     const bool changed = connection != mShownConnection;
@@ -750,11 +758,7 @@ void TfrmQ9Manager::btnUpdateClick() {
             return;
         }
         // The router restarts with the new firmware.
-        if (mBusComms) {
-            mBusComms->SetConnected(false);
-            mBusComms->mForceRawProcessing = false;
-        }
-        UpdateConnectionState();
+        RouterRestarting();
         platform::ShowMessageBox(
             QStringLiteral(
                 "Firmware successfully uploaded.\r\n\r\nPlease disconnect and re-connect the USB cable."),

@@ -58,6 +58,9 @@ public:
     // The link's error event: the text goes to the status bar.
     void CommsError(const QString& text, bool& handled);
     void UpdateConnectionState();
+    // The router restarts (new firmware, new settings): the link lets go of it
+    // and the window shows it disconnected.
+    void RouterRestarting();
 
     // How an upload ended: not sent at all, answered by the router (its
     // status in CommsStatus), or sent without an answer (a time-out or a lost

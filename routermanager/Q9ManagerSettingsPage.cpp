@@ -171,11 +171,7 @@ void TfrmQ9Manager::btnSettingsUpdateClick() {
             QStringLiteral("Settings update"), platform::MsgIcon::Information);
         return;
     }
-    if (mBusComms) {
-        mBusComms->SetConnected(false);
-        mBusComms->mForceRawProcessing = false;
-    }
-    UpdateConnectionState();
+    RouterRestarting();
     platform::ShowMessageBox(
         QStringLiteral(
             "Settings updated. Restarting Q9...\r\n\r\nPlease disconnect and re-connect the USB cable."),
