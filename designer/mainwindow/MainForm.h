@@ -794,6 +794,11 @@ private:
     QTimer* DocumentUseTimer = nullptr;
     // How often a wait for a modal dialog's end looks again.
     static constexpr int DocumentUseCheckMs = 100;
+    // A device check waits: a check, a transfer, a scan, a connection being
+    // made or a choice runs. PostHeldConnectionCheck posts a held check once
+    // none does.
+    bool ConnectionCheckHeld() const;
+    void PostHeldConnectionCheck();
     // Something waits for the document's uses to end.
     bool WaitsForDocument() const;
     // Checks again soon (Delay ms) whether the uses ended.

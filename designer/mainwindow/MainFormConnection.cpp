@@ -164,7 +164,7 @@ void TfrmMain::WMRecheckConnection() {
     // has the devices open), never while a connection is being made (it
     // owns its device until it is made) and never during a choice (it opens
     // the port chosen). A held check runs afterwards.
-    if (mInWMUSBConnect || mCommsInProgress || mInFindKeypads || mConnectionsBeingMade > 0 || mChoosing) {
+    if (ConnectionCheckHeld()) {
         mPostNewWMUSBConnect = true;
         return;
     }
@@ -282,11 +282,7 @@ void TfrmMain::ChangeConnection(TCommsDeviceType USBDeviceType, const QString& D
         explicit TChoosing(TfrmMain* s) : self(s), outer(s->mChoosing) { self->mChoosing = true; }
         ~TChoosing() {
             self->mChoosing = outer;
-            if (!outer && self->mPostNewWMUSBConnect && !self->mInWMUSBConnect && !self->mCommsInProgress &&
-                !self->mInFindKeypads) {
-                self->mPostNewWMUSBConnect = false;
-                self->PostConnectionCheck();
-            }
+            self->PostHeldConnectionCheck();
         }
     } choosing(this);
     // The device chosen is the one connected and it answered there (a
@@ -508,6 +504,16 @@ void TfrmMain::ClearDocument(TKeypadDevice* Keypad) {
     Keypad->Clear();
 }
 
+bool TfrmMain::ConnectionCheckHeld() const {
+    return mInWMUSBConnect || mCommsInProgress || mInFindKeypads || mConnectionsBeingMade > 0 || mChoosing;
+}
+
+void TfrmMain::PostHeldConnectionCheck() {
+    if (!mPostNewWMUSBConnect || ConnectionCheckHeld()) return;
+    mPostNewWMUSBConnect = false;
+    PostConnectionCheck();
+}
+
 bool TfrmMain::WaitsForDocument() const {
     return mConnectionStateWaits || mWaitingPick || !mRetiredDesigners.isEmpty() || mPostNewWMUSBConnect ||
            !mHandOvers.Waiting().isEmpty();
@@ -537,10 +543,7 @@ void TfrmMain::DocumentUseEnded() {
         if (mSerialNumber >= 0) SetConnectionState(mSerialNumber);
     }
     if (DocumentInUse()) return; // a new use ends with its own check
-    if (mPostNewWMUSBConnect && !mInWMUSBConnect && !mCommsInProgress && !mInFindKeypads && !mChoosing) {
-        mPostNewWMUSBConnect = false;
-        PostConnectionCheck();
-    }
+    PostHeldConnectionCheck();
     if (!mHandOvers.Waiting().isEmpty() && !mDeliverPosted) {
         mDeliverPosted = true;
         QTimer::singleShot(0, this, platform::Guard(this, &TfrmMain::DeliverHandOvers));
